@@ -1,0 +1,23 @@
+#include "../AutoClose.h"
+#include "ConfigIni.h"
+#include "FileLog.h"
+#include "Main.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QelvLetter"));
+    WriteBackServerKeys();
+
+    int code = 0;
+    {
+        TFrmMain mainWindow;
+        mainWindow.showMaximized();
+        ArmAutoClose(&mainWindow);
+        code = app.exec();
+    }
+    StopLogWriter();
+    return code;
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages QelvLetter needs to build, run and test.
+# Safe to run again: packages already present are left as they are.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  zlib1g-dev zlib1g libjpeg62-turbo-dev
+  libxlsxwriter-dev libfreexl-dev libzip-dev
+  libzxing-dev
+  fonts-wqy-zenhei fontconfig
+  libxml2-utils xvfb
+  python3 bzip2 unicode-data
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts QelvLetter on its embedded databases.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+BUILD_DIR=${QELV_BUILD_DIR:-build}
+exec "$BUILD_DIR/bin/QelvLetter" "$@"

@@ -1,0 +1,232 @@
+#include "FileLog.h"
+
+#include "AppFolder.h"
+#include "CodePage.h"
+#include "FormatSettings.h"
+#include "ProgramClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+const char *const suffixes[TLog::kKindCount] = {"_log.log",   "_Sql.log",   "_Event.log", "_TcpIp.log",    "_Memory.log",
+                                                "_NetIO.log", "_EnCode.log", "_Error.log", "_BufError.log", "_BufLog.log"};
+std::once_flag writerOnce;
+std::mutex writerMutex;
+TLog *writer = nullptr;
+
+int CurrentThreadId()
+{
+    return int(syscall(SYS_gettid));
+}
+
+QString LinePrefix(bool padded)
+{
+    const QDateTime now = ProgramNow();
+    const QTime t = now.time();
+    QString time;
+    if (padded)
+        time = Format(QStringLiteral(" %s:%s:%s:%s] "), {PadNumber(t.hour(), 2), PadNumber(t.minute(), 2),
+                                                          PadNumber(t.second(), 2), PadNumber(t.msec(), 3)});
+    else
+        time = Format(QStringLiteral(" %d:%d:%d:%d] "), {t.hour(), t.minute(), t.second(), t.msec()});
+    return '[' + DateToStr(now.date()) + time;
+}
+} // namespace
+
+const char *TLog::Suffix(TKind kind)
+{
+    return suffixes[kind];
+}
+
+TLog::TLog() : FDir(ProgramFolder() + QStringLiteral("log/"))
+{
+    QDir().mkdir(FDir);
+}
+
+TLog::~TLog()
+{
+    Terminate();
+}
+
+void TLog::Start()
+{
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Execute(); });
+}
+
+void TLog::Add(TKind kind, const QString &text)
+{
+    {
+        std::lock_guard<std::mutex> lock(FCS);
+        FQueues[kind].append(text);
+        ++FQueuedGeneration;
+        FSignalled = true;
+    }
+    FEvent.notify_one();
+}
+
+void TLog::Terminate()
+{
+    {
+        std::lock_guard<std::mutex> lock(FCS);
+        FTerminated = true;
+        FSignalled = true;
+    }
+    FEvent.notify_one();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TLog::Flush()
+{
+    std::unique_lock<std::mutex> lock(FCS);
+    if (!FThread.joinable())
+        return;
+    const quint64 target = FQueuedGeneration;
+    FSignalled = true;
+    FEvent.notify_one();
+    FWritten.wait(lock, [&] { return FWrittenGeneration >= target || FTerminated; });
+}
+
+void TLog::Execute()
+{
+    for (;;) {
+        quint64 generation = 0;
+        bool terminated = false;
+        {
+            std::unique_lock<std::mutex> lock(FCS);
+            FEvent.wait(lock, [this] { return FSignalled; });
+            FSignalled = false;    // auto-reset: signals while busy collapse into one more pass
+            generation = FQueuedGeneration;
+            terminated = FTerminated;
+        }
+        // One moment per pass names the folder and every file, so a pass never mixes two days.
+        const QDate today = ProgramNow().date();
+        const QString yearFolder = FDir + FormatDateTime(QStringLiteral("yyyy"), QDateTime(today, QTime())) + '/';
+        QDir().mkdir(yearFolder);
+        const QString dayFolder = yearFolder + FormatDateTime(QStringLiteral("mm"), QDateTime(today, QTime())) + '/';
+        QDir().mkdir(dayFolder);
+        const QString datePrefix = FormatDateTime(QStringLiteral("yyyy_mm_dd"), QDateTime(today, QTime()));
+        for (int kind = 0; kind < kKindCount; ++kind)
+            FlushKind(TKind(kind), dayFolder, datePrefix);
+        {
+            std::lock_guard<std::mutex> lock(FCS);
+            FWrittenGeneration = std::max(FWrittenGeneration, generation);
+        }
+        FWritten.notify_all();
+        if (terminated)
+            return;
+    }
+}
+
+void TLog::FlushKind(TKind kind, const QString &dayFolder, const QString &datePrefix)
+{
+    if (!QDir(dayFolder).exists())
+        QDir().mkpath(dayFolder);
+    {
+        std::lock_guard<std::mutex> lock(FCS);
+        if (!FQueues[kind].isEmpty()) {
+            // Joined and split again, so an item holding a line break becomes two lines.
+            QString text = FQueues[kind].join(QStringLiteral("\r\n"));
+            FQueues[kind].clear();
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace('\r', '\n');
+            FLogList = text.split('\n');
+        }
+    }
+    if (FLogList.isEmpty())
+        return;
+    QFile file(dayFolder + datePrefix + QString::fromLatin1(suffixes[kind]));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QByteArray bytes;
+        for (const QString &line : FLogList) {
+            bytes += ToCodePage(line);
+            bytes += "\r\n";
+        }
+        file.write(bytes);
+        file.close();
+    }
+    FLogList.clear();
+}
+
+TLog *StartLogWriter()
+{
+    std::call_once(writerOnce, [] {
+        auto *log = new TLog();
+        log->Start();
+        std::lock_guard<std::mutex> lock(writerMutex);
+        writer = log;
+        // The last pass runs when the process ends normally.
+        std::atexit([] { StopLogWriter(); });
+    });
+    std::lock_guard<std::mutex> lock(writerMutex);
+    return writer;
+}
+
+TLog *LogWriter()
+{
+    std::lock_guard<std::mutex> lock(writerMutex);
+    return writer;
+}
+
+void StopLogWriter()
+{
+    TLog *log = LogWriter();
+    if (log)
+        log->Terminate();
+}
+
+void LogMessage(const QString &text)
+{
+    TLog *log = StartLogWriter();
+    log->AddMsg(LinePrefix(true) + Format(QStringLiteral("[ThreadId:%d]"), {CurrentThreadId()}) + text);
+}
+
+void LogSql(const QString &text)
+{
+    TLog *log = StartLogWriter();
+    log->AddSqlMsg(LinePrefix(false) + text);
+}
+
+void LogError(const QString &text)
+{
+    TLog *log = StartLogWriter();
+    log->AddErrorMsg(LinePrefix(false) + QStringLiteral("  ") + text);
+}
+
+QString PadNumber(int number, int width)
+{
+    QString text = QString::number(quint16(number));
+    while (text.size() < width)
+        text.prepend('0');
+    return text;
+}
+
+void LogErrorWithException(const std::exception *error, const QString &text)
+{
+    try {
+        if (error)
+            LogError(QString::fromUtf8(error->what()) + QStringLiteral(" | \r\n") + text);
+        else
+            LogError(text);
+    } catch (...) {
+    }
+}
+
+void LogByKind(const QString &text, int kind)
+{
+    if (kind == 1000) {
+        LogMessage(text);
+    } else if (kind == 23) {
+        const QByteArray line = (QStringLiteral("Threadid: ") + QString::number(CurrentThreadId()) + QStringLiteral("  ") + text).toUtf8();
+        std::fprintf(stderr, "%s\n", line.constData());
+    }
+}
+
+void NoOpTrace() {}
+
+void NoOpTraceValue(int) {}

@@ -1,0 +1,132 @@
+#include "CodePage.h"
+
+#include <iconv.h>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+// Both directions are tabulated once through glibc's iconv, so every later conversion is a lookup
+// and agrees with iconv byte for byte.
+namespace {
+struct Tables {
+    std::vector<quint16> toGbk;     // UTF-16 unit -> GBK code (0 = none)
+    std::vector<char16_t> fromGbk;  // (lead << 8 | trail) -> UTF-16 unit (0 = none)
+};
+
+const Tables &GetTables()
+{
+    static Tables tables;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        tables.toGbk.assign(0x10000, 0);
+        tables.fromGbk.assign(0x10000, 0);
+        iconv_t dec = iconv_open("UTF-16LE", "GBK");
+        iconv_t enc = iconv_open("GBK", "UTF-16LE");
+        for (int b = 0; b < 0x80; ++b) {
+            tables.fromGbk[b] = char16_t(b);
+            tables.toGbk[b] = quint16(b);
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                char in[2] = {char(lead), char(trail)};
+                char out[8];
+                char *inp = in, *outp = out;
+                size_t inLeft = 2, outLeft = sizeof out;
+                iconv(dec, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(dec, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != sizeof out - 2)
+                    continue;
+                const char16_t unit = char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
+                tables.fromGbk[(lead << 8) | trail] = unit;
+            }
+        }
+        for (int unit = 0x80; unit < 0x10000; ++unit) {
+            if (unit >= 0xD800 && unit <= 0xDFFF)
+                continue;
+            char in[2] = {char(unit & 0xFF), char(unit >> 8)};
+            char out[8];
+            char *inp = in, *outp = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            iconv(enc, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(enc, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
+                continue;
+            const size_t n = sizeof out - outLeft;
+            if (n == 1)
+                tables.toGbk[unit] = quint8(out[0]);
+            else if (n == 2)
+                tables.toGbk[unit] = quint16((quint8(out[0]) << 8) | quint8(out[1]));
+        }
+        iconv_close(dec);
+        iconv_close(enc);
+    });
+    return tables;
+}
+} // namespace
+
+quint16 CodePageCodeOf(char16_t unit)
+{
+    if (unit == 0)
+        return 0;
+    return GetTables().toGbk[unit];
+}
+
+QByteArray ToCodePage(const QString &text)
+{
+    const Tables &t = GetTables();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // A surrogate pair is one character outside GBK.
+            if (unit <= 0xDBFF && i + 1 < n && text.at(i + 1).unicode() >= 0xDC00 && text.at(i + 1).unicode() <= 0xDFFF)
+                ++i;
+            out.append('?');
+            continue;
+        }
+        if (unit == 0) {
+            out.append('\0');
+            continue;
+        }
+        const quint16 code = t.toGbk[unit];
+        if (code == 0)
+            out.append('?');
+        else if (code < 0x100)
+            out.append(char(code));
+        else {
+            out.append(char(code >> 8));
+            out.append(char(code & 0xFF));
+        }
+    }
+    return out;
+}
+
+QString FromCodePage(const char *data, int size)
+{
+    const Tables &t = GetTables();
+    QString out;
+    out.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        const quint8 b = quint8(data[i]);
+        if (b < 0x80) {
+            out.append(QChar(char16_t(b)));
+            continue;
+        }
+        if (i + 1 < size) {
+            const quint8 trail = quint8(data[i + 1]);
+            const char16_t unit = t.fromGbk[(b << 8) | trail];
+            if (unit != 0) {
+                out.append(QChar(unit));
+                ++i;
+                continue;
+            }
+        }
+        out.append(QChar('?'));
+    }
+    return out;
+}
+
+QString FromCodePage(const QByteArray &bytes)
+{
+    return FromCodePage(bytes.constData(), int(bytes.size()));
+}

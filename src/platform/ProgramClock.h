@@ -1,0 +1,9 @@
+#pragma once
+#include <QDateTime>
+#include <functional>
+
+// The one program clock. Everything that stamps or times reads it, so tests can pin the moment.
+QDateTime ProgramNow();                 // local wall-clock time
+qint64 ProgramTickCount();              // monotonic milliseconds, never wraps
+void SetProgramNowForTest(std::function<QDateTime()> now);      // nullptr: the real clock
+void SetProgramTickCountForTest(std::function<qint64()> ticks); // nullptr: the real clock

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// What the program asks of the operating system, answered for Linux. The Windows version queries
+// report a 10.0 workstation unless a test sets another answer.
+struct TWindowsVersion {
+    int Major = 10;
+    int Minor = 0;
+    int Build = 19045;
+    int ProductType = 1;   // 1 workstation, 2 domain controller, 3 server
+};
+TWindowsVersion WindowsVersion();
+void SetWindowsVersionForTest(const TWindowsVersion &version);
+void ResetWindowsVersionForTest();
+// The raw version number as Windows' GetVersion packs it (major in the low byte, minor next).
+quint32 RawWindowsVersion();
+
+// The per-user registry stand-in: an INI file in the user's configuration folder, same key names.
+// Keys are paths with "\" ("Software\\Maker\\Key"); values are texts.
+namespace Registry {
+QString FileName();
+bool KeyExists(const QString &key);
+void CreateKey(const QString &key);
+QString ReadString(const QString &key, const QString &name, const QString &defaultValue = QString());
+void WriteString(const QString &key, const QString &name, const QString &value);
+bool ValueExists(const QString &key, const QString &name);
+void DeleteValue(const QString &key, const QString &name);
+// Registered program ids of COM classes (Excel.Application and the like).
+bool ProgIdRegistered(const QString &progId);
+void RegisterProgId(const QString &progId);
+void UnregisterProgId(const QString &progId);
+} // namespace Registry

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// The folder where the build puts the programs and the databases it makes.
+QString BuildProgramFolder();
+// The source tree (for fixtures under tests/data).
+QString SourceFolder();
+
+// A temporary program folder for one test: Config.ini, log/ and db/ land there.
+// With copyDatabases, the built db/*.FDB files are copied in (each test needs its own copy:
+// embedded Firebird lets one process at a time open a file).
+class TTempProgramFolder {
+public:
+    explicit TTempProgramFolder(bool copyDatabases = false);
+    ~TTempProgramFolder();
+    QString Path() const;                       // ends with "/"
+    QString File(const QString &relative) const;
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+// Runs a program with arguments and standard input; returns its exit code (-1 when it did not run).
+int RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input,
+               QByteArray *output = nullptr, int timeoutMs = 60000, const QStringList &extraEnvironment = {});
+// Runs SQL through Firebird's own isql-fb on a database file; returns what it printed.
+QString RunIsql(const QString &databaseFile, const QString &sql);
