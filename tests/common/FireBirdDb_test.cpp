@@ -303,4 +303,12 @@ TEST_F(FireBirdDb, IsqlSeesLogAndCommittedRows)
     EXPECT_TRUE(out.contains(QRegularExpression("515\\s+o'neil"))) << out.toStdString();
     EXPECT_TRUE(out.contains("收货地址")) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("MAX\\s+=+\\s+3\\s"))) << out.toStdString();
+
+    // Both built files: page size, dialect and default character set as the build makes them.
+    for (const QString &file : {MainFile(), Folder.File("db/QELV_AREA.FDB")}) {
+        const QString info = RunIsql(file, "select mon$page_size, mon$sql_dialect from mon$database;\n"
+                                           "select rdb$character_set_name from rdb$database;\n");
+        EXPECT_TRUE(info.contains(QRegularExpression("16384\\s+3\\s"))) << info.toStdString();
+        EXPECT_TRUE(info.contains("UTF8")) << info.toStdString();
+    }
 }
