@@ -268,9 +268,7 @@ qint64 NextGeneratorValue(const QString &generatorName)
     qint64 result = -1;
     try {
         const QString sql = Format(QStringLiteral("SELECT GEN_ID(%s, 1) from RDB$DATABASE;"), {generatorName});
-        query->SetSQLText(sql);
-        query->Open();
-        if (query->Active())
+        if (OpenSql(query, sql, false) && query->Active())
             result = query->FieldByName(QStringLiteral("GEN_ID"))->AsLargeInt();
     } catch (...) {
         result = -1;
