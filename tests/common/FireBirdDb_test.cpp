@@ -274,6 +274,17 @@ TEST_F(FireBirdDb, OpensFromAnotherWorkingFolder)
     ASSERT_TRUE(OpenSql(Query, "select cast(? as date) as D from RDB$DATABASE", false,
                         {DateToSqlText(true, QDate(2016, 5, 1))}));
     EXPECT_EQ(Query->FieldByName("D")->AsDateTime().date(), QDate(2016, 5, 1));
+    FreeQuery(Query);
+
+    // An absolute path that exists is taken as it is.
+    CloseMainDatabase();
+    Query = nullptr;
+    const QString moved = elsewhere.filePath("moved.fdb");
+    ASSERT_TRUE(QFile::rename(MainFile(), moved));
+    EXPECT_NO_THROW(OpenMainDatabase(moved));
+    EXPECT_EQ(MainConnection->DatabaseName, moved);
+    CloseMainDatabase();
+    ASSERT_TRUE(QFile::rename(moved, MainFile()));
 
     CloseLocalDatabase();
     QFile::remove(Folder.File("db/QELV_AREA.FDB"));
