@@ -65,10 +65,8 @@ protected:
 private:
     void Refresh()
     {
-        if (Bands.isEmpty()) {
-            hide();
-            return;
-        }
+        if (Bands.isEmpty())
+            return;   // PaintRubberBand frees the empty layer
         if (QWidget *p = parentWidget())
             setGeometry(p->rect());
         else if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -105,6 +103,9 @@ void PaintRubberBand(QWidget *window, const QRect &screenRect, Qt::PenStyle penS
     else
         local.moveTopLeft(overlay->mapFromGlobal(screenRect.topLeft()));
     overlay->Toggle(local, penStyle);
+    // No layer stays behind between drags.
+    if (overlay->Bands.isEmpty())
+        delete overlay;
 }
 
 QList<QRect> RubberBandRects(QWidget *window)

@@ -210,7 +210,9 @@ TEST_F(DesignSurface, DragMovesTheSelectionInStepsOfFour)
         const QPoint start(110, 110);
         Drag(start, start + row.Drag);
         EXPECT_EQ(A->pos(), QPoint(100, 100) + row.Moved) << row.Rule;
-        EXPECT_EQ(Log.contains("change"), !row.Moved.isNull()) << row.Rule << " " << Log.join(',').toStdString();
+        // The mover reports the change before the controller reports the selection.
+        EXPECT_EQ(Log, row.Moved.isNull() ? QStringList({"selection"}) : QStringList({"change", "selection"}))
+            << row.Rule;
         EXPECT_EQ(HandlesOf(A)->Handle(0)->pos(), A->pos() - QPoint(4, 4)) << row.Rule;
         EXPECT_TRUE(RubberBandRects(Panel).isEmpty()) << row.Rule;
     }
@@ -226,6 +228,7 @@ TEST_F(DesignSurface, MoveDragShowsOutlinesOfEverySelectedControl)
     EXPECT_EQ(RubberBandRects(Panel), QList<QRect>({QRect(120, 88, 120, 40), QRect(320, 188, 80, 30)}));
     QTest::mouseRelease(Panel, Qt::LeftButton, {}, QPoint(130, 95));
     EXPECT_TRUE(RubberBandRects(Panel).isEmpty());
+    EXPECT_TRUE(Panel->findChildren<QWidget *>("qt_rubberband_overlay").isEmpty());
     EXPECT_EQ(A->pos(), QPoint(120, 88));
     EXPECT_EQ(B->pos(), QPoint(320, 188));
 }
@@ -298,6 +301,12 @@ TEST_F(DesignSurface, HandleHitTestsAndCursors)
     EXPECT_FALSE(HandlesOf(B)->Resizable());
     const QImage strip = HandlesOf(A)->Handle(0)->grab().toImage();
     EXPECT_NE(strip.pixelColor(3, 3), QColor(Qt::white));
+    // The 4 x 2 pattern: grey at (2, 0) and (1, 1) of every cell, button face elsewhere.
+    const QColor grey(0x80, 0x80, 0x80), face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(strip.pixelColor(30, 0), grey);
+    EXPECT_EQ(strip.pixelColor(29, 1), grey);
+    EXPECT_EQ(strip.pixelColor(28, 0), face);
+    EXPECT_EQ(strip.pixelColor(30, 1), face);
     EXPECT_EQ(Surface->CursorAt(220, 140), Qt::SizeFDiagCursor);
     EXPECT_EQ(Surface->CursorAt(380, 230), Qt::ArrowCursor);   // B's right-bottom grip spot
     EXPECT_EQ(Surface->HandleAt(380, 230), dhNone);
@@ -539,6 +548,27 @@ TEST_F(DesignSurface, HooksFollowTheControls)
     EXPECT_TRUE(A->hasFocus());
     EXPECT_TRUE(Selected().isEmpty());
     A->removeEventFilter(&recorder);
+}
+
+TEST_F(DesignSurface, AClickFromElsewhereRestartsDesigningOnTheFocusedPanel)
+{
+    auto *outside = new QLineEdit(Window.get());
+    Window->layout()->addWidget(outside);
+    outside->show();
+    Panel->setFocusPolicy(Qt::NoFocus);   // so that the click itself does not focus the panel
+    outside->setFocus();
+    ASSERT_FALSE(Panel->hasFocus());
+    Click(A, QPoint(5, 5));
+    EXPECT_TRUE(Panel->hasFocus());
+    // Switched off and on (two selection events), then the click's own.
+    EXPECT_EQ(Log, QStringList({"selection", "selection", "selection"}));
+    EXPECT_EQ(Selected(), QList<QWidget *>({A}));
+    auto *messenger = static_cast<TJvDesignWinControlHookMessenger *>(Surface->Messenger());
+    ASSERT_TRUE(messenger);
+    EXPECT_TRUE(messenger->IsHooked(A));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Drag(QPoint(110, 110), QPoint(118, 110));
+    EXPECT_EQ(A->pos(), QPoint(108, 100));
 }
 
 TEST_F(DesignSurface, ActivationAndSelectionErrors)
