@@ -36,8 +36,9 @@ bool IsDesignExcludedWidget(const QObject *object)
     return widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip;
 }
 
-TJvDesignMessageHook::TJvDesignMessageHook(QWidget *window, TJvDesignMessage filter, TChildNotify onChild, bool keepFocus)
-    : FWindow(window), FFilter(std::move(filter)), FOnChild(std::move(onChild)), FKeepFocus(keepFocus)
+TJvDesignMessageHook::TJvDesignMessageHook(QWidget *window, TJvDesignMessage filter, TChildNotify onChild,
+                                           Qt::FocusPolicy designFocus)
+    : FWindow(window), FFilter(std::move(filter)), FOnChild(std::move(onChild)), FDesignFocus(designFocus)
 {
     window->installEventFilter(this);
     // A widget hooked as it is added is still in its constructor, which may yet set its focus
@@ -57,8 +58,7 @@ void TJvDesignMessageHook::ApplyDesignState()
     FCursor = window->cursor();
     FFocusPolicy = window->focusPolicy();
     window->setMouseTracking(true);
-    if (!FKeepFocus)
-        window->setFocusPolicy(Qt::NoFocus);
+    window->setFocusPolicy(FDesignFocus);
 }
 
 TJvDesignMessageHook::~TJvDesignMessageHook() = default;
@@ -81,8 +81,7 @@ void TJvDesignMessageHook::Unhook()
             window->setCursor(FCursor);
         else
             window->unsetCursor();
-        if (!FKeepFocus)
-            window->setFocusPolicy(FFocusPolicy);
+        window->setFocusPolicy(FFocusPolicy);
     }
     FWindow = nullptr;
     FFilter = nullptr;
@@ -123,7 +122,7 @@ void TJvDesignMessageHookList::Hook(QWidget *window)
 {
     if (!window || FHooks.contains(window))
         return;
-    auto *hook = new TJvDesignMessageHook(window, FFilter, FOnChild, false);
+    auto *hook = new TJvDesignMessageHook(window, FFilter, FOnChild, Qt::NoFocus);
     FHooks.insert(window, hook);
     connect(window, &QObject::destroyed, this, [this, window] {
         if (TJvDesignMessageHook *dying = FHooks.take(window))

@@ -13,13 +13,14 @@ using TJvDesignMessage = std::function<bool(QWidget *window, QEvent *event)>;
 
 // One hooked window: its input, key and geometry events go through the filter first, and the
 // widgets added to it later are handed to onChild so that they get hooked too. While hooked the
-// window tracks the mouse (hover cursors) and, unless it keeps its focus, takes no focus on a click,
-// so a click focuses the container as it does when the control never sees the button.
+// window tracks the mouse (hover cursors) and has the given focus policy: controls take none, so a
+// click focuses the container (which takes click focus), as it does when a control never sees the button.
 class TJvDesignMessageHook : public QObject {
     Q_OBJECT
 public:
     using TChildNotify = std::function<void(QWidget *child, bool added)>;
-    TJvDesignMessageHook(QWidget *window, TJvDesignMessage filter, TChildNotify onChild, bool keepFocus);
+    TJvDesignMessageHook(QWidget *window, TJvDesignMessage filter, TChildNotify onChild,
+                         Qt::FocusPolicy designFocus);
     ~TJvDesignMessageHook() override;
     QWidget *Window() const { return FWindow; }
     // Restores the window and stops filtering; the hook itself goes with deleteLater (it may be
@@ -36,7 +37,7 @@ private:
     QPointer<QWidget> FWindow;
     TJvDesignMessage FFilter;
     TChildNotify FOnChild;
-    bool FKeepFocus;
+    Qt::FocusPolicy FDesignFocus;
     bool FApplied = false;
     bool FHadMouseTracking = false;
     bool FHadCursor = false;

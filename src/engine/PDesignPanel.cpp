@@ -10,8 +10,6 @@ TQELVDesignPanel::TQELVDesignPanel(QWidget *owner) : QFrame(owner)
     FSurface->setObjectName(QStringLiteral("Surface"));
     FSurface->SetContainer(this);
     SetAcceptsChildControls(this, true);
-    // A click on a designed control focuses the panel, which then takes the keys.
-    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
 }
 

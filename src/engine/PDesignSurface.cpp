@@ -219,7 +219,7 @@ void TJvDesignSurface::SetActive(bool value)
                 if (FMessenger)
                     FMessenger->ChildChanged(child, added);
             },
-            true);
+            Qt::ClickFocus);
     } else {
         if (FContainerHook)
             FContainerHook->Unhook();

@@ -521,6 +521,7 @@ TEST_F(DesignSurface, HooksFollowTheControls)
     late->setGeometry(2, 2, 30, 20);
     late->show();
     EXPECT_TRUE(messenger->IsHooked(late));
+    EXPECT_EQ(Panel->focusPolicy(), Qt::ClickFocus);
     Click(late, QPoint(3, 3));
     EXPECT_EQ(Selected(), QList<QWidget *>({B}));
     EXPECT_FALSE(late->hasFocus());
@@ -541,6 +542,7 @@ TEST_F(DesignSurface, HooksFollowTheControls)
     EXPECT_EQ(Surface->Messenger(), nullptr);
     EXPECT_TRUE(Selected().isEmpty());
     EXPECT_EQ(A->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(Panel->focusPolicy(), Qt::NoFocus);   // click focus only while designing
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Panel->findChildren<TJvDesignHandle *>().isEmpty());
     Click(A, QPoint(5, 5));
