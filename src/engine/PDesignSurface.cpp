@@ -152,8 +152,12 @@ void ClearNewControlText(QObject *control)
             continue;
         // Only a published property is touched; a setter that refuses is ignored.
         const int index = control->metaObject()->indexOfProperty(row.Property);
-        if (index >= 0)
+        if (index < 0)
+            continue;
+        try {
             control->metaObject()->property(index).write(control, QString::fromUtf8(row.Value));
+        } catch (...) {
+        }
     }
 }
 
@@ -224,6 +228,9 @@ void TJvDesignSurface::SetActive(bool value)
         if (FContainerHook)
             FContainerHook->Unhook();
         FContainerHook = nullptr;
+        // A drag cut short must not leave the mouse captured by a container no longer designed.
+        if (FContainer && QWidget::mouseGrabber() == FContainer)
+            FContainer->releaseMouse();
         if (FSelector)
             FSelector->ClearSelection();
         delete FMessenger;
