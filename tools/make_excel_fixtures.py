@@ -3,9 +3,13 @@
 excel_fixture.xls (python3-xlwt), excel_fixture.xlsx (python3-openpyxl), excel_fixture.csv (GBK,
 the sheet "数据") and excel_fixture_utf8.csv (UTF-8 with a byte-order mark, the sheet "外字").
 Every file holds the same cells; the CSV files hold them as the texts the reader gives.
+handmade.xlsx is written part by part: the forms other writers use (inline and rich strings,
+phonetic runs, cells and rows without references, booleans, errors, formulas, the 1904 date
+system, custom date formats, absolute relationship targets).
 Run from anywhere: /usr/bin/python3 tools/make_excel_fixtures.py"""
 import datetime
 import os
+import zipfile
 
 import openpyxl
 import xlwt
@@ -111,10 +115,84 @@ def write_csv(path, rows, encoding, bom=b''):
         f.write(bom + '\r\n'.join(lines).encode(encoding) + b'\r\n')
 
 
+HANDMADE_PARTS = {
+    '[Content_Types].xml':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/sharedStrings.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+        '<Override PartName="/xl/styles.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
+        '</Types>',
+    '_rels/.rels':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    'xl/workbook.xml':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+        '<workbookPr date1904="1"/>'
+        '<sheets><sheet name="手工" sheetId="1" r:id="rId7"/></sheets></workbook>',
+    'xl/_rels/workbook.xml.rels':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'worksheet" Target="/xl/worksheets/sheet1.xml"/>'
+        '<Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'sharedStrings" Target="sharedStrings.xml"/>'
+        '<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'styles" Target="./styles.xml"/>'
+        '</Relationships>',
+    'xl/sharedStrings.xml':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="2" uniqueCount="2">'
+        '<si><r><rPr><b/></rPr><t>富</t></r><r><t xml:space="preserve">文本 </t></r>'
+        '<rPh sb="0" eb="1"><t>フ</t></rPh></si>'
+        '<si><t>&lt;&amp;&gt;</t></si></sst>',
+    'xl/styles.xml':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        '<numFmts count="3">'
+        '<numFmt numFmtId="164" formatCode="[$-804]yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/>'
+        '<numFmt numFmtId="165" formatCode="0.00_);[Red]\\(0.00\\)"/>'
+        '<numFmt numFmtId="166" formatCode="[h]:mm"/></numFmts>'
+        '<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>'
+        '<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/>'
+        '<xf numFmtId="166"/></cellXfs></styleSheet>',
+    'xl/worksheets/sheet1.xml':
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        '<sheetData>'
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>内联文本</t></is></c><c r="B1" t="s"><v>0</v></c>'
+        '<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c>'
+        '<c r="E1" t="str"><f>A1&amp;""</f><v>公式值</v></c><c r="F1" t="s"><v>1</v></c></row>'
+        '<row><c t="inlineStr"><is><t>无引用</t></is></c><c><v>2</v></c></row>'
+        '<row r="4"><c r="A4" s="1"><v>0</v></c><c r="B4" s="2"><v>45000.5</v></c>'
+        '<c r="C4" s="3"><v>1234.5</v></c><c r="D4" s="4"><v>1.5</v></c>'
+        '<c r="E4" t="inlineStr"><is><t xml:space="preserve">  </t></is></c><c r="F4" s="1"/></row>'
+        '</sheetData></worksheet>',
+}
+
+
+def write_handmade_xlsx(path):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for name, text in HANDMADE_PARTS.items():
+            z.writestr(name, text.encode('utf-8'))
+
+
 if __name__ == '__main__':
     os.makedirs(OUT, exist_ok=True)
     write_xls(os.path.join(OUT, 'excel_fixture.xls'))
     write_xlsx(os.path.join(OUT, 'excel_fixture.xlsx'))
+    write_handmade_xlsx(os.path.join(OUT, 'handmade.xlsx'))
     sheets = dict(SHEETS)
     write_csv(os.path.join(OUT, 'excel_fixture.csv'), sheets['数据'], 'gbk')
     write_csv(os.path.join(OUT, 'excel_fixture_utf8.csv'), sheets['外字'], 'utf-8', b'\xef\xbb\xbf')

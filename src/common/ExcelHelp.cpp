@@ -78,3 +78,11 @@ QString GetExcelConnectionString(int kind, const QString &workbookPath, bool wit
             .arg(workbookPath);
     }
 }
+
+QString ExcelCellCodePageText(const QString &text)
+{
+    QString result = FromCodePage(ToCodePage(text));
+    if (!text.contains('?'))
+        result.remove('?');
+    return result;
+}

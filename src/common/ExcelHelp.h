@@ -13,3 +13,7 @@ QString WriteExcelDsnFile(const QString &workbookPath, const QString &folder);
 // "Excel Files", any other kind Jet with Excel 5.0. With withDsnFile, a file DSN is written into
 // the folder "dsn" of the program folder and the string names it, whatever the kind.
 QString GetExcelConnectionString(int kind, const QString &workbookPath, bool withDsnFile);
+
+// A cell's text as the worksheet import keeps it: converted to the system code page and back; when
+// the cell holds no "?" of its own, the "?" that stand for characters outside the code page go.
+QString ExcelCellCodePageText(const QString &text);

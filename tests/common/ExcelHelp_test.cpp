@@ -83,3 +83,19 @@ TEST(ExcelHelp, FileDsnForm)
     }
     EXPECT_EQ(ReadAll(dsnPath), DsnHead + "DefaultDir=/data/\r\nDBQ=/data/a.xls\r\n");
 }
+
+TEST(ExcelHelp, CellTextThroughTheCodePage)
+{
+    static const struct {
+        const char *cell, *kept;
+    } cases[] = {
+        {"张三 abc", "张三 abc"},
+        {"한국", ""},                    // outside GBK, dropped
+        {"Straße 5", "Strae 5"},
+        {"a?b", "a?b"},                  // a "?" of its own keeps them all
+        {"a?한", "a??"},
+        {"\xF0\x9F\x98\x80x", "x"},       // a character beyond the BMP
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExcelCellCodePageText(QString::fromUtf8(c.cell)), QString::fromUtf8(c.kept)) << c.cell;
+}

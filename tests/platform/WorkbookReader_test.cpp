@@ -240,3 +240,23 @@ TEST(WorkbookReader, ReadsWhatTheGridWritersWrite)
     EXPECT_EQ(ReadSheet(dir.filePath("grid.xls"), QString()).Names, QStringList{"grid"});
     EXPECT_EQ(ReadSheet(dir.filePath("grid.xlsx"), QString()).Names, QStringList{"导出"});
 }
+
+// A package written part by part with the forms other writers use: rich text without its phonetic
+// run, inline strings, booleans, errors, a formula's cached value, cells and rows without
+// references, the 1904 date system, custom and elapsed-time formats next to a number format with
+// a bracketed colour, relationship targets absolute and with "./".
+TEST(WorkbookReader, XlsxFormsOfOtherWriters)
+{
+    const TSheet sheet = ReadSheet(Fixture("handmade.xlsx"), QStringLiteral("手工"));
+    ASSERT_TRUE(sheet.Error.isEmpty()) << sheet.Error.toStdString();
+    QList<QStringList> cells;
+    for (const TWorkbookRow &row : sheet.Rows)
+        cells << row.Cells;
+    const QList<QStringList> expected = {
+        {"内联文本", "富文本 ", "True", "#N/A", "公式值", "<&>"},
+        {"无引用", "2"},
+        {},
+        {"1904-01-01", "2027-03-16 12:00:00", "1234.5", "1904-01-02 12:00:00", "  "},
+    };
+    EXPECT_EQ(cells, expected);
+}
