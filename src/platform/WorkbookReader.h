@@ -13,6 +13,8 @@
 //   .xlsx  Office Open XML, the sheet streamed row by row;
 //   .csv   comma separated, double quotes, GBK (a UTF-8 byte-order mark switches to UTF-8);
 //          its one sheet is named after the file name without its extension.
+// .xlsx and .csv sheets are streamed (a .xlsx keeps only its shared strings in memory); an .xls is
+// held whole, as its format is limited to 65,536 rows.
 
 struct TWorkbookRow {
     int Index = 0;       // row number, from 1
