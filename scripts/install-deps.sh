@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-wqy-zenhei fontconfig
   libxml2-utils xvfb
   python3 bzip2 unicode-data
+  python3-xlrd python3-openpyxl python3-xlwt
 )
 
 missing=()

@@ -1,0 +1,97 @@
+#include "ZipArchive.h"
+
+#include <QFile>
+#include <zip.h>
+
+namespace {
+class TZipEntryDevice : public QIODevice {
+public:
+    explicit TZipEntryDevice(zip_file_t *file) : FFile(file) { QIODevice::open(QIODevice::ReadOnly); }
+    ~TZipEntryDevice() override
+    {
+        QIODevice::close();
+        zip_fclose(FFile);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const zip_int64_t n = zip_fread(FFile, data, zip_uint64_t(maxSize));
+        if (n < 0)
+            setErrorString(QString::fromUtf8(zip_file_strerror(FFile)));
+        return n < 0 ? -1 : qint64(n);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *FFile;
+};
+} // namespace
+
+TZipArchive::~TZipArchive()
+{
+    if (FArchive)
+        zip_discard(FArchive);
+}
+
+bool TZipArchive::Open(const QString &path, QString *error)
+{
+    int code = 0;
+    FArchive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (FArchive)
+        return true;
+    zip_error_t zipError;
+    zip_error_init_with_code(&zipError, code);
+    if (error)
+        *error = QString::fromUtf8(zip_error_strerror(&zipError));
+    zip_error_fini(&zipError);
+    return false;
+}
+
+qint64 TZipArchive::IndexOf(const QString &name) const
+{
+    return FArchive ? zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE) : -1;
+}
+
+bool TZipArchive::Contains(const QString &name) const
+{
+    return IndexOf(name) >= 0;
+}
+
+qint64 TZipArchive::EntrySize(const QString &name) const
+{
+    const qint64 index = IndexOf(name);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(FArchive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(stat.size);
+}
+
+bool TZipArchive::ReadEntry(const QString &name, QByteArray &data) const
+{
+    std::unique_ptr<QIODevice> device = OpenEntry(name);
+    if (!device)
+        return false;
+    data.clear();
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = device->read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        data.append(buffer, n);
+    }
+}
+
+std::unique_ptr<QIODevice> TZipArchive::OpenEntry(const QString &name) const
+{
+    const qint64 index = IndexOf(name);
+    if (index < 0)
+        return nullptr;
+    zip_file_t *file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
+    if (!file)
+        return nullptr;
+    return std::make_unique<TZipEntryDevice>(file);
+}
