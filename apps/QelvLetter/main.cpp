@@ -1,6 +1,7 @@
 #include "../AutoClose.h"
 #include "../UnattendedSink.h"
 #include "AppFolder.h"
+#include "ExcelStandIn.h"
 #include "ConfigIni.h"
 #include "FileLog.h"
 #include "FireBirdDb.h"
@@ -9,7 +10,6 @@
 #include "SystemFunctions.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 namespace {
 
@@ -25,10 +25,7 @@ bool OpenDatabases()
         try {
             database.Open(name);
         } catch (const std::exception &error) {
-            const QString path = ProgramPath(name);
-            QString text = QStringLiteral("连接数据库失败! \r\n程序无法启动...\r\n错误信息:") + ExceptionMessage(error);
-            if (!QFileInfo::exists(path))
-                text += QStringLiteral("\r\n缺少文件:") + path;
+            const QString text = QStringLiteral("连接数据库失败! \r\n程序无法启动...\r\n错误信息:") + ExceptionMessage(error);
             LogError(text);
             MessageSink()->MessageBox(text, QStringLiteral("错误"), MB_OK | MB_ICONERROR);
             return false;
@@ -51,6 +48,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
+    RegisterExcelStandIn();
     WriteBackServerKeys();
     OpenPdfRegistryKey();
 

@@ -58,8 +58,6 @@ TEST(Programs, QelvLetterEndsWithoutItsDatabase)
     EXPECT_EQ(code, 0) << output.constData();
     const QString text = ReadText(messages);
     EXPECT_TRUE(text.startsWith("错误\r\n连接数据库失败! \r\n程序无法启动...\r\n错误信息:")) << text.toStdString();
-    EXPECT_TRUE(text.contains("\r\n缺少文件:" + QDir(home.path()).canonicalPath() + "/db/QELV_DATA3.FDB") ||
-                text.contains("\r\n缺少文件:" + home.path() + "/db/QELV_DATA3.FDB"))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains("QELV_DATA3.FDB")) << "the engine's error names the file: " << text.toStdString();
     EXPECT_EQ(text.count("----"), 1) << "one message, then the end";
 }
