@@ -2,6 +2,7 @@
 #include "ConfigIni.h"
 #include "FileLog.h"
 #include "Main.h"
+#include "SystemFunctions.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     WriteBackServerKeys();
+    OpenPdfRegistryKey();
 
     int code = 0;
     {

@@ -23,17 +23,31 @@ int CurrentThreadId()
     return int(syscall(SYS_gettid));
 }
 
+QString Two(int v)
+{
+    return QString(QChar(u'0' + v / 10 % 10)) + QChar(u'0' + v % 10);
+}
+
+// "[" + short date + the time part; built by hand because every logged line pays for it.
 QString LinePrefix(bool padded)
 {
-    const QDateTime now = ProgramNow();
-    const QTime t = now.time();
-    QString time;
-    if (padded)
-        time = Format(QStringLiteral(" %s:%s:%s:%s] "), {PadNumber(t.hour(), 2), PadNumber(t.minute(), 2),
-                                                          PadNumber(t.second(), 2), PadNumber(t.msec(), 3)});
-    else
-        time = Format(QStringLiteral(" %d:%d:%d:%d] "), {t.hour(), t.minute(), t.second(), t.msec()});
-    return '[' + DateToStr(now.date()) + time;
+    QDate d;
+    QTime t;
+    ProgramLocalNow(d, t);
+    QString line;
+    line.reserve(40);
+    line += QLatin1Char('[');
+    line += QString::number(d.year()).rightJustified(4, u'0');
+    line += QLatin1Char('-') + Two(d.month()) + QLatin1Char('-') + Two(d.day()) + QLatin1Char(' ');
+    if (padded) {
+        line += Two(t.hour()) + QLatin1Char(':') + Two(t.minute()) + QLatin1Char(':') + Two(t.second()) + QLatin1Char(':');
+        line += PadNumber(t.msec(), 3);
+    } else {
+        line += QString::number(t.hour()) + QLatin1Char(':') + QString::number(t.minute()) + QLatin1Char(':') +
+                QString::number(t.second()) + QLatin1Char(':') + QString::number(t.msec());
+    }
+    line += QLatin1String("] ");
+    return line;
 }
 } // namespace
 
@@ -183,7 +197,7 @@ void StopLogWriter()
 void LogMessage(const QString &text)
 {
     TLog *log = StartLogWriter();
-    log->AddMsg(LinePrefix(true) + Format(QStringLiteral("[ThreadId:%d]"), {CurrentThreadId()}) + text);
+    log->AddMsg(LinePrefix(true) + QLatin1String("[ThreadId:") + QString::number(CurrentThreadId()) + QLatin1Char(']') + text);
 }
 
 void LogSql(const QString &text)

@@ -1,0 +1,30 @@
+#pragma once
+#include "AppPath.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The process-wide helper object: control IDs, the program folders and (later) the wait window.
+class TCommFun {
+public:
+    TCommFun();
+    ~TCommFun();
+    TCommFun(const TCommFun &) = delete;
+    TCommFun &operator=(const TCommFun &) = delete;
+
+    // A new control ID: 32 upper-case hexadecimal characters (the text digest of a new GUID's
+    // registry-form text); empty on failure.
+    QByteArray GetID();
+    QString GetStrID();
+    // " 框架版本:" and the version text of the program file.
+    QString FrameVer() const;
+    const TAppPath &AppPath() const { return FAppPath; }
+
+    // The wait window (ShowWait, UpdateWait, HideWait) joins here.
+
+private:
+    TAppPath FAppPath;
+};
+
+// Created on first use, freed at program end.
+TCommFun *GetCommFun();
