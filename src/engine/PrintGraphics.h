@@ -41,3 +41,8 @@ public:
     QByteArray SaveToBytes() const override;
     void Assign(const QImage &image) { FImage = image; }
 };
+
+// Decodes a base64 "_" text into memory and, when that gives at least one byte, loads the graphic
+// (JPEG or bitmap, by its class) from it. No graphic, no bytes or a failed load leave the graphic
+// as it was; nothing is reported.
+void Base64ToGraphic(TGraphic *graphic, const QString &text);
