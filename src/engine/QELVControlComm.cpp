@@ -45,7 +45,7 @@ TRect GetRotatedPrintRect(QWidget *control, bool keepBase, int dx, int dy)
     TRect rect{L + dx, T + dy, L + W + dx, T + H + dy};
     if (keepBase)
         return rect;
-    IQELVElment *element = Supports<IQELVElment>(dynamic_cast<IInterface *>(control));
+    IQELVElment *element = Supports<IQELVElment>(AsInterface(control));
     IQELVFontDesign *font = element ? Supports<IQELVFontDesign>(element->GetDesign()) : nullptr;
     if (!font)
         return rect;

@@ -35,8 +35,9 @@ PrinterDevice *Printer()
 {
     if (InstalledPrinter)
         return InstalledPrinter;
-    static QtPrinterDevice Default;
-    return &Default;
+    // Never destroyed: a QPrinter must not outlive the application object at exit.
+    static QtPrinterDevice *Default = new QtPrinterDevice;
+    return Default;
 }
 
 void SetPrinter(PrinterDevice *printer)

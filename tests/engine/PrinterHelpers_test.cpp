@@ -185,4 +185,19 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
     ASSERT_NE(printer.BeginDoc(), nullptr);
     ASSERT_TRUE(printer.EndDoc());
     EXPECT_TRUE(printer.PdfFileName().startsWith(folder.Path() + QStringLiteral("print/")));
+
+    // A landscape job keeps landscape through a new user paper size.
+    printer.SetOrientation(TPrinterOrientation::poLandscape);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2100, 2970));
+    EXPECT_EQ(printer.Orientation(), TPrinterOrientation::poLandscape);
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+}
+
+TEST(PrinterHelpers, TheProcessWidePrinterObject)
+{
+    ImagePrinterDevice image;
+    SetPrinter(&image);
+    EXPECT_EQ(Printer(), &image);
+    SetPrinter(nullptr);
+    EXPECT_NE(dynamic_cast<QtPrinterDevice *>(Printer()), nullptr);
 }
