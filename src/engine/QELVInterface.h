@@ -111,7 +111,7 @@ public:
     virtual QObject *GetDesignObject() = 0;
 };
 
-class IQELVTextDesign : public IQELVDesign {
+class IQELVTextDesign : public virtual IQELVDesign {
 public:
     static constexpr const char *IID = SID_IQELVTextDesign;
     virtual bool IsTextDesign() = 0;

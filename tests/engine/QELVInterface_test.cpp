@@ -81,6 +81,41 @@ TEST(QELVInterface, ObjectsAnswerOnlyTheInterfacesTheyImplement)
     EXPECT_EQ(Supports<IQELVFontDesign>(nullptr), nullptr);
 }
 
+TEST(QELVInterface, EveryIdTextAnswersExactlyWhatAKindImplements)
+{
+    TStubTextDesign text;
+    TStubLineDesign line;
+    QWidget parent;
+    TStubControl control(&parent, &text);
+    const struct {
+        IInterface *Object;
+        QStringList Answers;
+        const char *Kind;
+    } rows[] = {
+        {&text, {SID_IQELVDesign, SID_IQELVTextDesign, SID_IQELVFontDesign, SID_IQELVHotKey}, "text field"},
+        {&line, {SID_IQELVDesign, SID_IQelvLineDesign}, "line"},
+        {AsInterface(&control), {SID_IQELVElment}, "visual control"},
+    };
+    for (const auto &row : rows) {
+        for (const QString &iid : InterfaceIdTexts())
+            EXPECT_EQ(row.Object->QueryInterface(iid) != nullptr, row.Answers.contains(iid))
+                << row.Kind << " " << iid.toStdString();
+    }
+    EXPECT_EQ(AsInterface(&parent), nullptr);
+}
+
+// A design kind that derives from another and names IQELVDesign again still answers one design.
+class TStubSubclassDesign : public TStubTextDesign, public virtual IQELVDesign {
+};
+
+TEST(QELVInterface, RepeatedDesignBaseStaysUnambiguous)
+{
+    TStubSubclassDesign design;
+    auto *asDesign = static_cast<IQELVDesign *>(design.QueryInterface(SID_IQELVDesign));
+    ASSERT_NE(asDesign, nullptr);
+    EXPECT_EQ(asDesign->GetTextStyle(), 2);
+}
+
 TEST(QELVInterface, DroppingInterfacesNeverFrees)
 {
     auto *design = new TStubTextDesign;
