@@ -116,14 +116,20 @@ void PrintPackage::SetItemHeader(int index, const PrintItem &header)
 
 PrintPackage BuildPrintPackage(const QList<PrintItem> &items)
 {
-    if (items.isEmpty())
-        return PrintPackage();
+    // An item whose header does not describe its bytes would make the whole package unreadable:
+    // it is left out, and said so.
     QList<QByteArray> parts;
-    qint64 total = PrintPackage::HeaderSize + qint64(PrintPackage::EntrySize) * items.size();
-    for (const PrintItem &item : items) {
-        parts.append(item.Bytes());
-        total += parts.last().size();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).IsConsistent())
+            parts.append(items.at(i).Bytes());
+        else
+            LogError(QStringLiteral("BuildPrintPackage: item %1 left out, its header size or data size is wrong").arg(i));
     }
+    if (parts.isEmpty())
+        return PrintPackage();
+    qint64 total = PrintPackage::HeaderSize + qint64(PrintPackage::EntrySize) * parts.size();
+    for (const QByteArray &part : parts)
+        total += part.size();
     PrintPackage package;
     QByteArray &bytes = package.FBytes;
     bytes = QByteArray(int(total), '\0');
@@ -134,8 +140,8 @@ PrintPackage BuildPrintPackage(const QList<PrintItem> &items)
     std::memcpy(&bits, &now, sizeof bits);
     qToLittleEndian<quint64>(bits, data + PrintPackage::oCreationTime);
     qToLittleEndian<quint16>(1, data + PrintPackage::oFormat1);
-    qToLittleEndian<quint32>(quint32(items.size()), data + PrintPackage::oCount);
-    int position = PrintPackage::HeaderSize + PrintPackage::EntrySize * int(items.size());
+    qToLittleEndian<quint32>(quint32(parts.size()), data + PrintPackage::oCount);
+    int position = PrintPackage::HeaderSize + PrintPackage::EntrySize * int(parts.size());
     for (int i = 0; i < parts.size(); ++i) {
         const QByteArray &part = parts.at(i);
         qToLittleEndian<quint32>(quint32(part.size()), data + PrintPackage::HeaderSize + PrintPackage::EntrySize * i);

@@ -49,7 +49,8 @@ private:
     QList<TPackageEntry> FEntries;
 };
 
-// A new package of copies of the items, created now; null for an empty list.
+// A new package of copies of the items, created now; null for an empty list. Null items and items
+// whose header does not describe their bytes are left out (and logged).
 PrintPackage BuildPrintPackage(const QList<PrintItem> &items);
 // Appends to target, for k = 1 to copies, a copy of every source item moved down by k × step.
 void RepeatPrintItems(const QList<PrintItem> &source, QList<PrintItem> &target, int copies, int step);

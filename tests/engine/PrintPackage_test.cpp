@@ -21,6 +21,21 @@ PrintItem TextItem(const QString &text, const TRect &rect, qint32 kind = pikText
     return item;
 }
 
+// The refusals this program logs land in a temporary program folder, not beside the build.
+class TLogFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { FFolder = std::make_unique<TTempProgramFolder>(); }
+    void TearDown() override
+    {
+        StopLogWriter();
+        FFolder.reset();
+    }
+private:
+    std::unique_ptr<TTempProgramFolder> FFolder;
+};
+[[maybe_unused]] ::testing::Environment *const LogFolder =
+    ::testing::AddGlobalTestEnvironment(new TLogFolderEnvironment);
+
 class PinnedClock {
 public:
     PinnedClock() { SetProgramNowForTest([] { return QDateTime(QDate(2016, 3, 5), QTime(12, 0)); }); }
@@ -48,6 +63,12 @@ TEST(PrintPackage, OneTextItemAbIsByteExact)
     EXPECT_EQ(package.Count(), 1);
     EXPECT_DOUBLE_EQ(package.CreationTime(), 42434.5);
     EXPECT_TRUE(BuildPrintPackage({}).IsNull());
+    // An item without its header marks or with data it does not hold is left out.
+    PrintItem unmarked = PrintItem::Allocate(4);
+    PrintItem overstated = TextItem(QStringLiteral("x"), TRect{});
+    overstated.SetU32(PrintItem::oDataSize, 1000);
+    EXPECT_TRUE(BuildPrintPackage({unmarked, PrintItem(), overstated}).IsNull());
+    EXPECT_EQ(BuildPrintPackage({unmarked, TextItem(QStringLiteral("ab"), TRect{1, 2, 3, 4})}).Bytes(), expected);
 }
 
 TEST(PrintPackage, WalkerReadsBackWhatWasBuilt)
