@@ -28,16 +28,16 @@ void Put(QByteArray &bytes, int offset, T value)
 }
 
 template <class T>
-T Get(const QByteArray &bytes, int offset)
+T Get(const char *bytes, int offset)
 {
     if constexpr (std::is_floating_point_v<T>) {
         using Bits = std::conditional_t<sizeof(T) == 8, quint64, quint32>;
-        const Bits bits = qFromLittleEndian<Bits>(bytes.constData() + offset);
+        const Bits bits = qFromLittleEndian<Bits>(bytes + offset);
         T value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     } else {
-        return qFromLittleEndian<T>(bytes.constData() + offset);
+        return qFromLittleEndian<T>(bytes + offset);
     }
 }
 } // namespace
@@ -76,25 +76,28 @@ bool ReadPrintPageHeader(const QByteArray &block, TPrintPageHeader &header, int 
     };
     if (block.size() < oFormat2 + 2)
         return refuse(QStringLiteral("print page header of %1 bytes is too short").arg(block.size()));
+    // A fixed copy of the header: every read below stays inside it.
+    char raw[TPrintPageHeader::Size] = {};
+    std::memcpy(raw, block.constData(), size_t(qMin<qsizetype>(block.size(), sizeof raw)));
     TPrintPageHeader read;
-    read.FormatWord1 = Get<quint16>(block, oFormat1);
-    read.FormatWord2 = Get<quint16>(block, oFormat2);
+    read.FormatWord1 = Get<quint16>(raw, oFormat1);
+    read.FormatWord2 = Get<quint16>(raw, oFormat2);
     const int size = read.HeaderSize();
     if (block.size() < size)
         return refuse(QStringLiteral("print page header needs %1 bytes, the record has %2").arg(size).arg(block.size()));
-    const int titleLength = qMin<int>(quint8(block[oTitle]), TPrintPageHeader::TitleBytes);
-    read.Title = FromCodePage(block.constData() + oTitle + 1, titleLength);
-    read.ScaleX = Get<float>(block, oScaleX);
-    read.ScaleY = Get<float>(block, oScaleY);
-    read.OffsetX = Get<qint16>(block, oOffsetX);
-    read.OffsetY = Get<qint16>(block, oOffsetY);
+    const int titleLength = qMin<int>(quint8(raw[oTitle]), TPrintPageHeader::TitleBytes);
+    read.Title = FromCodePage(raw + oTitle + 1, titleLength);
+    read.ScaleX = Get<float>(raw, oScaleX);
+    read.ScaleY = Get<float>(raw, oScaleY);
+    read.OffsetX = Get<qint16>(raw, oOffsetX);
+    read.OffsetY = Get<qint16>(raw, oOffsetY);
     if (size == TPrintPageHeader::Size) {
-        read.OffsetXMm = Get<double>(block, oOffsetXMm);
-        read.OffsetYMm = Get<double>(block, oOffsetYMm);
-        read.PaperWidthMm = Get<double>(block, oPaperWidth);
-        read.PaperHeightMm = Get<double>(block, oPaperHeight);
-        read.BackgroundWidth = Get<qint32>(block, oBackgroundWidth);
-        read.BackgroundHeight = Get<qint32>(block, oBackgroundHeight);
+        read.OffsetXMm = Get<double>(raw, oOffsetXMm);
+        read.OffsetYMm = Get<double>(raw, oOffsetYMm);
+        read.PaperWidthMm = Get<double>(raw, oPaperWidth);
+        read.PaperHeightMm = Get<double>(raw, oPaperHeight);
+        read.BackgroundWidth = Get<qint32>(raw, oBackgroundWidth);
+        read.BackgroundHeight = Get<qint32>(raw, oBackgroundHeight);
     }
     header = read;
     if (packageOffset)
