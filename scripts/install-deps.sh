@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev zlib1g libjpeg62-turbo-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev
   libzxing-dev
+  libcups2-dev
   fonts-wqy-zenhei fontconfig
   libxml2-utils xvfb
   python3 bzip2 unicode-data

@@ -15,7 +15,8 @@ struct Tables {
 
 const Tables &GetTables()
 {
-    static Tables tables;
+    // Never destroyed: the log writer still converts lines while the program's statics go away.
+    static Tables &tables = *new Tables;
     static std::once_flag once;
     std::call_once(once, [] {
         tables.toGbk.assign(0x10000, 0);

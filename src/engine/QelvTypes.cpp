@@ -1,0 +1,25 @@
+#include "QelvTypes.h"
+
+#include <cmath>
+
+namespace {
+const QDate DateBase(1899, 12, 30);
+constexpr double MsPerDay = 86400000.0;
+}
+
+double ToTDateTime(const QDateTime &value)
+{
+    const double days = double(DateBase.daysTo(value.date()));
+    const double fraction = value.time().msecsSinceStartOfDay() / MsPerDay;
+    // Before the base the fraction still counts forward from midnight, as TDateTime keeps it.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime FromTDateTime(double value)
+{
+    double whole = 0;
+    const double fraction = std::fabs(std::modf(value, &whole));
+    const QDate date = DateBase.addDays(qint64(whole));
+    const int ms = int(std::llround(fraction * MsPerDay));
+    return QDateTime(date, QTime(0, 0).addMSecs(qMin(ms, int(MsPerDay) - 1)));
+}

@@ -1,0 +1,196 @@
+#include "PrinterDevice.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <cmath>
+
+int TPaintDeviceDpi::dpiX() const
+{
+    return FDevice ? FDevice->logicalDpiX() : 0;
+}
+
+int TPaintDeviceDpi::dpiY() const
+{
+    return FDevice ? FDevice->logicalDpiY() : 0;
+}
+
+const TDpiDevice &ScreenCanvas()
+{
+    static const TFixedDpiDevice Screen(ScreenCanvasDpi, ScreenCanvasDpi);
+    return Screen;
+}
+
+QString PrinterDevice::PrinterName() const
+{
+    const QStringList printers = Printers();
+    const int index = PrinterIndex();
+    return index >= 0 && index < printers.size() ? printers.at(index) : QString();
+}
+
+namespace {
+PrinterDevice *InstalledPrinter = nullptr;
+}
+
+PrinterDevice *Printer()
+{
+    if (InstalledPrinter)
+        return InstalledPrinter;
+    // Never destroyed: a QPrinter must not outlive the application object at exit.
+    static QtPrinterDevice *Default = new QtPrinterDevice;
+    return Default;
+}
+
+void SetPrinter(PrinterDevice *printer)
+{
+    InstalledPrinter = printer;
+}
+
+ImagePrinterDevice::ImagePrinterDevice(const QStringList &printers, int dpiX, int dpiY)
+    : FPrinters(printers), FIndex(printers.isEmpty() ? -1 : 0), FDpiX(dpiX), FDpiY(dpiY)
+{
+}
+
+ImagePrinterDevice::~ImagePrinterDevice()
+{
+    if (FPainter)
+        EndDoc();
+}
+
+void ImagePrinterDevice::SetPrinterIndex(int index)
+{
+    FIndex = index >= 0 && index < FPrinters.size() ? index : (FPrinters.isEmpty() ? -1 : 0);
+}
+
+void ImagePrinterDevice::SetDpi(int dpiX, int dpiY)
+{
+    FDpiX = dpiX;
+    FDpiY = dpiY;
+}
+
+bool ImagePrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
+{
+    if (widthTenthsMm <= 0 || lengthTenthsMm <= 0)
+        return false;
+    FPaperMm = QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0);
+    return true;
+}
+
+QSize ImagePrinterDevice::PagePixelSize() const
+{
+    QSizeF mm = FPaperMm;
+    if (FOrientation == TPrinterOrientation::poLandscape)
+        mm.transpose();
+    return QSize(int(std::lround(mm.width() / 25.4 * FDpiX)), int(std::lround(mm.height() / 25.4 * FDpiY)));
+}
+
+QPainter *ImagePrinterDevice::BeginDoc()
+{
+    if (FPainter)
+        return nullptr;
+    Pages.clear();
+    Titles.append(FTitle);
+    FPainter = new QPainter;
+    NewPage();
+    return FPainter;
+}
+
+bool ImagePrinterDevice::NewPage()
+{
+    if (!FPainter)
+        return false;
+    if (FPainter->isActive())
+        FPainter->end();
+    QImage page(PagePixelSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(int(std::lround(FDpiX / 0.0254)));
+    page.setDotsPerMeterY(int(std::lround(FDpiY / 0.0254)));
+    Pages.append(page);
+    return FPainter->begin(&Pages.last());
+}
+
+bool ImagePrinterDevice::EndDoc()
+{
+    if (!FPainter)
+        return false;
+    FPainter->end();
+    delete FPainter;
+    FPainter = nullptr;
+    return true;
+}
+
+bool ImagePrinterDevice::OpenRawJob(const QString &documentName)
+{
+    if (FIndex < 0 || FRawOpen)
+        return false;
+    RawJobs.append(TRawJob{documentName, QByteArray(), false});
+    FRawOpen = true;
+    return true;
+}
+
+bool ImagePrinterDevice::WriteRaw(const QByteArray &data)
+{
+    if (!FRawOpen || RefuseRaw)
+        return false;
+    RawJobs.last().Data += data;
+    return true;
+}
+
+void ImagePrinterDevice::CloseRawJob()
+{
+    if (!FRawOpen)
+        return;
+    RawJobs.last().Ended = true;
+    FRawOpen = false;
+}
+
+bool ImagePrinterDevice::GetForm(const QString &name, TPrinterForm &form)
+{
+    for (const TPrinterForm &kept : FForms.value(PrinterName())) {
+        if (kept.Name == name) {
+            form = kept;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ImagePrinterDevice::AddForm(const TPrinterForm &form)
+{
+    TPrinterForm existing;
+    if (FIndex < 0 || form.Name.isEmpty() || GetForm(form.Name, existing))
+        return false;
+    FForms[PrinterName()].append(form);
+    ++FormWrites;
+    return true;
+}
+
+bool ImagePrinterDevice::SetForm(const TPrinterForm &form)
+{
+    for (TPrinterForm &kept : FForms[PrinterName()]) {
+        if (kept.Name == form.Name) {
+            kept = form;
+            ++FormWrites;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<TPrinterForm> ImagePrinterDevice::Forms() const
+{
+    return FForms.value(PrinterName());
+}
+
+bool ImagePrinterDevice::SelectForm(const QString &name)
+{
+    TPrinterForm form;
+    if (!GetForm(name, form))
+        return false;
+    return SetUserPaperSize(int(std::lround(form.Width / 100.0)), int(std::lround(form.Height / 100.0)));
+}
+
+void ImagePrinterDevice::ShowProperties(QWidget *)
+{
+    if (FIndex >= 0)
+        ++PropertiesShown;
+}

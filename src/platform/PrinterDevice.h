@@ -1,0 +1,223 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QPainter;
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+// Anything that reports its resolution in pixels per inch across and down (LOGPIXELSX/Y).
+class TDpiDevice {
+public:
+    virtual ~TDpiDevice() = default;
+    virtual int dpiX() const = 0;
+    virtual int dpiY() const = 0;
+};
+
+// A device of fixed resolution.
+class TFixedDpiDevice : public TDpiDevice {
+public:
+    TFixedDpiDevice(int dpiX, int dpiY) : FDpiX(dpiX), FDpiY(dpiY) {}
+    int dpiX() const override { return FDpiX; }
+    int dpiY() const override { return FDpiY; }
+private:
+    int FDpiX;
+    int FDpiY;
+};
+
+// The resolution of a Qt paint device (its logical dpi).
+class TPaintDeviceDpi : public TDpiDevice {
+public:
+    explicit TPaintDeviceDpi(const QPaintDevice *device) : FDevice(device) {}
+    int dpiX() const override;
+    int dpiY() const override;
+private:
+    const QPaintDevice *FDevice;
+};
+
+// The design page: 96 pixels per inch whatever the display says, as stored templates expect.
+const TDpiDevice &ScreenCanvas();
+inline constexpr int ScreenCanvasDpi = 96;
+
+enum class TPrinterOrientation { poPortrait, poLandscape };
+
+// A named printer form; sizes in thousandths of a millimetre.
+struct TPrinterForm {
+    QString Name;
+    int Width = 0;
+    int Height = 0;
+    int AreaLeft = 0;
+    int AreaTop = 0;
+    int AreaRight = 0;
+    int AreaBottom = 0;
+    bool operator==(const TPrinterForm &) const = default;
+};
+
+// The printer object: the installed printers in system order, the chosen one, its paper and
+// resolution, a job drawn page by page with a QPainter, raw pass-through jobs and named forms.
+class PrinterDevice : public TDpiDevice {
+public:
+    virtual QStringList Printers() const = 0;
+    virtual int PrinterIndex() const = 0;          // -1 when there is no printer
+    virtual void SetPrinterIndex(int index) = 0;
+    QString PrinterName() const;                   // the chosen printer's name, empty for none
+    // A printer is chosen and can be opened.
+    virtual bool HasDevice() const = 0;
+
+    virtual TPrinterOrientation Orientation() const = 0;
+    virtual void SetOrientation(TPrinterOrientation orientation) = 0;
+    // A user paper size in tenths of a millimetre (width across the portrait page). False when
+    // the printer refuses it; the paper then stays as it was.
+    virtual bool SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm) = 0;
+    // The paper as set, portrait width and length in millimetres.
+    virtual QSizeF PaperSizeMm() const = 0;
+    virtual QString Title() const = 0;
+    virtual void SetTitle(const QString &title) = 0;
+
+    // A job: BeginDoc gives the painter of the first page (nullptr when the job cannot start).
+    virtual QPainter *BeginDoc() = 0;
+    virtual bool NewPage() = 0;
+    virtual bool EndDoc() = 0;
+    virtual bool Printing() const = 0;
+
+    // A raw job to the chosen printer: open, ask whether it takes raw data, write, close.
+    virtual bool OpenRawJob(const QString &documentName) = 0;
+    virtual bool SupportsPassThrough() = 0;
+    virtual bool WriteRaw(const QByteArray &data) = 0;
+    virtual void CloseRawJob() = 0;
+
+    // Named forms of the chosen printer.
+    virtual bool GetForm(const QString &name, TPrinterForm &form) = 0;
+    virtual bool AddForm(const TPrinterForm &form) = 0;
+    virtual bool SetForm(const TPrinterForm &form) = 0;
+    virtual QList<TPrinterForm> Forms() const = 0;
+    // Sets the paper to a kept form's size.
+    virtual bool SelectForm(const QString &name) = 0;
+
+    // The driver's properties dialog, owned by the parent window.
+    virtual void ShowProperties(QWidget *parent) = 0;
+};
+
+// The process-wide printer object: the QPrinter backend unless something else is installed.
+PrinterDevice *Printer();
+// Installs a printer object (the caller keeps ownership); nullptr restores the QPrinter backend.
+void SetPrinter(PrinterDevice *printer);
+
+// The real backend: QPrinter over CUPS, raw jobs through libcups, forms kept in the registry
+// stand-in. With no printer installed (or after SetPdfOutput) jobs go to a PDF file.
+class QtPrinterDevice : public PrinterDevice {
+public:
+    QtPrinterDevice();
+    ~QtPrinterDevice() override;
+
+    QStringList Printers() const override;
+    int PrinterIndex() const override { return FIndex; }
+    void SetPrinterIndex(int index) override;
+    bool HasDevice() const override;
+    int dpiX() const override;
+    int dpiY() const override;
+    TPrinterOrientation Orientation() const override;
+    void SetOrientation(TPrinterOrientation orientation) override;
+    bool SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm) override;
+    QSizeF PaperSizeMm() const override;
+    QString Title() const override;
+    void SetTitle(const QString &title) override;
+    QPainter *BeginDoc() override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    bool Printing() const override;
+    bool OpenRawJob(const QString &documentName) override;
+    bool SupportsPassThrough() override;
+    bool WriteRaw(const QByteArray &data) override;
+    void CloseRawJob() override;
+    bool GetForm(const QString &name, TPrinterForm &form) override;
+    bool AddForm(const TPrinterForm &form) override;
+    bool SetForm(const TPrinterForm &form) override;
+    QList<TPrinterForm> Forms() const override;
+    bool SelectForm(const QString &name) override;
+    void ShowProperties(QWidget *parent) override;
+
+    // Jobs go to this PDF file from now on, whatever printers exist.
+    void SetPdfOutput(const QString &fileName);
+    // The PDF file of the next job when printing to a file.
+    QString PdfFileName() const;
+    QPrinter *NativePrinter() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+    int FIndex = -1;
+};
+
+// The test backend: every page is a QImage at the chosen resolution (across and down may differ,
+// as on dot-matrix printers); paper, orientation, titles, raw jobs and forms are recorded.
+class ImagePrinterDevice : public PrinterDevice {
+public:
+    struct TRawJob {
+        QString DocumentName;
+        QByteArray Data;
+        bool Ended = false;
+    };
+
+    explicit ImagePrinterDevice(const QStringList &printers = {QStringLiteral("Image Printer")}, int dpiX = 300,
+                                int dpiY = 300);
+    ~ImagePrinterDevice() override;
+
+    QStringList Printers() const override { return FPrinters; }
+    int PrinterIndex() const override { return FIndex; }
+    void SetPrinterIndex(int index) override;
+    bool HasDevice() const override { return FIndex >= 0; }
+    int dpiX() const override { return FDpiX; }
+    int dpiY() const override { return FDpiY; }
+    void SetDpi(int dpiX, int dpiY);
+    TPrinterOrientation Orientation() const override { return FOrientation; }
+    void SetOrientation(TPrinterOrientation orientation) override { FOrientation = orientation; }
+    bool SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm) override;
+    QSizeF PaperSizeMm() const override { return FPaperMm; }
+    QString Title() const override { return FTitle; }
+    void SetTitle(const QString &title) override { FTitle = title; }
+    QPainter *BeginDoc() override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    bool Printing() const override { return FPainter != nullptr; }
+    bool OpenRawJob(const QString &documentName) override;
+    bool SupportsPassThrough() override { return !RefuseRaw; }
+    bool WriteRaw(const QByteArray &data) override;
+    void CloseRawJob() override;
+    bool GetForm(const QString &name, TPrinterForm &form) override;
+    bool AddForm(const TPrinterForm &form) override;
+    bool SetForm(const TPrinterForm &form) override;
+    QList<TPrinterForm> Forms() const override;
+    bool SelectForm(const QString &name) override;
+    void ShowProperties(QWidget *parent) override;
+
+    // The page size in pixels for the paper, orientation and resolution now set.
+    QSize PagePixelSize() const;
+
+    // What the backend saw.
+    QList<QImage> Pages;          // the pages of the last job, finished or not
+    QStringList Titles;           // the title of every job begun
+    QList<TRawJob> RawJobs;
+    int FormWrites = 0;           // forms added or changed
+    int PropertiesShown = 0;
+    bool RefuseRaw = false;       // answers that the driver takes no raw data
+
+private:
+    QStringList FPrinters;
+    int FIndex = 0;
+    int FDpiX;
+    int FDpiY;
+    TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;
+    QSizeF FPaperMm{210, 297};
+    QString FTitle;
+    QPainter *FPainter = nullptr;
+    bool FRawOpen = false;
+    QMap<QString, QList<TPrinterForm>> FForms;   // per printer
+};

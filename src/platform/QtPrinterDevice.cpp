@@ -1,0 +1,332 @@
+#include "PrinterDevice.h"
+
+#include "AppFolder.h"
+#include "MessageSink.h"
+#include "ProgramClock.h"
+#include "SystemInfo.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cups/cups.h>
+
+namespace {
+constexpr int PdfResolution = 600;
+
+// Forms live per printer under one key; a second key lists each printer's form names in order.
+const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
+
+QString FormsKey(const QString &printer)
+{
+    return FormsRoot + QLatin1Char('\\') + printer;
+}
+
+QStringList FormNames(const QString &printer)
+{
+    return Registry::ReadString(FormsRoot, printer).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+QString FormText(const TPrinterForm &form)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5,%6")
+        .arg(form.Width).arg(form.Height).arg(form.AreaLeft).arg(form.AreaTop).arg(form.AreaRight).arg(form.AreaBottom);
+}
+
+bool FormFromText(const QString &name, const QString &text, TPrinterForm &form)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 6)
+        return false;
+    int values[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        values[i] = parts.at(i).toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    form = TPrinterForm{name, values[0], values[1], values[2], values[3], values[4], values[5]};
+    return true;
+}
+
+// A form as a named custom page size; QPageSize keeps the exact size in millimetres.
+QPageSize FormPageSize(const TPrinterForm &form)
+{
+    return QPageSize(QSizeF(form.Width / 1000.0, form.Height / 1000.0), QPageSize::Millimeter, form.Name,
+                     QPageSize::ExactMatch);
+}
+} // namespace
+
+struct QtPrinterDevice::TState {
+    QPrinter Printer{QPrinter::HighResolution};
+    QStringList Names;
+    QString PdfFile;              // forced PDF output
+    QPainter *Painter = nullptr;
+    int RawJob = 0;
+    bool RawWritten = false;
+    QByteArray RawPrinter;
+    QByteArray RawDocument;
+};
+
+QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
+{
+    F->Names = QPrinterInfo::availablePrinterNames();
+    F->Printer.setFullPage(true);
+    F->Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const QString defaultName = QPrinterInfo::defaultPrinterName();
+    SetPrinterIndex(F->Names.isEmpty() ? -1 : qMax(0, int(F->Names.indexOf(defaultName))));
+}
+
+QtPrinterDevice::~QtPrinterDevice()
+{
+    if (F->Painter)
+        EndDoc();
+    CloseRawJob();
+}
+
+QStringList QtPrinterDevice::Printers() const
+{
+    return F->Names;
+}
+
+void QtPrinterDevice::SetPrinterIndex(int index)
+{
+    if (index < 0 || index >= F->Names.size()) {
+        FIndex = -1;
+        F->Printer.setOutputFormat(QPrinter::PdfFormat);
+        F->Printer.setResolution(PdfResolution);
+        return;
+    }
+    FIndex = index;
+    if (F->PdfFile.isEmpty()) {
+        // Changing the printer keeps the user paper and orientation, as the device mode did.
+        const QPageLayout layout = F->Printer.pageLayout();
+        F->Printer.setOutputFormat(QPrinter::NativeFormat);
+        F->Printer.setPrinterName(F->Names.at(index));
+        F->Printer.setPageLayout(layout);
+    }
+}
+
+bool QtPrinterDevice::HasDevice() const
+{
+    return FIndex >= 0;
+}
+
+int QtPrinterDevice::dpiX() const
+{
+    return F->Printer.logicalDpiX();
+}
+
+int QtPrinterDevice::dpiY() const
+{
+    return F->Printer.logicalDpiY();
+}
+
+TPrinterOrientation QtPrinterDevice::Orientation() const
+{
+    return F->Printer.pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+                                                                          : TPrinterOrientation::poPortrait;
+}
+
+void QtPrinterDevice::SetOrientation(TPrinterOrientation orientation)
+{
+    F->Printer.setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                  : QPageLayout::Portrait);
+}
+
+bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
+{
+    if (widthTenthsMm <= 0 || lengthTenthsMm <= 0)
+        return false;
+    const QPageSize size(QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    // setPageSize keeps the layout's orientation and margins.
+    return F->Printer.setPageSize(size);
+}
+
+QSizeF QtPrinterDevice::PaperSizeMm() const
+{
+    return F->Printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+}
+
+QString QtPrinterDevice::Title() const
+{
+    return F->Printer.docName();
+}
+
+void QtPrinterDevice::SetTitle(const QString &title)
+{
+    F->Printer.setDocName(title);
+}
+
+QString QtPrinterDevice::PdfFileName() const
+{
+    if (!F->PdfFile.isEmpty())
+        return F->PdfFile;
+    return ProgramFolder() + QStringLiteral("print/") + ProgramNow().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+        + QStringLiteral(".pdf");
+}
+
+void QtPrinterDevice::SetPdfOutput(const QString &fileName)
+{
+    F->PdfFile = fileName;
+    F->Printer.setOutputFormat(QPrinter::PdfFormat);
+    F->Printer.setResolution(PdfResolution);
+}
+
+QPrinter *QtPrinterDevice::NativePrinter() const
+{
+    return &F->Printer;
+}
+
+QPainter *QtPrinterDevice::BeginDoc()
+{
+    if (F->Painter)
+        return nullptr;
+    if (F->Printer.outputFormat() == QPrinter::PdfFormat) {
+        const QString file = PdfFileName();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        F->Printer.setOutputFileName(file);
+    }
+    auto *painter = new QPainter;
+    if (!painter->begin(&F->Printer)) {
+        delete painter;
+        return nullptr;
+    }
+    F->Painter = painter;
+    return painter;
+}
+
+bool QtPrinterDevice::NewPage()
+{
+    return F->Painter && F->Printer.newPage();
+}
+
+bool QtPrinterDevice::EndDoc()
+{
+    if (!F->Painter)
+        return false;
+    const bool ended = F->Painter->end();
+    delete F->Painter;
+    F->Painter = nullptr;
+    return ended;
+}
+
+bool QtPrinterDevice::Printing() const
+{
+    return F->Painter != nullptr;
+}
+
+bool QtPrinterDevice::OpenRawJob(const QString &documentName)
+{
+    if (FIndex < 0 || F->RawJob > 0)
+        return false;
+    F->RawPrinter = PrinterName().toUtf8();
+    F->RawDocument = documentName.toUtf8();
+    F->RawWritten = false;
+    F->RawJob = cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
+    return F->RawJob > 0;
+}
+
+bool QtPrinterDevice::SupportsPassThrough()
+{
+    if (F->RawJob <= 0)
+        return false;
+    // Asked of the same queue the job goes to: does it take documents of the raw format?
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
+    if (!dest)
+        return false;
+    bool supported = false;
+    if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        supported = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return supported;
+}
+
+bool QtPrinterDevice::WriteRaw(const QByteArray &data)
+{
+    if (F->RawJob <= 0 || F->RawWritten)
+        return false;
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, F->RawDocument.constData(),
+                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+        return false;
+    F->RawWritten = true;
+    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size()))
+        == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData()) == IPP_STATUS_OK;
+    return written && finished;
+}
+
+void QtPrinterDevice::CloseRawJob()
+{
+    if (F->RawJob <= 0)
+        return;
+    // A job that never got its document would wait in the queue for ever.
+    if (!F->RawWritten)
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, 0);
+    F->RawJob = 0;
+    F->RawWritten = false;
+}
+
+bool QtPrinterDevice::GetForm(const QString &name, TPrinterForm &form)
+{
+    if (FIndex < 0 || name.isEmpty())
+        return false;
+    const QString text = Registry::ReadString(FormsKey(PrinterName()), name);
+    return !text.isEmpty() && FormFromText(name, text, form);
+}
+
+bool QtPrinterDevice::AddForm(const TPrinterForm &form)
+{
+    TPrinterForm existing;
+    if (FIndex < 0 || form.Name.isEmpty() || GetForm(form.Name, existing))
+        return false;
+    const QString printer = PrinterName();
+    Registry::WriteString(FormsKey(printer), form.Name, FormText(form));
+    QStringList names = FormNames(printer);
+    names.append(form.Name);
+    Registry::WriteString(FormsRoot, printer, names.join(QLatin1Char('\t')));
+    return true;
+}
+
+bool QtPrinterDevice::SetForm(const TPrinterForm &form)
+{
+    TPrinterForm existing;
+    if (!GetForm(form.Name, existing))
+        return false;
+    Registry::WriteString(FormsKey(PrinterName()), form.Name, FormText(form));
+    return true;
+}
+
+QList<TPrinterForm> QtPrinterDevice::Forms() const
+{
+    QList<TPrinterForm> forms;
+    if (FIndex < 0)
+        return forms;
+    const QString key = FormsKey(PrinterName());
+    for (const QString &name : FormNames(PrinterName())) {
+        TPrinterForm form;
+        if (FormFromText(name, Registry::ReadString(key, name), form))
+            forms.append(form);
+    }
+    return forms;
+}
+
+bool QtPrinterDevice::SelectForm(const QString &name)
+{
+    TPrinterForm form;
+    return GetForm(name, form) && F->Printer.setPageSize(FormPageSize(form));
+}
+
+void QtPrinterDevice::ShowProperties(QWidget *parent)
+{
+    if (FIndex < 0)
+        return;
+    QPageSetupDialog dialog(&F->Printer, parent);
+    MessageSink()->ExecDialog(&dialog);
+}

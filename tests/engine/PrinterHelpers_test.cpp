@@ -1,0 +1,203 @@
+#include "PrinterHelpers.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+TEST(PrinterHelpers, UnitConversions)
+{
+    const TFixedDpiDevice dpi600(600, 600), screen(96, 96), dotMatrix(180, 360), zero(0, 0), one(1, 1), three(3, 3),
+        five(5, 5);
+    const struct {
+        const TDpiDevice *Device;
+        int Axis;
+        double Cm;
+        int Pixels;
+        const char *Rule;
+    } toPixels[] = {
+        {&dpi600, 1, 2.54, 600, "one inch at 600"},
+        {&screen, 1, 1, 38, "37.795... rounds up"},
+        {&dotMatrix, 1, 2.54, 180, "axis 1 is across"},
+        {&dotMatrix, 0, 2.54, 360, "axis 0 is down"},
+        {&dotMatrix, 0x81, 2.54, 180, "low 7 bits of the axis"},
+        {&zero, 0, 5, 0, "a device reporting 0"},
+        {nullptr, 1, 5, 0, "no device"},
+        {&one, 1, 1.27, 0, "0.5 to even 0"},
+        {&three, 1, 1.27, 2, "1.5 to even 2"},
+        {&five, 0, 1.27, 2, "2.5 to even 2"},
+    };
+    for (const auto &row : toPixels)
+        EXPECT_EQ(CmToPixels(row.Device, row.Axis, row.Cm), row.Pixels) << row.Rule;
+    EXPECT_EQ(CmToPixelsX(&screen, 1), 38);
+    EXPECT_EQ(CmToPixelsX(&dotMatrix, 2.54), 180);
+    EXPECT_EQ(CmToPixelsY(&dotMatrix, 2.54), 360);
+
+    EXPECT_DOUBLE_EQ(PixelsToCm(&zero, 0, 10), 25.4);
+    EXPECT_DOUBLE_EQ(PixelsToCm(&dpi600, 1, 600), 2.54);
+    EXPECT_DOUBLE_EQ(PixelsToCm(&dotMatrix, 0, 360), 2.54);
+    EXPECT_DOUBLE_EQ(PixelsToCm(nullptr, 0, 1), 2.54);
+}
+
+TEST(PrinterHelpers, CanvasDpiRatios)
+{
+    const TFixedDpiDevice printer(600, 300), zero(0, 0);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioX(&ScreenCanvas(), &printer), 6.25);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioY(&ScreenCanvas(), &printer), 3.125);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioX(nullptr, &printer), 1.0);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioX(&printer, nullptr), 1.0);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioX(&zero, &printer), 1.0);   // divisor: the target itself
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioX(&zero, &zero), 0.0);      // divisor 1
+    ImagePrinterDevice image({QStringLiteral("P")}, 180, 360);
+    EXPECT_DOUBLE_EQ(CanvasDpiRatioY(&ScreenCanvas(), &image), 3.75);
+}
+
+TEST(PrinterHelpers, UserPaperKeepsOrientationAndSelection)
+{
+    ImagePrinterDevice printer({QStringLiteral("A"), QStringLiteral("B")});
+    printer.SetPrinterIndex(1);
+    printer.SetOrientation(TPrinterOrientation::poLandscape);
+    EXPECT_TRUE(SetUserPaperSize(&printer, 2100, 2970));
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+    EXPECT_EQ(printer.Orientation(), TPrinterOrientation::poLandscape);
+    EXPECT_EQ(printer.PrinterIndex(), 1);
+
+    // Outside the 16-bit range the paper stays as it was.
+    const int refused[][2] = {{0, 2970}, {2100, -1}, {32768, 2970}, {2100, 40000}};
+    for (const auto &size : refused) {
+        EXPECT_FALSE(SetUserPaperSize(&printer, size[0], size[1]));
+        EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+    }
+    EXPECT_TRUE(SetUserPaperSize(&printer, 32767, 1));
+    EXPECT_FALSE(SetUserPaperSize(nullptr, 2100, 2970));
+}
+
+TEST(PrinterHelpers, PassThroughWritesRawJobsAndAlwaysEndsThem)
+{
+    ImagePrinterDevice printer;
+    EXPECT_TRUE(WritePrinterPassThrough(&printer, PaperForwardCommand, QStringLiteral("撕纸")));
+    EXPECT_TRUE(WritePrinterPassThrough(&printer, PaperBackCommand, QStringLiteral("   ")));
+    ASSERT_EQ(printer.RawJobs.size(), 2);
+    EXPECT_EQ(printer.RawJobs[0].Data.toHex(), QByteArray("1b4afa1b4afa"));
+    EXPECT_EQ(printer.RawJobs[0].DocumentName, QStringLiteral("撕纸"));
+    EXPECT_EQ(printer.RawJobs[1].Data.toHex(), QByteArray("1b6afa1b6afa"));
+    EXPECT_TRUE(printer.RawJobs[1].DocumentName.isEmpty());   // blank name: none
+    EXPECT_TRUE(printer.RawJobs[1].Ended);
+
+    EXPECT_FALSE(WritePrinterPassThrough(&printer, QByteArray(), QStringLiteral("x")));
+    EXPECT_FALSE(WritePrinterPassThrough(&printer, "abc", 0, QStringLiteral("x")));
+    EXPECT_EQ(printer.RawJobs.size(), 2);   // size 0 opens nothing
+
+    printer.RefuseRaw = true;
+    EXPECT_FALSE(WritePrinterPassThrough(&printer, PaperForwardCommand, QStringLiteral("x")));
+    ASSERT_EQ(printer.RawJobs.size(), 3);
+    EXPECT_TRUE(printer.RawJobs[2].Data.isEmpty());
+    EXPECT_TRUE(printer.RawJobs[2].Ended);
+}
+
+TEST(PrinterHelpers, EnsurePrinterFormAddsOnceAndChangesOnlyWhatDiffers)
+{
+    ImagePrinterDevice printer({QStringLiteral("A"), QStringLiteral("B")});
+    const QSize size(210000, 297000);
+    const TRect area{0, 0, 210000, 297000};
+    EXPECT_TRUE(EnsurePrinterForm(QStringLiteral("Waybill"), size, area, &printer));
+    EXPECT_TRUE(EnsurePrinterForm(QStringLiteral("Waybill"), size, area, &printer));
+    EXPECT_EQ(printer.FormWrites, 1);
+    EXPECT_TRUE(EnsurePrinterForm(QStringLiteral("Waybill"), QSize(100000, 50000), TRect{0, 0, 100000, 50000}, &printer));
+    EXPECT_EQ(printer.FormWrites, 2);
+    ASSERT_EQ(printer.Forms().size(), 1);
+    EXPECT_EQ(printer.Forms()[0].Height, 50000);
+    // Forms belong to their printer.
+    printer.SetPrinterIndex(1);
+    EXPECT_TRUE(printer.Forms().isEmpty());
+    EXPECT_TRUE(printer.SelectForm(QStringLiteral("Waybill")) == false);
+
+    ImagePrinterDevice none(QStringList{});
+    EXPECT_FALSE(EnsurePrinterForm(QStringLiteral("Waybill"), size, area, &none));
+    ShowPrinterProperties(nullptr, &none);
+    EXPECT_EQ(none.PropertiesShown, 0);
+    ShowPrinterProperties(nullptr, &printer);
+    EXPECT_EQ(printer.PropertiesShown, 1);
+}
+
+TEST(PrinterHelpers, ImagePrinterPagesFollowPaperOrientationAndResolution)
+{
+    ImagePrinterDevice printer({QStringLiteral("Dot matrix")}, 180, 360);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2540, 1270));   // 10 x 5 inches
+    printer.SetTitle(QStringLiteral("运单"));
+    QPainter *painter = printer.BeginDoc();
+    ASSERT_NE(painter, nullptr);
+    painter->fillRect(QRect(0, 0, 18, 36), Qt::black);   // one tenth of an inch each way
+    ASSERT_TRUE(printer.NewPage());
+    printer.SetOrientation(TPrinterOrientation::poLandscape);
+    ASSERT_TRUE(printer.NewPage());
+    ASSERT_TRUE(printer.EndDoc());
+    ASSERT_EQ(printer.Pages.size(), 3);
+    EXPECT_EQ(printer.Pages[0].size(), QSize(1800, 1800));
+    EXPECT_EQ(printer.Pages[2].size(), QSize(900, 3600));
+    EXPECT_EQ(printer.Pages[0].logicalDpiX(), 180);
+    EXPECT_EQ(printer.Pages[0].logicalDpiY(), 360);
+    EXPECT_EQ(printer.Pages[0].pixel(17, 35), qRgb(0, 0, 0));
+    EXPECT_EQ(printer.Pages[0].pixel(18, 35), qRgb(255, 255, 255));
+    EXPECT_EQ(printer.Pages[1].pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(printer.Titles, QStringList{QStringLiteral("运单")});
+}
+
+TEST(PrinterHelpers, PdfJobWritesThePaperSizeAsMediaBox)
+{
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    const QString file = folder.File(QStringLiteral("job.pdf"));
+    printer.SetPdfOutput(file);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2100, 2970));
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+    EXPECT_EQ(printer.Orientation(), TPrinterOrientation::poPortrait);
+    printer.SetTitle(QStringLiteral("test"));
+    QPainter *painter = printer.BeginDoc();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(printer.dpiX(), 600);
+    painter->drawLine(0, 0, 100, 100);
+    ASSERT_TRUE(printer.EndDoc());
+
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(pdf.readAll());
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]")).match(text);
+    ASSERT_TRUE(box.hasMatch()) << text.left(2000).toStdString();
+    // Points: 210 mm = 595.28 pt, 297 mm = 841.89 pt.
+    EXPECT_NEAR(box.captured(1).toDouble(), 210 / 25.4 * 72, 0.5);
+    EXPECT_NEAR(box.captured(2).toDouble(), 297 / 25.4 * 72, 0.5);
+}
+
+TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
+{
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    if (!printer.Printers().isEmpty())
+        GTEST_SKIP() << "this machine has printers installed";
+    EXPECT_EQ(printer.PrinterIndex(), -1);
+    EXPECT_FALSE(printer.HasDevice());
+    EXPECT_FALSE(EnsurePrinterForm(QStringLiteral("F"), QSize(1000, 1000), TRect{0, 0, 1000, 1000}, &printer));
+    EXPECT_FALSE(WritePrinterPassThrough(&printer, PaperForwardCommand, QString()));
+    ASSERT_TRUE(SetUserPaperSize(&printer, 1000, 1500));
+    ASSERT_NE(printer.BeginDoc(), nullptr);
+    ASSERT_TRUE(printer.EndDoc());
+    EXPECT_TRUE(printer.PdfFileName().startsWith(folder.Path() + QStringLiteral("print/")));
+
+    // A landscape job keeps landscape through a new user paper size.
+    printer.SetOrientation(TPrinterOrientation::poLandscape);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2100, 2970));
+    EXPECT_EQ(printer.Orientation(), TPrinterOrientation::poLandscape);
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+}
+
+TEST(PrinterHelpers, TheProcessWidePrinterObject)
+{
+    ImagePrinterDevice image;
+    SetPrinter(&image);
+    EXPECT_EQ(Printer(), &image);
+    SetPrinter(nullptr);
+    EXPECT_NE(dynamic_cast<QtPrinterDevice *>(Printer()), nullptr);
+}
