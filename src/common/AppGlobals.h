@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+
+// The application number of QelvLetter: fills the APPID columns of shared tables and every log row.
+constexpr int AppId = 29;
+
+// The program runs without a login: one operator for the whole run, written with log and history rows.
+constexpr int CurrentOperatorId = -99;
+inline const QString CurrentOperatorName = QStringLiteral("admin");

@@ -1,0 +1,636 @@
+#include "DataSet.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+TBookmark MakeBookmark(quint64 id)
+{
+    return TBookmark(reinterpret_cast<const char *>(&id), int(sizeof id));
+}
+
+bool ReadBookmark(const TBookmark &bookmark, quint64 &id)
+{
+    if (bookmark.size() != int(sizeof id))
+        return false;
+    std::memcpy(&id, bookmark.constData(), sizeof id);
+    return true;
+}
+
+// Restores the dataset's state after the filter looked at a row, whatever the callback did.
+struct TFilterScope {
+    TDataSetState &State;
+    TDataSetState Saved;
+    TFilterScope(TDataSetState &state) : State(state), Saved(state) { State = dsFilter; }
+    ~TFilterScope() { State = Saved; }
+};
+
+} // namespace
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet()
+{
+    const std::vector<TDataLink *> links = FLinks;
+    FLinks.clear();
+    for (TDataLink *link : links)
+        link->DataSetDestroyed(this);
+}
+
+void TDataSet::Fire(const TDataSetNotifyEvent &event, TDataSet *dataSet)
+{
+    if (event)
+        event(dataSet);
+}
+
+void TDataSet::DoBeforeScroll() { Fire(BeforeScroll, this); }
+void TDataSet::DoAfterScroll() { Fire(AfterScroll, this); }
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckEditing() const
+{
+    if (FState != dsEdit && FState != dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    Fire(BeforeOpen, this);
+    try {
+        FNextId = 1;
+        FRecords.clear();
+        FView.clear();
+        InternalOpen();
+        CreateFields();
+        FState = dsBrowse;
+        RebuildView();
+    } catch (...) {
+        FState = dsInactive;
+        FRecords.clear();
+        FView.clear();
+        FFields.clear();
+        throw;
+    }
+    FModified = false;
+    FCurrent = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    DataEvent(deLayoutChange);
+    Fire(AfterOpen, this);
+    if (!IsEmpty())
+        DoAfterScroll();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    Fire(BeforeClose, this);
+    FEditBuffer.clear();
+    FInsertRow = -1;
+    FModified = false;
+    InternalClose();
+    FState = dsInactive;
+    FView.clear();
+    FRecords.clear();
+    FFields.clear();
+    FCurrent = -1;
+    FBof = FEof = true;
+    DataEvent(deLayoutChange);
+    Fire(AfterClose, this);
+}
+
+void TDataSet::CreateFields()
+{
+    FFields.clear();
+    for (int i = 0; i < FFieldDefs.Count(); ++i)
+        FFields.push_back(std::make_unique<TField>(this, FFieldDefs.Items(i), i));
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &field : FFields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    return nullptr;
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    TField *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList names;
+    for (const auto &field : FFields)
+        names << field->FieldName();
+    return names;
+}
+
+void TDataSet::AddLoadedRecord(std::vector<QVariant> values)
+{
+    auto record = std::make_unique<TRecordBuffer>();
+    record->Id = FNextId++;
+    record->Values = std::move(values);
+    FRecords.push_back(std::move(record));
+}
+
+bool TDataSet::FilterRecord()
+{
+    bool accept = true;
+    if (OnFilterRecord)
+        OnFilterRecord(this, accept);
+    return accept;
+}
+
+bool TDataSet::Accepts(TRecordBuffer *record)
+{
+    FFilterRecord = record;
+    TFilterScope scope(FState);
+    bool accept = false;
+    try {
+        accept = FilterRecord();
+    } catch (...) {
+        FFilterRecord = nullptr;
+        throw;
+    }
+    FFilterRecord = nullptr;
+    return accept;
+}
+
+void TDataSet::RebuildView()
+{
+    FView.clear();
+    FView.reserve(FRecords.size());
+    for (const auto &record : FRecords)
+        if (!FFiltered || Accepts(record.get()))
+            FView.push_back(record.get());
+}
+
+int TDataSet::IndexOfRecordInView(quint64 id) const
+{
+    for (size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->Id == id)
+            return int(i);
+    return -1;
+}
+
+QVariant TDataSet::ActiveValue(int fieldIndex) const
+{
+    const std::vector<QVariant> *values = nullptr;
+    switch (FState) {
+    case dsFilter:
+        values = FFilterRecord ? &FFilterRecord->Values : nullptr;
+        break;
+    case dsEdit: case dsInsert:
+        values = &FEditBuffer;
+        break;
+    case dsBrowse:
+        values = FCurrent >= 0 && FCurrent < int(FView.size()) ? &FView[size_t(FCurrent)]->Values : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (!values || fieldIndex < 0 || fieldIndex >= int(values->size()))
+        return QVariant();
+    return (*values)[size_t(fieldIndex)];
+}
+
+void TDataSet::SetActiveValue(int fieldIndex, const QVariant &value)
+{
+    CheckEditing();
+    TField *field = Fields(fieldIndex);
+    if (field->ReadOnly())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+    QVariant stored = CoerceFieldValue(field->DataType(), value);
+    if (int(FEditBuffer.size()) < FieldCount())
+        FEditBuffer.resize(size_t(FieldCount()));
+    FEditBuffer[size_t(fieldIndex)] = std::move(stored);
+    FModified = true;
+    DataEvent(deFieldChange, fieldIndex);
+}
+
+QVariant TDataSet::ValueAt(int row, int fieldIndex) const
+{
+    if (fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    const std::vector<QVariant> *values = nullptr;
+    if (FState == dsInsert && row == FInsertRow) {
+        values = &FEditBuffer;
+    } else {
+        int viewRow = row;
+        if (FState == dsInsert && row > FInsertRow)
+            --viewRow;
+        if (viewRow < 0 || viewRow >= int(FView.size()))
+            return QVariant();
+        values = (FState == dsEdit && viewRow == FCurrent) ? &FEditBuffer : &FView[size_t(viewRow)]->Values;
+    }
+    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : QVariant();
+}
+
+int TDataSet::ActiveRow() const
+{
+    return FState == dsInsert ? FInsertRow : FCurrent;
+}
+
+int TDataSet::ViewRowCount() const
+{
+    return int(FView.size()) + (FState == dsInsert ? 1 : 0);
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FCurrent = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    DataEvent(deDataSetScroll, FCurrent);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FCurrent = int(FView.size()) - 1;
+    FEof = true;
+    FBof = FView.empty();
+    DataEvent(deDataSetScroll, FCurrent);
+    DoAfterScroll();
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    int moved = 0;
+    const int count = int(FView.size());
+    if (count == 0) {
+        FBof = FEof = true;
+    } else if (distance > 0) {
+        FBof = false;
+        const int target = std::min(FCurrent + distance, count - 1);
+        moved = target - FCurrent;
+        FEof = FCurrent + distance > count - 1;
+        FCurrent = target;
+    } else if (distance < 0) {
+        FEof = false;
+        const int target = std::max(FCurrent + distance, 0);
+        moved = target - FCurrent;
+        FBof = FCurrent + distance < 0;
+        FCurrent = target;
+    }
+    DataEvent(deDataSetScroll, FCurrent);
+    DoAfterScroll();
+    return moved;
+}
+
+int TDataSet::RecNo() const
+{
+    if (!Active())
+        return 0;
+    return ActiveRow() + 1;
+}
+
+void TDataSet::MoveTo(int row)
+{
+    DoBeforeScroll();
+    FCurrent = row;
+    FBof = FEof = false;
+    DataEvent(deDataSetScroll, FCurrent);
+    DoAfterScroll();
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (recNo >= 1 && recNo <= int(FView.size()))
+        MoveTo(recNo - 1);
+}
+
+bool TDataSet::Locate(const QString &fieldName, const QVariant &value, int options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const TField *field = FieldByName(fieldName);
+    const int index = field->Index();
+    const bool asText = IsTextFieldType(field->DataType()) || (options & (loCaseInsensitive | loPartialKey));
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QVariant wanted;
+    QString wantedText;
+    if (asText)
+        wantedText = value.toString();
+    else
+        wanted = CoerceFieldValue(field->DataType(), value);
+    for (size_t row = 0; row < FView.size(); ++row) {
+        const QVariant &stored = index < int(FView[row]->Values.size()) ? FView[row]->Values[size_t(index)] : QVariant();
+        bool match;
+        if (asText) {
+            const QString text = stored.toString();
+            match = (options & loPartialKey) ? text.startsWith(wantedText, cs) : text.compare(wantedText, cs) == 0;
+            match = match && !(stored.isNull() && !wantedText.isEmpty());
+        } else {
+            match = stored.isNull() ? wanted.isNull() : (!wanted.isNull() && stored == wanted);
+        }
+        if (match) {
+            MoveTo(int(row));
+            return true;
+        }
+    }
+    return false;
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (FState == dsInsert || FCurrent < 0 || FCurrent >= int(FView.size()))
+        return TBookmark();
+    return MakeBookmark(FView[size_t(FCurrent)]->Id);
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    CheckActive();
+    CheckBrowseMode();
+    quint64 id = 0;
+    const int row = ReadBookmark(bookmark, id) ? IndexOfRecordInView(id) : -1;
+    if (row < 0)
+        throw EDatabaseError(QStringLiteral("Record not found"));
+    MoveTo(row);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    quint64 id = 0;
+    return Active() && ReadBookmark(bookmark, id) && IndexOfRecordInView(id) >= 0;
+}
+
+int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
+{
+    quint64 ida = 0, idb = 0;
+    const bool va = ReadBookmark(a, ida), vb = ReadBookmark(b, idb);
+    if (!va || !vb)
+        return va == vb ? 0 : (va ? 1 : -1);
+    const int ra = IndexOfRecordInView(ida), rb = IndexOfRecordInView(idb);
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+void TDataSet::BeginInsert(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeInsert, this);
+    DoBeforeScroll();
+    FInsertRow = (append || FCurrent < 0) ? int(FView.size()) : FCurrent;
+    FEditBuffer.assign(size_t(FieldCount()), QVariant());
+    FState = dsInsert;
+    FBof = FEof = false;
+    DataEvent(deRowInserted, FInsertRow);
+    DataEvent(deUpdateState);
+    Fire(OnNewRecord, this);
+    FModified = false;
+    Fire(AfterInsert, this);
+    DoAfterScroll();
+}
+
+void TDataSet::Append() { BeginInsert(true); }
+void TDataSet::Insert() { BeginInsert(false); }
+
+void TDataSet::Edit()
+{
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    CheckActive();
+    if (FView.empty()) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeEdit, this);
+    FEditBuffer = FView[size_t(FCurrent)]->Values;
+    FEditBuffer.resize(size_t(FieldCount()));
+    FState = dsEdit;
+    FModified = false;
+    DataEvent(deUpdateState);
+    DataEvent(deRecordChange, FCurrent);
+    Fire(AfterEdit, this);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    Fire(BeforePost, this);
+    InternalPost();
+    if (FState == dsInsert) {
+        auto record = std::make_unique<TRecordBuffer>();
+        record->Id = FNextId++;
+        record->Values = std::move(FEditBuffer);
+        TRecordBuffer *raw = record.get();
+        auto at = FRecords.end();
+        if (FInsertRow < int(FView.size())) {
+            TRecordBuffer *before = FView[size_t(FInsertRow)];
+            at = std::find_if(FRecords.begin(), FRecords.end(), [before](const auto &r) { return r.get() == before; });
+        }
+        FRecords.insert(at, std::move(record));
+        FView.insert(FView.begin() + FInsertRow, raw);
+        FCurrent = FInsertRow;
+    } else {
+        FView[size_t(FCurrent)]->Values = std::move(FEditBuffer);
+    }
+    FEditBuffer.clear();
+    FInsertRow = -1;
+    FState = dsBrowse;
+    FModified = false;
+    FBof = FEof = false;
+    DataEvent(deUpdateState);
+    DataEvent(deRecordChange, FCurrent);
+    Fire(AfterPost, this);
+}
+
+void TDataSet::Cancel()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    Fire(BeforeCancel, this);
+    const bool wasInsert = FState == dsInsert;
+    const int insertRow = FInsertRow;
+    FEditBuffer.clear();
+    FInsertRow = -1;
+    FState = dsBrowse;
+    FModified = false;
+    FBof = FEof = FView.empty();
+    if (wasInsert)
+        DataEvent(deRowDeleted, insertRow);
+    DataEvent(deUpdateState);
+    DataEvent(deRecordChange, FCurrent);
+    Fire(AfterCancel, this);
+    if (wasInsert)
+        DoAfterScroll();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FView.empty())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeDelete, this);
+    DoBeforeScroll();
+    InternalDelete();
+    const int row = FCurrent;
+    TRecordBuffer *doomed = FView[size_t(row)];
+    FView.erase(FView.begin() + row);
+    FRecords.erase(std::find_if(FRecords.begin(), FRecords.end(), [doomed](const auto &r) { return r.get() == doomed; }));
+    FEditBuffer.clear();
+    FState = dsBrowse;
+    FModified = false;
+    if (FCurrent >= int(FView.size()))
+        FCurrent = int(FView.size()) - 1;
+    FBof = FEof = FView.empty();
+    DataEvent(deRowDeleted, row);
+    DataEvent(deUpdateState);
+    Fire(AfterDelete, this);
+    DoAfterScroll();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert) {
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::AppendRecord(const QVariantList &values)
+{
+    Append();
+    for (int i = 0; i < values.size() && i < FieldCount(); ++i)
+        Fields(i)->SetValue(values[i]);
+    Post();
+}
+
+void TDataSet::DisableControls()
+{
+    if (FDisableCount++ == 0)
+        FChangedWhileDisabled = false;
+}
+
+void TDataSet::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0 && FChangedWhileDisabled) {
+        FChangedWhileDisabled = false;
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::AddDataLink(TDataLink *link)
+{
+    if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end())
+        FLinks.push_back(link);
+}
+
+void TDataSet::RemoveDataLink(TDataLink *link)
+{
+    FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), link), FLinks.end());
+}
+
+void TDataSet::DataEvent(TDataEvent event, int info)
+{
+    if (FDisableCount > 0) {
+        FChangedWhileDisabled = true;
+        return;
+    }
+    const std::vector<TDataLink *> links = FLinks;
+    for (TDataLink *link : links)
+        if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end())
+            link->DataEvent(event, info);
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    if (FFiltered == filtered)
+        return;
+    if (!Active()) {
+        FFiltered = filtered;
+        return;
+    }
+    CheckBrowseMode();
+    FFiltered = filtered;
+    RebuildView();
+    FCurrent = FView.empty() ? -1 : 0;
+    DataEvent(deDataSetChange);
+    First();
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    const quint64 id = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    RebuildView();
+    const int row = id ? IndexOfRecordInView(id) : -1;
+    FCurrent = row >= 0 ? row : (FView.empty() ? -1 : 0);
+    FBof = FCurrent <= 0;
+    FEof = FView.empty();
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::SortRecords(const std::function<bool(const TRecordBuffer &, const TRecordBuffer &)> &less)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const quint64 id = FCurrent >= 0 ? FView[size_t(FCurrent)]->Id : 0;
+    std::stable_sort(FRecords.begin(), FRecords.end(), [&less](const auto &a, const auto &b) { return less(*a, *b); });
+    RebuildView();
+    const int row = id ? IndexOfRecordInView(id) : -1;
+    FCurrent = row >= 0 ? row : (FView.empty() ? -1 : 0);
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::ClearRows()
+{
+    CheckActive();
+    FEditBuffer.clear();
+    FInsertRow = -1;
+    FState = dsBrowse;
+    FModified = false;
+    FView.clear();
+    FRecords.clear();
+    FCurrent = -1;
+    FBof = FEof = true;
+    DataEvent(deDataSetChange);
+}

@@ -1,0 +1,265 @@
+#include "DataSetModel.h"
+#include "MemoryDataSet.h"
+
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A memory dataset of (ID integer, NAME text) that records every event by name.
+struct TEventDataSet {
+    TMemoryDataSet Data;
+    QStringList Events;
+
+    TEventDataSet()
+    {
+        Data.FieldDefs().Add("ID", ftInteger);
+        Data.FieldDefs().Add("NAME", ftWideString, 20);
+        auto log = [this](const char *name) { return [this, name](TDataSet *) { Events << name; }; };
+        Data.BeforeOpen = log("BeforeOpen");
+        Data.AfterOpen = log("AfterOpen");
+        Data.BeforeClose = log("BeforeClose");
+        Data.AfterClose = log("AfterClose");
+        Data.BeforeInsert = log("BeforeInsert");
+        Data.AfterInsert = log("AfterInsert");
+        Data.BeforeEdit = log("BeforeEdit");
+        Data.AfterEdit = log("AfterEdit");
+        Data.BeforePost = log("BeforePost");
+        Data.AfterPost = log("AfterPost");
+        Data.BeforeCancel = log("BeforeCancel");
+        Data.AfterCancel = log("AfterCancel");
+        Data.BeforeDelete = log("BeforeDelete");
+        Data.AfterDelete = log("AfterDelete");
+        Data.BeforeScroll = log("BeforeScroll");
+        Data.AfterScroll = log("AfterScroll");
+        Data.OnNewRecord = log("OnNewRecord");
+    }
+    void Add(int id, const QString &name) { Data.AppendRecord({id, name}); }
+    QStringList Take()
+    {
+        QStringList result = Events;
+        Events.clear();
+        return result;
+    }
+};
+
+QStringList Ids(TDataSet &data)
+{
+    QStringList ids;
+    const TBookmark bookmark = data.GetBookmark();
+    data.DisableControls();
+    for (data.First(); !data.Eof(); data.Next())
+        ids << data.FieldByName("id")->AsString();
+    if (!bookmark.isEmpty())
+        data.GotoBookmark(bookmark);
+    data.EnableControls();
+    return ids;
+}
+
+} // namespace
+
+// The Before/After events come in the original library's order for each operation.
+TEST(DataSet, EventOrder)
+{
+    TEventDataSet t;
+    t.Data.Open();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeOpen", "AfterOpen"}));   // empty: no scroll
+
+    t.Data.Append();
+    t.Data.FieldByName("ID")->SetAsInteger(1);
+    t.Data.Post();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                     "BeforePost", "AfterPost"}));
+    t.Add(2, "b");
+    t.Take();
+
+    t.Data.First();
+    t.Data.Next();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeScroll", "AfterScroll", "BeforeScroll", "AfterScroll"}));
+
+    t.Data.Edit();
+    t.Data.FieldByName("NAME")->SetAsString("x");
+    t.Data.Next();      // leaving the row posts the edit first
+    EXPECT_EQ(t.Take(), QStringList({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+
+    t.Data.Append();
+    t.Data.Cancel();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                     "BeforeCancel", "AfterCancel", "AfterScroll"}));
+
+    t.Data.Delete();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));
+
+    t.Data.Close();
+    t.Data.Open();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeClose", "AfterClose", "BeforeOpen", "AfterOpen"}));
+
+    // DisableControls silences views, not events.
+    t.Add(5, "e");
+    t.Take();
+    t.Data.DisableControls();
+    t.Data.First();
+    t.Data.EnableControls();
+    EXPECT_EQ(t.Take(), QStringList({"BeforeScroll", "AfterScroll"}));
+}
+
+TEST(DataSet, CursorAndFieldConversions)
+{
+    TMemoryDataSet data;
+    data.FieldDefs().Add("N", ftLargeint);
+    data.FieldDefs().Add("T", ftWideString, 30);
+    data.FieldDefs().Add("F", ftFloat);
+    data.FieldDefs().Add("D", ftDateTime);
+    data.Open();
+    EXPECT_TRUE(data.Bof() && data.Eof() && data.IsEmpty());
+    data.AppendRecord({Q_INT64_C(9007199254740993), "12", 2.5, QDateTime(QDate(2016, 5, 1), QTime(8, 30))});
+    data.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant()});
+    data.First();
+    EXPECT_EQ(data.FieldByName("n")->AsLargeInt(), Q_INT64_C(9007199254740993));
+    EXPECT_EQ(data.FieldByName("T")->AsInteger(), 12);
+    EXPECT_EQ(data.FieldByName("F")->AsString(), "2.5");
+    EXPECT_EQ(data.FieldByName("D")->AsString(), "2016-05-01 08:30:00");
+    data.Next();
+    EXPECT_TRUE(data.FieldByName("N")->IsNull());
+    EXPECT_EQ(data.FieldByName("N")->AsInteger(), 0);
+    EXPECT_EQ(data.FieldByName("T")->AsString(), "");
+    EXPECT_FALSE(data.Eof());
+    data.Next();
+    EXPECT_TRUE(data.Eof());
+    EXPECT_EQ(data.RecNo(), 2);
+
+    data.Edit();
+    EXPECT_THROW(data.FieldByName("N")->SetAsString("abc"), EConvertError);
+    EXPECT_THROW(data.FieldByName("missing"), EDatabaseError);
+    data.Cancel();
+    data.First();
+    EXPECT_THROW(data.FieldByName("T")->SetAsString("no edit"), EDatabaseError);
+    EXPECT_EQ(data.FieldByName("T")->AsFloat(), 12.0);
+    data.Edit();
+    data.FieldByName("T")->SetAsString("abc");
+    EXPECT_THROW(data.FieldByName("T")->AsFloat(), EConvertError);
+    data.Cancel();
+    EXPECT_EQ(data.FieldByName("T")->AsString(), "12");
+}
+
+// Bookmarks name rows, not positions: they survive inserts and deletes of other rows.
+TEST(DataSet, BookmarksAcrossInsertsAndDeletes)
+{
+    TEventDataSet t;
+    t.Data.Open();
+    for (int i = 1; i <= 5; ++i)
+        t.Add(i, QString::number(i));
+    t.Data.SetRecNo(3);
+    const TBookmark three = t.Data.GetBookmark();
+    t.Data.First();
+    t.Data.Insert();        // before row 1
+    t.Data.FieldByName("ID")->SetAsInteger(0);
+    t.Data.Post();
+    t.Data.SetRecNo(2);
+    t.Data.Delete();        // id 1
+    t.Data.Last();
+    t.Data.Delete();        // id 5
+    EXPECT_EQ(Ids(t.Data), QStringList({"0", "2", "3", "4"}));
+    ASSERT_TRUE(t.Data.BookmarkValid(three));
+    t.Data.GotoBookmark(three);
+    EXPECT_EQ(t.Data.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(t.Data.RecNo(), 3);
+    t.Data.Delete();
+    EXPECT_FALSE(t.Data.BookmarkValid(three));
+    EXPECT_THROW(t.Data.GotoBookmark(three), EDatabaseError);
+    EXPECT_EQ(t.Data.FieldByName("ID")->AsInteger(), 4) << "the row after the deleted one becomes current";
+}
+
+TEST(DataSet, FilteredWithOnFilterRecord)
+{
+    TEventDataSet t;
+    t.Data.Open();
+    for (int i = 1; i <= 6; ++i)
+        t.Add(i, i % 2 ? "odd" : "even");
+    int evaluated = 0;
+    t.Data.OnFilterRecord = [&evaluated](TDataSet *data, bool &accept) {
+        ++evaluated;
+        accept = data->FieldByName("NAME")->AsString() == "even";
+    };
+    t.Data.SetRecNo(4);
+    t.Data.SetFiltered(true);
+    EXPECT_EQ(evaluated, 6);
+    EXPECT_EQ(t.Data.RecordCount(), 3);
+    EXPECT_EQ(Ids(t.Data), QStringList({"2", "4", "6"}));
+    EXPECT_EQ(t.Data.FieldByName("ID")->AsInteger(), 2) << "switching the filter goes to the first row";
+    EXPECT_FALSE(t.Data.Locate("ID", 3));
+    EXPECT_TRUE(t.Data.Locate("ID", 6));
+    t.Data.SetFiltered(false);
+    EXPECT_EQ(t.Data.RecordCount(), 6);
+}
+
+TEST(DataSet, SortKeepsCurrentRow)
+{
+    TMemoryDataSet data;
+    data.FieldDefs().Add("K", ftWideString, 10);
+    data.Open();
+    for (const char *k : {"b", "C", "a", "B"})
+        data.AppendRecord({QString::fromLatin1(k)});
+    data.Locate("K", "C");
+    data.SortOnFields("K");
+    EXPECT_EQ(data.FieldByName("K")->AsString(), "C");
+    QStringList order;
+    for (data.First(); !data.Eof(); data.Next())
+        order << data.FieldByName("K")->AsString();
+    EXPECT_EQ(order, QStringList({"a", "b", "B", "C"})) << "stable, case-insensitive";
+}
+
+// A table view over the model shows the rows, follows the dataset's current row and moves it.
+TEST(DataSetModel, TableViewFollowsTheDataSet)
+{
+    TEventDataSet t;
+    t.Data.Open();
+    TDataSetModel model;
+    model.SetDataSet(&t.Data);
+    QTableView view;
+    model.BindView(&view);
+    for (int i = 1; i <= 3; ++i)
+        t.Add(i, QStringLiteral("名%1").arg(i));
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "名2");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NAME");
+    EXPECT_EQ(view.currentIndex().row(), 2) << "the appended row is current";
+
+    t.Data.First();
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    view.setCurrentIndex(model.index(1, 0));
+    EXPECT_EQ(t.Data.RecNo(), 2);
+    EXPECT_EQ(t.Data.FieldByName("NAME")->AsString(), "名2");
+
+    t.Data.Edit();
+    t.Data.FieldByName("NAME")->SetAsString("改");
+    EXPECT_EQ(model.index(1, 1).data().toString(), "改") << "the edited value shows before the post";
+    t.Data.Post();
+    t.Data.Delete();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "名3");
+
+    // Silent between DisableControls and EnableControls, caught up after.
+    int resets = 0, inserts = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserts] { ++inserts; });
+    t.Data.DisableControls();
+    t.Data.DisableControls();
+    t.Add(7, "g");
+    t.Add(8, "h");
+    t.Data.EnableControls();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(resets + inserts, 0);
+    t.Data.EnableControls();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(view.currentIndex().row(), 3);
+
+    // Own columns: title, hidden column.
+    model.SetColumns({{"NAME", "姓名", true, 80, Qt::AlignLeft}, {"ID", "编号", false, 40, Qt::AlignRight}});
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "姓名");
+    EXPECT_TRUE(view.isColumnHidden(1));
+    t.Data.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
