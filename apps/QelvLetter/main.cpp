@@ -1,25 +1,67 @@
 #include "../AutoClose.h"
+#include "../UnattendedSink.h"
+#include "AppFolder.h"
 #include "ConfigIni.h"
 #include "FileLog.h"
+#include "FireBirdDb.h"
+#include "FirebirdLocalDb.h"
 #include "Main.h"
 #include "SystemFunctions.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// Opens the main and then the area database; a failure is told to the user and ends the start.
+bool OpenDatabases()
+{
+    static const struct {
+        const char *Name;
+        void (*Open)(const QString &);
+    } databases[] = {{"db\\QELV_DATA3.FDB", OpenMainDatabase}, {"db\\QELV_AREA.FDB", OpenLocalDatabase}};
+    for (const auto &database : databases) {
+        const QString name = QString::fromLatin1(database.Name);
+        try {
+            database.Open(name);
+        } catch (const std::exception &error) {
+            const QString path = ProgramPath(name);
+            QString text = QStringLiteral("连接数据库失败! \r\n程序无法启动...\r\n错误信息:") + ExceptionMessage(error);
+            if (!QFileInfo::exists(path))
+                text += QStringLiteral("\r\n缺少文件:") + path;
+            LogError(text);
+            MessageSink()->MessageBox(text, QStringLiteral("错误"), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CloseDatabases()
+{
+    CloseLocalDatabase();
+    CloseMainDatabase();
+    ShutdownFirebird();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
+    InstallUnattendedSinkIfAsked();
     WriteBackServerKeys();
     OpenPdfRegistryKey();
 
     int code = 0;
-    {
+    if (OpenDatabases()) {
         TFrmMain mainWindow;
         mainWindow.showMaximized();
         ArmAutoClose(&mainWindow);
         code = app.exec();
     }
+    CloseDatabases();
     StopLogWriter();
     return code;
 }

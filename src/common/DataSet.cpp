@@ -479,6 +479,8 @@ void TDataSet::Cancel()
         return;
     Fire(BeforeCancel, this);
     const bool wasInsert = FState == dsInsert;
+    if (wasInsert)
+        DoBeforeScroll();
     const int insertRow = FInsertRow;
     FEditBuffer.clear();
     FInsertRow = -1;

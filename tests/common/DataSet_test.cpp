@@ -85,7 +85,7 @@ TEST(DataSet, EventOrder)
     t.Data.Append();
     t.Data.Cancel();
     EXPECT_EQ(t.Take(), QStringList({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
-                                     "BeforeCancel", "AfterCancel", "AfterScroll"}));
+                                     "BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}));
 
     t.Data.Delete();
     EXPECT_EQ(t.Take(), QStringList({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}));

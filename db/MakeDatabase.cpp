@@ -1,0 +1,64 @@
+// Build step: creates one database file and runs SQL scripts on it through the program's own
+// script runner. Usage: MakeDatabase <database file> <script>...
+#include "FireBirdDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: MakeDatabase <database file> <script>...\n");
+        return 2;
+    }
+    const QString target = QFileInfo(args[1]).absoluteFilePath();
+    // Built beside the target and moved in place at the end: a failed build leaves no half file.
+    const QString building = target + QStringLiteral(".building");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(building);
+    int code = 0;
+    {
+        TFireBirdConnect database;
+        TFireBirdTransaction transaction;
+        database.DatabaseName = building;
+        database.Params = QStringList{QStringLiteral("lc_ctype=UTF8"), QStringLiteral("user_name=SYSDBA")};
+        database.SetDefaultTransaction(&transaction);
+        QString current;
+        try {
+            database.CreateDatabase(16384, QStringLiteral("UTF8"), 3);
+            TFireBirdSqlScript script;
+            script.Database = &database;
+            script.Transaction = &transaction;
+            for (int i = 2; i < args.size(); ++i) {
+                current = args[i];
+                QFile file(current);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw EDatabaseError(QStringLiteral("cannot read the script"));
+                script.SetScriptText(QString::fromUtf8(file.readAll()));
+                script.ExecuteScript();
+            }
+            if (transaction.InTransaction())
+                transaction.Commit();
+            database.Close();
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "MakeDatabase: %s: %s\n", qPrintable(current.isEmpty() ? target : current),
+                         ExceptionMessage(error).toUtf8().constData());
+            code = 1;
+        }
+    }
+    ShutdownFirebird();
+    if (code == 0) {
+        QFile::remove(target);
+        if (!QFile::rename(building, target)) {
+            std::fprintf(stderr, "MakeDatabase: cannot move the file to %s\n", qPrintable(target));
+            code = 1;
+        }
+    }
+    QFile::remove(building);
+    return code;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include "DataSet.h"
+
+// A read-only dataset over a CSV file: the first line names the fields (quotes removed), values
+// are comma-separated, a value in double quotes may hold commas, line breaks and doubled quotes,
+// and with EnquoteBackslash "\\" and "\"" inside quotes stand for "\" and a quote. The file is
+// in the system code page. Every field is ftString, as long as its longest value.
+class TCsvDataSet : public TDataSet {
+public:
+    QString FileName;
+    QChar Separator = ',';
+    bool EnquoteBackslash = false;
+    bool ExtendedHeaderInfo = false;    // kept for the original's settings; every field stays text
+    bool LoadsFromFile = true;
+    bool ReadOnly = true;
+
+    // Splits CSV text into rows of values (the header is the first row).
+    static QList<QStringList> ParseCsv(const QString &text, QChar separator, bool enquoteBackslash);
+
+protected:
+    void InternalOpen() override;
+    bool GetCanModify() const override { return !ReadOnly; }
+};

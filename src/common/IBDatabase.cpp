@@ -1,0 +1,381 @@
+#include "IBDatabase.h"
+
+#include "FbClient.h"
+
+#include <QFile>
+#include <algorithm>
+
+using namespace Firebird;
+
+IMaster *FbMaster()
+{
+    static IMaster *master = fb_get_master_interface();
+    return master;
+}
+
+IUtil *FbUtil()
+{
+    return FbMaster()->getUtilInterface();
+}
+
+TFbStatus::TFbStatus() : FStatus(FbMaster()->getStatus()), FWrapper(FStatus) {}
+
+TFbStatus::~TFbStatus()
+{
+    FStatus->dispose();
+}
+
+bool TFbStatus::Failed() const
+{
+    return (FStatus->getState() & IStatus::STATE_ERRORS) != 0;
+}
+
+void TFbStatus::Check()
+{
+    if (Failed())
+        CheckFirebirdStatus(FStatus);
+}
+
+void CheckFirebirdStatus(IStatus *status)
+{
+    if (!(status->getState() & IStatus::STATE_ERRORS))
+        return;
+    char buffer[4096] = {};
+    FbUtil()->formatStatus(buffer, sizeof buffer - 1, status);
+    QString message = QString::fromUtf8(buffer).trimmed();
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\n', QStringLiteral("\r\n"));
+    const ISC_STATUS *vector = reinterpret_cast<const ISC_STATUS *>(status->getErrors());
+    const int sqlCode = int(isc_sqlcode(vector));
+    const qint64 errorCode = vector[0] == isc_arg_gds ? qint64(vector[1]) : 0;
+    throw EIBError(message, sqlCode, errorCode);
+}
+
+void ShutdownFirebird()
+{
+    TFbStatus st;
+    IProvider *provider = FbMaster()->getDispatcher();
+    provider->shutdown(st.W(), 0, fb_shutrsn_app_stopped);
+    provider->release();
+}
+
+namespace {
+
+// Splits "name=value" of a parameter line; the name is lower-cased.
+void SplitParam(const QString &line, QString &name, QString &value)
+{
+    const int eq = line.indexOf('=');
+    name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+    value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+}
+
+QByteArray XpbBytes(IXpbBuilder *builder, TFbStatus &st)
+{
+    const unsigned length = builder->getBufferLength(st.W());
+    const unsigned char *buffer = builder->getBuffer(st.W());
+    st.Check();
+    return QByteArray(reinterpret_cast<const char *>(buffer), int(length));
+}
+
+} // namespace
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    for (TIBTransaction *transaction : FTransactions)
+        transaction->FDatabase = nullptr;
+}
+
+void TIBDatabase::SetDefaultTransaction(TIBTransaction *transaction)
+{
+    FDefaultTransaction = transaction;
+    if (transaction && transaction->DefaultDatabase() != this)
+        transaction->SetDefaultDatabase(this);
+}
+
+QByteArray TIBDatabase::BuildDpb(bool create, int pageSize, const QString &characterSet, int dialect) const
+{
+    TFbStatus st;
+    IXpbBuilder *dpb = FbUtil()->getXpbBuilder(st.W(), IXpbBuilder::DPB, nullptr, 0);
+    st.Check();
+    QByteArray result;
+    try {
+        for (const QString &line : Params) {
+            QString name, value;
+            SplitParam(line, name, value);
+            const QByteArray bytes = value.toUtf8();
+            if (name == "lc_ctype")
+                dpb->insertString(st.W(), isc_dpb_lc_ctype, bytes.constData());
+            else if (name == "user_name" || name == "user")
+                dpb->insertString(st.W(), isc_dpb_user_name, bytes.constData());
+            else if (name == "password")
+                dpb->insertString(st.W(), isc_dpb_password, bytes.constData());
+            else if (name == "sql_role_name")
+                dpb->insertString(st.W(), isc_dpb_sql_role_name, bytes.constData());
+            st.Check();
+        }
+        if (create) {
+            dpb->insertInt(st.W(), isc_dpb_page_size, pageSize);
+            dpb->insertString(st.W(), isc_dpb_set_db_charset, characterSet.toUtf8().constData());
+            dpb->insertInt(st.W(), isc_dpb_sql_dialect, dialect);
+            st.Check();
+        }
+        result = XpbBytes(dpb, st);
+    } catch (...) {
+        dpb->dispose();
+        throw;
+    }
+    dpb->dispose();
+    return result;
+}
+
+void TIBDatabase::Open()
+{
+    if (FAttachment)
+        return;
+    if (DatabaseName.isEmpty())
+        throw EDatabaseError(QStringLiteral("Database name is missing"));
+    const QByteArray dpb = BuildDpb(false, 0, QString(), 3);
+    const QByteArray path = QFile::encodeName(DatabaseName);
+    TFbStatus st;
+    IProvider *provider = FbMaster()->getDispatcher();
+    IAttachment *attachment = provider->attachDatabase(st.W(), path.constData(), unsigned(dpb.size()),
+                                                       reinterpret_cast<const unsigned char *>(dpb.constData()));
+    provider->release();
+    st.Check();
+    FAttachment = attachment;
+}
+
+void TIBDatabase::CreateDatabase(int pageSize, const QString &characterSet, int dialect)
+{
+    if (FAttachment)
+        throw EDatabaseError(QStringLiteral("Database already open"));
+    const QByteArray dpb = BuildDpb(true, pageSize, characterSet, dialect);
+    const QByteArray path = QFile::encodeName(DatabaseName);
+    TFbStatus st;
+    IProvider *provider = FbMaster()->getDispatcher();
+    IAttachment *attachment = provider->createDatabase(st.W(), path.constData(), unsigned(dpb.size()),
+                                                       reinterpret_cast<const unsigned char *>(dpb.constData()));
+    provider->release();
+    st.Check();
+    FAttachment = attachment;
+}
+
+void TIBDatabase::Close()
+{
+    if (!FAttachment)
+        return;
+    // Work left in a transaction is kept: the original's transactions end by committing.
+    for (TIBTransaction *transaction : FTransactions) {
+        if (!transaction->InTransaction())
+            continue;
+        try {
+            transaction->Commit();
+        } catch (...) {
+            try {
+                transaction->Rollback();
+            } catch (...) {
+                transaction->Forget();
+            }
+        }
+    }
+    TFbStatus st;
+    IAttachment *attachment = FAttachment;
+    FAttachment = nullptr;
+    attachment->detach(st.W());
+    if (st.Failed()) {
+        attachment->release();
+        st.Check();
+    }
+}
+
+TIBTransaction::TIBTransaction()
+{
+    Params << QStringLiteral("read_committed") << QStringLiteral("rec_version") << QStringLiteral("nowait");
+}
+
+TIBTransaction::~TIBTransaction()
+{
+    if (FTransaction) {
+        try {
+            Commit();
+        } catch (...) {
+            Forget();
+        }
+    }
+    SetDefaultDatabase(nullptr);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase *database)
+{
+    if (FDatabase == database)
+        return;
+    if (FDatabase) {
+        auto &list = FDatabase->FTransactions;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (FDatabase->FDefaultTransaction == this)
+            FDatabase->FDefaultTransaction = nullptr;
+    }
+    FDatabase = database;
+    if (FDatabase) {
+        FDatabase->FTransactions.push_back(this);
+        if (!FDatabase->FDefaultTransaction)
+            FDatabase->FDefaultTransaction = this;
+    }
+}
+
+QByteArray TIBTransaction::BuildTpb() const
+{
+    static const struct {
+        const char *Name;
+        unsigned char Tag;
+    } kTags[] = {
+        {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
+        {"no_rec_version", isc_tpb_no_rec_version}, {"nowait", isc_tpb_nowait},
+        {"wait", isc_tpb_wait},                     {"concurrency", isc_tpb_concurrency},
+        {"consistency", isc_tpb_consistency},       {"read", isc_tpb_read},
+        {"write", isc_tpb_write},
+    };
+    TFbStatus st;
+    IXpbBuilder *tpb = FbUtil()->getXpbBuilder(st.W(), IXpbBuilder::TPB, nullptr, 0);
+    st.Check();
+    QByteArray result;
+    try {
+        for (const QString &line : Params) {
+            const QString name = line.trimmed().toLower();
+            for (const auto &tag : kTags)
+                if (name == QLatin1String(tag.Name))
+                    tpb->insertTag(st.W(), tag.Tag);
+        }
+        st.Check();
+        result = XpbBytes(tpb, st);
+    } catch (...) {
+        tpb->dispose();
+        throw;
+    }
+    tpb->dispose();
+    return result;
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (FTransaction)
+        throw EDatabaseError(QStringLiteral("Transaction is active"));
+    if (!FDatabase || !FDatabase->Connected())
+        throw EDatabaseError(QStringLiteral("Database not open"));
+    const QByteArray tpb = BuildTpb();
+    TFbStatus st;
+    ITransaction *transaction = FDatabase->FAttachment->startTransaction(
+        st.W(), unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
+    st.Check();
+    FTransaction = transaction;
+}
+
+void TIBTransaction::EnsureStarted()
+{
+    if (!FTransaction)
+        StartTransaction();
+}
+
+void TIBTransaction::Commit()
+{
+    if (!FTransaction)
+        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+    TFbStatus st;
+    FTransaction->commit(st.W());
+    st.Check();
+    FTransaction = nullptr;     // a successful commit releases the interface
+}
+
+void TIBTransaction::CommitRetaining()
+{
+    if (!FTransaction)
+        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+    TFbStatus st;
+    FTransaction->commitRetaining(st.W());
+    st.Check();
+}
+
+void TIBTransaction::Rollback()
+{
+    if (!FTransaction)
+        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+    TFbStatus st;
+    FTransaction->rollback(st.W());
+    st.Check();
+    FTransaction = nullptr;
+}
+
+void TIBTransaction::RollbackRetaining()
+{
+    if (!FTransaction)
+        throw EDatabaseError(QStringLiteral("Transaction is not active"));
+    TFbStatus st;
+    FTransaction->rollbackRetaining(st.W());
+    st.Check();
+}
+
+void TIBTransaction::Forget()
+{
+    if (FTransaction)
+        FTransaction->release();
+    FTransaction = nullptr;
+}
+
+QByteArray TIBDatabaseInfo::Info(unsigned char item) const
+{
+    if (!Database || !Database->Connected())
+        throw EDatabaseError(QStringLiteral("Database not open"));
+    unsigned char buffer[1024] = {};
+    TFbStatus st;
+    Database->Attachment()->getInfo(st.W(), 1, &item, sizeof buffer, buffer);
+    st.Check();
+    if (buffer[0] != item)
+        return QByteArray();
+    const int length = buffer[1] | (buffer[2] << 8);
+    return QByteArray(reinterpret_cast<const char *>(buffer + 3), qMin(length, int(sizeof buffer) - 3));
+}
+
+qint64 TIBDatabaseInfo::IntegerInfo(unsigned char item) const
+{
+    const QByteArray data = Info(item);
+    qint64 value = 0;
+    for (int i = data.size() - 1; i >= 0; --i)
+        value = (value << 8) | quint8(data[i]);
+    return value;
+}
+
+namespace {
+
+// Counted strings of an info answer: a count byte, then length-prefixed texts.
+QStringList CountedStrings(const QByteArray &data)
+{
+    QStringList result;
+    if (data.isEmpty())
+        return result;
+    int at = 1;
+    for (int n = quint8(data[0]); n > 0 && at < data.size(); --n) {
+        const int length = quint8(data[at]);
+        result << QString::fromUtf8(data.mid(at + 1, length));
+        at += 1 + length;
+    }
+    return result;
+}
+
+} // namespace
+
+QString TIBDatabaseInfo::Version() const { return CountedStrings(Info(isc_info_version)).value(0); }
+QString TIBDatabaseInfo::FirebirdVersion() const { return CountedStrings(Info(isc_info_firebird_version)).value(0); }
+QString TIBDatabaseInfo::DBFileName() const { return CountedStrings(Info(isc_info_db_id)).value(0); }
+QString TIBDatabaseInfo::DBSiteName() const { return CountedStrings(Info(isc_info_db_id)).value(1); }
+int TIBDatabaseInfo::ODSMajorVersion() const { return int(IntegerInfo(isc_info_ods_version)); }
+int TIBDatabaseInfo::ODSMinorVersion() const { return int(IntegerInfo(isc_info_ods_minor_version)); }
+qint64 TIBDatabaseInfo::CurrentMemory() const { return IntegerInfo(isc_info_current_memory); }
+qint64 TIBDatabaseInfo::MaxMemory() const { return IntegerInfo(isc_info_max_memory); }
+int TIBDatabaseInfo::PageSize() const { return int(IntegerInfo(isc_info_page_size)); }
+int TIBDatabaseInfo::NumBuffers() const { return int(IntegerInfo(isc_info_num_buffers)); }
+bool TIBDatabaseInfo::ForcedWrites() const { return IntegerInfo(isc_info_forced_writes) != 0; }
