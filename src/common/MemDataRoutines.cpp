@@ -1,8 +1,6 @@
 #include "MemDataRoutines.h"
 
-#include "DataSetModel.h"
-
-#include <QAbstractItemView>
+#include "FireBirdDb.h"
 
 QString &MemDataLastError()
 {
@@ -91,32 +89,12 @@ void MemDataLocateInt(TDataSet *dataSet, const QString &fieldName, int value)
 
 void GridRowToText(const QAbstractItemView *grid, int fromColumn, QString &text)
 {
-    const TDataSetModel *model = grid ? DataSetModelOf(grid) : nullptr;
-    const TDataSet *dataSet = model ? model->DataSet() : nullptr;
-    if (!dataSet || !dataSet->Active())
-        return;
-    const QList<TDbGridColumn> &columns = model->Columns();
-    for (int i = std::max(fromColumn, 0); i < columns.size(); ++i) {
-        if (!columns[i].Visible)
-            continue;
-        const TField *field = model->ColumnField(i);
-        QString title = columns[i].Title;
-        if (title.isEmpty() && field)
-            title = field->DisplayLabel();
-        text += title.trimmed() + QStringLiteral(" [") + (field ? field->DisplayText().trimmed() : QString())
-            + QStringLiteral("]\r\n");
-    }
+    DbGridRowToText(grid, fromColumn, text);
 }
 
 QString MemDataSqlSafeText(const QString &text, bool quote)
 {
-    QString result = text.trimmed();
-    result.replace(u'%', QStringLiteral("％"));
-    result.replace(u';', QStringLiteral("；"));
-    result.replace(u',', QStringLiteral("，"));
-    if (quote)
-        result = u'\'' + QString(result).replace(u'\'', QStringLiteral("''")) + u'\'';
-    return result;
+    return SqlSafeText(text, quote);
 }
 
 void NoOp()

@@ -19,15 +19,10 @@ bool MemDataExecAndRefresh(TCustomWenkMemoryData *dataSet, const QString &execSq
 // Moves to the first row whose field equals the value; stays on the current row when none does.
 void MemDataLocateInt(TDataSet *dataSet, const QString &fieldName, int value);
 // Appends "title [value]" CR LF for each visible grid column from fromColumn on, when the grid's
-// dataset is open.
+// dataset is open (the body of DbGridRowToText).
 void GridRowToText(const QAbstractItemView *grid, int fromColumn, QString &text);
-inline void DbGridRowToText(const QAbstractItemView *grid, int fromColumn, QString &text)
-{
-    GridRowToText(grid, fromColumn, text);
-}
 // The trimmed text with "%", ";" and "," written full-width ("％", "；", "，"); with quote, in single
-// quotes with inner quotes doubled.
+// quotes with inner quotes doubled (the body of SqlSafeText).
 QString MemDataSqlSafeText(const QString &text, bool quote);
-inline QString SqlSafeText(const QString &text, bool quote) { return MemDataSqlSafeText(text, quote); }
 // Does nothing (a form calls it where it has nothing to do).
 void NoOp();

@@ -1,6 +1,7 @@
 #include "MemDataRoutines.h"
 
 #include "DataSetModel.h"
+#include "FireBirdDb.h"
 #include "WenkSqlText.h"
 
 #include <QTableView>
