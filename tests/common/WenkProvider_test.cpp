@@ -281,10 +281,11 @@ TEST_F(WenkProvider, EveryValueEncoding)
             const TField *field = data.Fields(i);
             EXPECT_EQ(field->DataType(), ProviderCodeToFieldType(c.Code));
             const QVariant expected = row == 1 ? c.Expected : c.ShortExpected;
-            if (expected.isNull())
+            if (expected.isNull()) {
                 EXPECT_TRUE(field->IsNull()) << "code " << c.Code << " row " << row;
-            else
+            } else {
                 EXPECT_EQ(field->Value(), expected) << "code " << c.Code << " row " << row;
+            }
         }
     }
     EXPECT_EQ(data.FieldByName("F0")->Size(), 10);

@@ -163,8 +163,9 @@ TEST(DbSearchFrm, RowsBecomeConditions)
         TSearchFixture f;
         c.Set(f);
         EXPECT_EQ(f.Form.ApplyConditions(), c.Result) << c.Rule;
-        if (!c.Result)
+        if (!c.Result) {
             EXPECT_TRUE(f.Data.FilterConditions().empty()) << c.Rule;
+        }
         EXPECT_EQ(f.Ids(), QString::fromLatin1(c.Ids)) << c.Rule;
     }
 }
