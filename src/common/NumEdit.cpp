@@ -38,7 +38,6 @@ TIntEdit::TIntEdit(QWidget *owner) : THintEdit(owner)
 {
     setText(QStringLiteral("0"));
     resize(33, height());
-    setMaxLength(9);
 }
 
 qint64 TIntEdit::Value() const
@@ -84,6 +83,10 @@ void TIntEdit::keyPressEvent(QKeyEvent *event)
         clear();
     if (!FAllowNegative && text().size() > 1 && text().left(text().size() - 1).contains('-')) {
         WarningBeep();
+        return;
+    }
+    if (kind == TKeyKind::Character && FMaxLength > 0 && text().size() - selectedText().size() >= FMaxLength) {
+        WarningBeep();   // as an edit at its length limit does
         return;
     }
     THintEdit::keyPressEvent(event);

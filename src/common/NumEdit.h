@@ -11,12 +11,16 @@ public:
     void SetValue(qint64 value);
     bool AllowNegative() const { return FAllowNegative; }
     void SetAllowNegative(bool allow) { FAllowNegative = allow; }
+    // Limits typing only (9 at creation): a longer text set in code stays whole.
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int length) { FMaxLength = length; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool FAllowNegative = false;
+    int FMaxLength = 9;
 };
 
 // A decimal edit: digits and one ".", written with at most 4 decimals and no trailing zeros.

@@ -11,8 +11,6 @@
 #include <limits>
 
 namespace {
-constexpr int UnlimitedLength = 32767;   // QLineEdit's own "no limit"
-
 bool IsNumericFormat(TJvValidateEditDisplayFormat format)
 {
     return format != dfNone;
@@ -29,6 +27,10 @@ public:
         const QString cased = FEdit->CaseText(input);
         if (cased != input)
             input = cased;
+        // The length limit holds for what the user enters; text set in code is kept whole.
+        const int limit = FEdit->MaxLength();
+        if (limit > 0 && input.size() > limit && input.size() > FEdit->text().size())
+            return Invalid;
         return FEdit->IsAcceptableText(input) ? Acceptable : Invalid;
     }
 
@@ -135,7 +137,8 @@ void TJvValidateEdit::keyPressEvent(QKeyEvent *event)
         const int start = hasSelectedText() ? selectionStart() : cursorPosition();
         const int length = hasSelectedText() ? int(selectedText().size()) : 0;
         candidate.replace(start, length, CaseText(typed));
-        if (!IsAcceptableText(candidate)) {
+        const bool tooLong = FMaxLength > 0 && candidate.size() > FMaxLength && candidate.size() > text().size();
+        if (tooLong || !IsAcceptableText(candidate)) {
             WarningBeep();
             event->accept();
             return;
@@ -151,14 +154,9 @@ void TJvValidateEdit::SetCharCase(TEditCharCase charCase)
         SetText(text());
 }
 
-int TJvValidateEdit::MaxLength() const
-{
-    return maxLength() >= UnlimitedLength ? 0 : maxLength();
-}
-
 void TJvValidateEdit::SetMaxLength(int length)
 {
-    setMaxLength(length <= 0 ? UnlimitedLength : length);
+    FMaxLength = qMax(0, length);
 }
 
 void TJvValidateEdit::SetFocusHighlight(bool on)

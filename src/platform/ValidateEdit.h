@@ -51,7 +51,8 @@ public:
 
     TEditCharCase CharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase charCase);
-    int MaxLength() const;               // 0: no limit
+    // 0: no limit. Limits what the user enters; text set in code is kept whole.
+    int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int length);
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
@@ -91,6 +92,7 @@ private:
     double FMinValue = 0;
     double FMaxValue = 0;
     TEditCharCase FCharCase = ecNormal;
+    int FMaxLength = 0;
     bool FFocusHighlight = true;
     QColor FFocusColor;
     QPalette FUnfocusedPalette;

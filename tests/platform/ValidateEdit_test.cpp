@@ -57,7 +57,7 @@ TEST(ValidateEdit, TypedCharactersFollowTheFormat)
         {"free text takes anything", {dfNone}, "a-.b1", "a-.b1", 0},
         {"upper case", {dfNone, false, 0, false, 0, ecUpperCase}, "abC", "ABC", 0},
         {"lower case", {dfNone, false, 0, false, 0, ecLowerCase}, "AbC", "abc", 0},
-        {"maximum length", {dfNone, false, 0, false, 0, ecNormal, 3}, "abcd", "abc", 0},
+        {"maximum length beeps at the limit", {dfNone, false, 0, false, 0, ecNormal, 3}, "abcd", "abc", 1},
     };
     for (const TRow &row : rows) {
         TBeepCounter beeps;
@@ -129,8 +129,9 @@ TEST(ValidateEdit, ReadsGiveZeroForTextsThatAreNoNumber)
         EXPECT_EQ(edit.AsCurrency(), row.AsCurrency) << row.Text;
     }
     TJvValidateEdit edit;
+    edit.SetMaxLength(2);
     edit.SetText("abc");
-    EXPECT_EQ(edit.Value().toString(), "abc");
+    EXPECT_EQ(edit.Value().toString(), "abc") << "the length limit holds for typing only";
     edit.SetDisplayFormat(dfInteger);
     EXPECT_EQ(edit.Text(), "") << "a numeric format keeps only the characters it accepts";
     edit.SetValue(QVariant(qint64(1234567890123)));
