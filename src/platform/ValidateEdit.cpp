@@ -31,6 +31,9 @@ public:
         const int limit = FEdit->MaxLength();
         if (limit > 0 && input.size() > limit && input.size() > FEdit->text().size())
             return Invalid;
+        // A text set in code that the format would refuse can still be deleted.
+        if (input.size() < FEdit->text().size() && !FEdit->IsAcceptableText(FEdit->text()))
+            return Acceptable;
         return FEdit->IsAcceptableText(input) ? Acceptable : Invalid;
     }
 

@@ -134,6 +134,9 @@ TEST(ValidateEdit, ReadsGiveZeroForTextsThatAreNoNumber)
     EXPECT_EQ(edit.Value().toString(), "abc") << "the length limit holds for typing only";
     edit.SetDisplayFormat(dfInteger);
     EXPECT_EQ(edit.Text(), "") << "a numeric format keeps only the characters it accepts";
+    edit.setText("12ab");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.Text(), "12a") << "a refused text set in code can still be deleted";
     edit.SetValue(QVariant(qint64(1234567890123)));
     EXPECT_EQ(edit.Text(), "1234567890123");
     EXPECT_EQ(edit.Value().toLongLong(), 1234567890123);
