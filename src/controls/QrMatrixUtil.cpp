@@ -1,0 +1,288 @@
+#include "QrMatrixUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace QelvQR {
+
+TByteMatrix::TByteMatrix(int width, int height)
+    : FWidth(width), FHeight(height), FBytes(size_t(width) * size_t(height), kUnset)
+{
+}
+
+void TByteMatrix::Clear(uint8_t value)
+{
+    std::fill(FBytes.begin(), FBytes.end(), value);
+}
+
+bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y)
+{
+    const int i = y;
+    const int j = x;
+    switch (maskPattern) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+    return false;
+}
+
+namespace {
+
+int RunPenalty(const TByteMatrix &matrix, bool horizontal)
+{
+    const int outer = horizontal ? matrix.Height() : matrix.Width();
+    const int inner = horizontal ? matrix.Width() : matrix.Height();
+    int penalty = 0;
+    for (int a = 0; a < outer; ++a) {
+        int run = 0;
+        int previous = -1;
+        for (int b = 0; b < inner; ++b) {
+            const int bit = horizontal ? matrix.Get(b, a) : matrix.Get(a, b);
+            if (bit == previous) {
+                ++run;
+            } else {
+                if (run >= 5)
+                    penalty += 3 + (run - 5);
+                run = 1;
+                previous = bit;
+            }
+        }
+        if (run >= 5)
+            penalty += 3 + (run - 5);
+    }
+    return penalty;
+}
+
+// Module at position b of line a, read along rows or down columns.
+int LineBit(const TByteMatrix &matrix, bool horizontal, int a, int b)
+{
+    return horizontal ? matrix.Get(b, a) : matrix.Get(a, b);
+}
+
+// True when positions from..to-1 of the line all lie inside the symbol and are light.
+bool LightInside(const TByteMatrix &matrix, bool horizontal, int a, int from, int to)
+{
+    const int inner = horizontal ? matrix.Width() : matrix.Height();
+    if (from < 0 || to > inner)
+        return false;
+    for (int b = from; b < to; ++b)
+        if (LineBit(matrix, horizontal, a, b) != 0)
+            return false;
+    return true;
+}
+
+int FinderLikePenalty(const TByteMatrix &matrix, bool horizontal)
+{
+    static const int kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
+    const int outer = horizontal ? matrix.Height() : matrix.Width();
+    const int inner = horizontal ? matrix.Width() : matrix.Height();
+    int penalty = 0;
+    for (int a = 0; a < outer; ++a) {
+        for (int b = 0; b + 7 <= inner; ++b) {
+            bool match = true;
+            for (int k = 0; k < 7 && match; ++k)
+                match = LineBit(matrix, horizontal, a, b + k) == kPattern[k];
+            if (match && (LightInside(matrix, horizontal, a, b + 7, b + 11)
+                          || LightInside(matrix, horizontal, a, b - 4, b)))
+                penalty += 40;
+        }
+    }
+    return penalty;
+}
+
+} // namespace
+
+int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix &matrix)
+{
+    return RunPenalty(matrix, true) + RunPenalty(matrix, false);
+}
+
+int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix &matrix)
+{
+    int penalty = 0;
+    for (int y = 0; y + 1 < matrix.Height(); ++y)
+        for (int x = 0; x + 1 < matrix.Width(); ++x) {
+            const uint8_t value = matrix.Get(x, y);
+            if (value == matrix.Get(x + 1, y) && value == matrix.Get(x, y + 1) && value == matrix.Get(x + 1, y + 1))
+                penalty += 3;
+        }
+    return penalty;
+}
+
+int TMaskUtil::ApplyMaskPenaltyRule3(const TByteMatrix &matrix)
+{
+    return FinderLikePenalty(matrix, true) + FinderLikePenalty(matrix, false);
+}
+
+int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix &matrix)
+{
+    int dark = 0;
+    for (int y = 0; y < matrix.Height(); ++y)
+        for (int x = 0; x < matrix.Width(); ++x)
+            dark += matrix.Get(x, y) == 1 ? 1 : 0;
+    const double total = double(matrix.Width()) * double(matrix.Height());
+    // One point when the dark share lies outside 25 % to 75 %; nearbyint rounds halves to even.
+    return int(std::nearbyint(std::abs(100.0 * dark / total - 50.0) / 50.0));
+}
+
+int TMaskUtil::CalculateMaskPenalty(const TByteMatrix &matrix)
+{
+    return ApplyMaskPenaltyRule1(matrix) + ApplyMaskPenaltyRule2(matrix) + ApplyMaskPenaltyRule3(matrix)
+         + ApplyMaskPenaltyRule4(matrix);
+}
+
+namespace {
+
+void EmbedFinderPattern(int left, int top, TByteMatrix &matrix)
+{
+    // 7 × 7 pattern plus its light separator, clipped to the symbol.
+    for (int dy = -1; dy <= 7; ++dy)
+        for (int dx = -1; dx <= 7; ++dx) {
+            const int x = left + dx;
+            const int y = top + dy;
+            if (x < 0 || y < 0 || x >= matrix.Width() || y >= matrix.Height())
+                continue;
+            const bool inside = dx >= 0 && dx <= 6 && dy >= 0 && dy <= 6;
+            const bool ring = inside && (dx == 0 || dx == 6 || dy == 0 || dy == 6);
+            const bool core = dx >= 2 && dx <= 4 && dy >= 2 && dy <= 4;
+            matrix.Set(x, y, (ring || core) ? 1 : 0);
+        }
+}
+
+void EmbedAlignmentPattern(int centerX, int centerY, TByteMatrix &matrix)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const bool dark = std::max(std::abs(dx), std::abs(dy)) != 1;
+            matrix.Set(centerX + dx, centerY + dy, dark ? 1 : 0);
+        }
+}
+
+int BchRemainder(int value, int valueBits, int generator, int generatorDegree)
+{
+    int remainder = value << generatorDegree;
+    for (int bit = valueBits + generatorDegree - 1; bit >= generatorDegree; --bit)
+        if (remainder & (1 << bit))
+            remainder ^= generator << (bit - generatorDegree);
+    return remainder;
+}
+
+} // namespace
+
+int TMatrixUtil::MakeTypeInfoBits(TErrorCorrectionLevel level, int maskPattern)
+{
+    const int data = (int(level) << 3) | maskPattern;
+    return ((data << 10) | BchRemainder(data, 5, 0x537, 10)) ^ 0x5412;
+}
+
+int TMatrixUtil::MakeVersionInfoBits(int versionNumber)
+{
+    return (versionNumber << 12) | BchRemainder(versionNumber, 6, 0x1F25, 12);
+}
+
+void TMatrixUtil::EmbedBasicPatterns(const TVersion &version, TByteMatrix &matrix)
+{
+    const int size = matrix.Width();
+    EmbedFinderPattern(0, 0, matrix);
+    EmbedFinderPattern(size - 7, 0, matrix);
+    EmbedFinderPattern(0, size - 7, matrix);
+    matrix.Set(8, size - 8, 1);
+
+    // Centres that fall on a finder pattern are already set and are skipped.
+    if (version.VersionNumber() >= 2)
+        for (int y : version.AlignmentPatternCenters())
+            for (int x : version.AlignmentPatternCenters())
+                if (matrix.Get(x, y) == TByteMatrix::kUnset)
+                    EmbedAlignmentPattern(x, y, matrix);
+
+    for (int i = 8; i <= size - 9; ++i) {
+        const uint8_t bit = i % 2 == 0 ? 1 : 0;
+        if (matrix.Get(i, 6) == TByteMatrix::kUnset)
+            matrix.Set(i, 6, bit);
+        if (matrix.Get(6, i) == TByteMatrix::kUnset)
+            matrix.Set(6, i, bit);
+    }
+}
+
+void TMatrixUtil::EmbedTypeInfo(TErrorCorrectionLevel level, int maskPattern, TByteMatrix &matrix)
+{
+    const int bits = MakeTypeInfoBits(level, maskPattern);
+    const int size = matrix.Width();
+    auto bit = [bits](int i) -> uint8_t { return (bits >> i) & 1; };
+    // First copy around the top-left finder pattern, bit 0 first.
+    for (int i = 0; i <= 5; ++i)
+        matrix.Set(8, i, bit(i));
+    matrix.Set(8, 7, bit(6));
+    matrix.Set(8, 8, bit(7));
+    matrix.Set(7, 8, bit(8));
+    for (int i = 9; i < 15; ++i)
+        matrix.Set(14 - i, 8, bit(i));
+    // Second copy split between the top-right and bottom-left finder patterns.
+    for (int i = 0; i < 8; ++i)
+        matrix.Set(size - 1 - i, 8, bit(i));
+    for (int i = 8; i < 15; ++i)
+        matrix.Set(8, size - 15 + i, bit(i));
+}
+
+void TMatrixUtil::MaybeEmbedVersionInfo(const TVersion &version, TByteMatrix &matrix)
+{
+    if (version.VersionNumber() < 7)
+        return;
+    const int bits = MakeVersionInfoBits(version.VersionNumber());
+    const int size = matrix.Width();
+    for (int i = 0; i < 18; ++i) {
+        const uint8_t bit = (bits >> i) & 1;
+        const int a = size - 11 + i % 3;
+        const int b = i / 3;
+        matrix.Set(a, b, bit);     // top-right block
+        matrix.Set(b, a, bit);     // bottom-left block
+    }
+}
+
+void TMatrixUtil::EmbedDataBits(const std::vector<uint8_t> &codewords, int maskPattern, TByteMatrix &matrix)
+{
+    const int size = matrix.Width();
+    const size_t totalBits = codewords.size() * 8;
+    size_t bitIndex = 0;
+    bool upward = true;
+    for (int right = size - 1; right >= 1; right -= 2) {
+        if (right == 6)
+            right = 5;  // the vertical timing pattern takes column 6
+        for (int count = 0; count < size; ++count) {
+            const int y = upward ? size - 1 - count : count;
+            for (int dx = 0; dx < 2; ++dx) {
+                const int x = right - dx;
+                if (matrix.Get(x, y) != TByteMatrix::kUnset)
+                    continue;
+                bool bit = false;
+                if (bitIndex < totalBits) {
+                    bit = (codewords[bitIndex / 8] >> (7 - bitIndex % 8)) & 1;
+                    ++bitIndex;
+                }
+                if (TMaskUtil::GetDataMaskBit(maskPattern, x, y))
+                    bit = !bit;
+                matrix.Set(x, y, bit ? 1 : 0);
+            }
+        }
+        upward = !upward;
+    }
+}
+
+void TMatrixUtil::BuildMatrix(const std::vector<uint8_t> &codewords, TErrorCorrectionLevel level,
+                              const TVersion &version, int maskPattern, TByteMatrix &matrix)
+{
+    matrix.Clear(TByteMatrix::kUnset);
+    EmbedBasicPatterns(version, matrix);
+    EmbedTypeInfo(level, maskPattern, matrix);
+    MaybeEmbedVersionInfo(version, matrix);
+    EmbedDataBits(codewords, maskPattern, matrix);
+}
+
+} // namespace QelvQR
