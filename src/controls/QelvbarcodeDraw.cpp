@@ -1,0 +1,144 @@
+// The drawing step of the barcode engine: the pattern and its human-readable text, laid out in
+// picture units (one unit per class-0 width), turned by Angle and stretched into a rectangle.
+#include "Qelvbarcode.h"
+
+#include "CodePage.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPicture>
+#include <QTransform>
+#include <cmath>
+
+namespace {
+
+struct TTextGroup {
+    int From;       // first character, counted from 1
+    int Count;      // number of characters; -1 for the rest
+    int X;          // where the text starts
+    int BoxFrom;
+    int BoxTo;      // inclusive
+};
+
+bool IsEanUpc(TQelvBarcodeType type)
+{
+    return type == bcCodeEAN8 || type == bcCodeEAN13 || type == bcCodeUPC_A || type == bcCodeUPC_E0
+        || type == bcCodeUPC_E1;
+}
+
+// Groups of the EAN/UPC symbols; w is the pattern width.
+QList<TTextGroup> EanUpcGroups(TQelvBarcodeType type, int w)
+{
+    switch (type) {
+    case bcCodeEAN8: return {{1, 4, 3, 3, 30}, {5, 4, 35, 35, w - 4}};
+    case bcCodeEAN13: return {{1, 1, -8, -8, -2}, {2, 6, 3, 3, 44}, {8, 6, 49, 49, w - 4}};
+    case bcCodeUPC_A: return {{1, 1, -8, -8, -2}, {2, 5, 10, 10, 44}, {7, 5, 49, 49, 83}, {12, 1, w + 1, w + 1, w + 8}};
+    case bcCodeUPC_E0:
+    case bcCodeUPC_E1: return {{1, 6, 3, 3, 44}, {7, 1, w + 1, w + 1, w + 8}};
+    default: return {};
+    }
+}
+
+// Maps the unrotated layout (w × h, y down) into the turned picture, counter-clockwise as seen.
+QTransform TurnTransform(int quarter, int w, int h)
+{
+    switch (quarter) {
+    case 1: return QTransform(0, -1, 1, 0, 0, w);
+    case 2: return QTransform(-1, 0, 0, -1, w, h);
+    case 3: return QTransform(0, 1, -1, 0, h, 0);
+    default: return QTransform();
+    }
+}
+
+} // namespace
+
+void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *picture, bool copyToPicture,
+                              bool textBackground, bool showText)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || rect.x() + rect.width() <= 0 || rect.y() + rect.height() <= 0)
+        return;
+    const QByteArray pattern = BuildPattern();
+    int w = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        w += width;
+    }
+    if (w <= 0)
+        return;
+    FLeft = 0;
+    FTop = 0;
+
+    // Sizes at screen resolution (96 dpi), as stored templates were laid out.
+    const int fontPixels = Font.pixelSize() > 0 ? Font.pixelSize() : int(std::lround(Font.pointSizeF() * 96 / 72));
+    const int t = 2 + fontPixels;
+    const int quarter = ((int(std::lround(Angle / 90)) % 4) + 4) % 4;
+    const bool sideways = quarter % 2 == 1;
+    const double scale = (sideways ? rect.height() : rect.width()) / double(w);
+    const int h = std::max(1, int(std::nearbyint((sideways ? rect.width() : rect.height()) / scale)));
+    const bool eanUpc = IsEanUpc(CodeType);
+    DataHeight = h;
+    if (showText) {
+        DataHeight = eanUpc ? h - t / 2 : h - t - 2;
+        // The offsets that keep the text on the far side of the bars once turned.
+        const int offset = eanUpc ? t / 2 + 1 : t + 2;
+        if (quarter == 2)
+            FTop = offset;
+        else if (quarter == 3)
+            FLeft = offset;
+    }
+    const int pictureWidth = sideways ? h : w;
+    const int pictureHeight = sideways ? w : h;
+
+    QList<TTextGroup> groups;
+    QByteArray readable = HumanReadableText();
+    QFont textFont(QStringLiteral("Arial"));
+    textFont.setPixelSize(std::max(1, fontPixels));
+    textFont.setStyleStrategy(QFont::NoAntialias);
+    if (showText) {
+        groups = EanUpcGroups(CodeType, w);
+        if (groups.isEmpty()) {
+            const int textWidth = QFontMetrics(textFont).horizontalAdvance(FromCodePage(readable));
+            groups.append({1, -1, (w - textWidth) / 2, 0, w});
+        }
+    }
+
+    auto paint = [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setTransform(TurnTransform(quarter, w, h), true);
+        int x = 0;
+        for (char element : pattern) {
+            int width = 0;
+            TBarLineType lineType;
+            ElementWidth(element, width, lineType);
+            const int top = lineType == TBarLineType::BlackHalf ? DataHeight - DataHeight * 2 / 5 : 0;
+            painter.fillRect(QRectF(x, top, width, DataHeight - top),
+                             lineType == TBarLineType::White ? Color : ColorBar);
+            x += width;
+        }
+        painter.setFont(textFont);
+        painter.setPen(Qt::black);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        for (const TTextGroup &group : groups) {
+            if (textBackground)
+                painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
+            const QString text = FromCodePage(readable.mid(group.From - 1, group.Count));
+            painter.drawText(QRectF(group.X, h - t, 1, t), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        }
+    };
+
+    if (canvas) {
+        canvas->save();
+        canvas->translate(rect.x(), rect.y());
+        canvas->scale(rect.width() / double(pictureWidth), rect.height() / double(pictureHeight));
+        paint(*canvas);
+        canvas->restore();
+    }
+    if (copyToPicture && picture) {
+        *picture = QPicture();
+        picture->setBoundingRect(QRect(0, 0, pictureWidth, pictureHeight));
+        QPainter recorder(picture);
+        paint(recorder);
+    }
+}
