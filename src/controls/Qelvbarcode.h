@@ -94,6 +94,11 @@ public:
     // EAN-128 check digit added) and the stored text for the others. Valid after BuildPattern.
     QByteArray HumanReadableText() const;
 
+    // Whether the symbol would show the text as it stands: empty when it does, otherwise the
+    // reason (an error BuildPattern raises, characters dropped or replaced, digits beyond the
+    // symbology's length, a wrong EAN/UPC check digit). Text and Ratio are left as they were.
+    QString CheckText();
+
     // Draws the symbol stretched into rect of canvas at Angle; with copyToPicture and a picture,
     // the picture (in picture units) is also handed to it. Raises as BuildPattern does.
     void DrawToRect(QPainter *canvas, const QRect &rect, QPicture *picture, bool copyToPicture,
@@ -118,6 +123,7 @@ private:
     QByteArray PatternSupp5();
 
     void RequireDigits(const QByteArray &text) const;
+    QString LossReason() const;
     [[noreturn]] void RaiseBadData(const char *symbology, const QByteArray &text) const;
 
     QByteArray FText;

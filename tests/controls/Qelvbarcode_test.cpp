@@ -127,4 +127,398 @@ TEST(Qelvbarcode, PatternsOfSymbologiesWithoutReader)
     }
 }
 
+TEST(Qelvbarcode, NormalisationsOfTheStoredText)
+{
+    struct TRow {
+        TQelvBarcodeType type;
+        const char *text;
+        bool checksum;
+        const char *stored;
+        const char *rule;
+    };
+    static const TRow kRows[] = {
+        {bcCodeEAN13, "", false, "0000000000000", "empty EAN-13 becomes thirteen zeros"},
+        {bcCodeEAN13, "", true, "0000000000000", "with the check digit 0"},
+        {bcCodeEAN13, "400638133393", true, "4006381333931", "twelve digits and their check digit"},
+        {bcCodeEAN13, "4006381333932", true, "4006381333932", "thirteen characters stand, wrong check included"},
+        {bcCodeEAN13, " 4006381333931 ", false, "4006381333931", "digits-only texts are trimmed"},
+        {bcCode_2_5_interleaved, "12345", false, "12345", "no check: the odd digit is not encoded"},
+        {bcCode_2_5_interleaved, "12345", true, "123457", "check makes six digits"},
+        {bcCode_2_5_interleaved, "1234", true, "1234", "even count: no check digit"},
+        {bcCode128C, "123", false, "0123", "odd length gets a leading 0"},
+        {bcCodeUPC_A, "12345", false, "000000012345", "padded to twelve"},
+        {bcCodeUPC_E0, "12", false, "0000012", "padded to seven"},
+        {bcCodeUPC_Supp2, "7", false, "07", "padded to two"},
+        {bcCodeUPC_Supp5, "123", false, "00123", "padded to five"},
+        {bcCodeUPC_Supp5, "12345", true, "123451", "five digits and the add-on check"},
+        {bcCodeEAN8, "123", true, "123", "EAN-8 encodes a padded copy"},
+    };
+    for (const TRow &row : kRows) {
+        TQelvBarcode barcode;
+        barcode.CodeType = row.type;
+        barcode.Checksum = row.checksum;
+        barcode.SetText(row.text);
+        barcode.BuildPattern();
+        EXPECT_EQ(barcode.Text(), QByteArray(row.stored)) << BCdata[row.type].Name << ": " << row.rule;
+    }
+
+    // csmNone adds no optional check digit.
+    TQelvBarcode none;
+    none.Checksum = true;
+    none.CheckSumMethod = csmNone;
+    none.SetText("400638133393");
+    none.BuildPattern();
+    EXPECT_EQ(none.Text(), QByteArray("0400638133393"));
+}
+
+TEST(Qelvbarcode, DroppedAndReplacedCharacters)
+{
+    auto pattern = [](TQelvBarcodeType type, const QByteArray &text) {
+        TQelvBarcode barcode;
+        barcode.CodeType = type;
+        barcode.SetText(text);
+        return barcode.BuildPattern();
+    };
+    EXPECT_EQ(pattern(bcCode39, "abC"), pattern(bcCode39, "C")) << "lower case dropped";
+    EXPECT_EQ(pattern(bcCode39Extended, "a"), pattern(bcCode39, "+A")) << "lower case shifted";
+    EXPECT_EQ(pattern(bcCode39Extended, ToCodePage(QStringLiteral("中A"))), pattern(bcCode39, "A"))
+        << "bytes from 128 up dropped";
+    EXPECT_EQ(pattern(bcCode128A, "a"), pattern(bcCode128A, " ")) << "outside code set A: a space";
+    EXPECT_EQ(pattern(bcCode128C, "1a"), pattern(bcCode128C, "00")) << "a pair that is not two digits";
+    EXPECT_EQ(pattern(bcCode93Extended, "a"), pattern(bcCode93, "}A")) << "(+) shift";
+
+    // Interleaved 2 of 5 without check: 12345 encodes the pairs 12 and 34 only.
+    EXPECT_EQ(pattern(bcCode_2_5_interleaved, "12345"), pattern(bcCode_2_5_interleaved, "1234"));
+}
+
+TEST(Qelvbarcode, ErrorsReachTheCaller)
+{
+    struct TRow {
+        TQelvBarcodeType type;
+        const char *text;
+        bool checksum;
+        const char *message;
+    };
+    static const TRow kRows[] = {
+        {bcCode93, "ab", false, "TQelvBarcode:Code93 bad Data <ab>"},
+        {bcCodeEAN13, "A23456789012", true, "'A23456789012' is not a valid integer value"},
+        {bcCodeEAN13, "12345678901X3", false, "TQelvBarcode:EAN13 bad Data <12345678901X3>"},
+        {bcCodeEAN128B, "AB", true, "'AB' is not a valid integer value"},
+        {bcCodeCodabar, "12E", false, "TQelvBarcode:Codabar bad Data <12E>"},
+        {bcCodeMSI, "1-2", false, "TQelvBarcode:MSI bad Data <1-2>"},
+        {bcCodeUPC_Supp2, "x", false, "TQelvBarcode:UPC Supp2 bad Data <0x>"},
+    };
+    for (const TRow &row : kRows) {
+        TQelvBarcode barcode;
+        barcode.CodeType = row.type;
+        barcode.Checksum = row.checksum;
+        barcode.SetText(row.text);
+        try {
+            barcode.DataWidth();
+            ADD_FAILURE() << "no error for " << row.text;
+        } catch (const EQelvBarcodeError &error) {
+            EXPECT_EQ(error.Message().toStdString(), row.message);
+        }
+        QImage image(200, 100, QImage::Format_RGB32);
+        QPainter painter(&image);
+        EXPECT_THROW(barcode.DrawToRect(&painter, QRect(0, 0, 200, 100), nullptr, false, true, true),
+                     EQelvBarcodeError);
+    }
+}
+
+TEST(Qelvbarcode, WidthClassesAndRatioBounds)
+{
+    struct TRow {
+        TQelvBarcodeType type;
+        int modul;
+        double ratio;
+        double storedRatio;
+        int classes[4];
+    };
+    static const TRow kRows[] = {
+        {bcCodeEAN13, 1, 2.0, 2.0, {1, 2, 3, 4}},
+        {bcCode_2_5_interleaved, 1, 2.5, 2.5, {1, 2, 3, 4}},     // 2.5 rounds half to even
+        {bcCode_2_5_interleaved, 1, 3.5, 3.0, {1, 3, 4, 6}},
+        {bcCode_2_5_interleaved, 2, 1.0, 2.0, {2, 4, 6, 8}},
+        {bcCode_2_5_matrix, 1, 2.0, 2.25, {1, 2, 3, 4}},
+        {bcCode_2_5_matrix, 2, 2.25, 2.25, {2, 4, 6, 8}},        // 4.5 rounds to 4
+        {bcCode128B, 1, 5.0, 5.0, {1, 5, 7, 10}},                 // not bounded
+        {bcCodeEAN128C, 1, 1.0, 1.0, {1, 1, 1, 2}},
+    };
+    for (const TRow &row : kRows) {
+        TQelvBarcode barcode;
+        barcode.CodeType = row.type;
+        barcode.Modul = row.modul;
+        barcode.Ratio = row.ratio;
+        barcode.SetText("12");
+        barcode.BuildPattern();
+        EXPECT_DOUBLE_EQ(barcode.Ratio, row.storedRatio) << BCdata[row.type].Name;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(barcode.ModuleWidth(c), row.classes[c]) << BCdata[row.type].Name << " class " << c;
+    }
+
+    TQelvBarcode barcode;
+    int width = 0;
+    TBarLineType lineType;
+    barcode.BuildPattern();
+    barcode.ElementWidth('7', width, lineType);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(lineType, TBarLineType::Black);
+    barcode.ElementWidth('B', width, lineType);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(lineType, TBarLineType::BlackHalf);
+    barcode.ElementWidth('3', width, lineType);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(lineType, TBarLineType::White);
+
+    // Symbol widths in modules that the standards fix.
+    struct TWidth { TQelvBarcodeType type; const char *text; int modules; };
+    static const TWidth kWidths[] = {
+        {bcCodeEAN13, "4006381333931", 95}, {bcCodeEAN8, "55123457", 67}, {bcCodeUPC_A, "036000291452", 95},
+        {bcCodeUPC_E0, "1234565", 51}, {bcCodeUPC_Supp2, "12", 20}, {bcCodeUPC_Supp5, "12345", 47},
+        {bcCode128B, "AB", 11 * 4 + 13}, {bcCodeEAN128C, "1234", 11 * 5 + 13},
+    };
+    for (const TWidth &row : kWidths) {
+        TQelvBarcode symbol;
+        symbol.CodeType = row.type;
+        symbol.SetText(row.text);
+        EXPECT_EQ(symbol.DataWidth(), row.modules) << BCdata[row.type].Name;
+    }
+
+    // Every Code 128 character is eleven modules wide, three bars and three spaces.
+    for (int value = 0; value < 106; ++value) {
+        int modules = 0;
+        for (const char *w = kCode128Table[value]; *w; ++w)
+            modules += *w - '0';
+        EXPECT_EQ(modules, 11) << value;
+    }
+}
+
+TEST(Qelvbarcode, PrefixSuffixTypeAndAssign)
+{
+    TQelvBarcode barcode;
+    EXPECT_EQ(barcode.CodeType, bcCodeEAN13);
+    EXPECT_EQ(barcode.Font.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(barcode.Font.pointSize(), 9);
+    barcode.SetText("12");
+    barcode.SetStarStr("X");
+    EXPECT_EQ(barcode.Text(), QByteArray("X12"));
+    barcode.SetEndStr("Y");
+    EXPECT_EQ(barcode.Text(), QByteArray("X12Y"));
+    barcode.SetStarStr("Z");
+    EXPECT_EQ(barcode.Text(), QByteArray("Z12Y"));
+    barcode.SetText("34");
+    EXPECT_EQ(barcode.Text(), QByteArray("Z34Y"));
+
+    barcode.SetCodeTypeByNumber(22);
+    EXPECT_EQ(barcode.CodeType, bcCodeEAN128C);
+    barcode.SetCodeTypeByNumber(23);
+    barcode.SetCodeTypeByNumber(-1);
+    EXPECT_EQ(barcode.CodeType, bcCodeEAN128C);
+
+    barcode.Checksum = true;
+    barcode.Angle = 90;
+    barcode.Ratio = 2.5;
+    barcode.ColorBar = Qt::blue;
+    barcode.Font.setPointSize(12);
+    barcode.BoPrintEmpty = true;
+    TQelvBarcode copy;
+    copy.SetStarStr("P");
+    copy.Assign(barcode);
+    EXPECT_EQ(copy.Text(), QByteArray("Z34Y"));
+    EXPECT_EQ(copy.CodeType, bcCodeEAN128C);
+    EXPECT_TRUE(copy.Checksum);
+    EXPECT_EQ(copy.Angle, 90);
+    EXPECT_EQ(copy.Ratio, 2.5);
+    EXPECT_EQ(copy.ColorBar, QColor(Qt::blue));
+    EXPECT_EQ(copy.Font.pointSize(), 9) << "the font is not copied";
+    EXPECT_EQ(copy.StarStr(), QByteArray("P")) << "nor the prefix";
+    EXPECT_FALSE(copy.BoPrintEmpty);
+}
+
+// A text each symbology takes, for the drawing checks.
+const char *SampleText(TQelvBarcodeType type)
+{
+    switch (type) {
+    case bcCode39:
+    case bcCode39Extended:
+    case bcCode93:
+    case bcCode93Extended:
+    case bcCode128A:
+    case bcCode128B: return "AB12";
+    case bcCodeEAN128A:
+    case bcCodeEAN128B: return "10&FNC1;21";
+    case bcCodeCodabar: return "12-34";
+    default: return " 123 ";
+    }
+}
+
+TEST(Qelvbarcode, DrawingTwiceKeepsTheText)
+{
+    for (int type = 0; type < kQelvBarcodeTypeCount; ++type) {
+        for (bool checksum : {false, true}) {
+            TQelvBarcode barcode;
+            barcode.SetCodeTypeByNumber(type);
+            barcode.Checksum = checksum;
+            barcode.SetText(SampleText(barcode.CodeType));
+            QImage image(400, 200, QImage::Format_RGB32);
+            QPainter painter(&image);
+            barcode.DrawToRect(&painter, QRect(10, 10, 300, 100), nullptr, false, true, true);
+            const QByteArray first = barcode.Text();
+            barcode.DrawToRect(&painter, QRect(10, 10, 300, 100), nullptr, false, true, true);
+            EXPECT_EQ(barcode.Text(), first) << BCdata[type].Name << " checksum " << checksum;
+        }
+    }
+}
+
+TEST(Qelvbarcode, DrawingGeometry)
+{
+    // Nothing is drawn into an empty rectangle or one above or left of the origin.
+    for (const QRect &rect : {QRect(10, 10, 0, 50), QRect(10, 10, 50, 0), QRect(-60, 10, 50, 50), QRect(10, -60, 50, 50)}) {
+        TQelvBarcode barcode;
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        barcode.DrawToRect(&painter, rect, nullptr, false, true, true);
+        painter.end();
+        QImage white(100, 100, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(image, white);
+        EXPECT_EQ(barcode.DataHeight, 0);
+    }
+
+    // Whole pixels per module: every edge of Code 128 falls on a pixel boundary, and the
+    // symbol fills the rectangle. At 90 degrees the bars run across its width.
+    for (int angle : {0, 90, 180, 270}) {
+        TQelvBarcode barcode;
+        barcode.CodeType = bcCode128B;
+        barcode.SetText("QELV");
+        barcode.Angle = angle;
+        const int w = barcode.DataWidth();
+        const bool sideways = angle % 180 != 0;
+        const QRect rect(0, 0, sideways ? 100 : w * 2, sideways ? w * 2 : 100);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QPainter painter(&image);
+        barcode.DrawToRect(&painter, rect, nullptr, false, true, false);
+        painter.end();
+        EXPECT_EQ(barcode.DataHeight, 50) << angle;
+        QList<int> edges;
+        for (int i = 1; i < w * 2; ++i) {
+            const QRgb before = sideways ? image.pixel(50, i - 1) : image.pixel(i - 1, 50);
+            const QRgb here = sideways ? image.pixel(50, i) : image.pixel(i, 50);
+            EXPECT_TRUE(here == qRgb(0, 0, 0) || here == qRgb(255, 255, 255)) << angle << " at " << i;
+            if (here != before)
+                edges.append(i);
+        }
+        for (int edge : edges)
+            EXPECT_EQ(edge % 2, 0) << angle;
+        // The first element is a bar: at 0 degrees on the left, at 90 at the bottom.
+        const QPoint first = angle == 0 ? QPoint(0, 50) : angle == 90 ? QPoint(50, w * 2 - 1)
+                           : angle == 180 ? QPoint(w * 2 - 1, 50) : QPoint(50, 0);
+        EXPECT_EQ(image.pixel(first), qRgb(0, 0, 0)) << angle;
+        EXPECT_NE(image.pixel(sideways ? QPoint(99, w) : QPoint(w, 99)), qRgb(255, 0, 0)) << angle;
+    }
+
+    // With the text shown, the bars leave room for it; 180 and 270 degrees set the offsets.
+    struct TRow { TQelvBarcodeType type; int angle; int dataHeight; int left; int top; };
+    static const TRow kRows[] = {
+        {bcCode128B, 0, 60 - 14 - 2, 0, 0},
+        {bcCode128B, 180, 60 - 14 - 2, 0, 16},
+        {bcCode128B, 270, 60 - 14 - 2, 16, 0},
+        {bcCodeEAN13, 0, 60 - 7, 0, 0},
+        {bcCodeEAN13, 180, 60 - 7, 0, 8},
+        {bcCodeEAN13, 270, 60 - 7, 8, 0},
+    };
+    for (const TRow &row : kRows) {
+        TQelvBarcode barcode;
+        barcode.CodeType = row.type;
+        barcode.SetText("1234");
+        barcode.Angle = row.angle;
+        const int w = barcode.DataWidth();
+        const QRect rect = row.angle % 180 ? QRect(0, 0, 60, w) : QRect(0, 0, w, 60);
+        QImage image(rect.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        QPicture picture;
+        barcode.DrawToRect(&painter, rect, &picture, true, true, true);
+        EXPECT_EQ(barcode.DataHeight, row.dataHeight) << row.angle;
+        EXPECT_EQ(barcode.LeftOffset(), row.left) << row.angle;
+        EXPECT_EQ(barcode.TopOffset(), row.top) << row.angle;
+        EXPECT_EQ(picture.boundingRect().size(), rect.size()) << "the picture is in picture units";
+    }
+}
+
+// The human-readable text is drawn: the text band below the bars holds ink.
+TEST(Qelvbarcode, TextLineIsDrawnBelowTheBars)
+{
+    TQelvBarcode barcode;
+    barcode.CodeType = bcCode128B;
+    barcode.SetText("&FNC1;QELV");
+    EXPECT_EQ(barcode.DataWidth(), 11 * 7 + 13);
+    EXPECT_EQ(barcode.HumanReadableText(), QByteArray("QELV"));
+    const QImage withText = DrawSymbol(barcode, 0, 3, true);
+    const QImage without = DrawSymbol(barcode, 0, 3, false);
+    EXPECT_NE(withText, without);
+
+    TQelvBarcode ean;
+    ean.CodeType = bcCodeEAN128C;
+    ean.Checksum = true;
+    ean.SetText("12");
+    ean.BuildPattern();
+    EXPECT_EQ(ean.HumanReadableText(), QByteArray("0123")) << "check digit shown with the text";
+}
+
+TEST(Qelvbarcode, CheckTextNamesWhatWouldNotPrintAsItStands)
+{
+    const QString cannot = QStringLiteral("条码内容中有该码制不能编码的字符");
+    const QString tooLong = QStringLiteral("条码内容超出该码制的长度");
+    const QString wrongCheck = QStringLiteral("条码校验位不正确");
+    struct TRow {
+        TQelvBarcodeType type;
+        QByteArray text;
+        bool checksum;
+        QString reason;
+    };
+    const TRow rows[] = {
+        {bcCode93, "a", false, QStringLiteral("TQelvBarcode:Code93 bad Data <a>")},
+        {bcCode93, "CODE 93", false, QString()},
+        {bcCode39, "abc", false, cannot},
+        {bcCode39, "ABC-1", true, QString()},
+        {bcCode39Extended, ToCodePage(QStringLiteral("运单")), false, cannot},
+        {bcCode39Extended, "abc", false, QString()},
+        {bcCode128A, "abc", false, cannot},
+        {bcCode128B, "abc~", false, QString()},
+        {bcCode128C, "12a4", false, cannot},
+        {bcCode128C, "123", false, QString()},
+        {bcCodeEAN128C, "10&FNC1;21", false, QString()},
+        {bcCodeEAN128C, "1&FNC1;21", false, QString()},   // a leading 0 keeps the pairs
+        {bcCodeEAN128C, "12&FNC1;3", false, cannot},
+        {bcCode_2_5_interleaved, "12345", false, cannot},
+        {bcCode_2_5_interleaved, "12345", true, QString()},
+        {bcCodeEAN13, "4006381333932", false, wrongCheck},
+        {bcCodeEAN13, "4006381333931", false, QString()},
+        {bcCodeEAN13, "400638133393", true, QString()},
+        {bcCodeEAN13, "40063813339311", false, tooLong},
+        {bcCodeEAN13, "40063813339A", true, QStringLiteral("'40063813339A' is not a valid integer value")},
+        {bcCodeEAN8, "55123457", false, QString()},
+        {bcCodeEAN8, "55123458", false, wrongCheck},
+        {bcCodeEAN8, "55123457", true, tooLong},
+        {bcCodeUPC_A, "036000291453", false, wrongCheck},
+        {bcCodeUPC_E0, "1234565", false, QString()},
+        {bcCodeUPC_E0, "1234560", false, wrongCheck},
+        {bcCodeUPC_E1, "1234562", false, QString()},
+        {bcCodeUPC_Supp5, "123456", false, tooLong},
+        {bcCodeUPC_Supp5, "12345", true, QString()},
+        {bcCodeCodabar, "12e", false, QStringLiteral("TQelvBarcode:Codabar bad Data <12e>")},
+    };
+    for (const TRow &row : rows) {
+        TQelvBarcode barcode;
+        barcode.CodeType = row.type;
+        barcode.Checksum = row.checksum;
+        barcode.SetText(row.text);
+        EXPECT_EQ(barcode.CheckText(), row.reason) << BCdata[row.type].Name << " " << row.text.constData();
+        EXPECT_EQ(barcode.Text(), row.text) << "the check leaves the text as it was";
+    }
+}
+
 } // namespace
