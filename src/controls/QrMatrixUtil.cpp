@@ -35,62 +35,57 @@ bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y)
 
 namespace {
 
-int RunPenalty(const TByteMatrix &matrix, bool horizontal)
+// The penalties read the symbol line by line: rows as stored, columns from a transposed copy.
+std::vector<uint8_t> Transposed(const TByteMatrix &matrix)
 {
-    const int outer = horizontal ? matrix.Height() : matrix.Width();
-    const int inner = horizontal ? matrix.Width() : matrix.Height();
+    const int width = matrix.Width();
+    const int height = matrix.Height();
+    std::vector<uint8_t> columns(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            columns[size_t(x) * size_t(height) + size_t(y)] = matrix.Get(x, y);
+    return columns;
+}
+
+int RunPenalty(const uint8_t *lines, int count, int length)
+{
     int penalty = 0;
-    for (int a = 0; a < outer; ++a) {
-        int run = 0;
-        int previous = -1;
-        for (int b = 0; b < inner; ++b) {
-            const int bit = horizontal ? matrix.Get(b, a) : matrix.Get(a, b);
-            if (bit == previous) {
+    for (int a = 0; a < count; ++a) {
+        const uint8_t *line = lines + size_t(a) * size_t(length);
+        int run = 1;
+        for (int b = 1; b <= length; ++b) {
+            if (b < length && line[b] == line[b - 1]) {
                 ++run;
-            } else {
-                if (run >= 5)
-                    penalty += 3 + (run - 5);
-                run = 1;
-                previous = bit;
+                continue;
             }
+            if (run >= 5)
+                penalty += 3 + (run - 5);
+            run = 1;
         }
-        if (run >= 5)
-            penalty += 3 + (run - 5);
     }
     return penalty;
 }
 
-// Module at position b of line a, read along rows or down columns.
-int LineBit(const TByteMatrix &matrix, bool horizontal, int a, int b)
+// True when positions from..to-1 all lie inside the line and are light.
+bool LightInside(const uint8_t *line, int length, int from, int to)
 {
-    return horizontal ? matrix.Get(b, a) : matrix.Get(a, b);
-}
-
-// True when positions from..to-1 of the line all lie inside the symbol and are light.
-bool LightInside(const TByteMatrix &matrix, bool horizontal, int a, int from, int to)
-{
-    const int inner = horizontal ? matrix.Width() : matrix.Height();
-    if (from < 0 || to > inner)
+    if (from < 0 || to > length)
         return false;
     for (int b = from; b < to; ++b)
-        if (LineBit(matrix, horizontal, a, b) != 0)
+        if (line[b] != 0)
             return false;
     return true;
 }
 
-int FinderLikePenalty(const TByteMatrix &matrix, bool horizontal)
+int FinderLikePenalty(const uint8_t *lines, int count, int length)
 {
-    static const int kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
-    const int outer = horizontal ? matrix.Height() : matrix.Width();
-    const int inner = horizontal ? matrix.Width() : matrix.Height();
     int penalty = 0;
-    for (int a = 0; a < outer; ++a) {
-        for (int b = 0; b + 7 <= inner; ++b) {
-            bool match = true;
-            for (int k = 0; k < 7 && match; ++k)
-                match = LineBit(matrix, horizontal, a, b + k) == kPattern[k];
-            if (match && (LightInside(matrix, horizontal, a, b + 7, b + 11)
-                          || LightInside(matrix, horizontal, a, b - 4, b)))
+    for (int a = 0; a < count; ++a) {
+        const uint8_t *line = lines + size_t(a) * size_t(length);
+        for (int b = 0; b + 7 <= length; ++b) {
+            const uint8_t *p = line + b;
+            if (p[0] == 1 && p[1] == 0 && p[2] == 1 && p[3] == 1 && p[4] == 1 && p[5] == 0 && p[6] == 1
+                && (LightInside(line, length, b + 7, b + 11) || LightInside(line, length, b - 4, b)))
                 penalty += 40;
         }
     }
@@ -101,41 +96,49 @@ int FinderLikePenalty(const TByteMatrix &matrix, bool horizontal)
 
 int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix &matrix)
 {
-    return RunPenalty(matrix, true) + RunPenalty(matrix, false);
+    const std::vector<uint8_t> columns = Transposed(matrix);
+    return RunPenalty(matrix.Data(), matrix.Height(), matrix.Width())
+         + RunPenalty(columns.data(), matrix.Width(), matrix.Height());
 }
 
 int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix &matrix)
 {
     int penalty = 0;
-    for (int y = 0; y + 1 < matrix.Height(); ++y)
-        for (int x = 0; x + 1 < matrix.Width(); ++x) {
-            const uint8_t value = matrix.Get(x, y);
-            if (value == matrix.Get(x + 1, y) && value == matrix.Get(x, y + 1) && value == matrix.Get(x + 1, y + 1))
+    const int width = matrix.Width();
+    for (int y = 0; y + 1 < matrix.Height(); ++y) {
+        const uint8_t *upper = matrix.Data() + size_t(y) * size_t(width);
+        const uint8_t *lower = upper + width;
+        for (int x = 0; x + 1 < width; ++x) {
+            const uint8_t value = upper[x];
+            if (value == upper[x + 1] && value == lower[x] && value == lower[x + 1])
                 penalty += 3;
         }
+    }
     return penalty;
 }
 
 int TMaskUtil::ApplyMaskPenaltyRule3(const TByteMatrix &matrix)
 {
-    return FinderLikePenalty(matrix, true) + FinderLikePenalty(matrix, false);
+    const std::vector<uint8_t> columns = Transposed(matrix);
+    return FinderLikePenalty(matrix.Data(), matrix.Height(), matrix.Width())
+         + FinderLikePenalty(columns.data(), matrix.Width(), matrix.Height());
 }
 
 int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix &matrix)
 {
-    int dark = 0;
-    for (int y = 0; y < matrix.Height(); ++y)
-        for (int x = 0; x < matrix.Width(); ++x)
-            dark += matrix.Get(x, y) == 1 ? 1 : 0;
-    const double total = double(matrix.Width()) * double(matrix.Height());
+    const size_t total = size_t(matrix.Width()) * size_t(matrix.Height());
+    const int dark = int(std::count(matrix.Data(), matrix.Data() + total, uint8_t(1)));
     // One point when the dark share lies outside 25 % to 75 %; nearbyint rounds halves to even.
-    return int(std::nearbyint(std::abs(100.0 * dark / total - 50.0) / 50.0));
+    return int(std::nearbyint(std::abs(100.0 * dark / double(total) - 50.0) / 50.0));
 }
 
 int TMaskUtil::CalculateMaskPenalty(const TByteMatrix &matrix)
 {
-    return ApplyMaskPenaltyRule1(matrix) + ApplyMaskPenaltyRule2(matrix) + ApplyMaskPenaltyRule3(matrix)
-         + ApplyMaskPenaltyRule4(matrix);
+    const std::vector<uint8_t> columns = Transposed(matrix);
+    return RunPenalty(matrix.Data(), matrix.Height(), matrix.Width())
+         + RunPenalty(columns.data(), matrix.Width(), matrix.Height()) + ApplyMaskPenaltyRule2(matrix)
+         + FinderLikePenalty(matrix.Data(), matrix.Height(), matrix.Width())
+         + FinderLikePenalty(columns.data(), matrix.Width(), matrix.Height()) + ApplyMaskPenaltyRule4(matrix);
 }
 
 namespace {

@@ -19,6 +19,7 @@ public:
     uint8_t Get(int x, int y) const { return FBytes[size_t(y) * size_t(FWidth) + size_t(x)]; }
     void Set(int x, int y, uint8_t value) { FBytes[size_t(y) * size_t(FWidth) + size_t(x)] = value; }
     void Clear(uint8_t value);
+    const uint8_t *Data() const { return FBytes.data(); }   // row by row
     bool IsEmpty() const { return FWidth == 0; }
 
 private:
