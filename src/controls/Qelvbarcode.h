@@ -8,6 +8,7 @@
 class QPainter;
 class QPicture;
 class QRect;
+class QTransform;
 
 // The 23 linear symbologies, in their stored order.
 enum TQelvBarcodeType {
@@ -124,6 +125,7 @@ private:
 
     void RequireDigits(const QByteArray &text) const;
     QString LossReason() const;
+    void PaintElementsOnPixels(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern);
     [[noreturn]] void RaiseBadData(const char *symbology, const QByteArray &text) const;
 
     QByteArray FText;

@@ -5,6 +5,7 @@
 #include "CodePage.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
 #include <QTransform>
@@ -50,7 +51,33 @@ QTransform TurnTransform(int quarter, int w, int h)
     }
 }
 
+QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
+{
+    const QRectF mapped = toDevice.mapRect(area);
+    const int left = int(std::lround(mapped.left()));
+    const int top = int(std::lround(mapped.top()));
+    return QRect(left, top, int(std::lround(mapped.right())) - left, int(std::lround(mapped.bottom())) - top);
+}
+
 } // namespace
+
+// Fills the elements as whole device pixels (no world transform left on the painter): the
+// pixels an aliased transformed fill covers, without rasterising each rectangle as a path.
+void TQelvBarcode::PaintElementsOnPixels(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern)
+{
+    const int shortTop = DataHeight - DataHeight * 2 / 5;
+    int x = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        const int top = lineType == TBarLineType::BlackHalf ? shortTop : 0;
+        const QRect pixels = DevicePixels(toDevice, QRectF(x, top, width, DataHeight - top));
+        if (!pixels.isEmpty())
+            painter.fillRect(pixels, lineType == TBarLineType::White ? Color : ColorBar);
+        x += width;
+    }
+}
 
 void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *picture, bool copyToPicture,
                               bool textBackground, bool showText)
@@ -104,18 +131,30 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
         }
     }
 
+    const int ascent = QFontMetrics(textFont).ascent();
     auto paint = [&](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setTransform(TurnTransform(quarter, w, h), true);
-        int x = 0;
-        for (char element : pattern) {
-            int width = 0;
-            TBarLineType lineType;
-            ElementWidth(element, width, lineType);
-            const int top = lineType == TBarLineType::BlackHalf ? DataHeight - DataHeight * 2 / 5 : 0;
-            painter.fillRect(QRectF(x, top, width, DataHeight - top),
-                             lineType == TBarLineType::White ? Color : ColorBar);
-            x += width;
+        const QTransform toDevice = painter.combinedTransform();
+        const bool snap = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster
+                       && toDevice.type() <= QTransform::TxRotate && toDevice.m11() * toDevice.m12() == 0
+                       && toDevice.m21() * toDevice.m22() == 0;
+        if (snap) {
+            painter.save();
+            painter.resetTransform();
+            PaintElementsOnPixels(painter, toDevice, pattern);
+            painter.restore();
+        } else {
+            int x = 0;
+            for (char element : pattern) {
+                int width = 0;
+                TBarLineType lineType;
+                ElementWidth(element, width, lineType);
+                const int top = lineType == TBarLineType::BlackHalf ? DataHeight - DataHeight * 2 / 5 : 0;
+                painter.fillRect(QRectF(x, top, width, DataHeight - top),
+                                 lineType == TBarLineType::White ? Color : ColorBar);
+                x += width;
+            }
         }
         painter.setFont(textFont);
         painter.setPen(Qt::black);
@@ -124,7 +163,7 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             if (textBackground)
                 painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
             const QString text = FromCodePage(readable.mid(group.From - 1, group.Count));
-            painter.drawText(QRectF(group.X, h - t, 1, t), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+            painter.drawText(QPointF(group.X, h - t + ascent), text);
         }
     };
 
