@@ -247,18 +247,41 @@ bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, i
 
     const TByteArray codewords = InterleaveWithECBytes(bits, version, level);
 
-    TByteMatrix matrix(version.DimensionForVersion(), version.DimensionForVersion());
+    // The function patterns and the unmasked data are placed once; each mask candidate is that
+    // symbol with the mask applied to the data modules and its own format information, which is
+    // the symbol that placing the data under the mask gives.
+    const int size = version.DimensionForVersion();
+    TByteMatrix base(size, size);
+    TMatrixUtil::EmbedBasicPatterns(version, base);
+    TMatrixUtil::EmbedTypeInfo(level, 0, base);
+    TMatrixUtil::MaybeEmbedVersionInfo(version, base);
+    std::vector<int> dataModules;   // row-major indexes of the modules left for data
+    dataModules.reserve(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (base.Get(x, y) == TByteMatrix::kUnset)
+                dataModules.push_back(y * size + x);
+    TMatrixUtil::EmbedDataBits(codewords, -1, base);
+
+    TByteMatrix matrix;
     int bestMask = 0;
     int bestPenalty = std::numeric_limits<int>::max();
     for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
-        TMatrixUtil::BuildMatrix(codewords, level, version, mask, matrix);
-        const int penalty = TMaskUtil::CalculateMaskPenalty(matrix);
+        TByteMatrix candidate = base;
+        for (const int index : dataModules) {
+            const int x = index % size;
+            const int y = index / size;
+            if (TMaskUtil::GetDataMaskBit(mask, x, y))
+                candidate.Set(x, y, candidate.Get(x, y) ^ 1);
+        }
+        TMatrixUtil::EmbedTypeInfo(level, mask, candidate);
+        const int penalty = TMaskUtil::CalculateMaskPenalty(candidate);
         if (penalty < bestPenalty) {
             bestPenalty = penalty;
             bestMask = mask;
+            matrix = std::move(candidate);
         }
     }
-    TMatrixUtil::BuildMatrix(codewords, level, version, bestMask, matrix);
 
     qrCode.Mode = mode;
     qrCode.ECLevel = level;

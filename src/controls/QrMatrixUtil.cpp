@@ -16,23 +16,6 @@ void TByteMatrix::Clear(uint8_t value)
     std::fill(FBytes.begin(), FBytes.end(), value);
 }
 
-bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y)
-{
-    const int i = y;
-    const int j = x;
-    switch (maskPattern) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-    return false;
-}
-
 namespace {
 
 // The penalties read the symbol line by line: rows as stored, columns from a transposed copy.
@@ -47,49 +30,31 @@ std::vector<uint8_t> Transposed(const TByteMatrix &matrix)
     return columns;
 }
 
-int RunPenalty(const uint8_t *lines, int count, int length)
+// Rules 1 and 3 of a set of lines in one pass per line, without branches on the module values
+// (they are close to random, so branches on them would mostly be mispredicted).
+void RunScores(const uint8_t *lines, int count, int length, int &rule1, int &rule3)
 {
-    int penalty = 0;
+    constexpr uint32_t kAfter = 0x5D0;      // 1011101 then 0000
+    constexpr uint32_t kBefore = 0x05D;     // 0000 then 1011101
+    constexpr uint32_t kBoth = 0x05D0;      // 0000 1011101 0000, counted once
     for (int a = 0; a < count; ++a) {
         const uint8_t *line = lines + size_t(a) * size_t(length);
-        int run = 1;
-        for (int b = 1; b <= length; ++b) {
-            if (b < length && line[b] == line[b - 1]) {
-                ++run;
-                continue;
-            }
-            if (run >= 5)
-                penalty += 3 + (run - 5);
-            run = 1;
+        int same = 0;           // modules before this one in its run
+        uint32_t previous = 2;  // no module before the first
+        uint32_t window = 0;    // the last fifteen modules, newest in bit 0
+        for (int b = 0; b < length; ++b) {
+            const uint32_t module = line[b];
+            same = (same + 1) * int(module == previous);
+            previous = module;
+            rule1 += 3 * int(same == 4) + int(same > 4);
+            window = ((window << 1) | module) & 0x7FFF;
+            // Windows that reach before the line's start would read outside modules as light.
+            if (b >= 10)
+                rule3 += 40 * (int((window & 0x7FF) == kAfter) + int((window & 0x7FF) == kBefore));
+            if (b >= 14)
+                rule3 -= 40 * int(window == kBoth);
         }
     }
-    return penalty;
-}
-
-// True when positions from..to-1 all lie inside the line and are light.
-bool LightInside(const uint8_t *line, int length, int from, int to)
-{
-    if (from < 0 || to > length)
-        return false;
-    for (int b = from; b < to; ++b)
-        if (line[b] != 0)
-            return false;
-    return true;
-}
-
-int FinderLikePenalty(const uint8_t *lines, int count, int length)
-{
-    int penalty = 0;
-    for (int a = 0; a < count; ++a) {
-        const uint8_t *line = lines + size_t(a) * size_t(length);
-        for (int b = 0; b + 7 <= length; ++b) {
-            const uint8_t *p = line + b;
-            if (p[0] == 1 && p[1] == 0 && p[2] == 1 && p[3] == 1 && p[4] == 1 && p[5] == 0 && p[6] == 1
-                && (LightInside(line, length, b + 7, b + 11) || LightInside(line, length, b - 4, b)))
-                penalty += 40;
-        }
-    }
-    return penalty;
 }
 
 } // namespace
@@ -97,8 +62,11 @@ int FinderLikePenalty(const uint8_t *lines, int count, int length)
 int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix &matrix)
 {
     const std::vector<uint8_t> columns = Transposed(matrix);
-    return RunPenalty(matrix.Data(), matrix.Height(), matrix.Width())
-         + RunPenalty(columns.data(), matrix.Width(), matrix.Height());
+    int rule1 = 0;
+    int rule3 = 0;
+    RunScores(matrix.Data(), matrix.Height(), matrix.Width(), rule1, rule3);
+    RunScores(columns.data(), matrix.Width(), matrix.Height(), rule1, rule3);
+    return rule1;
 }
 
 int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix &matrix)
@@ -110,8 +78,7 @@ int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix &matrix)
         const uint8_t *lower = upper + width;
         for (int x = 0; x + 1 < width; ++x) {
             const uint8_t value = upper[x];
-            if (value == upper[x + 1] && value == lower[x] && value == lower[x + 1])
-                penalty += 3;
+            penalty += 3 * int((value == upper[x + 1]) & (value == lower[x]) & (value == lower[x + 1]));
         }
     }
     return penalty;
@@ -120,8 +87,11 @@ int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix &matrix)
 int TMaskUtil::ApplyMaskPenaltyRule3(const TByteMatrix &matrix)
 {
     const std::vector<uint8_t> columns = Transposed(matrix);
-    return FinderLikePenalty(matrix.Data(), matrix.Height(), matrix.Width())
-         + FinderLikePenalty(columns.data(), matrix.Width(), matrix.Height());
+    int rule1 = 0;
+    int rule3 = 0;
+    RunScores(matrix.Data(), matrix.Height(), matrix.Width(), rule1, rule3);
+    RunScores(columns.data(), matrix.Width(), matrix.Height(), rule1, rule3);
+    return rule3;
 }
 
 int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix &matrix)
@@ -135,10 +105,11 @@ int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix &matrix)
 int TMaskUtil::CalculateMaskPenalty(const TByteMatrix &matrix)
 {
     const std::vector<uint8_t> columns = Transposed(matrix);
-    return RunPenalty(matrix.Data(), matrix.Height(), matrix.Width())
-         + RunPenalty(columns.data(), matrix.Width(), matrix.Height()) + ApplyMaskPenaltyRule2(matrix)
-         + FinderLikePenalty(matrix.Data(), matrix.Height(), matrix.Width())
-         + FinderLikePenalty(columns.data(), matrix.Width(), matrix.Height()) + ApplyMaskPenaltyRule4(matrix);
+    int rule1 = 0;
+    int rule3 = 0;
+    RunScores(matrix.Data(), matrix.Height(), matrix.Width(), rule1, rule3);
+    RunScores(columns.data(), matrix.Width(), matrix.Height(), rule1, rule3);
+    return rule1 + ApplyMaskPenaltyRule2(matrix) + rule3 + ApplyMaskPenaltyRule4(matrix);
 }
 
 namespace {

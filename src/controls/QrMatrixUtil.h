@@ -32,7 +32,22 @@ class TMaskUtil {
 public:
     static constexpr int kNumMaskPatterns = 8;
     // The data-mask condition of pattern at row i (y) and column j (x).
-    static bool GetDataMaskBit(int maskPattern, int x, int y);
+    static bool GetDataMaskBit(int maskPattern, int x, int y)
+    {
+        const int i = y;
+        const int j = x;
+        switch (maskPattern) {
+        case 0: return (i + j) % 2 == 0;
+        case 1: return i % 2 == 0;
+        case 2: return j % 3 == 0;
+        case 3: return (i + j) % 3 == 0;
+        case 4: return (i / 2 + j / 3) % 2 == 0;
+        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+        case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+        }
+        return false;   // no mask
+    }
 
     // The four penalty scores of a finished candidate symbol.
     static int ApplyMaskPenaltyRule1(const TByteMatrix &matrix);   // runs of five and more
