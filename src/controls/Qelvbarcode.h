@@ -126,6 +126,7 @@ private:
     void RequireDigits(const QByteArray &text) const;
     QString LossReason() const;
     void PaintElementsOnPixels(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern);
+    bool WriteElementsIntoImage(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern);
     [[noreturn]] void RaiseBadData(const char *symbology, const QByteArray &text) const;
 
     QByteArray FText;

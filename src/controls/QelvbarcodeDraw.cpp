@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPicture>
 #include <QTransform>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -65,6 +67,8 @@ QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
 // pixels an aliased transformed fill covers, without rasterising each rectangle as a path.
 void TQelvBarcode::PaintElementsOnPixels(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern)
 {
+    if (WriteElementsIntoImage(painter, toDevice, pattern))
+        return;
     const int shortTop = DataHeight - DataHeight * 2 / 5;
     int x = 0;
     for (char element : pattern) {
@@ -77,6 +81,67 @@ void TQelvBarcode::PaintElementsOnPixels(QPainter &painter, const QTransform &to
             painter.fillRect(pixels, lineType == TBarLineType::White ? Color : ColorBar);
         x += width;
     }
+}
+
+// Upright symbols of full bars on a plain 32-bit image: one row of pixels is built and copied
+// down the bars, the way the painter would fill them but without a span per element and line.
+// Anything the painter would treat differently (clipping, blending, a shared or scaled image,
+// short bars) is left to the painter.
+bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern)
+{
+    if (toDevice.m12() != 0 || toDevice.m21() != 0 || painter.device() == nullptr
+        || painter.device()->devType() != QInternal::Image || painter.hasClipping()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0
+        || Color.alpha() != 255 || ColorBar.alpha() != 255 || pattern.contains('A') || pattern.contains('B')
+        || pattern.contains('C') || pattern.contains('D'))
+        return false;
+    QImage *image = static_cast<QImage *>(painter.device());
+    const QImage::Format format = image->format();
+    if (!image->isDetached() || image->devicePixelRatio() != 1.0
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+            && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+
+    const QRect band = DevicePixels(toDevice, QRectF(0, 0, 1, DataHeight));
+    const int firstRow = std::max(band.top(), 0);
+    const int endRow = std::min(band.top() + band.height(), image->height());
+    if (firstRow >= endRow)
+        return true;
+    struct TSpan { int Left; int Right; QRgb Colour; };
+    QList<TSpan> spans;
+    int rowLeft = INT_MAX;
+    int rowRight = INT_MIN;
+    int x = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        const QRect pixels = DevicePixels(toDevice, QRectF(x, 0, width, 1));
+        x += width;
+        if (pixels.width() <= 0)
+            continue;
+        spans.append({pixels.left(), pixels.left() + pixels.width(),
+                      (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
+        rowLeft = std::min(rowLeft, pixels.left());
+        rowRight = std::max(rowRight, pixels.left() + pixels.width());
+    }
+    if (spans.isEmpty())
+        return true;
+    // Adjacent elements meet exactly, so the row is covered from its first pixel to its last.
+    QList<QRgb> row(rowRight - rowLeft);
+    for (const TSpan &span : spans)
+        std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
+    const int firstColumn = std::max(rowLeft, 0);
+    const int endColumn = std::min(rowLeft + int(row.size()), image->width());
+    if (firstColumn >= endColumn)
+        return true;
+    const size_t bytes = size_t(endColumn - firstColumn) * sizeof(QRgb);
+    const QRgb *source = row.constData() + (firstColumn - rowLeft);
+    // constBits() keeps the image from detaching: the painter holds on to this very buffer.
+    uchar *bits = const_cast<uchar *>(image->constBits());
+    for (int y = firstRow; y < endRow; ++y)
+        std::memcpy(bits + qsizetype(y) * image->bytesPerLine() + qsizetype(firstColumn) * 4, source, bytes);
+    return true;
 }
 
 void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *picture, bool copyToPicture,
@@ -119,19 +184,20 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
     const int pictureHeight = sideways ? w : h;
 
     QList<TTextGroup> groups;
-    QByteArray readable = HumanReadableText();
+    const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
     QFont textFont(QStringLiteral("Arial"));
     textFont.setPixelSize(std::max(1, fontPixels));
     textFont.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(textFont);
     if (showText) {
         groups = EanUpcGroups(CodeType, w);
         if (groups.isEmpty()) {
-            const int textWidth = QFontMetrics(textFont).horizontalAdvance(FromCodePage(readable));
+            const int textWidth = metrics.horizontalAdvance(readableText);
             groups.append({1, -1, (w - textWidth) / 2, 0, w});
         }
     }
 
-    const int ascent = QFontMetrics(textFont).ascent();
+    const int ascent = metrics.ascent();
     auto paint = [&](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setTransform(TurnTransform(quarter, w, h), true);
@@ -162,7 +228,8 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
         for (const TTextGroup &group : groups) {
             if (textBackground)
                 painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
-            const QString text = FromCodePage(readable.mid(group.From - 1, group.Count));
+            // EAN/UPC groups count digits, where bytes and characters are the same.
+            const QString text = readableText.mid(group.From - 1, group.Count);
             painter.drawText(QPointF(group.X, h - t + ascent), text);
         }
     };

@@ -521,4 +521,29 @@ TEST(Qelvbarcode, CheckTextNamesWhatWouldNotPrintAsItStands)
     }
 }
 
+// Upright symbols on plain images are written row by row; the painter's own fill (forced here
+// by a clip) must give the same pixels, at fractional scales too.
+TEST(Qelvbarcode, ImageFastPathMatchesThePainter)
+{
+    for (int angle : {0, 180}) {
+        for (int width : {300, 333, 517}) {
+            TQelvBarcode barcode;
+            barcode.CodeType = bcCode128B;
+            barcode.SetText("Waybill 2026");
+            barcode.Angle = angle;
+            auto draw = [&](bool clip) {
+                QImage image(600, 200, QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                QPainter painter(&image);
+                if (clip)
+                    painter.setClipRect(image.rect());
+                painter.translate(0.5, 0);
+                barcode.DrawToRect(&painter, QRect(20, 30, width, 120), nullptr, false, true, true);
+                return image;
+            };
+            EXPECT_EQ(draw(false), draw(true)) << angle << " width " << width;
+        }
+    }
+}
+
 } // namespace
