@@ -133,7 +133,7 @@ QString SpellMoney(int style, quint64 yuan, qint64 fraction)
 
 } // namespace
 
-QString CnMoneyText(int style, TMoneyAmount amount)
+QString CnMoneyText(int style, qint64 amount)
 {
     // A negative amount is its absolute value with "负" in front (the magnitude of the lowest
     // 64-bit value still fits an unsigned number).
@@ -144,7 +144,7 @@ QString CnMoneyText(int style, TMoneyAmount amount)
     return SpellMoney(style, quint64(amount / 10000), amount % 10000);
 }
 
-QString GetCnMoney(int style, TMoneyAmount amount)
+QString GetCnMoney(int style, qint64 amount)
 {
     if (amount != 0)
         TraceIfEnabled(QStringLiteral("GetCnMoney-->") + FloatToStr(double(amount) / 10000));

@@ -438,7 +438,7 @@ QByteArray TQelvBarcode::PatternCodabar()
     for (char ch : FText) {
         const int index = find(ch);
         if (index < 0)
-            RaiseBadData("Codabar", FText);
+            RaiseBadData(BCdata[CodeType].Name, FText);
         pattern += WideToElements(kCodabarTable[index].Wide) + '0';
     }
     return pattern + WideToElements(kCodabarTable[17].Wide);

@@ -204,7 +204,7 @@ TEST(Qelvbarcode, ErrorsReachTheCaller)
         {bcCodeEAN13, "A23456789012", true, "'A23456789012' is not a valid integer value"},
         {bcCodeEAN13, "12345678901X3", false, "TQelvBarcode:EAN13 bad Data <12345678901X3>"},
         {bcCodeEAN128B, "AB", true, "'AB' is not a valid integer value"},
-        {bcCodeCodabar, "12E", false, "TQelvBarcode:Codabar bad Data <12E>"},
+        {bcCodeCodabar, "12E", false, "TQelvBarcode:Codebar bad Data <12E>"},
         {bcCodeMSI, "1-2", false, "TQelvBarcode:MSI bad Data <1-2>"},
         {bcCodeUPC_Supp2, "x", false, "TQelvBarcode:UPC Supp2 bad Data <0x>"},
     };
@@ -509,7 +509,7 @@ TEST(Qelvbarcode, CheckTextNamesWhatWouldNotPrintAsItStands)
         {bcCodeUPC_E1, "1234562", false, QString()},
         {bcCodeUPC_Supp5, "123456", false, tooLong},
         {bcCodeUPC_Supp5, "12345", true, QString()},
-        {bcCodeCodabar, "12e", false, QStringLiteral("TQelvBarcode:Codabar bad Data <12e>")},
+        {bcCodeCodabar, "12e", false, QStringLiteral("TQelvBarcode:Codebar bad Data <12e>")},
     };
     for (const TRow &row : rows) {
         TQelvBarcode barcode;
