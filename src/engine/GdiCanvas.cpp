@@ -1,5 +1,7 @@
 #include "GdiCanvas.h"
 
+#include "Colors.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
@@ -46,22 +48,6 @@ bool DashOn(const QList<qreal> &pattern, qreal period, int step)
 } // namespace
 
 
-QColor ItemColor(TColor color)
-{
-    // System colours (high byte 0xFF) as their Windows defaults; the text and frame colours are black.
-    if ((quint32(color) & 0xFF000000u) == 0xFF000000u) {
-        switch (quint32(color) & 0xFFu) {
-        case 5: return QColor(255, 255, 255);       // window
-        case 15: return QColor(240, 240, 240);      // button face
-        case 16: return QColor(160, 160, 160);      // button shadow
-        case 17: return QColor(109, 109, 109);      // grey text
-        case 20: return QColor(255, 255, 255);      // button highlight
-        default: return QColor(0, 0, 0);
-        }
-    }
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
 int GdiFontPixelHeight(int pointSize, int dpiY)
 {
     return int(std::lround(double(pointSize) * dpiY / 72.0));
@@ -91,7 +77,7 @@ QPen TGdiPen::ToQPen() const
 {
     if (IsClear())
         return QPen(Qt::NoPen);
-    QPen pen(ItemColor(Color));
+    QPen pen(TColorToQColor(Color));
     if (IsThin()) {
         pen.setWidth(0);
         pen.setCapStyle(Qt::FlatCap);
@@ -149,7 +135,7 @@ void GdiLine(QPainter *canvas, const TGdiPen &pen, QPoint from, QPoint to)
                 y += sy;
             }
         }
-        QPen dot(ItemColor(pen.Color));
+        QPen dot(TColorToQColor(pen.Color));
         dot.setWidth(0);
         canvas->setPen(dot);
         canvas->drawPoints(points.constData(), int(points.size()));
@@ -186,7 +172,7 @@ void GdiFigure(QPainter *canvas, TFigure figure, const TGdiPen &pen, bool filled
     if (pen.IsClear() && !filled)
         return;
     canvas->save();
-    canvas->setBrush(filled ? QBrush(ItemColor(fillColor)) : QBrush(Qt::NoBrush));
+    canvas->setBrush(filled ? QBrush(TColorToQColor(fillColor)) : QBrush(Qt::NoBrush));
     if (pen.IsClear()) {
         // Without a pen the Windows canvas fills one pixel less across and down.
         canvas->setPen(Qt::NoPen);

@@ -12,10 +12,8 @@ class QPainter;
 // Drawing calls that put the same pixels as the Windows canvas the stored templates were laid out
 // for: text placed by its top-left corner, lines without their end pixel, one-pixel pens for width
 // 0, shapes covering their rectangle without the right and bottom edge, no antialiasing and no
-// smoothing. Every QPainter the renderer draws on goes through these.
-
-// A stored colour as drawn; the renderer's single colour conversion.
-QColor ItemColor(TColor color);
+// smoothing. Every QPainter the renderer draws on goes through these; colours go through the
+// program's one conversion, TColorToQColor.
 
 // The font of a stored point size on a device of dpiY pixels per inch: its character height is
 // round(size × dpiY / 72), halves away from zero. Stored names stay; fontconfig picks the face.

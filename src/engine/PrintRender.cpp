@@ -1,5 +1,6 @@
 #include "PrintRender.h"
 
+#include "Colors.h"
 #include "FileLog.h"
 #include "GdiCanvas.h"
 #include "PrintGraphics.h"
@@ -37,7 +38,7 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
     const qint32 rotation = item.Rotation();
     const bool styled = rotation == 0;
     canvas->setBrush(Qt::NoBrush);
-    canvas->setPen(QPen(ItemColor(item.FontColor())));
+    canvas->setPen(QPen(TColorToQColor(item.FontColor())));
     canvas->setFont(GdiFont(item.FontName(), item.FontSize(), dpiY, styled && item.Bold(), styled && item.Italic(),
                             styled && item.Underline(), styled && item.StrikeOut()));
 
