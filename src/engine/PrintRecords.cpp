@@ -65,11 +65,32 @@ QString EncodeHistoryRecord(const QByteArray &record, bool isGZip)
     return EncodeStreamEx(&input);
 }
 
+namespace {
+
+// The code-page bytes of a stored base64 text, "_" read as "/" when asked. Stored texts are ASCII:
+// they skip the code-page conversion, which would cost more than the decoding itself.
+QByteArray StoredTextBytes(const QString &text, bool underscoreIsSlash)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t unit = units[index];
+        if (unit >= 0x80) {
+            QString standard = text;
+            if (underscoreIsSlash)
+                standard.replace(QLatin1Char('_'), QLatin1Char('/'));
+            return ToCodePage(standard);
+        }
+        bytes[index] = underscoreIsSlash && unit == u'_' ? '/' : char(unit);
+    }
+    return bytes;
+}
+
+} // namespace
+
 QByteArray LoadHistoryRecord(const QString &text)
 {
-    QString standard = text;
-    standard.replace(QLatin1Char('_'), QLatin1Char('/'));
-    return Base64DecodeToBytes(ToCodePage(standard));
+    return Base64DecodeToBytes(StoredTextBytes(text, true));
 }
 
 bool InflateZlib(const QByteArray &compressed, QByteArray &inflated, QString *error, qint64 limit)
@@ -119,7 +140,7 @@ bool DecodeHistoryRecord(bool isGZip, const QString &text, QByteArray &record, Q
 {
     record.clear();
     if (!isGZip) {
-        record = Base64DecodeToBytes(ToCodePage(text));
+        record = Base64DecodeToBytes(StoredTextBytes(text, false));
     } else {
         const QByteArray compressed = LoadHistoryRecord(text);
         if (!compressed.isEmpty() && !InflateZlib(compressed, record, error))
