@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +179,69 @@ TEST_F(PrintRecordsTest, SaveLastPrintInfoThatCannotWriteLeavesConfigAlone)
     const PrintPackage package = BuildPrintPackage({MakeTextItem(QStringLiteral("ab"), {0, 0, 10, 10})});
     EXPECT_FALSE(SaveLastPrintInfo(package, 12, 7, 210, 99));
     EXPECT_EQ(GetConfigIni()->ReadInteger(QStringLiteral("LastPrintInfo"), QStringLiteral("nLeft"), -1), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Where pdftotext finds a word on the first page: its box in points.
+QRectF WordBox(const QString &pdf, const QString &word)
+{
+    QByteArray output;
+    if (RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}, QByteArray(),
+                   &output) != 0)
+        return QRectF();
+    const QRegularExpression pattern(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                    "yMax=\"([0-9.]+)\">%1</word>").arg(word));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    if (!match.hasMatch())
+        return QRectF();
+    return QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                  QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+}
+
+TEST_F(PrintRecordsTest, ReprintToPdfMovesTheTextByTheStoredMillimetres)
+{
+    const QString gray = PictureText(SolidImage(20, 20, Qt::gray), "JPG");
+    PageBackgroundResolver = [gray](const QString &) { return gray; };
+    TFont font;
+    PrintItem background = BuildPageBackgroundItem(font, 400, 400, QStringLiteral("page"));
+    background.SetStretch(true);
+    const PrintPackage package =
+        BuildPrintPackage({background, MakeTextItem(QStringLiteral("OFFSET"), {96, 96, 400, 130}, QStringLiteral("Arial"), 12)});
+    const TFixedDpiDevice screen(96, 96);
+    auto reprint = [&](const QString &name, double xMm, double yMm) {
+        QtPrinterDevice printer;
+        const QString file = Folder.File(name);
+        printer.SetPdfOutput(file);
+        QByteArray record;
+        EXPECT_TRUE(ReprintHistoryRecord(true, EncodeHistoryRecord(BuildHistoryRecord(Header(xMm, yMm), package), true),
+                                         name, &printer, &screen, record));
+        return file;
+    };
+    const QString plain = reprint(QStringLiteral("plain.pdf"), 0, 0);
+    const QString moved = reprint(QStringLiteral("moved.pdf"), 10, 5);
+    const QRectF at = WordBox(plain, QStringLiteral("OFFSET"));
+    const QRectF shifted = WordBox(moved, QStringLiteral("OFFSET"));
+    ASSERT_FALSE(at.isNull()) << "pdftotext (poppler-utils) finds the text";
+    ASSERT_FALSE(shifted.isNull());
+    // One inch in from the page's corner, then 10 mm (28.35 pt) across and 5 mm (14.17 pt) down.
+    EXPECT_NEAR(at.left(), 72, 3);
+    EXPECT_NEAR(shifted.left() - at.left(), 10 / 25.4 * 72, 0.6);
+    EXPECT_NEAR(shifted.top() - at.top(), 5 / 25.4 * 72, 0.6);
+    QFile pdf(moved);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(pdf.readAll().contains("/Subtype /Image")) << "no page background";
+
+    // The same package drawn whole does put the background in, so the check above can fail.
+    QtPrinterDevice printer;
+    printer.SetPdfOutput(Folder.File(QStringLiteral("whole.pdf")));
+    RenderPrintPackage(package, printer.BeginDoc(), 0, 0, 0);
+    printer.EndDoc();
+    QFile whole(Folder.File(QStringLiteral("whole.pdf")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(whole.readAll().contains("/Subtype /Image"));
 }
 
 } // namespace
