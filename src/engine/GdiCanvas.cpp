@@ -180,7 +180,12 @@ void GdiFigure(QPainter *canvas, TFigure figure, const TGdiPen &pen, bool filled
             DrawFigure(canvas, figure, QRectF(x1, y1, x2 - x1 - 1, y2 - y1 - 1), cornerWidth, cornerHeight);
     } else if (pen.IsThin()) {
         // Qt's one-pixel outline of a w × h rectangle covers w + 1 pixels: this covers x1 to x2 - 1.
-        canvas->setPen(pen.ToQPen());
+        // A filled figure's dash gaps take the fill colour (the Windows canvas paints gaps opaque
+        // in the brush colour), so a filled outline in the fill colour shows solid.
+        TGdiPen outline = pen;
+        if (filled && fillColor == pen.Color && outline.Style != TPenStyle::psClear)
+            outline.Style = TPenStyle::psSolid;
+        canvas->setPen(outline.ToQPen());
         DrawFigure(canvas, figure, QRectF(x1, y1, qMax(0, x2 - x1 - 1), qMax(0, y2 - y1 - 1)), cornerWidth, cornerHeight);
     } else {
         canvas->setPen(pen.ToQPen());

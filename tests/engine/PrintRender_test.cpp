@@ -159,6 +159,12 @@ TEST_F(RenderTest, ShapesCoverTheirRectangleAsTheWindowsCanvas)
     EXPECT_FALSE(IsInk(outline.pixel(50, 25)));
     const QImage filled = Rendered({MakeShapeItem({0, 0, 100, 50}, 1, 0, true, 0, 0x0000FF)}, 0, 0, {0}, 120, 70);
     EXPECT_EQ(filled.pixel(50, 25), qRgb(255, 0, 0)) << "fill and pen in the item's colour (BGR)";
+    // A filled figure's dashed outline shows solid: its gaps take the fill colour.
+    EXPECT_EQ(Rendered({MakeShapeItem({0, 0, 100, 50}, 2, 1, true, 1)}, 0, 0, {0}, 120, 70),
+              Rendered({MakeShapeItem({0, 0, 100, 50}, 2, 1, true, 0)}, 0, 0, {0}, 120, 70));
+    EXPECT_LT(InkCount(Rendered({MakeShapeItem({0, 0, 100, 50}, 1, 1, false, 2)}, 0, 0, {0}, 120, 70)),
+              InkCount(Rendered({MakeShapeItem({0, 0, 100, 50}, 1, 1, false, 0)}, 0, 0, {0}, 120, 70)))
+        << "an unfilled dotted outline has gaps";
     // Offsets move the shape.
     EXPECT_EQ(InkBounds(Rendered({MakeShapeItem({0, 0, 100, 50}, 5, 0, false)}, 7, 3, {0}, 120, 70)),
               QRect(QPoint(32, 3), QPoint(82, 53)));
