@@ -109,15 +109,15 @@ TFrmAutoPrints::TFrmAutoPrints(QWidget *owner)
 void TFrmAutoPrints::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // The first figure shows at once, not a tick later (when a second may already be gone).
-    Timer1Timer();
-    if (isVisible() && !Timer1->isActive())
+    // The first figure shows at once, not a tick later (when a second may already be gone); the
+    // window closes on a tick only, never while it is being shown.
+    ShowRemaining(ProgramTickCount());
+    if (!Timer1->isActive())
         Timer1->start();
 }
 
-void TFrmAutoPrints::Timer1Timer()
+void TFrmAutoPrints::ShowRemaining(qint64 now)
 {
-    const qint64 now = ProgramTickCount();
     const qint64 elapsed = now - StartTime;
     if (WaitMs <= 5000) {
         Label1->setText(QString::number(WaitMs - elapsed) + QStringLiteral("毫秒"));
@@ -126,7 +126,13 @@ void TFrmAutoPrints::Timer1Timer()
         FUpdated = true;
         FLastUpdate = now;
     }
-    if (elapsed >= WaitMs) {
+}
+
+void TFrmAutoPrints::Timer1Timer()
+{
+    const qint64 now = ProgramTickCount();
+    ShowRemaining(now);
+    if (now - StartTime >= WaitMs) {
         Timer1->stop();
         accept();
     }

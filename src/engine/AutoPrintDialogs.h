@@ -54,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void ShowRemaining(qint64 now);
     bool FUpdated = false;
     qint64 FLastUpdate = 0;
 };

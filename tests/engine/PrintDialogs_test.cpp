@@ -345,6 +345,19 @@ TEST_F(PrintDialogsTest, CountdownInMillisecondsUpToFiveSecondsThenInSeconds)
     }
 }
 
+TEST_F(PrintDialogsTest, ModalCountdownClosesOnItsTimer)
+{
+    qint64 now = 0;
+    SetProgramTickCountForTest([&now] { return now; });
+    AutoPrintWaitMs = 0;
+    TFrmAutoPrints form;
+    // A guard against a window that never closes; the countdown's own 100 ms timer should win.
+    QTimer::singleShot(5000, &form, [&form] { form.cyBitBtn1Click(); });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_FALSE(form.Aborted);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("0毫秒"));
+}
+
 TEST_F(PrintDialogsTest, EscapeOrTheButtonAbortsTheCountdown)
 {
     qint64 now = 0;
