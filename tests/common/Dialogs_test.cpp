@@ -314,6 +314,16 @@ TEST(DesktopAlert, FadesStaysFadesAndFreesItself)
         alert->Tick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alert.isNull());
+
+    QVariant received;
+    ShowDesktopAlert("带数据", 0, true, [&](QObject *, const QVariant &data) { received = data; }, QVariant(42));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *a = qobject_cast<TDesktopAlert *>(w); a && a->Message->text() == "带数据")
+            alert = a;
+    ASSERT_FALSE(alert.isNull());
+    Click(*alert);
+    EXPECT_EQ(received, QVariant(42));
+    alert->close();
 }
 
 #include "Dialogs_test.moc"
