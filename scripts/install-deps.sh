@@ -10,7 +10,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   zlib1g-dev zlib1g libjpeg62-turbo-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev
-  libzxing-dev
+  libzxing-dev libqrencode-dev libzint-dev
   libcups2-dev
   fonts-wqy-zenhei fontconfig
   libxml2-utils xvfb

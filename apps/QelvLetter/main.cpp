@@ -7,6 +7,7 @@
 #include "FireBirdDb.h"
 #include "FirebirdLocalDb.h"
 #include "Main.h"
+#include "MainDbProvider.h"
 #include "SystemFunctions.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ bool OpenDatabases()
 
 void CloseDatabases()
 {
+    UninstallMainDbProvider();
     CloseLocalDatabase();
     CloseMainDatabase();
     ShutdownFirebird();
@@ -54,6 +56,8 @@ int main(int argc, char **argv)
 
     int code = 0;
     if (OpenDatabases()) {
+        // The memory datasets get their rows through the program's own provider.
+        InstallMainDbProvider();
         TFrmMain mainWindow;
         mainWindow.showMaximized();
         ArmAutoClose(&mainWindow);

@@ -174,6 +174,8 @@ void TDataSet::RebuildView()
 {
     FView.clear();
     FView.reserve(FRecords.size());
+    if (FFiltered)
+        BeginFilterPass();
     for (const auto &record : FRecords)
         if (!FFiltered || Accepts(record.get()))
             FView.push_back(record.get());

@@ -283,6 +283,8 @@ protected:
     virtual void InternalDelete() {}
     // Whether the active row passes the filter; the default asks OnFilterRecord.
     virtual bool FilterRecord();
+    // Called before the filter looks at the rows again (open, Filtered, Refresh, a sort).
+    virtual void BeginFilterPass() {}
 
     void AddLoadedRecord(std::vector<QVariant> values);
     // Reorders every row (stable) and keeps the current row; views are told.

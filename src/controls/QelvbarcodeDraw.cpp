@@ -1,0 +1,250 @@
+// The drawing step of the barcode engine: the pattern and its human-readable text, laid out in
+// picture units (one unit per class-0 width), turned by Angle and stretched into a rectangle.
+#include "Qelvbarcode.h"
+
+#include "CodePage.h"
+
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
+#include <QTransform>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct TTextGroup {
+    int From;       // first character, counted from 1
+    int Count;      // number of characters; -1 for the rest
+    int X;          // where the text starts
+    int BoxFrom;
+    int BoxTo;      // inclusive
+};
+
+bool IsEanUpc(TQelvBarcodeType type)
+{
+    return type == bcCodeEAN8 || type == bcCodeEAN13 || type == bcCodeUPC_A || type == bcCodeUPC_E0
+        || type == bcCodeUPC_E1;
+}
+
+// Groups of the EAN/UPC symbols; w is the pattern width.
+QList<TTextGroup> EanUpcGroups(TQelvBarcodeType type, int w)
+{
+    switch (type) {
+    case bcCodeEAN8: return {{1, 4, 3, 3, 30}, {5, 4, 35, 35, w - 4}};
+    case bcCodeEAN13: return {{1, 1, -8, -8, -2}, {2, 6, 3, 3, 44}, {8, 6, 49, 49, w - 4}};
+    case bcCodeUPC_A: return {{1, 1, -8, -8, -2}, {2, 5, 10, 10, 44}, {7, 5, 49, 49, 83}, {12, 1, w + 1, w + 1, w + 8}};
+    case bcCodeUPC_E0:
+    case bcCodeUPC_E1: return {{1, 6, 3, 3, 44}, {7, 1, w + 1, w + 1, w + 8}};
+    default: return {};
+    }
+}
+
+// Maps the unrotated layout (w × h, y down) into the turned picture, counter-clockwise as seen.
+QTransform TurnTransform(int quarter, int w, int h)
+{
+    switch (quarter) {
+    case 1: return QTransform(0, -1, 1, 0, 0, w);
+    case 2: return QTransform(-1, 0, 0, -1, w, h);
+    case 3: return QTransform(0, 1, -1, 0, h, 0);
+    default: return QTransform();
+    }
+}
+
+QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
+{
+    const QRectF mapped = toDevice.mapRect(area);
+    const int left = int(std::lround(mapped.left()));
+    const int top = int(std::lround(mapped.top()));
+    return QRect(left, top, int(std::lround(mapped.right())) - left, int(std::lround(mapped.bottom())) - top);
+}
+
+} // namespace
+
+// Fills the elements as whole device pixels (no world transform left on the painter): the
+// pixels an aliased transformed fill covers, without rasterising each rectangle as a path.
+void TQelvBarcode::PaintElementsOnPixels(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern)
+{
+    if (WriteElementsIntoImage(painter, toDevice, pattern))
+        return;
+    const int shortTop = DataHeight - DataHeight * 2 / 5;
+    int x = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        const int top = lineType == TBarLineType::BlackHalf ? shortTop : 0;
+        const QRect pixels = DevicePixels(toDevice, QRectF(x, top, width, DataHeight - top));
+        if (!pixels.isEmpty())
+            painter.fillRect(pixels, lineType == TBarLineType::White ? Color : ColorBar);
+        x += width;
+    }
+}
+
+// Upright symbols of full bars on a plain 32-bit image: one row of pixels is built and copied
+// down the bars, the way the painter would fill them but without a span per element and line.
+// Anything the painter would treat differently (clipping, blending, a shared or scaled image,
+// short bars) is left to the painter.
+bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &toDevice, const QByteArray &pattern)
+{
+    if (toDevice.m12() != 0 || toDevice.m21() != 0 || painter.device() == nullptr
+        || painter.device()->devType() != QInternal::Image || painter.hasClipping()
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0
+        || Color.alpha() != 255 || ColorBar.alpha() != 255 || pattern.contains('A') || pattern.contains('B')
+        || pattern.contains('C') || pattern.contains('D'))
+        return false;
+    QImage *image = static_cast<QImage *>(painter.device());
+    const QImage::Format format = image->format();
+    if (!image->isDetached() || image->devicePixelRatio() != 1.0
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+            && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+
+    const QRect band = DevicePixels(toDevice, QRectF(0, 0, 1, DataHeight));
+    const int firstRow = std::max(band.top(), 0);
+    const int endRow = std::min(band.top() + band.height(), image->height());
+    if (firstRow >= endRow)
+        return true;
+    struct TSpan { int Left; int Right; QRgb Colour; };
+    QList<TSpan> spans;
+    int rowLeft = INT_MAX;
+    int rowRight = INT_MIN;
+    int x = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        const QRect pixels = DevicePixels(toDevice, QRectF(x, 0, width, 1));
+        x += width;
+        if (pixels.width() <= 0)
+            continue;
+        spans.append({pixels.left(), pixels.left() + pixels.width(),
+                      (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
+        rowLeft = std::min(rowLeft, pixels.left());
+        rowRight = std::max(rowRight, pixels.left() + pixels.width());
+    }
+    if (spans.isEmpty())
+        return true;
+    // Adjacent elements meet exactly, so the row is covered from its first pixel to its last.
+    QList<QRgb> row(rowRight - rowLeft);
+    for (const TSpan &span : spans)
+        std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
+    const int firstColumn = std::max(rowLeft, 0);
+    const int endColumn = std::min(rowLeft + int(row.size()), image->width());
+    if (firstColumn >= endColumn)
+        return true;
+    const size_t bytes = size_t(endColumn - firstColumn) * sizeof(QRgb);
+    const QRgb *source = row.constData() + (firstColumn - rowLeft);
+    // constBits() keeps the image from detaching: the painter holds on to this very buffer.
+    uchar *bits = const_cast<uchar *>(image->constBits());
+    for (int y = firstRow; y < endRow; ++y)
+        std::memcpy(bits + qsizetype(y) * image->bytesPerLine() + qsizetype(firstColumn) * 4, source, bytes);
+    return true;
+}
+
+void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *picture, bool copyToPicture,
+                              bool textBackground, bool showText)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || rect.x() + rect.width() <= 0 || rect.y() + rect.height() <= 0)
+        return;
+    const QByteArray pattern = BuildPattern();
+    int w = 0;
+    for (char element : pattern) {
+        int width = 0;
+        TBarLineType lineType;
+        ElementWidth(element, width, lineType);
+        w += width;
+    }
+    if (w <= 0)
+        return;
+    FLeft = 0;
+    FTop = 0;
+
+    // Sizes at screen resolution (96 dpi), as stored templates were laid out.
+    const int fontPixels = Font.pixelSize() > 0 ? Font.pixelSize() : int(std::lround(Font.pointSizeF() * 96 / 72));
+    const int t = 2 + fontPixels;
+    const int quarter = ((int(std::lround(Angle / 90)) % 4) + 4) % 4;
+    const bool sideways = quarter % 2 == 1;
+    const double scale = (sideways ? rect.height() : rect.width()) / double(w);
+    const int h = std::max(1, int(std::nearbyint((sideways ? rect.width() : rect.height()) / scale)));
+    const bool eanUpc = IsEanUpc(CodeType);
+    DataHeight = h;
+    if (showText) {
+        DataHeight = eanUpc ? h - t / 2 : h - t - 2;
+        // The offsets that keep the text on the far side of the bars once turned.
+        const int offset = eanUpc ? t / 2 + 1 : t + 2;
+        if (quarter == 2)
+            FTop = offset;
+        else if (quarter == 3)
+            FLeft = offset;
+    }
+    const int pictureWidth = sideways ? h : w;
+    const int pictureHeight = sideways ? w : h;
+
+    QList<TTextGroup> groups;
+    const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
+    QFont textFont(QStringLiteral("Arial"));
+    textFont.setPixelSize(std::max(1, fontPixels));
+    textFont.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(textFont);
+    if (showText) {
+        groups = EanUpcGroups(CodeType, w);
+        if (groups.isEmpty()) {
+            const int textWidth = metrics.horizontalAdvance(readableText);
+            groups.append({1, -1, (w - textWidth) / 2, 0, w});
+        }
+    }
+
+    const int ascent = metrics.ascent();
+    auto paint = [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setTransform(TurnTransform(quarter, w, h), true);
+        const QTransform toDevice = painter.combinedTransform();
+        const bool snap = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster
+                       && toDevice.type() <= QTransform::TxRotate && toDevice.m11() * toDevice.m12() == 0
+                       && toDevice.m21() * toDevice.m22() == 0;
+        if (snap) {
+            painter.save();
+            painter.resetTransform();
+            PaintElementsOnPixels(painter, toDevice, pattern);
+            painter.restore();
+        } else {
+            int x = 0;
+            for (char element : pattern) {
+                int width = 0;
+                TBarLineType lineType;
+                ElementWidth(element, width, lineType);
+                const int top = lineType == TBarLineType::BlackHalf ? DataHeight - DataHeight * 2 / 5 : 0;
+                painter.fillRect(QRectF(x, top, width, DataHeight - top),
+                                 lineType == TBarLineType::White ? Color : ColorBar);
+                x += width;
+            }
+        }
+        painter.setFont(textFont);
+        painter.setPen(Qt::black);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        for (const TTextGroup &group : groups) {
+            if (textBackground)
+                painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
+            // EAN/UPC groups count digits, where bytes and characters are the same.
+            const QString text = readableText.mid(group.From - 1, group.Count);
+            painter.drawText(QPointF(group.X, h - t + ascent), text);
+        }
+    };
+
+    if (canvas) {
+        canvas->save();
+        canvas->translate(rect.x(), rect.y());
+        canvas->scale(rect.width() / double(pictureWidth), rect.height() / double(pictureHeight));
+        paint(*canvas);
+        canvas->restore();
+    }
+    if (copyToPicture && picture) {
+        *picture = QPicture();
+        picture->setBoundingRect(QRect(0, 0, pictureWidth, pictureHeight));
+        QPainter recorder(picture);
+        paint(recorder);
+    }
+}

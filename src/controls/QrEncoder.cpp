@@ -1,0 +1,296 @@
+#include "QrEncoder.h"
+
+#include "QrReedSolomon.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace QelvQR {
+
+void TBitArray::AppendBits(uint32_t value, int numBits)
+{
+    for (int bit = numBits - 1; bit >= 0; --bit)
+        FBits.push_back((value >> bit) & 1);
+}
+
+void TBitArray::AppendBitArray(const TBitArray &other)
+{
+    FBits.insert(FBits.end(), other.FBits.begin(), other.FBits.end());
+}
+
+TByteArray TBitArray::ToBytes() const
+{
+    TByteArray bytes(size_t(SizeInBytes()), 0);
+    for (size_t i = 0; i < FBits.size(); ++i)
+        if (FBits[i])
+            bytes[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return bytes;
+}
+
+int TEncoder::AlphanumericCode(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return ch - u'0';
+    if (ch >= u'A' && ch <= u'Z')
+        return ch - u'A' + 10;
+    static const char16_t kSymbols[] = u" $%*+-./:";
+    for (int i = 0; kSymbols[i]; ++i)
+        if (kSymbols[i] == ch)
+            return 36 + i;
+    return -1;
+}
+
+int TEncoder::CharacterCountBits(TMode mode, int versionNumber)
+{
+    const int range = versionNumber <= 9 ? 0 : versionNumber <= 26 ? 1 : 2;
+    static const int kWidths[3][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}};
+    return kWidths[int(mode)][range];
+}
+
+namespace {
+
+bool IsDigit(char16_t ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+TByteArray ToUtf8(const std::u16string &text)
+{
+    TByteArray bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        if (code < 0x80) {
+            bytes.push_back(uint8_t(code));
+        } else if (code < 0x800) {
+            bytes.push_back(uint8_t(0xC0 | (code >> 6)));
+            bytes.push_back(uint8_t(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            bytes.push_back(uint8_t(0xE0 | (code >> 12)));
+            bytes.push_back(uint8_t(0x80 | ((code >> 6) & 0x3F)));
+            bytes.push_back(uint8_t(0x80 | (code & 0x3F)));
+        } else {
+            bytes.push_back(uint8_t(0xF0 | (code >> 18)));
+            bytes.push_back(uint8_t(0x80 | ((code >> 12) & 0x3F)));
+            bytes.push_back(uint8_t(0x80 | ((code >> 6) & 0x3F)));
+            bytes.push_back(uint8_t(0x80 | (code & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+TMode ChooseMode(const std::u16string &text, int &option)
+{
+    if (option == 1)
+        return TMode::Numeric;
+    if (option == 2)
+        return TMode::Alphanumeric;
+    if (option != 0)
+        return TMode::Byte;
+    if (!text.empty() && std::all_of(text.begin(), text.end(), IsDigit))
+        return TMode::Numeric;
+    if (!text.empty()
+        && std::all_of(text.begin(), text.end(), [](char16_t ch) { return TEncoder::AlphanumericCode(ch) >= 0; }))
+        return TMode::Alphanumeric;
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch < 0x100; });
+    option = !text.empty() && latin1 ? 3 : 4;
+    return TMode::Byte;
+}
+
+// The text's bytes under a byte-mode option.
+TByteArray ByteModeData(const std::u16string &text, int option)
+{
+    TByteArray bytes;
+    switch (option) {
+    case 3:
+        for (char16_t ch : text)
+            if (ch < 0x100)
+                bytes.push_back(uint8_t(ch));
+        break;
+    case 4:
+        bytes = {0xEF, 0xBB, 0xBF};
+        [[fallthrough]];
+    case 5: {
+        const TByteArray utf8 = ToUtf8(text);
+        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+        break;
+    }
+    default:
+        break;
+    }
+    return bytes;
+}
+
+// Data bits of the text in its mode; count receives the character count the header carries.
+TBitArray DataBits(const std::u16string &text, TMode mode, int option, int &count)
+{
+    TBitArray bits;
+    if (mode == TMode::Byte) {
+        const TByteArray bytes = ByteModeData(text, option);
+        for (uint8_t byte : bytes)
+            bits.AppendBits(byte, 8);
+        count = int(bytes.size());
+        return bits;
+    }
+
+    std::u16string kept;
+    for (char16_t ch : text)
+        if (mode == TMode::Numeric ? IsDigit(ch) : TEncoder::AlphanumericCode(ch) >= 0)
+            kept.push_back(ch);
+    count = int(kept.size());
+    if (mode == TMode::Numeric) {
+        size_t i = 0;
+        for (; i + 3 <= kept.size(); i += 3)
+            bits.AppendBits(uint32_t((kept[i] - u'0') * 100 + (kept[i + 1] - u'0') * 10 + (kept[i + 2] - u'0')), 10);
+        if (kept.size() - i == 2)
+            bits.AppendBits(uint32_t((kept[i] - u'0') * 10 + (kept[i + 1] - u'0')), 7);
+        else if (kept.size() - i == 1)
+            bits.AppendBits(uint32_t(kept[i] - u'0'), 4);
+    } else {
+        size_t i = 0;
+        for (; i + 2 <= kept.size(); i += 2)
+            bits.AppendBits(uint32_t(45 * TEncoder::AlphanumericCode(kept[i]) + TEncoder::AlphanumericCode(kept[i + 1])),
+                            11);
+        if (i < kept.size())
+            bits.AppendBits(uint32_t(TEncoder::AlphanumericCode(kept[i])), 6);
+    }
+    return bits;
+}
+
+int DataCodewords(const TVersion &version, TErrorCorrectionLevel level)
+{
+    return version.ECBlocksForLevel(level).TotalDataCodewords();
+}
+
+// The smallest version whose data codewords hold bitCount bits, or 0.
+int SmallestVersion(int bitCount, TErrorCorrectionLevel level)
+{
+    for (int number = 1; number <= 40; ++number)
+        if (DataCodewords(*TVersion::VersionForNumber(number), level) >= (bitCount + 7) / 8)
+            return number;
+    return 0;
+}
+
+} // namespace
+
+TByteArray TEncoder::InterleaveWithECBytes(const TBitArray &dataBits, const TVersion &version,
+                                           TErrorCorrectionLevel level)
+{
+    const TECBlocks &blocks = version.ECBlocksForLevel(level);
+    const TByteArray data = dataBits.ToBytes();
+    TGenericGF field;
+    TReedSolomonEncoder encoder(field);
+
+    std::vector<TBlockPair> pairs;
+    size_t offset = 0;
+    size_t longestData = 0;
+    for (const TECB &group : blocks.Groups)
+        for (int b = 0; b < group.Count; ++b) {
+            TBlockPair pair;
+            pair.DataBytes.assign(data.begin() + long(offset), data.begin() + long(offset) + group.DataCodewords);
+            offset += size_t(group.DataCodewords);
+            pair.ErrorCorrectionBytes = encoder.Encode(pair.DataBytes, blocks.ECCodewordsPerBlock);
+            longestData = std::max(longestData, pair.DataBytes.size());
+            pairs.push_back(std::move(pair));
+        }
+
+    TByteArray result;
+    result.reserve(size_t(version.TotalCodewords()));
+    for (size_t i = 0; i < longestData; ++i)
+        for (const TBlockPair &pair : pairs)
+            if (i < pair.DataBytes.size())
+                result.push_back(pair.DataBytes[i]);
+    for (int i = 0; i < blocks.ECCodewordsPerBlock; ++i)
+        for (const TBlockPair &pair : pairs)
+            result.push_back(pair.ErrorCorrectionBytes[size_t(i)]);
+    return result;
+}
+
+bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, int option, TQRCode &qrCode)
+{
+    const TMode mode = ChooseMode(text, option);
+    int count = 0;
+    const TBitArray data = DataBits(text, mode, option, count);
+
+    // Two passes: the character-count width depends on the version it helps to choose.
+    int number = SmallestVersion(4 + CharacterCountBits(mode, 1) + data.Size(), level);
+    if (number == 0)
+        return false;
+    number = SmallestVersion(4 + CharacterCountBits(mode, number) + data.Size(), level);
+    // The width can still grow across a version range boundary; step up until the stream fits.
+    while (number != 0 && number <= 40
+           && DataCodewords(*TVersion::VersionForNumber(number), level) * 8
+                  < 4 + CharacterCountBits(mode, number) + data.Size())
+        ++number;
+    if (number == 0 || number > 40)
+        return false;
+    const TVersion &version = *TVersion::VersionForNumber(number);
+
+    static const uint32_t kModeIndicators[3] = {0x1, 0x2, 0x4};
+    TBitArray bits;
+    bits.AppendBits(kModeIndicators[int(mode)], 4);
+    bits.AppendBits(uint32_t(count), CharacterCountBits(mode, number));
+    bits.AppendBitArray(data);
+
+    const int capacity = DataCodewords(version, level) * 8;
+    for (int i = 0; i < 4 && bits.Size() < capacity; ++i)
+        bits.AppendBit(false);
+    while (bits.Size() % 8 != 0)
+        bits.AppendBit(false);
+    for (bool first = true; bits.Size() < capacity; first = !first)
+        bits.AppendBits(first ? 0xEC : 0x11, 8);
+
+    const TByteArray codewords = InterleaveWithECBytes(bits, version, level);
+
+    // The function patterns and the unmasked data are placed once; each mask candidate is that
+    // symbol with the mask applied to the data modules and its own format information, which is
+    // the symbol that placing the data under the mask gives.
+    const int size = version.DimensionForVersion();
+    TByteMatrix base(size, size);
+    TMatrixUtil::EmbedBasicPatterns(version, base);
+    TMatrixUtil::EmbedTypeInfo(level, 0, base);
+    TMatrixUtil::MaybeEmbedVersionInfo(version, base);
+    std::vector<int> dataModules;   // row-major indexes of the modules left for data
+    dataModules.reserve(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (base.Get(x, y) == TByteMatrix::kUnset)
+                dataModules.push_back(y * size + x);
+    TMatrixUtil::EmbedDataBits(codewords, -1, base);
+
+    TByteMatrix matrix;
+    int bestMask = 0;
+    int bestPenalty = std::numeric_limits<int>::max();
+    for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
+        TByteMatrix candidate = base;
+        for (const int index : dataModules) {
+            const int x = index % size;
+            const int y = index / size;
+            if (TMaskUtil::GetDataMaskBit(mask, x, y))
+                candidate.Set(x, y, candidate.Get(x, y) ^ 1);
+        }
+        TMatrixUtil::EmbedTypeInfo(level, mask, candidate);
+        const int penalty = TMaskUtil::CalculateMaskPenalty(candidate);
+        if (penalty < bestPenalty) {
+            bestPenalty = penalty;
+            bestMask = mask;
+            matrix = std::move(candidate);
+        }
+    }
+
+    qrCode.Mode = mode;
+    qrCode.ECLevel = level;
+    qrCode.Version = number;
+    qrCode.MaskPattern = bestMask;
+    qrCode.Option = option;
+    qrCode.Codewords = codewords;
+    qrCode.Matrix = std::move(matrix);
+    return true;
+}
+
+} // namespace QelvQR
