@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr TColor LinkTeal = 0x808000;   // 0x00BBGGRR
-constexpr TColor LinkBlue = 0xFF0000;
-
-QColor ToQColor(TColor color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
 struct TLinkRow {
     TPageLink *TEditPanels::*Field;
     const char *Name;
@@ -43,19 +35,16 @@ TPageLink *NewLink(QWidget *panel, const TLinkRow &row)
 {
     auto *link = new TPageLink(panel);
     link->setObjectName(QString::fromLatin1(row.Name));
-    link->setGeometry(row.Left, row.Top, 230, link->sizeHint().height());
+    link->setGeometry(row.Left, row.Top, 230, link->height());
     QFont font = link->font();
     font.setPointSize(9);
-    font.setUnderline(true);   // the link keeps its underline
     link->setFont(font);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(LinkTeal));
-    link->setPalette(palette);
-    link->setProperty("Entercolor", LinkBlue);
-    link->setProperty("Leavecolor", LinkTeal);
+    link->SetFontColor(clTeal);
+    link->SetEntercolor(clBlue);
+    link->SetLeavecolor(clTeal);
+    link->SetKeepUnderline(true);
     link->setText(QStringLiteral(" "));
-    link->setToolTip(QString::fromUtf8(row.Hint));
-    link->setProperty("ShowHint", true);
+    link->setToolTip(QString::fromUtf8(row.Hint));   // the hint shows: ShowHint on
     link->hide();
     return link;
 }
@@ -181,7 +170,7 @@ void TEditPanels::SetImageData(const QString &text)
             FBackgroundGraphic->SetQuality(100);
         }
         SetBase64ToImg(FBackgroundGraphic.get(), text);
-        BackgroundImage->setPixmap(QPixmap::fromImage(FBackgroundGraphic->Image()));
+        BackgroundImage->SetPicture(QPixmap::fromImage(FBackgroundGraphic->Image()));
         BackgroundImage->adjustSize();
         ApplyBackground();
     } catch (...) {

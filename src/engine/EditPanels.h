@@ -2,7 +2,9 @@
 #include "PDesignPanel.h"
 #include "PrintGraphics.h"
 
-#include <QLabel>
+#include "MyLinkEx.h"
+#include "XAdditional.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,10 +14,9 @@
 
 class QScrollArea;
 
-// The picture holder and the link labels of a page. Plain labels of the same names stand in until
-// the program's own image and link controls are in place.
-using TPageImageHolder = QLabel;
-using TPageLink = QLabel;
+// The picture holder and the link labels of a page.
+using TPageImageHolder = TXImage;
+using TPageLink = TMylinkEx;
 
 // A mouse-down handler as the designer installs it: sender, button, modifiers, position.
 using TPanelMouseEvent = std::function<void(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,

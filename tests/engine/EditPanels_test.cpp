@@ -98,6 +98,9 @@ TEST_F(EditPanels, CreateBuildsPanelAndLinks)
         EXPECT_EQ(link->text(), " ");
         EXPECT_EQ(link->font().pointSize(), 9);
         EXPECT_TRUE(link->font().underline());
+        EXPECT_TRUE(link->KeepUnderline());
+        EXPECT_EQ(link->Entercolor(), clBlue);
+        EXPECT_EQ(link->Leavecolor(), clTeal);
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 128, 128)) << "teal";
         EXPECT_TRUE(link->isHidden());
     }
