@@ -1,5 +1,6 @@
 #include "Base64.h"
 #include "EditPanels.h"
+#include "PDesignSelector.h"
 #include "PictureTexts.h"
 #include "ProgramClock.h"
 #include "QelvTypes.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,39 @@ TEST_F(EditPanels, RepaintPanelOnAnActiveSurfaceOnlyRepaints)
     EXPECT_EQ(DesignerControlList.size(), 1) << "no control created at (0, 0)";
     page.DesignPanel->SetActive(false);
     UnregisterDesignClass("TStandInEdit");
+}
+
+TEST_F(EditPanels, ActivePageSelectsAndMovesInStepsOfFour)
+{
+    QWidget window;
+    window.resize(700, 500);
+    auto *layout = new QVBoxLayout(&window);
+    auto *host = new TJvDesignScrollBox(&window);
+    layout->addWidget(host);
+    TEditPanels page(0, host);
+    const QByteArray jpeg = JpegBytes(600, 400);
+    page.SetImageData(BufferToBase64(jpeg.constData(), jpeg.size()));
+    auto *control = new TStandInEdit(page.DesignPanel);
+    control->setGeometry(100, 100, 120, 40);
+    page.SetPanelVisible(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TQELVDesignPanel *panel = page.DesignPanel;
+    panel->SetActive(true);
+
+    QTest::mousePress(control, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(panel->Surface()->IsSelected(control));
+    TJvDesignHandles *handles = static_cast<TJvDesignSelector *>(panel->Surface()->Selector())->FindHandles(control);
+    ASSERT_TRUE(handles);
+    EXPECT_TRUE(handles->Handle(0)->isVisible());
+
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(110, 110));
+    QTest::mouseMove(panel, QPoint(117, 102));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(117, 102));
+    EXPECT_EQ(control->pos(), QPoint(104, 92)) << "7 pixels make one step of 4, -8 two";
+    panel->SetActive(false);
 }
 
 TEST_F(EditPanels, PageListOwnsItsPages)
