@@ -4,6 +4,7 @@
 #include "CodePage.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -34,6 +35,17 @@ TQELVXMLDocument LoadStartDocument()
     if (document.documentElement().isNull())
         throw EXmlError(QStringLiteral("%1: no document element").arg(path));
     return document;
+}
+
+bool IsXmlElementName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    QXmlStreamReader reader(QStringLiteral("<%1/>").arg(name));
+    while (!reader.atEnd() && !reader.hasError())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() != name)
+            return false;
+    return !reader.hasError();
 }
 
 QList<QDomElement> ChildElements(const QDomNode &node)

@@ -36,5 +36,9 @@ TQELVXMLDocument LoadStartDocument();
 // order), CR LF line ends, ending with CR LF.
 QString XmlDocumentText(const QDomDocument &document);
 
+// Whether the text can name an element (the DOM would accept any text and write a document that
+// no longer parses).
+bool IsXmlElementName(const QString &name);
+
 // The element children of a node, in order.
 QList<QDomElement> ChildElements(const QDomNode &node);

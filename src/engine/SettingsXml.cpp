@@ -76,9 +76,9 @@ QString XmlAddValue(const QString &xml, const QString &key, const QString &value
         TQELVXMLDocument document;
         if (!ParseXmlText(xml, document) || document.documentElement().isNull())
             return xml;
-        QDomElement child = document.createElement(key.toUpper());
-        if (child.tagName().isEmpty())
+        if (!IsXmlElementName(key.toUpper()))
             return xml;
+        QDomElement child = document.createElement(key.toUpper());
         child.setAttribute(QStringLiteral("VALUE"), upperValue ? value.toUpper() : value);
         document.documentElement().appendChild(child);
         return XmlDocumentText(document);
@@ -101,6 +101,8 @@ QString XmlSetElementProp(const QString &xml, const QString &elementName, const 
             return xml;
         QDomElement property = FirstChildNamed(element, propertyName);
         if (property.isNull()) {
+            if (!IsXmlElementName(propertyName.toUpper()))
+                return xml;
             property = document.createElement(propertyName.toUpper());
             element.appendChild(property);
         }

@@ -51,6 +51,10 @@ TEST(SettingsXml, ReadersAndWritersEdgeCases)
          "2", "both elements are there"},
         {[](QObject *o) { return XmlAddValue("<?xml version=\"1.0\"?>", "K", "v", o); }, "<?xml version=\"1.0\"?>",
          "no root"},
+        {[](QObject *o) { return XmlSetValue(Settings, "two words", "v", o) == Settings ? "same" : "changed"; }, "same",
+         "a key that names no element: the text stays readable"},
+        {[](QObject *o) { return XmlAddValue(Settings, "", "v", o) == Settings ? "same" : "changed"; }, "same",
+         "empty key"},
     };
     for (const TSettingsRow &row : Rows)
         EXPECT_EQ(row.Ask(&owner), row.Expected) << row.Rule;
