@@ -244,7 +244,11 @@ TEST_F(TemplateXml, LoadTemplatePropsAppliesOnlyWhatItCanRead)
         {"<CONTROLID VALUE=\"X1\" TYPE=\"CHAR\"/>", false, "ControlId", QString(), "ControlId skipped without the flag"},
         {"<controlid VALUE=\"X1\" TYPE=\"CHAR\"/>", true, "ControlId", QStringLiteral("X1"), "applied with the flag"},
         {"<BoRoatePrint VALUE=\"True\" TYPE=\"ENUM\"/>", false, "Transparent", 0, "no such property: ignored"},
+        {"<ControlName VALUE=\"taken\" TYPE=\"CHAR\"/>", false, "ControlName", QString(), "a setter that refuses: unchanged"},
+        {"<ControlName VALUE=\"Free\" TYPE=\"CHAR\"/>", false, "ControlName", QStringLiteral("Free"), "a setter that accepts"},
     };
+    TStandInEdit other;
+    other.setObjectName("Taken");
     for (const TApplyRow &row : Rows) {
         TStandInEdit control;
         LastAppliedPropertyIndex = -1;
