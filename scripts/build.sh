@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QELV_BUILD_DIR:-build}
+# Paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QELV_BUILD_TYPE:-Release}"
 fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -8,6 +8,7 @@
 #include "FirebirdLocalDb.h"
 #include "Main.h"
 #include "MainDbProvider.h"
+#include "ProgramCursors.h"
 #include "SystemFunctions.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
+    RegisterProgramCursors();
     RegisterExcelStandIn();
     WriteBackServerKeys();
     OpenPdfRegistryKey();
@@ -64,6 +66,7 @@ int main(int argc, char **argv)
         code = app.exec();
     }
     CloseDatabases();
+    UnregisterProgramCursors();
     StopLogWriter();
     return code;
 }

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Md5Digest.h"
 #include "SystemFunctions.h"
+#include "WaitFrmUtils.h"
 #include "WenkComm.h"
 
 #include <memory>
@@ -42,6 +43,21 @@ QString TCommFun::GetStrID()
 QString TCommFun::FrameVer() const
 {
     return QStringLiteral(" 框架版本:") + GetFileVersionText(ProgramFilePath());
+}
+
+void TCommFun::ShowWait(const QString &message)
+{
+    ShowWaitWindow(message);
+}
+
+void TCommFun::UpdateWait(const QString &message)
+{
+    UpdateWaitWindow(message);
+}
+
+void TCommFun::HideWait()
+{
+    HideWaitWindow();
 }
 
 TCommFun *GetCommFun()

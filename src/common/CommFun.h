@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-// The process-wide helper object: control IDs, the program folders and (later) the wait window.
+// The process-wide helper object: control IDs, the program folders and the wait window.
 class TCommFun {
 public:
     TCommFun();
@@ -20,7 +20,11 @@ public:
     QString FrameVer() const;
     const TAppPath &AppPath() const { return FAppPath; }
 
-    // The wait window (ShowWait, UpdateWait, HideWait) joins here.
+    // The wait window (WaitFrmUtils): shown with the message and painted before ShowWait returns;
+    // UpdateWait and HideWait do nothing while none is shown.
+    void ShowWait(const QString &message);
+    void UpdateWait(const QString &message);
+    void HideWait();
 
 private:
     TAppPath FAppPath;

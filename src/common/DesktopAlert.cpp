@@ -128,3 +128,12 @@ void ShowDesktopAlert(const QString &message, int displayMs, bool, const TNotify
         // The alert is a courtesy; nothing the caller does depends on it.
     }
 }
+
+void ShowDesktopAlert(const QString &message, int displayMs, bool flag,
+                      const std::function<void(QObject *sender, const QVariant &data)> &onClick, const QVariant &data)
+{
+    TNotifyEvent handler;
+    if (onClick)
+        handler = [onClick, data](QObject *sender) { onClick(sender, data); };
+    ShowDesktopAlert(message, displayMs, flag, handler);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "NotifyEvent.h"
 
+#include <QVariant>
 #include <QWidget>
 
 class QLabel;
@@ -43,3 +44,6 @@ private:
 // Shows an alert with the header "消息提示:" and the message; a click on it calls onClick.
 // The third argument is not used. Failures are swallowed.
 void ShowDesktopAlert(const QString &message, int displayMs, bool flag, const TNotifyEvent &onClick);
+// The same with handler data: a click calls onClick with the alert and data.
+void ShowDesktopAlert(const QString &message, int displayMs, bool flag,
+                      const std::function<void(QObject *sender, const QVariant &data)> &onClick, const QVariant &data);

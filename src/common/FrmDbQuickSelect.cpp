@@ -1,6 +1,7 @@
 #include "FrmDbQuickSelect.h"
 
 #include "CommonResources.h"
+#include "FireBirdDb.h"
 #include "MessageSink.h"
 #include "XStandard.h"
 #include "XWin32.h"
@@ -91,4 +92,24 @@ void TDbQuickSelectFrm::DbUiListChange()
     const QIcon tick(DbUiImages->Picture(0));
     for (int i = 0; i < DbUiList->count(); ++i)
         DbUiList->setItemIcon(i, i == DbUiList->currentIndex() ? tick : QIcon());
+}
+
+bool ShowDbQuickSelect(const QString &checkCaption, bool checked, const QString &nameField,
+                       TDbQuickSelectResult &result, const QString &sql, const QString &idField,
+                       qint64 preselectedId, const QVariantList &params)
+{
+    TDbQuickSelectFrm form(nullptr);
+    FillListFromSql(sql, nameField, idField, form.List, params);
+    form.FillDbUiList();
+    form.XCheckBox1->setText(checkCaption);
+    form.XCheckBox1->setChecked(checked);
+    form.SelectId(preselectedId);
+    MessageSink()->ExecDialog(&form);
+    const int index = form.DbUiList->currentIndex();
+    // Nothing picked: the caller keeps what it had.
+    if (index < 0 || index >= form.List->Count())
+        return false;
+    result.Checked = form.XCheckBox1->isChecked();
+    result.Id = form.IdAt(index);
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "StringList.h"
 
+#include <QVariantList>
+
 #include <QDialog>
 
 class TXButton;
@@ -38,3 +40,11 @@ struct TDbQuickSelectResult {
     bool Checked = false;
     qint64 Id = 0;
 };
+
+// The quick pick over the rows of an SQL list (main database): the check box with its caption and
+// state, the names in the statement's order, the entry of preselectedId selected and ticked.
+// True with the check state and the selected entry's id once the box has closed; false, with the
+// result untouched, when no entry is selected. params bind the statement's "?" / ":Name" parameters.
+bool ShowDbQuickSelect(const QString &checkCaption, bool checked, const QString &nameField,
+                       TDbQuickSelectResult &result, const QString &sql, const QString &idField,
+                       qint64 preselectedId, const QVariantList &params = {});

@@ -2,6 +2,7 @@
 #include "PDesignController.h"
 #include "PDesignMessenger.h"
 #include "PDesignSelector.h"
+#include "PublishedProps.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -151,13 +152,7 @@ void ClearNewControlText(QObject *control)
         if (className != QLatin1String(row.ClassName))
             continue;
         // Only a published property is touched; a setter that refuses is ignored.
-        const int index = control->metaObject()->indexOfProperty(row.Property);
-        if (index < 0)
-            continue;
-        try {
-            control->metaObject()->property(index).write(control, QString::fromUtf8(row.Value));
-        } catch (...) {
-        }
+        SetPublishedValue(control, QString::fromLatin1(row.Property), QString::fromUtf8(row.Value));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "CommFun.h"
 #include "DesktopAlert.h"
 #include "DialogUi.h"
 #include "FrmSearchUtils.h"
@@ -155,13 +156,14 @@ public:
 
 TEST(WaitFrmUtils, ShowUpdateAndHide)
 {
-    UpdateWaitWindow("无窗口");
-    HideWaitWindow();
+    TCommFun *commFun = GetCommFun();
+    commFun->UpdateWait("无窗口");
+    commFun->HideWait();
     EXPECT_EQ(WaitWindow(), nullptr) << "update and hide before show do nothing";
 
     TPaintCounter counter;
     qApp->installEventFilter(&counter);
-    ShowWaitWindow("请稍等");
+    commFun->ShowWait("请稍等");
     qApp->removeEventFilter(&counter);
     QPointer<TFrmWait> window = WaitWindow();
     ASSERT_NE(window, nullptr);
@@ -175,9 +177,9 @@ TEST(WaitFrmUtils, ShowUpdateAndHide)
 
     ShowWaitWindow("第二次");
     EXPECT_EQ(WaitWindow(), window.data()) << "one window while shown";
-    UpdateWaitWindow("进度 50%");
+    commFun->UpdateWait("进度 50%");
     EXPECT_EQ(window->XLabel1->text(), "进度 50%");
-    HideWaitWindow();
+    commFun->HideWait();
     EXPECT_EQ(WaitWindow(), nullptr);
     EXPECT_TRUE(window.isNull()) << "freed";
 }
@@ -312,6 +314,16 @@ TEST(DesktopAlert, FadesStaysFadesAndFreesItself)
         alert->Tick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alert.isNull());
+
+    QVariant received;
+    ShowDesktopAlert("带数据", 0, true, [&](QObject *, const QVariant &data) { received = data; }, QVariant(42));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *a = qobject_cast<TDesktopAlert *>(w); a && a->Message->text() == "带数据")
+            alert = a;
+    ASSERT_FALSE(alert.isNull());
+    Click(*alert);
+    EXPECT_EQ(received, QVariant(42));
+    alert->close();
 }
 
 #include "Dialogs_test.moc"

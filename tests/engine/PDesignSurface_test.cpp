@@ -19,6 +19,7 @@
 // Stand-ins for the printable controls: the class names the surface knows, with published texts.
 class TQELVEdit : public QLineEdit {
     Q_OBJECT
+    Q_CLASSINFO("Published", "QtProperties")
     Q_PROPERTY(QString Text READ text WRITE setText)
 public:
     explicit TQELVEdit(QWidget *parent = nullptr) : QLineEdit(parent) { setText("QELVEdit"); }
@@ -26,6 +27,7 @@ public:
 
 class TQelvPaperSN : public QLabel {
     Q_OBJECT
+    Q_CLASSINFO("Published", "QtProperties")
     Q_PROPERTY(QString Caption READ text WRITE setText)
 public:
     explicit TQelvPaperSN(QWidget *parent = nullptr) : QLabel(parent) { setText("QelvPaperSN"); }
@@ -33,6 +35,7 @@ public:
 
 class TQelvAreaEdit : public QLineEdit {
     Q_OBJECT
+    Q_CLASSINFO("Published", "QtProperties")
     Q_PROPERTY(QString Text READ text WRITE setText)
 public:
     explicit TQelvAreaEdit(QWidget *parent = nullptr) : QLineEdit(parent) { setText("Area"); }

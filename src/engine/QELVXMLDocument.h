@@ -1,0 +1,44 @@
+#pragma once
+#include <QDomDocument>
+#include <QString>
+#include <stdexcept>
+
+class QObject;
+
+// The document of the template and settings XML; the standard DOM document with nothing added.
+class TQELVXMLDocument : public QDomDocument {
+public:
+    TQELVXMLDocument() = default;
+};
+
+// A failure of the XML layer: a text that does not parse, a start document that cannot be read.
+class EXmlError : public std::runtime_error {
+public:
+    explicit EXmlError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
+    QString Message() const { return FMessage; }
+private:
+    QString FMessage;
+};
+
+// Parses the text; raises EXmlError for an ill-formed one. No external entity is ever loaded (a
+// reference to one is a parse error). The owner is kept for the callers' form; the document is a
+// value the caller holds.
+TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nullptr);
+// The same without raising: false for an ill-formed text.
+bool ParseXmlText(const QString &text, TQELVXMLDocument &document);
+
+// The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
+// as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.
+TQELVXMLDocument LoadStartDocument();
+
+// The document as text: its declaration kept, one element per line, attributes VALUE and TYPE first
+// (then ver, MakeType, ID, then the others by name, so the text does not depend on the DOM's own
+// order), CR LF line ends, ending with CR LF.
+QString XmlDocumentText(const QDomDocument &document);
+
+// Whether the text can name an element (the DOM would accept any text and write a document that
+// no longer parses).
+bool IsXmlElementName(const QString &name);
+
+// The element children of a node, in order.
+QList<QDomElement> ChildElements(const QDomNode &node);

@@ -1,0 +1,347 @@
+#include "Base64.h"
+#include "CodePage.h"
+#include "DesignedControls.h"
+#include "EditPanels.h"
+#include "QELVXMLDocument.h"
+#include "SettingsXml.h"
+#include "TemplateStandIns.h"
+#include "TemplateTwoPassLoad.h"
+#include "TemplateXml.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+// Records the order in which its twelve CHAR properties are set.
+class TRecordingTarget : public QObject {
+    Q_OBJECT
+public:
+    QList<int> Applied;
+    static void Register()
+    {
+        QList<TPublishedProperty> list;
+        for (int i = 0; i < 12; ++i)
+            list.append(CharProperty<TRecordingTarget>(QStringLiteral("P%1").arg(i), [](const TRecordingTarget *) { return QString(); },
+                                                       [i](TRecordingTarget *t, const QString &) { t->Applied.append(i); }));
+        RegisterPublishedProperties(&staticMetaObject, list);
+    }
+};
+
+namespace {
+
+const char StartText[] = "<?xml version=\"1.0\" encoding=\"gb2312\" ?>\r\n"
+                         "<Root ver=\"1.0\" MakeType=\"Stand\" ID=\"6F1237732036ACF51FFC109352E0073D\">\r\n</Root>\r\n";
+
+// One element as an outside reader sees it: name and attributes in their written order.
+struct TReadElement {
+    QString Name;
+    QStringList Attributes;   // "NAME=value"
+    bool operator==(const TReadElement &) const = default;
+};
+
+QList<TReadElement> ReadElements(const QString &text)
+{
+    QList<TReadElement> elements;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        TReadElement element{reader.name().toString(), {}};
+        for (const QXmlStreamAttribute &attribute : reader.attributes())
+            element.Attributes.append(attribute.name().toString() + '=' + attribute.value().toString());
+        elements.append(element);
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return elements;
+}
+
+TReadElement Prop(const QString &name, const QString &value, const QString &type)
+{
+    return {name, {"VALUE=" + value, "TYPE=" + type}};
+}
+
+class TemplateXml : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+        TStandInEditDesign::Register();
+        TRecordingTarget::Register();
+        DesignerOpen = true;
+        LastAppliedPropertyIndex = -1;
+    }
+    void TearDown() override
+    {
+        DesignerOpen = false;
+        DesignerControlList.clear();
+    }
+
+    // A page with a linked text field, the shape it links to and a hidden field.
+    std::unique_ptr<TEditPanels> BuildPage()
+    {
+        auto page = std::make_unique<TEditPanels>(0, &Host);
+        page->Title = QStringLiteral("模板一");
+        page->DBID = "DB7";
+        page->PaperIndex = 3;
+        page->BoLinkPrice = true;
+        page->LinkPriceId = 7;
+        page->DefaultPrinter = QStringLiteral("打印机");
+        auto *edit = new TStandInEdit(page->DesignPanel);
+        edit->setObjectName("StandInEdit1");
+        edit->Design->ControlId = "ID-A";
+        edit->Design->Caption = QStringLiteral("收件人 <&\"> 地址");
+        edit->Design->Transparent = true;
+        edit->Design->FontColor = WindowTextColor;
+        edit->Design->Alignment = 2;
+        edit->Design->LineSpace = 0.1 + 0.2;
+        edit->Design->LinkedId = "ID-B";
+        auto *shape = new TStandInShape(page->DesignPanel);
+        shape->Design->ControlId = "ID-B";
+        shape->Design->FullFill = true;
+        shape->Design->PenColor = 255;
+        auto *hidden = new TStandInEdit(page->DesignPanel);
+        hidden->setObjectName("StandInEdit2");
+        hidden->Design->ControlId = "ID-HIDDEN";
+        hidden->hide();
+        return page;
+    }
+
+    TTempProgramFolder Folder;
+    TJvDesignScrollBox Host;
+    QObject Owner;
+};
+
+TEST_F(TemplateXml, InstalledStartDocumentIsTheStartText)
+{
+    QFile file(BuildProgramFolder() + "qelv.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(StartText));
+}
+
+TEST_F(TemplateXml, SaveWritesElementsAndAttributesInOrder)
+{
+    auto page = BuildPage();
+    const QString text = SaveTemplateXml(page.get(), &Owner);
+
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<Root ver=\"1.0\" MakeType=\"Stand\" "
+                                "ID=\"6F1237732036ACF51FFC109352E0073D\">\r\n"));
+    EXPECT_TRUE(text.endsWith("</Root>\r\n"));
+    EXPECT_EQ(text.count('\n'), text.count("\r\n")) << "every line ends with CR LF";
+
+    const QList<TReadElement> expected = {
+        {"Root", {"ver=1.0", "MakeType=Stand", "ID=6F1237732036ACF51FFC109352E0073D"}},
+        {"TEditPanels", {"TYPE=CLASS"}},
+        {"TStandInEdit", {"TYPE=CLASS"}},
+        Prop("ControlId", "ID-A", "CHAR"),
+        Prop("ControlName", "StandInEdit1", "CHAR"),
+        Prop("Caption", QStringLiteral("收件人 <&\"> 地址"), "CHAR"),
+        Prop("Transparent", "True", "ENUM"),
+        Prop("FontColor", "-16777208", "NUM"),          // a system colour is negative
+        Prop("Alignment", "taCenter", "ENUM"),
+        Prop("LineSpace", "0.3", "FLOAT"),              // 15 significant digits, "."
+        Prop("LinkedId", "ID-B", "CHAR"),
+        {"TStandInShape", {"TYPE=CLASS"}},
+        Prop("ControlId", "ID-B", "CHAR"),              // the base class's property first
+        Prop("FullFill", "True", "ENUM"),
+        Prop("PenColor", "255", "NUM"),
+        Prop("PenWidthMm", "0.25", "FLOAT"),
+        // the hidden field is not written; then the page's inherited and own properties
+        Prop("Name", "", "CHAR"),
+        Prop("Tag", "0", "NUM"),
+        Prop("AlignWithMargins", "False", "ENUM"),
+        Prop("Left", "0", "NUM"),
+        Prop("Top", "0", "NUM"),
+        Prop("Width", "0", "NUM"),
+        Prop("Height", "0", "NUM"),
+        Prop("Cursor", "0", "NUM"),
+        Prop("Hint", "", "CHAR"),
+        Prop("HelpType", "htContext", "ENUM"),
+        Prop("HelpKeyword", "", "CHAR"),
+        Prop("HelpContext", "0", "NUM"),
+        Prop("ParentCustomHint", "True", "ENUM"),
+        Prop("Title", QStringLiteral("模板一"), "CHAR"),
+        Prop("ImageData", "", "CHAR"),
+        Prop("DBID", "DB7", "CHAR"),
+        Prop("PaperIndex", "3", "NUM"),
+        Prop("Base64DefaultPrint", EncodeStringEx(QStringLiteral("打印机")), "CHAR"),
+        Prop("BoUseDocDefaultPrint", "False", "ENUM"),
+        Prop("BoLinkPrice", "True", "ENUM"),
+        Prop("LinkPriceId", "7", "NUM"),
+        Prop("BoExcelAddrParser", "False", "ENUM"),
+        Prop("AutoSpaceLine", "False", "ENUM"),
+    };
+    const QList<TReadElement> read = ReadElements(text);
+    ASSERT_EQ(read.size(), expected.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].Name, expected[i].Name) << i;
+        EXPECT_EQ(read[i].Attributes, expected[i].Attributes) << read[i].Name.toStdString();
+    }
+
+    // An outside reader accepts the text as the GBK bytes its declaration announces.
+    const QString path = Folder.File("template.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCodePage(text));
+    file.close();
+    QByteArray output;
+    EXPECT_EQ(RunProgram("xmllint", {"--noout", path}, {}, &output), 0) << output.toStdString();
+}
+
+TEST_F(TemplateXml, LoadInTwoPassesAndSaveAgainGivesTheSameText)
+{
+    QString first;
+    {
+        auto page = BuildPage();
+        first = SaveTemplateXml(page.get(), &Owner);
+    }
+    EXPECT_TRUE(DesignerControlList.isEmpty()) << "the controls left the list with their page";
+
+    LastAppliedPropertyIndex = 5;   // whatever an earlier load left behind
+    auto page = LoadTemplateInTwoPasses(first, &Host, CreateStandIn);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Title, QStringLiteral("模板一"));
+    EXPECT_EQ(page->DefaultPrinter, QStringLiteral("打印机"));
+    EXPECT_TRUE(page->BoLinkPrice);
+    ASSERT_EQ(DesignerControlList.size(), 2);
+    auto *edit = dynamic_cast<TStandInEdit *>(DesignerControlList[0].data());
+    auto *shape = dynamic_cast<TStandInShape *>(DesignerControlList[1].data());
+    ASSERT_TRUE(edit && shape);
+    EXPECT_EQ(edit->Design->LinkedControl, shape) << "the link to a later control resolves in the second pass";
+    EXPECT_EQ(edit->Design->Caption, QStringLiteral("收件人 <&\"> 地址"));
+    EXPECT_EQ(edit->Design->FontColor, WindowTextColor);
+    EXPECT_DOUBLE_EQ(edit->Design->LineSpace, 0.3);
+    EXPECT_EQ(edit->Design->Alignment, 2);
+    EXPECT_TRUE(shape->Design->FullFill);
+
+    EXPECT_EQ(SaveTemplateXml(page.get(), &Owner), first);
+}
+
+// One property element applied to a fresh text-field design object.
+struct TApplyRow {
+    const char *Element;
+    bool WithControlId;
+    const char *Property;
+    QVariant Expected;
+    const char *Rule;
+};
+
+TEST_F(TemplateXml, LoadTemplatePropsAppliesOnlyWhatItCanRead)
+{
+    static const TApplyRow Rows[] = {
+        {"<Transparent VALUE=\"True\" TYPE=\"ENUM\"/>", false, "Transparent", 1, "Boolean by name"},
+        {"<Transparent VALUE=\"true\" TYPE=\"ENUM\"/>", false, "Transparent", 0, "lower case is no value name"},
+        {"<transparent VALUE=\"True\" TYPE=\"ENUM\"/>", false, "Transparent", 1, "property names ignore case"},
+        {"<FontColor VALUE=\"-2147483643\" TYPE=\"NUM\"/>", false, "FontColor", -2147483643LL, "negative colour"},
+        {"<FontColor VALUE=\"12x\" TYPE=\"NUM\"/>", false, "FontColor", 0LL, "no number: unchanged"},
+        {"<LineSpace VALUE=\"2.25\" TYPE=\"FLOAT\"/>", false, "LineSpace", 2.25, "float with ."},
+        {"<LineSpace VALUE=\"2,25\" TYPE=\"FLOAT\"/>", false, "LineSpace", 1.5, "a comma is no separator"},
+        {"<Alignment VALUE=\"taRightJustify\" TYPE=\"ENUM\"/>", false, "Alignment", 1, "enumeration by name"},
+        {"<Alignment VALUE=\"taMiddle\" TYPE=\"ENUM\"/>", false, "Alignment", 0, "unknown value name"},
+        {"<Caption VALUE=\"x\" TYPE=\"CLASS\"/>", false, "Caption", QStringLiteral("文本"), "CLASS is never a property"},
+        {"<Caption VALUE=\"x\" TYPE=\"NUM\"/>", false, "Caption", QStringLiteral("文本"), "TYPE must be the kind"},
+        {"<CAPTION VALUE=\"大写\" TYPE=\"CHAR\"/>", false, "Caption", QStringLiteral("大写"), "upper-case name (added by XmlSetElementProp)"},
+        {"<CONTROLID VALUE=\"X1\" TYPE=\"CHAR\"/>", false, "ControlId", QString(), "ControlId skipped without the flag"},
+        {"<controlid VALUE=\"X1\" TYPE=\"CHAR\"/>", true, "ControlId", QStringLiteral("X1"), "applied with the flag"},
+        {"<BoRoatePrint VALUE=\"True\" TYPE=\"ENUM\"/>", false, "Transparent", 0, "no such property: ignored"},
+        {"<ControlName VALUE=\"taken\" TYPE=\"CHAR\"/>", false, "ControlName", QString(), "a setter that refuses: unchanged"},
+        {"<ControlName VALUE=\"Free\" TYPE=\"CHAR\"/>", false, "ControlName", QStringLiteral("Free"), "a setter that accepts"},
+    };
+    TStandInEdit other;
+    other.setObjectName("Taken");
+    for (const TApplyRow &row : Rows) {
+        TStandInEdit control;
+        LastAppliedPropertyIndex = -1;
+        const TQELVXMLDocument document =
+            NewXmlDocumentFromText(QStringLiteral("<TStandInEdit TYPE=\"CLASS\">%1</TStandInEdit>").arg(QString::fromUtf8(row.Element)));
+        LoadTemplateProps(document.documentElement(), control.Design, row.WithControlId);
+        EXPECT_EQ(GetPublishedValue(control.Design, row.Property), row.Expected) << row.Rule;
+    }
+}
+
+TEST_F(TemplateXml, LoadTemplatePropsStartsAfterTheLastAppliedIndex)
+{
+    const auto elementWith = [](int count) {
+        QString text = "<X TYPE=\"CLASS\">";
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("<P%1 VALUE=\"v\" TYPE=\"CHAR\"/>").arg(i);
+        return NewXmlDocumentFromText(text + "</X>");
+    };
+    struct TRow {
+        int Last;
+        int Count;
+        QList<int> Order;
+    };
+    const TRow Rows[] = {
+        {9, 12, {9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},   // 9 and 10 twice
+        {9, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},                      // index beyond the element
+        {-1, 3, {0, 1, 2}},
+        {0, 3, {0, 1, 2}},
+    };
+    for (const TRow &row : Rows) {
+        TRecordingTarget target;
+        LastAppliedPropertyIndex = row.Last;
+        const TQELVXMLDocument document = elementWith(row.Count);
+        LoadTemplateProps(document.documentElement(), &target, true);
+        EXPECT_EQ(target.Applied, row.Order) << row.Last << "/" << row.Count;
+        EXPECT_EQ(LastAppliedPropertyIndex, row.Order.last());
+    }
+}
+
+TEST_F(TemplateXml, ControlIdReaders)
+{
+    const TQELVXMLDocument document = NewXmlDocumentFromText(
+        "<TStandInEdit TYPE=\"CLASS\"><ControlId VALUE=\"FIRST\" TYPE=\"CHAR\"/><Caption VALUE=\"c\" TYPE=\"CHAR\"/>"
+        "<CONTROLID VALUE=\"SECOND\" TYPE=\"CHAR\"/><ControlId VALUE=\"INNER\" TYPE=\"CLASS\"/></TStandInEdit>");
+    EXPECT_EQ(ReadElementControlId(document.documentElement()), "SECOND");
+    EXPECT_EQ(ReadElementControlId(NewXmlDocumentFromText("<A><B VALUE=\"1\"/></A>").documentElement()), "");
+
+    TStandInEdit control;
+    LoadStringPropsFromXml(document.documentElement(), control.Design);
+    EXPECT_EQ(control.Design->ControlId, "SECOND");
+    EXPECT_EQ(control.Design->Caption, QStringLiteral("文本")) << "only the ControlId is applied";
+}
+
+TEST_F(TemplateXml, SetControlPropByIdChangesOneStoredControl)
+{
+    const QString stored =
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<Root ver=\"1.0\">\r\n <TEditPanels TYPE=\"CLASS\">\r\n"
+        "  <TStandInEdit TYPE=\"CLASS\">\r\n   <ControlId VALUE=\"ABC\" TYPE=\"CHAR\"/>\r\n   <Caption VALUE=\"old\" TYPE=\"CHAR\"/>\r\n  </TStandInEdit>\r\n"
+        "  <TStandInEdit TYPE=\"CLASS\">\r\n   <ControlId VALUE=\"DEF\" TYPE=\"CHAR\"/>\r\n   <Caption VALUE=\"old\" TYPE=\"CHAR\"/>\r\n  </TStandInEdit>\r\n"
+        "  <Title VALUE=\"t\" TYPE=\"CHAR\"/>\r\n </TEditPanels>\r\n</Root>\r\n";
+    const QString changed = XmlSetControlPropById(stored, "tstandinedit", "abc", "CAPTION", QStringLiteral("新"), &Owner);
+    const TQELVXMLDocument document = NewXmlDocumentFromText(changed);
+    const QList<QDomElement> controls = ChildElements(document.documentElement().firstChildElement());
+    ASSERT_EQ(controls.size(), 3);
+    EXPECT_EQ(controls[0].firstChildElement("Caption").attribute("VALUE"), QStringLiteral("新"));
+    EXPECT_EQ(controls[0].firstChildElement("Caption").attribute("TYPE"), "CHAR");
+    EXPECT_EQ(controls[1].firstChildElement("Caption").attribute("VALUE"), "old");
+    QString expected = stored;
+    const QString oldCaption = "<Caption VALUE=\"old\"";
+    expected.replace(expected.indexOf(oldCaption), oldCaption.size(), QStringLiteral("<Caption VALUE=\"新\""));
+    EXPECT_EQ(changed, expected) << "our own writer gives back the stored layout";
+
+    EXPECT_EQ(XmlSetControlPropById(stored, "TStandInEdit", "XYZ", "Caption", "v", &Owner), stored);
+    EXPECT_EQ(XmlSetControlPropById(stored, "TStandInEdit", "ABC", "Missing", "v", &Owner), stored);
+    EXPECT_EQ(XmlSetControlPropById(stored, "TStandInEdit", "ABC", "Caption", "v", nullptr), stored);
+    EXPECT_EQ(XmlSetControlPropById("<Root><broken", "TStandInEdit", "ABC", "Caption", "v", &Owner), "<Root><broken");
+}
+
+TEST_F(TemplateXml, ParseErrorsAndExternalEntities)
+{
+    EXPECT_THROW(NewXmlDocumentFromText("<Root><A></Root>"), EXmlError);
+    // An external entity is never fetched: the text does not parse.
+    const QString external = "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+                             "<Root><KEY VALUE=\"&x;\"/></Root>";
+    EXPECT_THROW(NewXmlDocumentFromText(external), EXmlError);
+    EXPECT_EQ(XmlGetValue(external, "KEY", &Owner), "");
+
+    QFile::remove(Folder.File("qelv.xml"));
+    TEditPanels page(0, &Host);
+    EXPECT_THROW(SaveTemplateXml(&page, &Owner), EXmlError);
+}
+
+} // namespace
+
+#include "TemplateXml_test.moc"
+#include "moc_TemplateStandIns.cpp"
