@@ -297,6 +297,12 @@ TEST(WenkDbGrid, PictureShowsChevronCountSearchColumnAndFooter)
     const int nameWidth = header->sectionSize(1);
     const QRect nameTitle(nameLeft, headerAt.y(), nameWidth, header->height());
     EXPECT_GT(CountPixels(image, nameTitle, [](QColor c) { return c == QColor(84, 107, 103); }), 8) << "chevron";
+    // The current row's mark in the indicator.
+    const int firstRow = f.Grid.viewport()->mapTo(&f.Grid, QPoint(0, 0)).y();
+    const QRect indicatorRow(0, firstRow, headerAt.x(), f.Grid.rowHeight(0));
+    EXPECT_GT(CountPixels(image, indicatorRow, [](QColor c) { return c == QColor(80, 171, 125); }), 4) << "row mark";
+    EXPECT_EQ(CountPixels(image, indicatorRow.translated(0, f.Grid.rowHeight(0)),
+                          [](QColor c) { return c == QColor(80, 171, 125); }), 0);
     const QRect corner(0, headerAt.y(), headerAt.x(), header->height());
     EXPECT_GT(CountPixels(image, corner, IsDark), 20) << "record count";
     // Rows 2 and 3 are not selected: their NAME cells wear the search colour.

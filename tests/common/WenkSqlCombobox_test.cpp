@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -179,6 +180,17 @@ TEST(WenkSqlDbCombobox, DropButtonOpensAndTheTriggersClose)
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.Open());
 
+    // Near the bottom of the screen the pop-up opens above the control.
+    const QRect screen = f.Combo->screen()->geometry();
+    f.Window.move(screen.left() + 20, screen.bottom() - 80);
+    QCoreApplication::processEvents();
+    f.PressButton();
+    ASSERT_TRUE(f.Open());
+    const QRect popup = f.Combo->PopupForm()->geometry();
+    EXPECT_LE(popup.bottom(), f.Combo->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_GE(popup.top(), screen.top());
+    f.Combo->ClosePopup();
+
     // Without the button: no margin, and a press there is a plain press.
     f.Combo->SetShowButton(false);
     EXPECT_EQ(f.Combo->textMargins().right(), 0);
@@ -237,6 +249,43 @@ TEST(WenkSqlDbCombobox, PopupPropertiesBeforeAndAfterTheBuild)
     EXPECT_TRUE(f.Combo->SearchBar()->isHidden());
     f.Combo->SetShowOkBtn(false);
     EXPECT_TRUE(f.Combo->OkButton()->isHidden());
+}
+
+TEST(WenkSqlDbCombobox, LoadingUntilTheDataArrivesAndNewReloadsThroughTheProvider)
+{
+    QWidget window;
+    auto *combo = new TWenkSqlDbCombobox(&window);
+    combo->setGeometry(10, 10, 200, 28);
+    combo->SetShowButton(true);
+    combo->SetNameField("NAME");
+    window.show();
+    combo->TogglePopup();
+    ASSERT_TRUE(combo->Dropped());
+    EXPECT_FALSE(combo->LoadingPanel()->isHidden());
+    EXPECT_EQ(combo->LoadingPanel()->text(), QString::fromUtf8("获取数据中..."));
+    EXPECT_TRUE(combo->Grid()->isHidden());
+    EXPECT_TRUE(combo->Loading());
+    TWenkDataSet source;
+    FillAreas(source);
+    combo->LoadFromDataSet(&source);
+    EXPECT_TRUE(combo->LoadingPanel()->isHidden());
+    EXPECT_FALSE(combo->Grid()->isHidden());
+    EXPECT_EQ(combo->Grid()->model()->rowCount(), 5);
+
+    // "新建": the handler adds the row, the pop-up closes, and the list reloads through the data
+    // provider; a test program has none, so the list stays closed.
+    int added = 0;
+    combo->OnAddRecord = [&](TWenkSqlDbCombobox *sender, TDataSet *data) {
+        EXPECT_EQ(sender, combo);
+        EXPECT_EQ(data, combo->DataSet());
+        ++added;
+    };
+    combo->Sql().SetText("select SID, NAME from AREAS");
+    combo->NewLinkClick();
+    EXPECT_EQ(added, 1);
+    EXPECT_FALSE(combo->Dropped());
+    EXPECT_FALSE(combo->DataSet()->Active());
+    EXPECT_EQ(combo->DataSet()->Sql().Text().trimmed(), "select SID, NAME from AREAS");
 }
 
 TEST(WenkSqlDbCombobox, DesignPanelOwnerMakesAPlainEdit)
