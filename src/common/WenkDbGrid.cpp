@@ -150,9 +150,30 @@ void TCustomWEnkDbGrid::SetAutoSizeColumns(bool on)
 // Columns share the width of the rows' area in proportion to their set widths.
 void TCustomWEnkDbGrid::AutoSize()
 {
-    if (!FAutoSizeColumns || ColumnCount() == 0)
+    if (!FAutoSizeColumns || FAutoSizing || ColumnCount() == 0)
         return;
-    horizontalHeader()->setStretchLastSection(true);
+    int total = 0;
+    int lastVisible = -1;
+    for (int column = 0; column < ColumnCount(); ++column) {
+        if (!Columns(column).Visible)
+            continue;
+        total += qMax(1, Columns(column).Width);
+        lastVisible = column;
+    }
+    const int available = viewport()->width();
+    if (total <= 0 || available <= 0)
+        return;
+    FAutoSizing = true;
+    int used = 0;
+    for (int column = 0; column < ColumnCount(); ++column) {
+        if (!Columns(column).Visible)
+            continue;
+        const int width = column == lastVisible ? available - used
+                                                : qMax(1, Columns(column).Width) * available / total;
+        setColumnWidth(column, qMax(8, width));
+        used += width;
+    }
+    FAutoSizing = false;
 }
 
 int TCustomWEnkDbGrid::DefaultRowHeight() const
@@ -277,6 +298,7 @@ void TCustomWEnkDbGrid::updateGeometries()
 void TCustomWEnkDbGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
+    AutoSize();
     UpdateFooterArea();
 }
 
@@ -521,7 +543,8 @@ void TCustomWEnkDbGrid::LinkDataEvent(TDataEvent event, int)
             FFooter->update();
         }
     }
-    if (event == deLayoutChange)
+    // A reset of the model puts the set widths back.
+    if (event == deLayoutChange || event == deDataSetChange)
         AutoSize();
     if (FCorner)
         FCorner->update();

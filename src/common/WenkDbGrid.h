@@ -97,8 +97,8 @@ public:
     // Columns: without a list of its own the grid shows every field.
     int ColumnCount() const { return int(FModel->Columns().size()); }
     TDbGridColumn &Columns(int index) { return FModel->Column(index); }
-    void SetColumns(const QList<TDbGridColumn> &columns) { FModel->SetColumns(columns); }
-    void ColumnsChanged() { FModel->ColumnsChanged(); }
+    void SetColumns(const QList<TDbGridColumn> &columns) { FModel->SetColumns(columns); AutoSize(); }
+    void ColumnsChanged() { FModel->ColumnsChanged(); AutoSize(); }
     TField *ColumnField(int column) const { return FModel->ColumnField(column); }
 
     unsigned Options() const { return FOptions; }
@@ -198,7 +198,7 @@ private:
     bool FAutoSizeColumns = false;
     bool FMouseWheel = false;
     bool FCalculating = false;
-    bool FInGeometry = false;
+    bool FAutoSizing = false;
     TGridDrawingStyle FDrawingStyle = gdsClassic;
     TColor FGradientStartColor = clWhite;
     TColor FGradientEndColor = 0x00BCB9B3;

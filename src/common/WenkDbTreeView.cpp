@@ -47,7 +47,10 @@ void TWenkDBTreeView::RefreshTree()
     };
     std::vector<TRow> rows;
     QHash<QString, TWenkDbTreeNode *> byKey;
+    // The walk over the rows is not a scroll the program should hear of.
     const TBookmark current = data->GetBookmark();
+    const TDataSetNotifyEvent afterScroll = data->AfterScroll;
+    data->AfterScroll = nullptr;
     data->DisableControls();
     try {
         for (data->First(); !data->Eof(); data->Next()) {
@@ -69,10 +72,12 @@ void TWenkDBTreeView::RefreshTree()
             data->GotoBookmark(current);
     } catch (...) {
         data->EnableControls();
+        data->AfterScroll = afterScroll;
         FBuilding = false;
         throw;
     }
     data->EnableControls();
+    data->AfterScroll = afterScroll;
     // Parents are found by key; a parent that would make the node its own ancestor is refused.
     QHash<TWenkDbTreeNode *, TWenkDbTreeNode *> parentOf;
     for (const TRow &row : rows) {

@@ -136,6 +136,27 @@ TEST(WenkDbGrid, CornerShowsTheRecordCountOfAMemoryDataSet)
     EXPECT_EQ(Names(plain), QString::fromUtf8("张三,李四,王五"));
 }
 
+TEST(WenkDbGrid, AutoSizeColumnsShareTheWidthInProportion)
+{
+    TGridFixture f;
+    f.Grid.Columns(0).Width = 50;
+    f.Grid.Columns(1).Width = 100;
+    f.Grid.Columns(2).Width = 50;
+    f.Grid.ColumnsChanged();
+    f.Grid.SetAutoSizeColumns(true);
+    auto check = [&] {
+        const int available = f.Grid.viewport()->width();
+        EXPECT_EQ(f.Grid.columnWidth(0) + f.Grid.columnWidth(1) + f.Grid.columnWidth(2), available);
+        EXPECT_NEAR(f.Grid.columnWidth(1), available / 2, 1);
+    };
+    check();
+    f.Grid.resize(700, 240);
+    QCoreApplication::processEvents();
+    check();
+    f.Data.Refresh();
+    check();
+}
+
 TEST(WenkDbGrid, LoadedForgetsShowSearch)
 {
     TWenkDbGrid grid;
