@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -190,6 +191,17 @@ TEST(WenkSqlDbCombobox, DropButtonOpensAndTheTriggersClose)
     EXPECT_LE(popup.bottom(), f.Combo->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_GE(popup.top(), screen.top());
     f.Combo->ClosePopup();
+
+    // A press on the button dragged off before the release opens nothing.
+    const QPoint button = f.Combo->DropButton().ButtonRect().center();
+    QTest::mousePress(f.Combo, Qt::LeftButton, Qt::NoModifier, button);
+    EXPECT_TRUE(f.Combo->DropButton().Pressed());
+    QMouseEvent away(QEvent::MouseMove, QPointF(5, 5), f.Combo->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.Combo, &away);
+    EXPECT_FALSE(f.Combo->DropButton().Pressed());
+    QTest::mouseRelease(f.Combo, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(f.Open());
 
     // Without the button: no margin, and a press there is a plain press.
     f.Combo->SetShowButton(false);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,4 +194,43 @@ TEST(WenkSqlDbSearch, WithoutAMemoryDataSetNothingHappens)
     bar.BuildMenu();
     EXPECT_FALSE(plain.Filtered());
     EXPECT_TRUE(bar.Menu()->actions().isEmpty());
+}
+
+TEST(WenkSqlDbSearch, DropButtonPopsTheMenuUnderTheEdit)
+{
+    TBarFixture f;
+    f.Bar.show();
+    QCoreApplication::processEvents();
+    TCustomDropEdit *edit = f.Bar.Edit();
+    EXPECT_GT(edit->textMargins().right(), 0);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        shown = f.MenuTexts();
+        f.Bar.Menu()->close();
+    });
+    const QPoint button = edit->DropButton().ButtonRect().center();
+    QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, button);
+    QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, button);
+    EXPECT_EQ(shown.size(), 7);
+    EXPECT_EQ(f.Bar.Menu()->PopupPoint, edit->mapToGlobal(edit->rect().bottomLeft()));
+}
+
+TEST(SearchEdit, HintShowsWhileEmptyAndUnfocused)
+{
+    TSearchEdit edit;
+    edit.resize(300, 34);
+    edit.SetHintString(QString::fromUtf8("输入拼音查找(例:张三-->ZS)"));
+    auto greenPixels = [&] {
+        const QImage image = edit.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 60 && c.red() < 60 && c.blue() < 60;
+            }
+        return count;
+    };
+    EXPECT_GT(greenPixels(), 30);
+    edit.setText("x");
+    EXPECT_EQ(greenPixels(), 0);
 }
