@@ -103,8 +103,12 @@ TEST(WenkDbGrid, TitleClicksSortByPinyinAndKeepTheCurrentRow)
         EXPECT_EQ(info.Descending, click.Descending);
         EXPECT_EQ(f.Grid.currentIndex().row(), f.Data.RecNo() - 1);
     }
-    // Another column starts ascending and takes the mark from NAME.
-    f.ClickTitle(2);
+    // Another column starts ascending and takes the mark from NAME; a title-click handler written
+    // by a form is kept, and reading gives the sort again.
+    int stored = 0;
+    f.Grid.SetOnTitleClick([&](int) { ++stored; });
+    f.Grid.OnTitleClick()(2);
+    EXPECT_EQ(stored, 0);
     EXPECT_EQ(Names(f.Data), QString::fromUtf8("王五,张三,李四"));
     EXPECT_FALSE(f.Data.GetSortInfo("NAME").Sorted);
 }

@@ -167,6 +167,12 @@ TEST(WenkSqlDbCombobox, DropButtonOpensAndTheTriggersClose)
     EXPECT_FALSE(f.Combo->Dropped());
     f.PressButton();
     EXPECT_TRUE(f.Open());
+    // Esc in a control of the pop-up hides it as well.
+    QTest::keyRelease(f.Combo->SearchBar()->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(f.Open());
+    EXPECT_EQ(f.Combo->PopupForm()->ModalResult, TWenkSqlPopupForm::mrCancel);
+    f.PressButton();
+    EXPECT_TRUE(f.Open());
 
     // A press elsewhere in the program closes it; a press inside it does not.
     QTest::mousePress(f.Combo->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -259,6 +265,9 @@ TEST(WenkSqlDbCombobox, PopupPropertiesBeforeAndAfterTheBuild)
     EXPECT_LE(f.Combo->OkButton()->geometry().right(), f.Combo->NewLink()->x());
     f.Combo->SetShowDbSearch(false);
     EXPECT_TRUE(f.Combo->SearchBar()->isHidden());
+    f.Combo->SetSearchFieldName("NAME");
+    EXPECT_EQ(f.Combo->DataSet()->SearchFieldName(), "NAME");
+    EXPECT_EQ(f.Combo->SearchBar()->SearchFieldName(), "NAME");
     f.Combo->SetShowOkBtn(false);
     EXPECT_TRUE(f.Combo->OkButton()->isHidden());
 }
