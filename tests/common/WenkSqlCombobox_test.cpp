@@ -10,6 +10,7 @@
 #include "WenkSqlNavigator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -45,6 +46,7 @@ struct TComboFixture {
         Combo->setGeometry(10, 10, 200, 28);
         Combo->SetShowButton(true);
         Combo->SetNameField(" NAME ");
+        Combo->SetPopupWidth(260);
         Other = new QLineEdit(&Window);
         Other->setGeometry(10, 100, 100, 24);
         TWenkDataSet source;
@@ -222,6 +224,10 @@ TEST(WenkSqlDbCombobox, DoubleClickTakesTheRowAndCloseEmptiesIt)
     f.Combo->OnSelectData = [&](QObject *) { ++selected; };
     f.PressButton();
     ASSERT_TRUE(f.Open());
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + "/artefacts";
+    QDir().mkpath(folder);
+    f.Combo->PopupForm()->grab().save(folder + "/WenkSqlDbComboboxPopup.png");
     f.DoubleClickRow(3);
     EXPECT_FALSE(f.Open());
     EXPECT_EQ(f.Combo->text(), QString::fromUtf8("深圳"));
