@@ -572,6 +572,18 @@ void TDataSet::RemoveDataLink(TDataLink *link)
     FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), link), FLinks.end());
 }
 
+bool TDataLink::MoveLink(TDataSet *&current, TDataSet *next)
+{
+    if (current == next)
+        return false;
+    if (current)
+        current->RemoveDataLink(this);
+    current = next;
+    if (current)
+        current->AddDataLink(this);
+    return true;
+}
+
 void TDataSet::DataEvent(TDataEvent event, int info)
 {
     if (FDisableCount > 0) {

@@ -172,6 +172,10 @@ public:
     virtual void DataEvent(TDataEvent event, int info) = 0;
     // The dataset is being destroyed: the link must forget it.
     virtual void DataSetDestroyed(TDataSet *dataSet) = 0;
+
+protected:
+    // Moves this link from the dataset it follows to another (nullptr: none); false when unchanged.
+    bool MoveLink(TDataSet *&current, TDataSet *next);
 };
 
 using TBookmark = QByteArray;

@@ -10,19 +10,13 @@ TDataSetModel::TDataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 TDataSetModel::~TDataSetModel()
 {
-    if (FDataSet)
-        FDataSet->RemoveDataLink(this);
+    MoveLink(FDataSet, nullptr);
 }
 
 void TDataSetModel::SetDataSet(TDataSet *dataSet)
 {
-    if (FDataSet == dataSet)
+    if (!MoveLink(FDataSet, dataSet))
         return;
-    if (FDataSet)
-        FDataSet->RemoveDataLink(this);
-    FDataSet = dataSet;
-    if (FDataSet)
-        FDataSet->AddDataLink(this);
     DataEvent(deLayoutChange, 0);
 }
 

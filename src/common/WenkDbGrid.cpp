@@ -28,19 +28,12 @@ QColor ColorShadow(TColor color, int luminance)
 
 TWenkGridDataLink::~TWenkGridDataLink()
 {
-    if (FDataSet)
-        FDataSet->RemoveDataLink(this);
+    MoveLink(FDataSet, nullptr);
 }
 
 void TWenkGridDataLink::SetDataSet(TDataSet *dataSet)
 {
-    if (FDataSet == dataSet)
-        return;
-    if (FDataSet)
-        FDataSet->RemoveDataLink(this);
-    FDataSet = dataSet;
-    if (FDataSet)
-        FDataSet->AddDataLink(this);
+    MoveLink(FDataSet, dataSet);
 }
 
 void TWenkGridDataLink::DataEvent(TDataEvent event, int info)
