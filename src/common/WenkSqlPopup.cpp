@@ -194,6 +194,14 @@ bool TWenkSqlCustomCombobox::eventFilter(QObject *watched, QEvent *event)
         ClosePopup();
         break;
     }
+    case QEvent::KeyRelease:
+        // The form sees Esc before its controls do.
+        if (watched != FPopupForm && InsidePopup(watched) && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            FPopupForm->hide();
+            FPopupForm->ModalResult = TWenkSqlPopupForm::mrCancel;
+            return true;
+        }
+        break;
     case QEvent::Move:
         if (watched == window() && watched != FPopupForm)
             ClosePopup();

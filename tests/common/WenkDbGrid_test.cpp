@@ -1,11 +1,15 @@
 #include "WenkDbGrid.h"
 
+#include "FileLog.h"
 #include "MemoryDataSet.h"
+#include "ProgramClock.h"
+#include "TestSupport.h"
 #include "WenkSqlDb.h"
 #include "WenkSqlNavigator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -103,10 +107,43 @@ TEST(WenkDbGrid, TitleClicksSortByPinyinAndKeepTheCurrentRow)
         EXPECT_EQ(info.Descending, click.Descending);
         EXPECT_EQ(f.Grid.currentIndex().row(), f.Data.RecNo() - 1);
     }
-    // Another column starts ascending and takes the mark from NAME.
-    f.ClickTitle(2);
+    // Another column starts ascending and takes the mark from NAME; a title-click handler written
+    // by a form is kept, and reading gives the sort again.
+    int stored = 0;
+    f.Grid.SetOnTitleClick([&](int) { ++stored; });
+    f.Grid.OnTitleClick()(2);
+    EXPECT_EQ(stored, 0);
     EXPECT_EQ(Names(f.Data), QString::fromUtf8("王五,张三,李四"));
     EXPECT_FALSE(f.Data.GetSortInfo("NAME").Sorted);
+}
+
+namespace {
+// A dataset whose value comparison fails, as a broken sort would.
+class TFailingSortData : public TWenkDataSet {
+protected:
+    int CompareFields(const QVariant &, const QVariant &, TFieldType, bool) const override
+    {
+        throw std::runtime_error("compare failed");
+    }
+};
+} // namespace
+
+TEST(WenkDbGrid, SortFailureIsLoggedAndControlsComeBack)
+{
+    static TTempProgramFolder folder;
+    SetProgramNowForTest([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    TFailingSortData data;
+    FillPeople(data);
+    TWenkDbGrid grid;
+    grid.SetDataSet(&data);
+    grid.SortClick(0);
+    ASSERT_NE(LogWriter(), nullptr);
+    LogWriter()->Flush();
+    SetProgramNowForTest(nullptr);
+    EXPECT_FALSE(data.ControlsDisabled());
+    QFile log(folder.File("log/2026/03/2026_03_04_Error.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("compare failed | \r\nDbGrid-->SortClick"));
 }
 
 TEST(WenkDbGrid, CornerShowsTheRecordCountOfAMemoryDataSet)

@@ -10,6 +10,7 @@
 #include "WenkSqlNavigator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -45,6 +46,7 @@ struct TComboFixture {
         Combo->setGeometry(10, 10, 200, 28);
         Combo->SetShowButton(true);
         Combo->SetNameField(" NAME ");
+        Combo->SetPopupWidth(260);
         Other = new QLineEdit(&Window);
         Other->setGeometry(10, 100, 100, 24);
         TWenkDataSet source;
@@ -167,6 +169,12 @@ TEST(WenkSqlDbCombobox, DropButtonOpensAndTheTriggersClose)
     EXPECT_FALSE(f.Combo->Dropped());
     f.PressButton();
     EXPECT_TRUE(f.Open());
+    // Esc in a control of the pop-up hides it as well.
+    QTest::keyRelease(f.Combo->SearchBar()->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(f.Open());
+    EXPECT_EQ(f.Combo->PopupForm()->ModalResult, TWenkSqlPopupForm::mrCancel);
+    f.PressButton();
+    EXPECT_TRUE(f.Open());
 
     // A press elsewhere in the program closes it; a press inside it does not.
     QTest::mousePress(f.Combo->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -216,6 +224,10 @@ TEST(WenkSqlDbCombobox, DoubleClickTakesTheRowAndCloseEmptiesIt)
     f.Combo->OnSelectData = [&](QObject *) { ++selected; };
     f.PressButton();
     ASSERT_TRUE(f.Open());
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + "/artefacts";
+    QDir().mkpath(folder);
+    f.Combo->PopupForm()->grab().save(folder + "/WenkSqlDbComboboxPopup.png");
     f.DoubleClickRow(3);
     EXPECT_FALSE(f.Open());
     EXPECT_EQ(f.Combo->text(), QString::fromUtf8("深圳"));
@@ -259,6 +271,9 @@ TEST(WenkSqlDbCombobox, PopupPropertiesBeforeAndAfterTheBuild)
     EXPECT_LE(f.Combo->OkButton()->geometry().right(), f.Combo->NewLink()->x());
     f.Combo->SetShowDbSearch(false);
     EXPECT_TRUE(f.Combo->SearchBar()->isHidden());
+    f.Combo->SetSearchFieldName("NAME");
+    EXPECT_EQ(f.Combo->DataSet()->SearchFieldName(), "NAME");
+    EXPECT_EQ(f.Combo->SearchBar()->SearchFieldName(), "NAME");
     f.Combo->SetShowOkBtn(false);
     EXPECT_TRUE(f.Combo->OkButton()->isHidden());
 }
