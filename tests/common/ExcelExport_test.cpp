@@ -273,6 +273,18 @@ TEST(ExcelExport, CompletionCheckJudgesTheWrite)
     ASSERT_NE(sink.LastBox(), nullptr);
     EXPECT_EQ(sink.BoxTexts(), QStringList({"导出Excel失败!\r\n" + path}));
     EXPECT_EQ(sink.LastBox()->Caption, "错误");
+
+    // Row numbers of the record file are 16-bit: a grid of 65,536 rows is refused, nothing written.
+    grid.Data.DisableControls();
+    for (int i = 3; i <= 65536; ++i)
+        grid.Data.AppendRecord({i, QStringLiteral("行%1").arg(i)});
+    grid.Data.EnableControls();
+    const QString big = dir.filePath("big.xls");
+    sink.Requests.clear();
+    sink.TextAnswers = {big};
+    ExportDBGridToExcel(&grid.View, QString());
+    EXPECT_EQ(sink.BoxTexts(), QStringList({"导出Excel失败!\r\n" + big}));
+    EXPECT_FALSE(QFile::exists(big));
 }
 
 // The search bar's export: the workbook with its progress, the replace question, a cancel from the
