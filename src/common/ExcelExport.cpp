@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTableView>
+#include <climits>
 
 namespace {
 const QString XlsSuffixMessage = QStringLiteral("文件后缀会被替换成 .xls 或.xlsx");
@@ -133,12 +134,12 @@ struct TTemporaryGrid {
     {
         CopyDataSetToMemData(source->DataSet(), &DataSet);
         Model.SetDataSet(&DataSet);
+        const auto *table = qobject_cast<const QTableView *>(grid);
         QList<TDbGridColumn> columns;
         for (int f = 0; f < DataSet.FieldCount(); ++f) {
             TDbGridColumn column;
             column.FieldName = DataSet.Fields(f)->FieldName();
             column.Visible = false;
-            const auto *table = qobject_cast<const QTableView *>(grid);
             for (int i = 0; i < source->Columns().size(); ++i) {
                 const TDbGridColumn &shown = source->Columns()[i];
                 if (!shown.Visible || (table && table->isColumnHidden(i)) ||
