@@ -1,6 +1,7 @@
 #include "WenkSqlNavigator.h"
 
 #include "CommonResources.h"
+#include "ExcelHelp.h"
 #include "FormatSettings.h"
 #include "MupoButtons.h"
 #include "WenkDbMunuItem.h"
@@ -9,6 +10,7 @@
 
 #include <QActionGroup>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QPainter>
 #include <memory>
 
@@ -323,5 +325,9 @@ void TWenkSqlDbSearch::AdvancedFilter()
 
 void TWenkSqlDbSearch::ExportToExcel()
 {
-    // The workbook export is built on this entry point by the Excel export unit.
+    if (!FDbGrid || !DataSet())
+        return;
+    QProgressDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("Excel 导出中"));
+    ExportGridToExcelWithProgress(FDbGrid, &progress);
 }
