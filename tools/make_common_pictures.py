@@ -119,6 +119,20 @@ def pictures():
                                        (rect(14, 18, 26, 30), (0, 0, 0)), (rect(15, 19, 25, 29), white),
                                        (rect(19, 20.5, 21, 27.5), (0, 0, 0)), (rect(16.5, 23, 23.5, 25), (0, 0, 0))]
 
+    # Search button pictures (normal, mouse-over, pressed) and the menu's "Find": a magnifier.
+    def magnifier(s, glass, handle):
+        return [(ring(0.4 * s, 0.4 * s, 0.2 * s, 0.3 * s), glass),
+                (polyline([(0.62 * s, 0.62 * s), (0.9 * s, 0.9 * s)], 0.14 * s), handle)]
+    yield "search1.png", (20, 20), magnifier(20, (60, 110, 170), (90, 60, 30))
+    yield "search2.png", (20, 20), magnifier(20, (30, 120, 230), (150, 90, 30))
+    yield "search3.png", (20, 20), magnifier(20, (20, 70, 140), (70, 45, 20))
+    yield "Find.png", (16, 16), magnifier(16, blue, (90, 60, 30))
+    # The menu's Excel export: a green sheet with a white X.
+    yield "Excel2.png", (16, 16), [(rect(1, 1, 15, 15), (30, 115, 70))] + cross(16, white, 2.2, 0.28)
+    # The lookup pop-up's OK button, normal and mouse-over.
+    yield "ok1_small.png", (16, 16), tick(16, green, 2.6)
+    yield "ok2_small.png", (16, 16), tick(16, (40, 200, 90), 2.8)
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)

@@ -2,6 +2,8 @@
 #include "DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 
@@ -15,6 +17,11 @@ struct TDbGridColumn {
     bool Visible = true;
     int Width = 64;         // pixels
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The title's own font and colour; without them the grid's title font in black.
+    bool TitleFontSet = false;
+    QFont TitleFont;
+    QColor TitleColor = Qt::black;
 };
 
 // The Qt model over any dataset, with a DB grid's column list. It follows the dataset (edits,
