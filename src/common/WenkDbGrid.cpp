@@ -550,7 +550,19 @@ void TCustomWEnkDbGrid::LinkDataEvent(TDataEvent event, int)
         FCorner->update();
     if (event == deLayoutChange || event == deDataSetChange)
         UpdateFooterArea();
+    if (event == deLayoutChange || event == deDataSetChange || event == deRowInserted)
+        ApplyLayoutRules();
     verticalHeader()->viewport()->update();
+}
+
+void TCustomWEnkDbGrid::ApplyLayoutRules()
+{
+    // The indicator keeps its width, and with rows shown the title row is never lower than a row.
+    if ((FOptions & dgIndicator) && verticalHeader()->width() != IndicatorWidth())
+        verticalHeader()->setFixedWidth(IndicatorWidth());
+    const TDataSet *data = DataSet();
+    if (data && data->Active() && !data->IsEmpty() && horizontalHeader()->height() < DefaultRowHeight())
+        horizontalHeader()->setMinimumHeight(DefaultRowHeight());
 }
 
 void TCustomWEnkDbGrid::LinkDataSetDestroyed()

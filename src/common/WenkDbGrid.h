@@ -106,6 +106,8 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool readOnly);
     int IndicatorWidth() const { return 90; }
+    // What a layout change re-applies: the indicator's width and the title row's least height.
+    void ApplyLayoutRules();
     bool ShowSearch() const { return FShowSearch; }
     void SetShowSearch(bool show);
     bool AutoSizeColumns() const { return FAutoSizeColumns; }

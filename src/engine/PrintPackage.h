@@ -42,11 +42,15 @@ public:
     PrintItem ItemHeader(int index) const;
     // Writes the 213 header bytes of an item back in place (its data stays as stored).
     void SetItemHeader(int index, const PrintItem &header);
+    // The search text marked in this package's highlighted text items; in memory only.
+    const QString &HighlightText() const { return FHighlightText; }
+    void SetHighlightText(const QString &text) { FHighlightText = text; }
 
 private:
     friend PrintPackage BuildPrintPackage(const QList<PrintItem> &items);
     QByteArray FBytes;
     QList<TPackageEntry> FEntries;
+    QString FHighlightText;
 };
 
 // A new package of copies of the items, created now; null for an empty list. Null items and items

@@ -379,3 +379,26 @@ TEST(WenkDbGrid, PictureShowsChevronCountSearchColumnAndFooter)
     const int idLeft = headerAt.x() + header->sectionViewportPosition(0);
     EXPECT_GT(CountPixels(image, QRect(idLeft, footer.top(), header->sectionSize(0), 26), IsDark), 5) << "total";
 }
+
+TEST(WenkDbGrid, LayoutChangeRaisesALowTitleRowOnlyWithRows)
+{
+    TWenkDataSet data;
+    TWenkDbGrid grid;
+    grid.SetDefaultRowHeight(40);
+    grid.horizontalHeader()->setMinimumHeight(0);
+    grid.horizontalHeader()->setFixedHeight(18);
+    data.FieldDefs().Add("NAME", ftWideString, 20);
+    data.Open();
+    grid.SetDataSet(&data);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.horizontalHeader()->height(), 18) << "no rows: the title row stays as it is";
+
+    grid.horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
+    data.Close();
+    data.FieldDefs().Clear();
+    FillPeople(data);
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.horizontalHeader()->minimumHeight(), 40);
+    EXPECT_EQ(grid.verticalHeader()->width(), grid.IndicatorWidth());
+}

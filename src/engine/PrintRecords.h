@@ -1,0 +1,44 @@
+#pragma once
+#include "PrintPackage.h"
+#include "PrintPageHeader.h"
+
+#include <QByteArray>
+#include <QString>
+
+class PrinterDevice;
+class TDpiDevice;
+
+// LastPrintInfo.dat: the last printed package, in the program folder; Config.ini [LastPrintInfo]
+// keeps nLeft, nTop (printer pixels), LastPaperWidth and LastPaperHeigth (millimetres) beside it.
+extern const char LastPrintInfoFileName[];
+// Writes the package's bytes (its total size) through a temporary file, then the four values.
+// A file that cannot be written is logged, answers false and leaves Config.ini as it was.
+// Nothing happens (false) for a null package.
+bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight);
+
+// History records (a page header and its package) as PP_PrintHistory stores them: with isGZip 1
+// the record compressed as a zlib stream (level 9) written as base64 "_" text, with 0 the record
+// as standard base64 text.
+inline constexpr qint64 HistoryRecordInflateLimit = qint64(64) * 1024 * 1024;
+
+// The page header followed by the package.
+QByteArray BuildHistoryRecord(const TPrintPageHeader &header, const PrintPackage &package);
+QString EncodeHistoryRecord(const QByteArray &record, bool isGZip);
+// A base64 "_" text decoded; empty when it decodes to nothing.
+QByteArray LoadHistoryRecord(const QString &text);
+// Inflates a zlib stream; refused (false, with the reason) when it is corrupt, cut short or would
+// grow past the limit.
+bool InflateZlib(const QByteArray &compressed, QByteArray &inflated, QString *error = nullptr,
+                 qint64 limit = HistoryRecordInflateLimit);
+QByteArray DeflateZlib(const QByteArray &bytes, int level = 9);
+// Either stored form back to the record; false, with the reason, on text or data that give none.
+bool DecodeHistoryRecord(bool isGZip, const QString &text, QByteArray &record, QString *error = nullptr);
+
+// Prints a stored page again: decodes the text into record (replacing what it held; empty when the
+// text gives no record), sets the job title, with a 314-byte header and AutoPaperFeed the paper
+// size, scales the package from the reference resolution to the printer's times the stored scales,
+// moves it by the stored millimetre offsets and draws layers 1, 2, 4, 5 and 6 (never the page
+// background). Failures are logged, never shown; a begun job is always ended. True when a page was
+// drawn, so a caller can tell the user.
+bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QString &title, PrinterDevice *printer,
+                          const TDpiDevice *referenceCanvas, QByteArray &record);

@@ -1,0 +1,356 @@
+#include "PrintRender.h"
+
+#include "Colors.h"
+#include "FileLog.h"
+#include "GdiCanvas.h"
+#include "PrintGraphics.h"
+#include "PrintPageHeader.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <exception>
+
+TPageBackgroundResolver PageBackgroundResolver;
+TItemDrawHook Barcode1dDrawHook;
+TItemDrawHook Code2dDrawHook;
+TItemDrawHook Kind7DrawHook;
+
+namespace {
+
+struct TRenderContext {
+    QPainter *Canvas;
+    int XOffset;
+    int YOffset;
+    QString HighlightText;
+};
+
+int CanvasDpiY(QPainter *canvas)
+{
+    const QPaintDevice *device = canvas->device();
+    return device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+}
+
+void DrawTextItem(const PrintItem &item, const TRenderContext &context)
+{
+    QPainter *canvas = context.Canvas;
+    const QString text = PrintItemText(item);
+    const int dpiY = CanvasDpiY(canvas);
+    const qint32 rotation = item.Rotation();
+    const bool styled = rotation == 0;
+    canvas->setBrush(Qt::NoBrush);
+    canvas->setPen(QPen(TColorToQColor(item.FontColor())));
+    canvas->setFont(GdiFont(item.FontName(), item.FontSize(), dpiY, styled && item.Bold(), styled && item.Italic(),
+                            styled && item.Underline(), styled && item.StrikeOut()));
+
+    const TRect rect = item.Rect();
+    const int textWidth = GdiTextWidth(canvas, text);
+    const int textHeight = GdiTextHeight(canvas, text);
+    int y = rect.Top;
+    if (item.HasVAlign()) {
+        switch (item.VAlign()) {
+        case 1: y = rect.Top; break;
+        case 2: y = rect.Top + (rect.Bottom - rect.Top - textHeight) / 2; break;
+        default: y = rect.Bottom - textHeight; break;
+        }
+    }
+    int x = rect.Left;
+    if (item.HasHAlign()) {
+        switch (item.HAlign()) {
+        case 2: x = rect.Left + (rect.Right - rect.Left - textWidth) / 2; break;
+        case 3: x = rect.Right - textWidth; break;
+        default: x = rect.Left; break;
+        }
+    }
+
+    if (item.Rotatable() && rotation > 0) {
+        const QFont previous = canvas->font();
+        canvas->setFont(GdiFont(item.FontName().left(31), item.FontSize(), dpiY, item.Bold(), item.Italic(),
+                                item.Underline(), item.StrikeOut()));
+        // Turned text grows from its anchor; these anchors keep 900, 1800 and 2700 in the rectangle.
+        switch (rotation / 900) {
+        case 1: y = rect.Bottom; break;
+        case 2:
+            x += GdiTextWidth(canvas, text);
+            y += GdiTextHeight(canvas, text);
+            break;
+        case 3:
+            x += GdiTextHeight(canvas, text);
+            y = rect.Top;
+            break;
+        default: break;
+        }
+        canvas->save();
+        canvas->translate(x + context.XOffset, y + context.YOffset);
+        // Escapement turns counter-clockwise; Qt turns clockwise on a y-down page.
+        canvas->rotate(-rotation / 10.0);
+        DrawItemText(item, canvas, 0, 0, text, context.HighlightText);
+        canvas->restore();
+        canvas->setFont(previous);
+        return;
+    }
+    DrawItemText(item, canvas, x + context.XOffset, y + context.YOffset, text, context.HighlightText);
+}
+
+void DrawGraphic(const TGraphic &graphic, const PrintItem &item, const TRenderContext &context, bool viaTemporary)
+{
+    if (graphic.IsEmpty())
+        return;
+    const TRect rect = item.Rect();
+    if (!item.Stretch()) {
+        context.Canvas->drawImage(QPoint(rect.Left + context.XOffset, rect.Top + context.YOffset), graphic.Image());
+        return;
+    }
+    const QRect target(rect.Left + context.XOffset, rect.Top + context.YOffset, rect.Right - rect.Left,
+                       rect.Bottom - rect.Top);
+    if (target.width() <= 0 || target.height() <= 0)
+        return;
+    if (viaTemporary) {
+        // A bitmap is first stretched onto one of the rectangle's size, which is then put in place.
+        const QImage temporary = graphic.Image().scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        context.Canvas->drawImage(target.topLeft(), temporary);
+    } else {
+        context.Canvas->drawImage(target, graphic.Image());
+    }
+}
+
+void DrawJpegItem(const PrintItem &item, const TRenderContext &context)
+{
+    JpegImage jpeg;
+    Base64ToGraphic(&jpeg, PrintItemText(item));
+    DrawGraphic(jpeg, item, context, false);
+}
+
+void DrawBitmapItem(const PrintItem &item, const TRenderContext &context)
+{
+    BitmapImage bitmap;
+    Base64ToGraphic(&bitmap, PrintItemText(item));
+    DrawGraphic(bitmap, item, context, true);
+}
+
+void DrawPageBackgroundItem(const PrintItem &item, const TRenderContext &context)
+{
+    if (!PageBackgroundResolver)
+        return;
+    try {
+        const QString data = PageBackgroundResolver(PageBackgroundKey(item));
+        if (data.trimmed().isEmpty())
+            return;
+        JpegImage jpeg;
+        Base64ToGraphic(&jpeg, data);
+        DrawGraphic(jpeg, item, context, false);
+    } catch (const std::exception &error) {
+        LogErrorWithException(&error, QStringLiteral("RenderPrintPackage: page background"));
+    } catch (...) {
+        LogError(QStringLiteral("RenderPrintPackage: page background failed"));
+    }
+}
+
+void CallHook(const TItemDrawHook &hook, const char *name, const PrintItem &item, const TRenderContext &context)
+{
+    if (!hook)
+        return;
+    context.Canvas->save();
+    try {
+        hook(context.Canvas, item.Rect(), item, context.XOffset, context.YOffset);
+    } catch (const std::exception &error) {
+        LogErrorWithException(&error, QStringLiteral("RenderPrintPackage: %1").arg(QLatin1String(name)));
+    } catch (...) {
+        LogError(QStringLiteral("RenderPrintPackage: %1 failed").arg(QLatin1String(name)));
+    }
+    context.Canvas->restore();
+}
+
+void DrawBarcodeItem(const PrintItem &item, const TRenderContext &context)
+{
+    CallHook(Barcode1dDrawHook, "Barcode1dDrawHook", item, context);
+}
+
+void DrawCode2dItem(const PrintItem &item, const TRenderContext &context)
+{
+    CallHook(Code2dDrawHook, "Code2dDrawHook", item, context);
+}
+
+void DrawKind7Item(const PrintItem &item, const TRenderContext &context)
+{
+    CallHook(Kind7DrawHook, "Kind7DrawHook", item, context);
+}
+
+void DrawLineItem(const PrintItem &item, const TRenderContext &context)
+{
+    // Kind 5 also holds BMP pictures: only a whole line sub-record is a line.
+    TLineShapeRecord line;
+    if (!ReadLineShapeRecord(item, line) || line.RecordKind != 1)
+        return;
+    const TGdiPen pen{line.Color, PenStyleOfCode(line.PenStyle), line.PenWidth};
+    const TRect rect = item.Rect();
+    const int w = qMax(0, rect.Right - rect.Left);
+    const int h = qMax(0, rect.Bottom - rect.Top);
+    const int x0 = rect.Left + context.XOffset;
+    const int y0 = rect.Top + context.YOffset;
+    switch (line.Type) {
+    case 0: GdiLine(context.Canvas, pen, QPoint(x0, y0 + h / 2), QPoint(x0 + w, y0 + h / 2)); break;
+    case 1: GdiLine(context.Canvas, pen, QPoint(x0 + w / 2, y0), QPoint(x0 + w / 2, y0 + h)); break;
+    case 2: GdiLine(context.Canvas, pen, QPoint(x0 + w, y0), QPoint(x0, y0 + h)); break;
+    case 3: GdiLine(context.Canvas, pen, QPoint(x0, y0), QPoint(x0 + w, y0 + h)); break;
+    default: break;
+    }
+}
+
+void DrawShape(const PrintItem &item, const TRenderContext &context)
+{
+    DrawShapeItem(item, context.Canvas, context.XOffset, context.YOffset);
+}
+
+// Which drawing each layer does, in the order they apply to one item: kind 5 is tried as a
+// picture first and then as a line.
+struct TDrawStep {
+    qint32 Kind;
+    int Layer;              // the one layer besides 0 that includes it
+    void (*Draw)(const PrintItem &, const TRenderContext &);
+};
+const TDrawStep DrawSteps[] = {
+    {pikText, rlText, DrawTextItem},
+    {pikJpeg, rlPictures, DrawJpegItem},
+    {pikBitmapOrLine, rlPictures, DrawBitmapItem},
+    {pikPageBackground, rlPageBackground, DrawPageBackgroundItem},
+    {pikBarCode1D, rlCodes, DrawBarcodeItem},
+    {pik2DCode, rlCodes, DrawCode2dItem},
+    {pikHook7, rlCodes, DrawKind7Item},
+    {pikBitmapOrLine, rlLines, DrawLineItem},
+    {pikShape, rlShapes, DrawShape},
+};
+
+} // namespace
+
+void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset, int layer, int ignored)
+{
+    Q_UNUSED(ignored);
+    if (package.IsNull() || package.Count() == 0 || !canvas || !canvas->isActive())
+        return;
+    bool layerDraws = false;
+    for (const TDrawStep &step : DrawSteps)
+        layerDraws = layerDraws || layer == rlAll || layer == step.Layer;
+    if (!layerDraws)
+        return;
+    const TRenderContext context{canvas, xOffset, yOffset, package.HighlightText()};
+    canvas->save();
+    PrepareGdiPainter(canvas);
+    for (int index = 0; index < package.Count(); ++index) {
+        const qint32 kind = package.ItemHeader(index).Kind();
+        PrintItem item;
+        for (const TDrawStep &step : DrawSteps) {
+            if (step.Kind != kind || (layer != rlAll && layer != step.Layer))
+                continue;
+            if (item.IsNull())
+                item = package.Item(index);
+            step.Draw(item, context);
+        }
+    }
+    canvas->restore();
+}
+
+void DrawItemText(const PrintItem &item, QPainter *canvas, int x, int y, const QString &text,
+                  const QString &highlightText)
+{
+    if (!canvas)
+        return;
+    const qsizetype position = highlightText.isEmpty() ? -1 : text.indexOf(highlightText);
+    if (item.Highlight() && position >= 0) {
+        const int w1 = GdiTextWidth(canvas, text.left(position));
+        const int w2 = GdiTextWidth(canvas, highlightText);
+        const int th = GdiTextHeight(canvas, text);
+        const QRect mark(QPoint(x + w1 - 1, y - 2), QPoint(x + w1 + w2 + 1 - 1, y + th + 2 - 1));
+        canvas->fillRect(mark, QColor(255, 0, 0));
+    }
+    GdiTextOut(canvas, x, y, text);
+}
+
+void DrawShapeItem(const PrintItem &item, QPainter *canvas, int xOffset, int yOffset)
+{
+    TLineShapeRecord shape;
+    if (!canvas || !ReadLineShapeRecord(item, shape))
+        return;
+    const TGdiPen pen{shape.Color, PenStyleOfCode(shape.PenStyle), shape.PenWidth};
+    const int d = shape.PenWidth;
+    const TRect rect = item.Rect();
+    int w = rect.Right - rect.Left - d;
+    int h = rect.Bottom - rect.Top - d;
+    if (d != 0) {
+        ++w;
+        ++h;
+    }
+    const int m = qMin(w, h);
+    const TShapeType type = ShapeTypeOfCode(shape.Type);
+    int ix = d / 2;
+    int iy = d / 2;
+    if (type == TShapeType::stSquare || type == TShapeType::stRoundSquare || type == TShapeType::stCircle) {
+        ix += (w - m) / 2;
+        iy += (h - m) / 2;
+        w = m;
+        h = m;
+    }
+    const int x1 = rect.Left + xOffset + ix;
+    const int y1 = rect.Top + yOffset + iy;
+    const int x2 = x1 + w;
+    const int y2 = y1 + h;
+    switch (type) {
+    case TShapeType::stRectangle:
+    case TShapeType::stSquare:
+        if (!shape.Filled) {
+            GdiLine(canvas, pen, QPoint(x1, y1), QPoint(x2, y1));
+            GdiLine(canvas, pen, QPoint(x2, y1), QPoint(x2, y2));
+            GdiLine(canvas, pen, QPoint(x2, y2), QPoint(x1, y2));
+            GdiLine(canvas, pen, QPoint(x1, y2), QPoint(x1, y1));
+        } else {
+            GdiRectangle(canvas, pen, true, shape.Color, x1, y1, x2, y2);
+        }
+        break;
+    case TShapeType::stRoundRect:
+    case TShapeType::stRoundSquare:
+        GdiRoundRect(canvas, pen, shape.Filled, shape.Color, x1, y1, x2, y2, m / 4, m / 4);
+        break;
+    case TShapeType::stEllipse:
+    case TShapeType::stCircle:
+        GdiEllipse(canvas, pen, shape.Filled, shape.Color, x1, y1, x2, y2);
+        break;
+    }
+}
+
+void PrepareSearchHighlight(PrintPackage &package, bool highlight, const QString &text)
+{
+    if (package.IsNull())
+        return;
+    for (int index = 0; index < package.Count(); ++index) {
+        PrintItem header = package.ItemHeader(index);
+        if (header.Kind() != pikText)
+            continue;
+        if (highlight)
+            header.SetHighlight(true);
+        const qint32 quarter = header.Rotation() / 900;
+        if (quarter >= 0 && quarter <= 3) {
+            header.SetRect(header.UnrotatedRect());
+            header.SetRotation(0);
+        }
+        const int line = header.LineIndex();
+        if (line > 0) {
+            TRect rect = header.Rect();
+            rect.Top += 25 * line;
+            rect.Bottom += 25 * line;
+            header.SetRect(rect);
+        }
+        package.SetItemHeader(index, header);
+    }
+    if (highlight)
+        package.SetHighlightText(text);
+}
+
+bool PackageContainsText(const PrintPackage &package, const QString &text)
+{
+    if (package.IsNull() || text.isEmpty())
+        return false;
+    for (int index = 0; index < package.Count(); ++index) {
+        if (package.ItemHeader(index).Kind() == pikText && PrintItemText(package.Item(index)).contains(text))
+            return true;
+    }
+    return false;
+}

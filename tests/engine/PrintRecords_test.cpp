@@ -1,0 +1,247 @@
+#include "ConfigIni.h"
+#include "FileLog.h"
+#include "PrintRecords.h"
+#include "PrintRender.h"
+#include "PrinterDevice.h"
+#include "ProcessValues.h"
+#include "QelvFont.h"
+#include "RenderFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrintRecordsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PageBackgroundResolver = nullptr;
+        AutoPaperFeed = false;
+        StopLogWriter();
+    }
+    TTempProgramFolder Folder;
+};
+
+PrintPackage TwoItemPackage()
+{
+    TFont font;
+    PrintItem background = BuildPageBackgroundItem(font, 400, 400, QStringLiteral("page"));
+    background.SetStretch(true);
+    return BuildPrintPackage({background, MakeShapeItem({96, 96, 192, 192}, 2, 0, true)});
+}
+
+TPrintPageHeader Header(double offsetXMm, double offsetYMm, float scale = 1)
+{
+    TPrintPageHeader header;
+    header.Title = QStringLiteral("运单");
+    header.ScaleX = scale;
+    header.ScaleY = scale;
+    header.OffsetXMm = offsetXMm;
+    header.OffsetYMm = offsetYMm;
+    header.PaperWidthMm = 100;
+    header.PaperHeightMm = 80;
+    return header;
+}
+
+// What Python's own base64 and zlib make of a stored text.
+QByteArray OutsideDecode(const QString &text, bool isGZip)
+{
+    const QString script = isGZip
+        ? QStringLiteral("import sys,base64,zlib;t=sys.stdin.read().replace('_','/');"
+                         "sys.stdout.write(zlib.decompress(base64.b64decode(''.join(t.split()))).hex())")
+        : QStringLiteral("import sys,base64;t=sys.stdin.read();sys.stdout.write(base64.b64decode(''.join(t.split())).hex())");
+    QByteArray output;
+    EXPECT_EQ(RunProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script}, text.toLatin1(), &output), 0);
+    return QByteArray::fromHex(output);
+}
+
+TEST_F(PrintRecordsTest, HistoryTextsDecodeWithAnOutsideReader)
+{
+    const QByteArray record = BuildHistoryRecord(Header(10, 5), TwoItemPackage());
+    ASSERT_EQ(record.size(), 314 + int(TwoItemPackage().TotalSize()));
+    for (bool isGZip : {true, false}) {
+        const QString text = EncodeHistoryRecord(record, isGZip);
+        EXPECT_EQ(OutsideDecode(text, isGZip), record) << isGZip;
+        if (isGZip) {
+            EXPECT_FALSE(text.contains(QLatin1Char('/'))) << "base64 \"_\" writes '_' for '/'";
+        }
+        QByteArray decoded;
+        EXPECT_TRUE(DecodeHistoryRecord(isGZip, text, decoded));
+        EXPECT_EQ(decoded, record);
+    }
+    EXPECT_EQ(LoadHistoryRecord(EncodeHistoryRecord(record, true)), DeflateZlib(record, 9));
+}
+
+TEST_F(PrintRecordsTest, CorruptHistoryDataIsRefused)
+{
+    const QByteArray record(5000, 'x');
+    const QByteArray compressed = DeflateZlib(record);
+    QByteArray inflated;
+    QString error;
+    EXPECT_TRUE(InflateZlib(compressed, inflated, &error, 5000));
+    EXPECT_EQ(inflated, record);
+    EXPECT_FALSE(InflateZlib(compressed, inflated, &error, 4999)) << "one byte past the cap";
+    EXPECT_TRUE(error.contains(QStringLiteral("limit")));
+    EXPECT_TRUE(inflated.isEmpty());
+    EXPECT_FALSE(InflateZlib(compressed.left(compressed.size() - 6), inflated, &error)) << "cut short";
+    EXPECT_FALSE(InflateZlib(QByteArray("not zlib at all"), inflated, &error));
+    EXPECT_FALSE(InflateZlib(QByteArray(), inflated, &error));
+
+    QByteArray decoded("old");
+    EXPECT_FALSE(DecodeHistoryRecord(true, QStringLiteral("!!!"), decoded, &error));
+    EXPECT_TRUE(decoded.isEmpty());
+    EXPECT_TRUE(LoadHistoryRecord(QStringLiteral("  ")).isEmpty());
+}
+
+TEST_F(PrintRecordsTest, ReprintDrawsAtTheStoredOffsetsAndScale)
+{
+    const QString gray = PictureText(SolidImage(20, 20, Qt::gray), "JPG");
+    PageBackgroundResolver = [gray](const QString &) { return gray; };
+    const TFixedDpiDevice screen(96, 96);
+    // Screen to 300 dpi is 3.125: the 96-pixel square becomes 300; 10 mm is 118 pixels, 5 mm 59.
+    static const struct {
+        bool OldHeader;
+        float Scale;
+        bool PaperFeed;
+        QRect Ink;
+        QSizeF Paper;
+        const char *Rule;
+    } Rows[] = {
+        {false, 1, false, QRect(418, 359, 300, 300), QSizeF(210, 297), "offsets in millimetres, paper kept"},
+        {false, 0.5f, true, QRect(268, 209, 150, 150), QSizeF(100, 80), "stored scale, paper fed"},
+        {true, 1, true, QRect(300, 300, 300, 300), QSizeF(210, 297), "158-byte header: no offsets, no paper"},
+    };
+    for (const auto &row : Rows) {
+        AutoPaperFeed = row.PaperFeed;
+        TPrintPageHeader header = Header(10, 5, row.Scale);
+        if (row.OldHeader) {
+            header.FormatWord1 = 0;
+            header.FormatWord2 = 0;
+        }
+        const QByteArray stored = BuildHistoryRecord(header, TwoItemPackage());
+        const QString text = EncodeHistoryRecord(stored, true);
+        ImagePrinterDevice printer({QStringLiteral("Image Printer")}, 300, 300);
+        QByteArray record("previous");
+        ASSERT_TRUE(ReprintHistoryRecord(true, text, QStringLiteral("运单_7"), &printer, &screen, record)) << row.Rule;
+        EXPECT_EQ(record, stored) << row.Rule;
+        EXPECT_EQ(printer.Titles, QStringList{QStringLiteral("运单_7")});
+        EXPECT_FALSE(printer.Printing()) << "the job is ended";
+        ASSERT_EQ(printer.Pages.size(), 1);
+        EXPECT_EQ(printer.PaperSizeMm(), row.Paper) << row.Rule;
+        EXPECT_EQ(InkBounds(printer.Pages[0]), row.Ink) << row.Rule << ": and no page background";
+    }
+}
+
+TEST_F(PrintRecordsTest, ReprintOfUnusableDataBeginsNoJob)
+{
+    const TFixedDpiDevice screen(96, 96);
+    QByteArray tooLong = BuildHistoryRecord(Header(0, 0), TwoItemPackage());
+    tooLong.chop(1);   // the package's size now passes the record's end
+    const struct { bool Compressed; QString Text; const char *Rule; } Rows[] = {
+        {true, QStringLiteral("****"), "decodes to nothing"},
+        {true, EncodeHistoryRecord(QByteArray(1000, 'a'), false), "not a zlib stream"},
+        {false, EncodeHistoryRecord(QByteArray(100, 'a'), false), "shorter than its header"},
+        {true, EncodeHistoryRecord(tooLong, true), "package past the record"},
+    };
+    for (const auto &row : Rows) {
+        ImagePrinterDevice printer;
+        QByteArray record("previous record");
+        EXPECT_FALSE(ReprintHistoryRecord(row.Compressed, row.Text, QStringLiteral("t"), &printer, &screen, record))
+            << row.Rule;
+        EXPECT_TRUE(printer.Titles.isEmpty()) << row.Rule;
+        EXPECT_NE(record, QByteArray("previous record")) << row.Rule << ": the old record is never reprinted";
+    }
+}
+
+TEST_F(PrintRecordsTest, SaveLastPrintInfoWritesThePackageAndItsValues)
+{
+    const PrintPackage package = BuildPrintPackage({MakeTextItem(QStringLiteral("ab"), {0, 0, 10, 10})});
+    ASSERT_EQ(package.TotalSize(), 289u);
+    ASSERT_TRUE(SaveLastPrintInfo(package, 12, -7, 210.5, 99.25));
+    QFile file(Folder.File(QLatin1String(LastPrintInfoFileName)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), package.Bytes().left(289));
+    TIniFile *ini = GetConfigIni();
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("LastPrintInfo"), QStringLiteral("nLeft"), 0), 12);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("LastPrintInfo"), QStringLiteral("nTop"), 0), -7);
+    EXPECT_DOUBLE_EQ(ini->ReadFloat(QStringLiteral("LastPrintInfo"), QStringLiteral("LastPaperWidth"), 0), 210.5);
+    EXPECT_DOUBLE_EQ(ini->ReadFloat(QStringLiteral("LastPrintInfo"), QStringLiteral("LastPaperHeigth"), 0), 99.25);
+    EXPECT_FALSE(SaveLastPrintInfo(PrintPackage(), 1, 1, 1, 1));
+}
+
+TEST_F(PrintRecordsTest, SaveLastPrintInfoThatCannotWriteLeavesConfigAlone)
+{
+    QDir().mkpath(Folder.File(QLatin1String(LastPrintInfoFileName)));
+    const PrintPackage package = BuildPrintPackage({MakeTextItem(QStringLiteral("ab"), {0, 0, 10, 10})});
+    EXPECT_FALSE(SaveLastPrintInfo(package, 12, 7, 210, 99));
+    EXPECT_EQ(GetConfigIni()->ReadInteger(QStringLiteral("LastPrintInfo"), QStringLiteral("nLeft"), -1), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Where pdftotext finds a word on the first page: its box in points.
+QRectF WordBox(const QString &pdf, const QString &word)
+{
+    QByteArray output;
+    if (RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}, QByteArray(),
+                   &output) != 0)
+        return QRectF();
+    const QRegularExpression pattern(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                    "yMax=\"([0-9.]+)\">%1</word>").arg(word));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    if (!match.hasMatch())
+        return QRectF();
+    return QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                  QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+}
+
+TEST_F(PrintRecordsTest, ReprintToPdfMovesTheTextByTheStoredMillimetres)
+{
+    const QString gray = PictureText(SolidImage(20, 20, Qt::gray), "JPG");
+    PageBackgroundResolver = [gray](const QString &) { return gray; };
+    TFont font;
+    PrintItem background = BuildPageBackgroundItem(font, 400, 400, QStringLiteral("page"));
+    background.SetStretch(true);
+    const PrintPackage package =
+        BuildPrintPackage({background, MakeTextItem(QStringLiteral("OFFSET"), {96, 96, 400, 130}, QStringLiteral("Arial"), 12)});
+    const TFixedDpiDevice screen(96, 96);
+    auto reprint = [&](const QString &name, double xMm, double yMm) {
+        QtPrinterDevice printer;
+        const QString file = Folder.File(name);
+        printer.SetPdfOutput(file);
+        QByteArray record;
+        EXPECT_TRUE(ReprintHistoryRecord(true, EncodeHistoryRecord(BuildHistoryRecord(Header(xMm, yMm), package), true),
+                                         name, &printer, &screen, record));
+        return file;
+    };
+    const QString plain = reprint(QStringLiteral("plain.pdf"), 0, 0);
+    const QString moved = reprint(QStringLiteral("moved.pdf"), 10, 5);
+    const QRectF at = WordBox(plain, QStringLiteral("OFFSET"));
+    const QRectF shifted = WordBox(moved, QStringLiteral("OFFSET"));
+    ASSERT_FALSE(at.isNull()) << "pdftotext (poppler-utils) finds the text";
+    ASSERT_FALSE(shifted.isNull());
+    // One inch in from the page's corner, then 10 mm (28.35 pt) across and 5 mm (14.17 pt) down.
+    EXPECT_NEAR(at.left(), 72, 3);
+    EXPECT_NEAR(shifted.left() - at.left(), 10 / 25.4 * 72, 0.6);
+    EXPECT_NEAR(shifted.top() - at.top(), 5 / 25.4 * 72, 0.6);
+    QFile pdf(moved);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(pdf.readAll().contains("/Subtype /Image")) << "no page background";
+
+    // The same package drawn whole does put the background in, so the check above can fail.
+    QtPrinterDevice printer;
+    printer.SetPdfOutput(Folder.File(QStringLiteral("whole.pdf")));
+    RenderPrintPackage(package, printer.BeginDoc(), 0, 0, 0);
+    printer.EndDoc();
+    QFile whole(Folder.File(QStringLiteral("whole.pdf")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(whole.readAll().contains("/Subtype /Image"));
+}
+
+} // namespace
