@@ -20,7 +20,7 @@ struct TDbGridColumn {
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     // The title's own font and colour; without them the grid's title font in black.
     bool TitleFontSet = false;
-    QFont TitleFont;
+    QFont TitleFont{};
     QColor TitleColor = Qt::black;
 };
 
