@@ -1,6 +1,7 @@
 #include "PrintControls.h"
 
 #include "PDesignSurface.h"
+#include "PrintRender.h"
 #include "PropCaptions.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TPersonCardCodeEdit", nullptr, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
-    {"TQelv1dCode", nullptr, nullptr},
+    {"TQelv1dCode", Create<TQelv1dCode>, nullptr},
     {"TQelvLine", nullptr, nullptr},
     {"TQelvShape", nullptr, nullptr},
     {"TQelvLetterSN", nullptr, ClearText},
@@ -62,7 +63,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvAreaEdit", nullptr, ClearText},
     {"TQelvCnMoneyEdit", nullptr, nullptr},
     {"TPassWordEdit", nullptr, nullptr},
-    {"TQELVQRCode", nullptr, nullptr},
+    {"TQELVQRCode", Create<TQELVQRCode>, nullptr},
 };
 
 const QStringList FactoryOrder = {
@@ -97,6 +98,12 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    TPCostomBarCode::RegisterPublished();
+    TPBarCodeDesigned::RegisterPublished();
+    TPCostomQRCode::RegisterPublished();
+    TPQRCodeDesigned::RegisterPublished();
+    Barcode1dDrawHook = DrawBarcode1dItem;
+    Code2dDrawHook = DrawCode2dItem;
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);
