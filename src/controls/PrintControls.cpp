@@ -1,6 +1,7 @@
 #include "PrintControls.h"
 
 #include "PDesignSurface.h"
+#include "PEditDesigned.h"
 #include "PrintRender.h"
 #include "PropCaptions.h"
 
@@ -40,7 +41,7 @@ void ClearCheckBox(QWidget *control)
 // Registration order. A kind that is not built yet has no creator: its name gives nil.
 const QList<TPrintControlClass> ClassRows = {
     {"TQELVLabel", Create<TQELVLabel>, ClearText},
-    {"TQELVEdit", nullptr, ClearText},
+    {"TQELVEdit", Create<TQELVEdit>, ClearText},
     {"TQELVMemo", Create<TQELVMemo>, ClearText},
     {"TQELVCheckBox", nullptr, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
@@ -60,7 +61,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvLetterSN", nullptr, ClearText},
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
-    {"TQelvAreaEdit", nullptr, ClearText},
+    {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
     {"TQelvCnMoneyEdit", nullptr, nullptr},
     {"TPassWordEdit", nullptr, nullptr},
     {"TQELVQRCode", Create<TQELVQRCode>, nullptr},
@@ -98,6 +99,10 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    TQelvBaseEdit::RegisterPublished();
+    TPCostomEdit::RegisterPublished();
+    TPEditDesigned::RegisterPublished();
+    TPAreaEditDesigned::RegisterPublished();
     TPCostomBarCode::RegisterPublished();
     TPBarCodeDesigned::RegisterPublished();
     TPCostomQRCode::RegisterPublished();
@@ -176,7 +181,7 @@ const QList<TToolboxGetter> &ToolboxGetters()
     return Getters;
 }
 
-QString EditClassName() { return QStringLiteral("TQELVEdit"); }
+QString EditClassName() { return QString::fromLatin1(TQELVEdit::staticMetaObject.className()); }
 QString CheckBoxClassName() { return QStringLiteral("TQELVCheckBox"); }
 QString ComboBoxClassName() { return QString::fromLatin1(TQELVComboBox::staticMetaObject.className()); }
 QString LabelClassName() { return QString::fromLatin1(TQELVLabel::staticMetaObject.className()); }
@@ -210,5 +215,5 @@ QString AztecClassName() { return QString(); }
 QString GridMatrixClassName() { return QString(); }
 QString GoodsSNClassName() { return QStringLiteral("TQelvGoodsSN"); }
 QString PaperSNClassName() { return QStringLiteral("TQelvPaperSN"); }
-QString AreaEditClassName() { return QStringLiteral("TQelvAreaEdit"); }
+QString AreaEditClassName() { return QString::fromLatin1(TQelvAreaEdit::staticMetaObject.className()); }
 QString PassWordEditClassName() { return QStringLiteral("TPassWordEdit"); }

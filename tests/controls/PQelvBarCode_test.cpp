@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-// A control that keeps a follower list and pushes its text into the followers' published Text, as
-// a product serial does; with Serial off it stands for a text field, whose push the barcode ignores.
+// A stand-in product serial: it keeps a follower list and pushes its text into the followers'
+// published Text.
 class TFollowedControl;
 
 class TFollowedDesigned : public TQelvBaseDesigned, public IQELVDesign, public IQELVEvent {
@@ -35,19 +35,13 @@ public:
 class TFollowedControl : public TQelvPrintableControl<QWidget> {
     Q_OBJECT
 public:
-    explicit TFollowedControl(QWidget *owner, bool serial) : TQelvPrintableControl<QWidget>(owner), Serial(serial)
-    {
-        RegisterDesignedControl();
-    }
-    bool Serial;
+    explicit TFollowedControl(QWidget *owner) : TQelvPrintableControl<QWidget>(owner) { RegisterDesignedControl(); }
     TFollowedDesigned *Designed() { return static_cast<TFollowedDesigned *>(GetDesign()->GetDesignInstance()); }
     void PushText(const QString &text)
     {
         for (const QString &id : Designed()->Followers)
             if (QWidget *follower = FindControlById(id))
-                // A text field pushes only into followers with TryNum.
-                if (Serial || PublishesProperty(follower, "TryNum"))
-                    SetPublishedValue(follower, "Text", text);
+                SetPublishedValue(follower, "Text", text);
     }
 
 protected:
@@ -64,8 +58,7 @@ protected:
         ControlsFixture::SetUp();
         RegisterPublishedProperties(&TFollowedControl::staticMetaObject, {IdPublished<TFollowedControl>()});
         IsProductSerialControl = [](const QObject *control) {
-            const auto *followed = dynamic_cast<const TFollowedControl *>(control);
-            return followed ? followed->Serial : IsProductSerialByClassName(control);
+            return dynamic_cast<const TFollowedControl *>(control) != nullptr || IsProductSerialByClassName(control);
         };
     }
     void TearDown() override
@@ -434,8 +427,9 @@ TEST_F(BarcodeControl, FollowsAProductSerialButNotATextField)
     barcode->SetEndStr("S");
     barcode->SetText("OWN");
     TPBarCodeDesigned *design = static_cast<TPBarCodeDesigned *>(barcode->GetDesign()->GetDesignInstance());
-    TFollowedControl serial(Panel(), true);
-    TFollowedControl field(Panel(), false);
+    TFollowedControl serial(Panel());
+    auto *field = Make<TQELVEdit>("TQELVEdit");
+    ASSERT_NE(field, nullptr);
 
     SetPublishedValue(design, "DateLinkId", serial.GetID());
     EXPECT_EQ(GetPublishedValue(design, "DateLinkId").toString(), serial.GetID());
@@ -443,31 +437,33 @@ TEST_F(BarcodeControl, FollowsAProductSerialButNotATextField)
     serial.PushText("20260001");
     EXPECT_EQ(barcode->Text(), QByteArray("P20260001S"));
 
-    // A text field registers the barcode, which keeps its text; the serial lets it go.
-    design->SetDateLinkId(field.GetID());
+    // Linked to a text field, it leaves the serial and registers with the field.
+    design->SetDateLinkId(field->GetID());
     EXPECT_TRUE(serial.Designed()->Followers.isEmpty());
-    EXPECT_EQ(field.Designed()->Followers, QStringList{barcode->GetID()});
-    // The linked control stays the serial the barcode followed before, as the link rule has it.
-    design->SetDateLinkId(QString());
-    EXPECT_EQ(design->GetDateLinkId(), QString());
-    TQelv1dCode *fresh = Make<TQelv1dCode>("TQelv1dCode");
+    EXPECT_EQ(field->Followers(), QStringList{barcode->GetID()});
+
+    // A fresh barcode linked to a text field reads back no link and keeps its text: the field's
+    // push needs TryNum, which the barcode lacks.
+    auto *fresh = Make<TQelv1dCode>("TQelv1dCode");
     auto *freshDesign = static_cast<TPBarCodeDesigned *>(fresh->GetDesign()->GetDesignInstance());
-    freshDesign->SetDateLinkId(field.GetID());
-    EXPECT_EQ(freshDesign->GetDateLinkId(), QString());
+    fresh->CodeType = bcCode128B;
     fresh->SetText("KEEP");
+    freshDesign->SetDateLinkId(field->GetID());
+    EXPECT_EQ(freshDesign->GetDateLinkId(), QString());
+    EXPECT_TRUE(field->Followers().contains(fresh->GetID()));
     EXPECT_FALSE(PublishesProperty(fresh, "TryNum"));
-    field.PushText("X");
+    SetPublishedValue(field, "Text", "X");
     EXPECT_EQ(fresh->Text(), QByteArray("KEEP"));
 
-    // An unknown ID leaves it unlinked but keeps the text for leaving later.
+    // An unknown ID leaves it unlinked; the field lets it go.
     freshDesign->SetDateLinkId("NO-SUCH-ID");
     EXPECT_EQ(freshDesign->GetDateLinkId(), QString());
-    EXPECT_TRUE(field.Designed()->Followers.isEmpty());
+    EXPECT_FALSE(field->Followers().contains(fresh->GetID()));
 }
 
 TEST_F(BarcodeControl, BoundValuesFollowTheBindType)
 {
-    TFollowedControl serial(Panel(), true);
+    TFollowedControl serial(Panel());
     static const struct {
         int bindType;
         bool linked;

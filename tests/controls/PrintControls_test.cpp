@@ -4,7 +4,8 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox", "TQelv1dCode", "TQELVQRCode"};
+static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox",
+                                       "TQelvAreaEdit", "TQelv1dCode", "TQELVQRCode"};
 
 using PrintControlsFactory = ControlsFixture;
 
