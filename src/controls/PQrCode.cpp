@@ -12,6 +12,8 @@ TPCostomQRCode::TPCostomQRCode(QWidget *owner) : TQelvPrintableControl<TXImage>(
 {
     setToolTip(QStringLiteral("QRCode 二维码"));
     SetStretch(true);
+    // Unstretched, the symbol sits at one pixel per module in the top-left corner.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     RegisterDesignedControl();
     FEncoder.SetEncoding(0);
     FEncoder.SetQuietZone(1);

@@ -239,6 +239,30 @@ TEST_F(BarcodeControl, PrintedSymbolsDecodeThroughTheRenderersHook)
     EXPECT_TRUE(barAtBottom);
 }
 
+TEST_F(BarcodeControl, PackageOfThreeSymbolsRendersToAPngThatDecodes)
+{
+    auto *code128 = MakeBarcode(bcCode128B, "SF1234567890", 40, 40, 2);
+    auto *ean = MakeBarcode(bcCodeEAN13, "6901234567892", 40, 220, 3);
+    auto *qr = Make<TQELVQRCode>("TQELVQRCode");
+    qr->setGeometry(500, 60, 150, 150);
+    SetPublishedValue(qr->GetDesign()->GetDesignInstance(), "QRText", QStringLiteral("YT9876543210"));
+    const QList<PrintItem> items = {code128->GetPrintData()->GetPrintItem(0), ean->GetPrintData()->GetPrintItem(0),
+                                    qr->GetPrintData()->GetPrintItem(0)};
+    QImage page = WhitePage();
+    Render(page, items);
+    const QString file = Folder.File("page.png");
+    ASSERT_TRUE(page.save(file, "PNG"));
+    const QImage png(file);
+    ASSERT_FALSE(png.isNull());
+    static const struct { ZXing::BarcodeFormat format; const char *text; } Rows[] = {
+        {ZXing::BarcodeFormat::Code128, "SF1234567890"},
+        {ZXing::BarcodeFormat::EAN13, "6901234567892"},
+        {ZXing::BarcodeFormat::QRCode, "YT9876543210"},
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadArea(png, items[i].Rect(), Rows[i].format).Text, Rows[i].text);
+}
+
 TEST_F(BarcodeControl, TurnedItemsFillTheirRectangle)
 {
     Panel()->resize(800, 700);

@@ -153,6 +153,9 @@ TEST_F(QrCodeControl, PrintItemIsTheBitmapAndDecodesOnThePage)
     SetPublishedValue(design, "PAutoSize", 0);
     EXPECT_FALSE(qr->Stretch());
     EXPECT_FALSE(qr->isHidden());
+    const QImage shown = qr->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::black)) << "one pixel per module from the corner";
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::white));
     EXPECT_FALSE(print->GetPrintItem(0).Stretch());
 }
 
