@@ -269,8 +269,8 @@ void TPBarCodeDesigned::SetBindValue(const QString &value)
 {
     bool take = FBindType >= 0;
     if (FBindType == 3) {
-        const IQELVElment *linked = FControl->LinkedControl ? Supports<IQELVElment>(AsInterface(FControl->LinkedControl)) : nullptr;
-        take = linked && !const_cast<IQELVElment *>(linked)->GetID().trimmed().isEmpty();
+        IQELVElment *linked = Supports<IQELVElment>(AsInterface(FControl->LinkedControl.data()));
+        take = linked && !linked->GetID().trimmed().isEmpty();
     }
     if (take)
         FControl->SetText(ToCodePage(value));
