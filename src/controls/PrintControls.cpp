@@ -2,6 +2,7 @@
 
 #include "PDesignSurface.h"
 #include "PEditDesigned.h"
+#include "PrintRender.h"
 #include "PropCaptions.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TPersonCardCodeEdit", nullptr, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
-    {"TQelv1dCode", nullptr, nullptr},
+    {"TQelv1dCode", Create<TQelv1dCode>, nullptr},
     {"TQelvLine", nullptr, nullptr},
     {"TQelvShape", nullptr, nullptr},
     {"TQelvLetterSN", nullptr, ClearText},
@@ -63,7 +64,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
     {"TQelvCnMoneyEdit", nullptr, nullptr},
     {"TPassWordEdit", nullptr, nullptr},
-    {"TQELVQRCode", nullptr, nullptr},
+    {"TQELVQRCode", Create<TQELVQRCode>, nullptr},
 };
 
 const QStringList FactoryOrder = {
@@ -102,6 +103,12 @@ void RegisterPrintControls()
     TPCostomEdit::RegisterPublished();
     TPEditDesigned::RegisterPublished();
     TPAreaEditDesigned::RegisterPublished();
+    TPCostomBarCode::RegisterPublished();
+    TPBarCodeDesigned::RegisterPublished();
+    TPCostomQRCode::RegisterPublished();
+    TPQRCodeDesigned::RegisterPublished();
+    Barcode1dDrawHook = DrawBarcode1dItem;
+    Code2dDrawHook = DrawCode2dItem;
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);

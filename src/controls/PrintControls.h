@@ -2,6 +2,8 @@
 #include "PComboBox.h"
 #include "PEdit.h"
 #include "PLabel.h"
+#include "PQelvBarCode.h"
+#include "PQrCode.h"
 #include "XStandard.h"
 
 #include <QString>
@@ -44,6 +46,18 @@ public:
     explicit TQELVComboBox(QWidget *owner = nullptr) : TPCostomComboBox(owner) {}
 };
 
+class TQelv1dCode : public TPCostomBarCode {
+    Q_OBJECT
+public:
+    explicit TQelv1dCode(QWidget *owner = nullptr) : TPCostomBarCode(owner) {}
+};
+
+class TQELVQRCode : public TPCostomQRCode {
+    Q_OBJECT
+public:
+    explicit TQELVQRCode(QWidget *owner = nullptr) : TPCostomQRCode(owner) {}
+};
+
 // Makes a control of one final class with the owner as owner and parent.
 using TPrintControlCreator = QWidget *(*)(QWidget *owner);
 
@@ -62,7 +76,7 @@ const QStringList &PrintControlFactoryOrder();
 
 // Start-up of the controls library, called by main() and by test fixtures (static initialisers of
 // a static library may not run): published properties, the class registry of the design surface,
-// the caption tables. Running it again changes nothing.
+// the caption tables, the renderer's barcode and 2-D hooks. Running it again changes nothing.
 void RegisterPrintControls();
 
 // The template page's factory: the name trimmed and upper-cased is compared with the final classes

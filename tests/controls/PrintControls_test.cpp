@@ -5,7 +5,7 @@
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
 static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox",
-                                       "TQelvAreaEdit"};
+                                       "TQelvAreaEdit", "TQelv1dCode", "TQELVQRCode"};
 
 using PrintControlsFactory = ControlsFixture;
 
