@@ -1,6 +1,10 @@
 #include "PrintControls.h"
 
+#include "PCheckBox.h"
 #include "PDesignSurface.h"
+#include "PGrid.h"
+#include "PLine.h"
+#include "PShape.h"
 #include "PropCaptions.h"
 
 #include <QAbstractButton>
@@ -41,21 +45,21 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQELVLabel", Create<TQELVLabel>, ClearText},
     {"TQELVEdit", nullptr, ClearText},
     {"TQELVMemo", Create<TQELVMemo>, ClearText},
-    {"TQELVCheckBox", nullptr, ClearCheckBox},
+    {"TQELVCheckBox", Create<TQELVCheckBox>, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
     {"TQELVComboBox", Create<TQELVComboBox>, nullptr},
     {"TQELVCurrencyEdit", nullptr, nullptr},
     {"TQELVCurrencyLabel", nullptr, nullptr},
     {"TQELVImage", nullptr, nullptr},
-    {"TQELVGrid", nullptr, nullptr},
+    {"TQELVGrid", Create<TQELVGrid>, nullptr},
     {"TQELVDateEdit", nullptr, nullptr},
     {"TQELVZipCodeEdit", nullptr, nullptr},
     {"TPersonCardCodeEdit", nullptr, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
     {"TQelv1dCode", nullptr, nullptr},
-    {"TQelvLine", nullptr, nullptr},
-    {"TQelvShape", nullptr, nullptr},
+    {"TQelvLine", Create<TQelvLine>, nullptr},
+    {"TQelvShape", Create<TQelvShape>, nullptr},
     {"TQelvLetterSN", nullptr, ClearText},
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
@@ -97,6 +101,14 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    TPCostomCheckBox::RegisterPublished();
+    TPCheckBoxDesigned::RegisterPublished();
+    TPCostomGrid::RegisterPublished();
+    TPGridDesigned::RegisterPublished();
+    TPCostomLine::RegisterPublished();
+    TPLineDesigned::RegisterPublished();
+    TPCostomShape::RegisterPublished();
+    TPShapeDesigned::RegisterPublished();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);

@@ -4,7 +4,8 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox"};
+static const QStringList BuiltKinds = {"TQELVLabel", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton", "TQELVComboBox",
+                                       "TQELVGrid", "TQelvLine", "TQelvShape"};
 
 using PrintControlsFactory = ControlsFixture;
 
