@@ -2,7 +2,9 @@
 
 #include "PCheckBox.h"
 #include "PDesignSurface.h"
+#include "PEditDesigned.h"
 #include "PGrid.h"
+#include "PImage.h"
 #include "PLine.h"
 #include "PShape.h"
 #include "PropCaptions.h"
@@ -43,14 +45,14 @@ void ClearCheckBox(QWidget *control)
 // Registration order. A kind that is not built yet has no creator: its name gives nil.
 const QList<TPrintControlClass> ClassRows = {
     {"TQELVLabel", Create<TQELVLabel>, ClearText},
-    {"TQELVEdit", nullptr, ClearText},
+    {"TQELVEdit", Create<TQELVEdit>, ClearText},
     {"TQELVMemo", Create<TQELVMemo>, ClearText},
     {"TQELVCheckBox", Create<TQELVCheckBox>, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
     {"TQELVComboBox", Create<TQELVComboBox>, nullptr},
     {"TQELVCurrencyEdit", nullptr, nullptr},
     {"TQELVCurrencyLabel", nullptr, nullptr},
-    {"TQELVImage", nullptr, nullptr},
+    {"TQELVImage", Create<TQELVImage>, nullptr},
     {"TQELVGrid", Create<TQELVGrid>, nullptr},
     {"TQELVDateEdit", nullptr, nullptr},
     {"TQELVZipCodeEdit", nullptr, nullptr},
@@ -63,7 +65,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvLetterSN", nullptr, ClearText},
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
-    {"TQelvAreaEdit", nullptr, ClearText},
+    {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
     {"TQelvCnMoneyEdit", nullptr, nullptr},
     {"TPassWordEdit", nullptr, nullptr},
     {"TQELVQRCode", nullptr, nullptr},
@@ -109,6 +111,12 @@ void RegisterPrintControls()
     TPLineDesigned::RegisterPublished();
     TPCostomShape::RegisterPublished();
     TPShapeDesigned::RegisterPublished();
+    TPCostomImage::RegisterPublished();
+    TPImageDesigned::RegisterPublished();
+    TQelvBaseEdit::RegisterPublished();
+    TPCostomEdit::RegisterPublished();
+    TPEditDesigned::RegisterPublished();
+    TPAreaEditDesigned::RegisterPublished();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);
@@ -181,7 +189,7 @@ const QList<TToolboxGetter> &ToolboxGetters()
     return Getters;
 }
 
-QString EditClassName() { return QStringLiteral("TQELVEdit"); }
+QString EditClassName() { return QString::fromLatin1(TQELVEdit::staticMetaObject.className()); }
 QString CheckBoxClassName() { return QStringLiteral("TQELVCheckBox"); }
 QString ComboBoxClassName() { return QString::fromLatin1(TQELVComboBox::staticMetaObject.className()); }
 QString LabelClassName() { return QString::fromLatin1(TQELVLabel::staticMetaObject.className()); }
@@ -215,5 +223,5 @@ QString AztecClassName() { return QString(); }
 QString GridMatrixClassName() { return QString(); }
 QString GoodsSNClassName() { return QStringLiteral("TQelvGoodsSN"); }
 QString PaperSNClassName() { return QStringLiteral("TQelvPaperSN"); }
-QString AreaEditClassName() { return QStringLiteral("TQelvAreaEdit"); }
+QString AreaEditClassName() { return QString::fromLatin1(TQelvAreaEdit::staticMetaObject.className()); }
 QString PassWordEditClassName() { return QStringLiteral("TPassWordEdit"); }

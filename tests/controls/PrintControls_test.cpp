@@ -4,8 +4,8 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton", "TQELVComboBox",
-                                       "TQELVGrid", "TQelvLine", "TQelvShape"};
+static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton",
+                                       "TQELVComboBox", "TQELVImage", "TQELVGrid", "TQelvLine", "TQelvShape", "TQelvAreaEdit"};
 
 using PrintControlsFactory = ControlsFixture;
 
