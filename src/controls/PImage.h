@@ -46,6 +46,8 @@ public:
     void PrepareImageCache();
     // Hides and shows the control so it repaints.
     void RefreshControl();
+    // IQELVElment: an image's Refresh repaints it.
+    void Refresh() override { RefreshControl(); }
     // The design object, made on first use.
     TPImageDesigned *ImageDesign();
 
