@@ -141,6 +141,8 @@ TEST_F(ImageControl, TurnedPicturesPrintTurnedCounterClockwise)
         EXPECT_TRUE(IsRed(picture.pixel(c.RedAt)));
         EXPECT_FALSE(IsRed(picture.pixel(picture.width() / 2, picture.height() / 2)));
         EXPECT_EQ(item.Rotation(), 0);
+        const TRect rect = item.Rect();
+        EXPECT_EQ(QSize(rect.Right - rect.Left, rect.Bottom - rect.Top), c.Size) << "the rectangle turns with the picture";
     }
 }
 
