@@ -135,7 +135,7 @@ bool TPCostomImage::SavePictureToFile(const QString &fileName) const
 void TPCostomImage::PickImage()
 {
     const QString fileName = MessageSink()->OpenFileName(QString(), QString(),
-                                                         QStringLiteral("图像文件(JPEG,BMP) (*.jpg *.bmp)"));
+                                                         QStringLiteral("图像文件(JPEG,BMP)|*.jpg;*.bmp"));
     if (fileName.isEmpty())
         return;
     if (QFile::exists(fileName)) {

@@ -7,12 +7,14 @@
 #include "PictureTexts.h"
 #include "PrintItem.h"
 #include "ProcessValues.h"
+#include "MessageSink.h"
 #include "PublishedProps.h"
 #include "TemplateTwoPassLoad.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 namespace {
@@ -253,4 +255,39 @@ TEST_F(ImageControl, DefaultPictureAndATemplateRoundTrip)
     EXPECT_EQ(again->Graphic()->Image().size(), QSize(70, 50));
     EXPECT_TRUE(QFile::exists(ImageCacheFileName(id))) << "loading the template caches the picture under its ID";
     EXPECT_EQ(SaveTemplateXml(loaded.get(), &owner).toStdString(), saved.toStdString());
+}
+
+TEST_F(ImageControl, DoubleClickPicksABitmapThatIsCachedAndPrintedAsJpeg)
+{
+    QImage bitmap(30, 20, QImage::Format_RGB32);
+    bitmap.fill(qRgb(0, 128, 0));
+    QDir().mkpath(Folder.File("pick"));
+    ASSERT_TRUE(bitmap.save(Folder.File("pick/green.bmp"), "BMP"));
+    TRecordingMessageSink sink;
+    TMessageSinkGuard guard(&sink);
+    TQELVImage image(Panel());
+    image.setGeometry(0, 0, 30, 20);
+
+    sink.TextAnswers = {QString(QChar(0x1b))};
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&image, &click);
+    ASSERT_EQ(sink.Requests.size(), 1u);
+    EXPECT_EQ(sink.Requests[0].Kind, "open");
+    EXPECT_TRUE(sink.Requests[0].Text.endsWith(QStringLiteral("图像文件(JPEG,BMP)|*.jpg;*.bmp")));
+    EXPECT_FALSE(image.HasPicture()) << "a cancelled dialog changes nothing";
+    EXPECT_FALSE(image.FromFileFlag);
+
+    sink.TextAnswers = {Folder.File("pick/green.bmp")};
+    QApplication::sendEvent(&image, &click);
+    ASSERT_TRUE(image.HasPicture());
+    EXPECT_TRUE(image.FromFileFlag);
+    EXPECT_EQ(image.PictureFile, ImageCacheFileName(image.GetID()));
+    QFile cached(image.PictureFile);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cached.readAll().startsWith("\xFF\xD8")) << "the cache file is a JPEG, whatever was picked";
+    PrintItem item = image.GetPrintData()->GetPrintItem(0);
+    const QImage printed = ItemPicture(item);
+    ASSERT_EQ(printed.size(), QSize(30, 20));
+    EXPECT_GT(qGreen(printed.pixel(15, 10)), 100);
+    EXPECT_LT(qRed(printed.pixel(15, 10)), 60);
 }
