@@ -290,4 +290,11 @@ TEST_F(ImageControl, DoubleClickPicksABitmapThatIsCachedAndPrintedAsJpeg)
     ASSERT_EQ(printed.size(), QSize(30, 20));
     EXPECT_GT(qGreen(printed.pixel(15, 10)), 100);
     EXPECT_LT(qRed(printed.pixel(15, 10)), 60);
+
+    // ImageData written over the picked bitmap: the picture becomes that JPEG, as the template stores it.
+    const QByteArray jpeg = MarkedJpeg(24, 18);
+    image.ImageDesign()->SetImageBase64(BufferToBase64(jpeg.constData(), jpeg.size()));
+    ASSERT_NE(dynamic_cast<JpegImage *>(image.Graphic()), nullptr);
+    EXPECT_EQ(image.Graphic()->Image().size(), QSize(24, 18));
+    EXPECT_EQ(image.ImageDesign()->GetImageData(), BufferToBase64(jpeg.constData(), jpeg.size()));
 }
