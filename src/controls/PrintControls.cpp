@@ -1,7 +1,12 @@
 #include "PrintControls.h"
 
+#include "PCheckBox.h"
 #include "PDesignSurface.h"
 #include "PEditDesigned.h"
+#include "PGrid.h"
+#include "PImage.h"
+#include "PLine.h"
+#include "PShape.h"
 #include "PrintRender.h"
 #include "PropCaptions.h"
 
@@ -43,21 +48,21 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQELVLabel", Create<TQELVLabel>, ClearText},
     {"TQELVEdit", Create<TQELVEdit>, ClearText},
     {"TQELVMemo", Create<TQELVMemo>, ClearText},
-    {"TQELVCheckBox", nullptr, ClearCheckBox},
+    {"TQELVCheckBox", Create<TQELVCheckBox>, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
     {"TQELVComboBox", Create<TQELVComboBox>, nullptr},
     {"TQELVCurrencyEdit", nullptr, nullptr},
     {"TQELVCurrencyLabel", nullptr, nullptr},
-    {"TQELVImage", nullptr, nullptr},
-    {"TQELVGrid", nullptr, nullptr},
+    {"TQELVImage", Create<TQELVImage>, nullptr},
+    {"TQELVGrid", Create<TQELVGrid>, nullptr},
     {"TQELVDateEdit", nullptr, nullptr},
     {"TQELVZipCodeEdit", nullptr, nullptr},
     {"TPersonCardCodeEdit", nullptr, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
     {"TQelv1dCode", Create<TQelv1dCode>, nullptr},
-    {"TQelvLine", nullptr, nullptr},
-    {"TQelvShape", nullptr, nullptr},
+    {"TQelvLine", Create<TQelvLine>, nullptr},
+    {"TQelvShape", Create<TQelvShape>, nullptr},
     {"TQelvLetterSN", nullptr, ClearText},
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
@@ -99,6 +104,16 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    TPCostomCheckBox::RegisterPublished();
+    TPCheckBoxDesigned::RegisterPublished();
+    TPCostomGrid::RegisterPublished();
+    TPGridDesigned::RegisterPublished();
+    TPCostomLine::RegisterPublished();
+    TPLineDesigned::RegisterPublished();
+    TPCostomShape::RegisterPublished();
+    TPShapeDesigned::RegisterPublished();
+    TPCostomImage::RegisterPublished();
+    TPImageDesigned::RegisterPublished();
     TQelvBaseEdit::RegisterPublished();
     TPCostomEdit::RegisterPublished();
     TPEditDesigned::RegisterPublished();

@@ -4,8 +4,9 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox",
-                                       "TQelvAreaEdit", "TQelv1dCode", "TQELVQRCode"};
+static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton",
+                                       "TQELVComboBox", "TQELVImage", "TQELVGrid", "TQelvLine", "TQelvShape", "TQelvAreaEdit",
+                                       "TQelv1dCode", "TQELVQRCode"};
 
 using PrintControlsFactory = ControlsFixture;
 
