@@ -1,5 +1,6 @@
 #include "PrintControls.h"
 
+#include "CellControls.h"
 #include "PDesignSurface.h"
 #include "PropCaptions.h"
 
@@ -44,13 +45,13 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQELVCheckBox", nullptr, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
     {"TQELVComboBox", Create<TQELVComboBox>, nullptr},
-    {"TQELVCurrencyEdit", nullptr, nullptr},
-    {"TQELVCurrencyLabel", nullptr, nullptr},
+    {"TQELVCurrencyEdit", Create<TQELVCurrencyEdit>, nullptr},
+    {"TQELVCurrencyLabel", Create<TQELVCurrencyLabel>, nullptr},
     {"TQELVImage", nullptr, nullptr},
     {"TQELVGrid", nullptr, nullptr},
-    {"TQELVDateEdit", nullptr, nullptr},
-    {"TQELVZipCodeEdit", nullptr, nullptr},
-    {"TPersonCardCodeEdit", nullptr, nullptr},
+    {"TQELVDateEdit", Create<TQELVDateEdit>, nullptr},
+    {"TQELVZipCodeEdit", Create<TQELVZipCodeEdit>, nullptr},
+    {"TPersonCardCodeEdit", Create<TPersonCardCodeEdit>, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
     {"TQelv1dCode", nullptr, nullptr},
@@ -60,8 +61,8 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
     {"TQelvAreaEdit", nullptr, ClearText},
-    {"TQelvCnMoneyEdit", nullptr, nullptr},
-    {"TPassWordEdit", nullptr, nullptr},
+    {"TQelvCnMoneyEdit", Create<TQelvCnMoneyEdit>, nullptr},
+    {"TPassWordEdit", Create<TPassWordEdit>, nullptr},
     {"TQELVQRCode", nullptr, nullptr},
 };
 
@@ -97,6 +98,7 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    RegisterCellControls();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);

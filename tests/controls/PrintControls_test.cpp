@@ -4,7 +4,9 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox"};
+static const QStringList BuiltKinds = QStringList{"TQELVLabel", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox"}
+    + QStringList{"TQELVCurrencyEdit", "TQELVCurrencyLabel", "TQELVDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit",
+                  "TQelvCnMoneyEdit", "TPassWordEdit"};
 
 using PrintControlsFactory = ControlsFixture;
 
