@@ -283,3 +283,15 @@ void DecodeStreamEx(QIODevice *input, QIODevice *output)
     const QByteArray bytes = DecodeBytes(ToCodePage(text));
     output->write(bytes);
 }
+
+QByteArray DecodeBytesEx(const QString &text)
+{
+    QByteArray source = ToCodePage(text);
+    QBuffer input(&source);
+    input.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    QBuffer output(&bytes);
+    output.open(QIODevice::WriteOnly);
+    DecodeStreamEx(&input, &output);
+    return bytes;
+}

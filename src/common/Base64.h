@@ -29,3 +29,5 @@ QString EncodeStreamEx(QIODevice *stream);
 // Decodes the whole input (from position 0) and appends at the output's position; nothing unless
 // both are given.
 void DecodeStreamEx(QIODevice *input, QIODevice *output);
+// The bytes behind a "_" base64 text (pictures and streams stored as text).
+QByteArray DecodeBytesEx(const QString &text);

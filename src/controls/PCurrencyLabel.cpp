@@ -286,7 +286,7 @@ void TPCurrencyLabelDesigned::RegisterPublished()
                             [](const D *d) { return d->Label()->MoneyFlagType; },
                             [](D *d, int v) { d->Label()->MoneyFlagType = v; d->Label()->BuildCaption(); })
          << EnumProperty<D>("QELVCurrencyEditLink", {"CLNone", "CLOne"},
-                            [](const D *d) { return d->Label()->Link() ? CLOne : CLNone; }, [](D *, int) {})
+                            [](const D *d) { return int(d->Label()->Link() ? TQELVCurrencyEditLink::CLOne : TQELVCurrencyEditLink::CLNone); }, [](D *, int) {})
          << CharProperty<D>("DateLinkId", [](const D *d) { return d->Label()->Link() ? d->Label()->Link()->ID() : QString(); },
                             [](D *d, const QString &v) { d->Label()->LinkToEdit(v); })
          << boolRow("ForceShowEndText", &TPCostomCurrencyLabel::ForceShowEndText, rebuilt)

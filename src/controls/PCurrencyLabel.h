@@ -6,7 +6,8 @@
 class TPCostomCurrencyEdit;
 
 enum TQELVCurrencyMoneyFlagType { CMFT_CN, CMFT_US, CMFT_UR, CMFT_EN };
-enum TQELVCurrencyEditLink { CLNone, CLOne };
+// Scoped: the text field's link enumeration uses the same value names.
+enum class TQELVCurrencyEditLink { CLNone, CLOne };
 
 // A label that draws its display text on its bottom edge ("￥" when the text is empty).
 class TCustomQELVCurrencyLabel : public QWidget {

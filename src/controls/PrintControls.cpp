@@ -2,6 +2,7 @@
 
 #include "CellControls.h"
 #include "PDesignSurface.h"
+#include "PEditDesigned.h"
 #include "PropCaptions.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,7 @@ void ClearCheckBox(QWidget *control)
 // Registration order. A kind that is not built yet has no creator: its name gives nil.
 const QList<TPrintControlClass> ClassRows = {
     {"TQELVLabel", Create<TQELVLabel>, ClearText},
-    {"TQELVEdit", nullptr, ClearText},
+    {"TQELVEdit", Create<TQELVEdit>, ClearText},
     {"TQELVMemo", Create<TQELVMemo>, ClearText},
     {"TQELVCheckBox", nullptr, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
@@ -60,7 +61,7 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvLetterSN", nullptr, ClearText},
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
-    {"TQelvAreaEdit", nullptr, ClearText},
+    {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
     {"TQelvCnMoneyEdit", Create<TQelvCnMoneyEdit>, nullptr},
     {"TPassWordEdit", Create<TPassWordEdit>, nullptr},
     {"TQELVQRCode", nullptr, nullptr},
@@ -98,6 +99,10 @@ void RegisterPrintControls()
     TPLabelDesigned::RegisterPublished();
     TPCostomComboBox::RegisterPublished();
     TPComboBoxDesigned::RegisterPublished();
+    TQelvBaseEdit::RegisterPublished();
+    TPCostomEdit::RegisterPublished();
+    TPEditDesigned::RegisterPublished();
+    TPAreaEditDesigned::RegisterPublished();
     RegisterCellControls();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
@@ -171,7 +176,7 @@ const QList<TToolboxGetter> &ToolboxGetters()
     return Getters;
 }
 
-QString EditClassName() { return QStringLiteral("TQELVEdit"); }
+QString EditClassName() { return QString::fromLatin1(TQELVEdit::staticMetaObject.className()); }
 QString CheckBoxClassName() { return QStringLiteral("TQELVCheckBox"); }
 QString ComboBoxClassName() { return QString::fromLatin1(TQELVComboBox::staticMetaObject.className()); }
 QString LabelClassName() { return QString::fromLatin1(TQELVLabel::staticMetaObject.className()); }
@@ -205,5 +210,5 @@ QString AztecClassName() { return QString(); }
 QString GridMatrixClassName() { return QString(); }
 QString GoodsSNClassName() { return QStringLiteral("TQelvGoodsSN"); }
 QString PaperSNClassName() { return QStringLiteral("TQelvPaperSN"); }
-QString AreaEditClassName() { return QStringLiteral("TQelvAreaEdit"); }
+QString AreaEditClassName() { return QString::fromLatin1(TQelvAreaEdit::staticMetaObject.className()); }
 QString PassWordEditClassName() { return QStringLiteral("TPassWordEdit"); }

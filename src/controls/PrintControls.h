@@ -1,5 +1,6 @@
 #pragma once
 #include "PComboBox.h"
+#include "PEdit.h"
 #include "PLabel.h"
 #include "XStandard.h"
 
@@ -11,6 +12,18 @@ class TQELVLabel : public TPCostomLabel {
     Q_OBJECT
 public:
     explicit TQELVLabel(QWidget *owner = nullptr) : TPCostomLabel(owner) {}
+};
+
+class TQELVEdit : public TPCostomEdit {
+    Q_OBJECT
+public:
+    explicit TQELVEdit(QWidget *owner = nullptr) : TPCostomEdit(owner) {}
+};
+
+class TQelvAreaEdit : public TPCostomAreaEdit {
+    Q_OBJECT
+public:
+    explicit TQelvAreaEdit(QWidget *owner = nullptr) : TPCostomAreaEdit(owner) {}
 };
 
 class TQELVMemo : public TXMemo {

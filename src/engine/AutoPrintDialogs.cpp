@@ -8,18 +8,12 @@
 #include "XBitBtn.h"
 
 #include <QKeyEvent>
+#include "DialogParts.h"
+
 #include <QLabel>
 #include <QTimer>
 
 namespace {
-
-QLabel *NewLabel(QWidget *owner, const QString &name, const QString &caption, const QRect &geometry)
-{
-    auto *label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
 
 TJvValidateEdit *NewTimesEdit(QWidget *owner, const QString &name, const QRect &geometry)
 {
@@ -91,10 +85,7 @@ TFrmAutoPrints::TFrmAutoPrints(QWidget *owner)
     Label2 = NewLabel(this, QStringLiteral("Label2"), QString(), QRect(16, 108, 428, 48));
     Label2->setAlignment(Qt::AlignCenter);
     SetLabelLook(Label2, 14, false, Qt::blue);
-    cyBitBtn1 = new TXBitBtn(this);
-    cyBitBtn1->setObjectName(QStringLiteral("cyBitBtn1"));
-    cyBitBtn1->setText(QStringLiteral("终止打印(按Esc键)"));
-    cyBitBtn1->setGeometry(140, 168, 180, 36);
+    cyBitBtn1 = NewCaptionedChild<TXBitBtn>(this, QStringLiteral("cyBitBtn1"), QStringLiteral("终止打印(按Esc键)"), QRect(140, 168, 180, 36));
     connect(cyBitBtn1, &QPushButton::clicked, this, [this] { cyBitBtn1Click(); });
 
     Timer1 = new QTimer(this);

@@ -8,14 +8,7 @@ void Base64ToGraphic(TGraphic *graphic, const QString &text)
 {
     if (!graphic)
         return;
-    QByteArray source = ToCodePage(text);
-    QBuffer input(&source);
-    input.open(QIODevice::ReadOnly);
-    QByteArray bytes;
-    QBuffer output(&bytes);
-    output.open(QIODevice::WriteOnly);
-    DecodeStreamEx(&input, &output);
-    output.close();
+    const QByteArray bytes = DecodeBytesEx(text);
     if (!bytes.isEmpty())
         graphic->LoadFromBytes(bytes);
 }

@@ -15,17 +15,6 @@ QString EncodeBytes(QByteArray bytes)
     return EncodeStreamEx(&stream);
 }
 
-QByteArray DecodeText(const QString &text)
-{
-    QByteArray source = ToCodePage(text);
-    QBuffer input(&source);
-    input.open(QIODevice::ReadOnly);
-    QByteArray bytes;
-    QBuffer output(&bytes);
-    output.open(QIODevice::WriteOnly);
-    DecodeStreamEx(&input, &output);
-    return bytes;
-}
 
 } // namespace
 
@@ -52,7 +41,7 @@ void SetBase64ToImg(TGraphic *graphic, const QString &text)
     if (!graphic)
         return;
     try {
-        const QByteArray bytes = DecodeText(text);
+        const QByteArray bytes = DecodeBytesEx(text);
         if (bytes.size() >= 8)
             graphic->LoadFromBytes(bytes);
     } catch (...) {
@@ -71,7 +60,7 @@ void Base64ToBuffer(const QString &text, QByteArray &block, qint64 &size)
     block = QByteArray();
     size = 0;
     try {
-        const QByteArray bytes = DecodeText(text);
+        const QByteArray bytes = DecodeBytesEx(text);
         size = bytes.size();
         if (size > 0)
             block = bytes;

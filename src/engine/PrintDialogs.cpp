@@ -9,20 +9,14 @@
 #include "XStandard.h"
 
 #include <QComboBox>
+#include "DialogParts.h"
+
 #include <QLabel>
 #include <QPainter>
 
 bool PrinterChosen = false;
 
 namespace {
-
-QLabel *NewLabel(QWidget *owner, const QString &name, const QString &caption, const QRect &geometry)
-{
-    auto *label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
 
 TIntEdit *NewOffsetEdit(QWidget *owner, const QString &name, const QString &hint, const QRect &geometry)
 {
@@ -120,14 +114,8 @@ TFrmPrintOffSet::TFrmPrintOffSet(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("设置打印偏移"));
     setFixedSize(400, 260);
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("偏移类型"), QRect(16, 16, 80, 20));
-    OffSetRd1 = new TXRadioButton(this);
-    OffSetRd1->setObjectName(QStringLiteral("OffSetRd1"));
-    OffSetRd1->setText(QStringLiteral("像素(更精确)"));
-    OffSetRd1->setGeometry(104, 14, 120, 24);
-    OffSetRd2 = new TXRadioButton(this);
-    OffSetRd2->setObjectName(QStringLiteral("OffSetRd2"));
-    OffSetRd2->setText(QStringLiteral("毫米"));
-    OffSetRd2->setGeometry(232, 14, 80, 24);
+    OffSetRd1 = NewCaptionedChild<TXRadioButton>(this, QStringLiteral("OffSetRd1"), QStringLiteral("像素(更精确)"), QRect(104, 14, 120, 24));
+    OffSetRd2 = NewCaptionedChild<TXRadioButton>(this, QStringLiteral("OffSetRd2"), QStringLiteral("毫米"), QRect(232, 14, 80, 24));
 
     Label2 = NewLabel(this, QStringLiteral("Label2"), QStringLiteral("打印偏移左右"), QRect(16, 52, 90, 20));
     Label2->setToolTip(LeftRightHint);
@@ -180,10 +168,7 @@ TDefaultPrintFrm::TDefaultPrintFrm(QWidget *owner, PrinterDevice *printer) : QDi
 {
     setWindowTitle(QStringLiteral("设置模板默认打印机"));
     setFixedSize(380, 150);
-    XCheckBox1 = new TXCheckBox(this);
-    XCheckBox1->setObjectName(QStringLiteral("XCheckBox1"));
-    XCheckBox1->setText(QStringLiteral("启用模板默认打印机"));
-    XCheckBox1->setGeometry(16, 14, 300, 24);
+    XCheckBox1 = NewCaptionedChild<TXCheckBox>(this, QStringLiteral("XCheckBox1"), QStringLiteral("启用模板默认打印机"), QRect(16, 14, 300, 24));
 
     PrintList = new QComboBox(this);
     PrintList->setObjectName(QStringLiteral("PrintList"));
@@ -193,10 +178,7 @@ TDefaultPrintFrm::TDefaultPrintFrm(QWidget *owner, PrinterDevice *printer) : QDi
         PrintList->addItem(PrinterIcon(0), name, 0);
     PrintList->setCurrentIndex(-1);
 
-    XButton1 = new TXButton(this);
-    XButton1->setObjectName(QStringLiteral("XButton1"));
-    XButton1->setText(QStringLiteral("确定"));
-    XButton1->setGeometry(274, 104, 90, 30);
+    XButton1 = NewCaptionedChild<TXButton>(this, QStringLiteral("XButton1"), QStringLiteral("确定"), QRect(274, 104, 90, 30));
     connect(XButton1, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -6,20 +6,14 @@
 #include "XStandard.h"
 
 #include <QHeaderView>
+#include "DialogParts.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
 namespace {
-
-QLabel *NewLabel(QWidget *owner, const QString &name, const QString &caption, const QRect &geometry)
-{
-    auto *label = new QLabel(caption, owner);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
 
 TXButton *NewOkButton(QWidget *owner, const QPoint &position)
 {
@@ -94,14 +88,8 @@ TFrmPrintAutoPaperSetting::TFrmPrintAutoPaperSetting(QWidget *owner) : QDialog(o
 
     XButton1 = NewOkButton(this, QPoint(293, 150));
 
-    XRadioButton1 = new TXRadioButton(this);
-    XRadioButton1->setObjectName(QStringLiteral("XRadioButton1"));
-    XRadioButton1->setText(QStringLiteral("单份打印[适用于针式打印机+复写纸]"));
-    XRadioButton1->setGeometry(16, 190, 360, 22);
-    XRadioButton2 = new TXRadioButton(this);
-    XRadioButton2->setObjectName(QStringLiteral("XRadioButton2"));
-    XRadioButton2->setText(QStringLiteral("多份打印[适用于激光、喷墨打印机+可撕断A4纸]"));
-    XRadioButton2->setGeometry(16, 216, 360, 22);
+    XRadioButton1 = NewCaptionedChild<TXRadioButton>(this, QStringLiteral("XRadioButton1"), QStringLiteral("单份打印[适用于针式打印机+复写纸]"), QRect(16, 190, 360, 22));
+    XRadioButton2 = NewCaptionedChild<TXRadioButton>(this, QStringLiteral("XRadioButton2"), QStringLiteral("多份打印[适用于激光、喷墨打印机+可撕断A4纸]"), QRect(16, 216, 360, 22));
     Label5 = NewLabel(this, QStringLiteral("Label5"), QStringLiteral("打印份数"), QRect(16, 246, 60, 20));
     CopiesEdit = new TIntEdit(this);
     CopiesEdit->setObjectName(QStringLiteral("CopiesEdit"));
@@ -129,10 +117,7 @@ TFrmPrintSettings::TFrmPrintSettings(QWidget *owner) : QDialog(owner)
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("此功能必须使用<快速连续打印>时才生效"),
                       QRect(16, 10, 400, 20));
     Label1->setTextFormat(Qt::PlainText);
-    CBBoUserPrintSetting = new TXCheckBox(this);
-    CBBoUserPrintSetting->setObjectName(QStringLiteral("CBBoUserPrintSetting"));
-    CBBoUserPrintSetting->setText(QStringLiteral("使用打印布局"));
-    CBBoUserPrintSetting->setGeometry(16, 36, 200, 24);
+    CBBoUserPrintSetting = NewCaptionedChild<TXCheckBox>(this, QStringLiteral("CBBoUserPrintSetting"), QStringLiteral("使用打印布局"), QRect(16, 36, 200, 24));
 
     Label2 = NewLabel(this, QStringLiteral("Label2"), QStringLiteral("每份宽度[毫米]"), QRect(16, 70, 100, 20));
     EdPrintXWidth = new TIntEdit(this);

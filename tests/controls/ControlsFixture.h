@@ -10,8 +10,20 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+
+// Types the text key by key; characters outside Latin-1 go as key events that carry only their text.
+inline void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
 
 class ControlsFixture : public ::testing::Test {
 protected:

@@ -135,7 +135,7 @@ TEST_F(CurrencyControls, AmountReachesTheLinkedLabelAndThePaper)
     QObject *labelDesign = label->GetDesign()->GetDesignInstance();
     SetPublishedValue(labelDesign, "DateLinkId", edit->GetID());
     EXPECT_EQ(label->Link(), edit);
-    EXPECT_EQ(GetPublishedValue(labelDesign, "QELVCurrencyEditLink").toInt(), int(CLOne));
+    EXPECT_EQ(GetPublishedValue(labelDesign, "QELVCurrencyEditLink").toInt(), int(TQELVCurrencyEditLink::CLOne));
     EXPECT_EQ(edit->LinkedIds, QStringList{label->GetID()});
 
     Supports<IQELVExprFloatValue>(edit->GetDesign())->SetFloatValue(1409.5);

@@ -4,7 +4,8 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = QStringList{"TQELVLabel", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox"}
+static const QStringList BuiltKinds = QStringList{"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVRadioButton",
+                                                   "TQELVComboBox", "TQelvAreaEdit"}
     + QStringList{"TQELVCurrencyEdit", "TQELVCurrencyLabel", "TQELVDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit",
                   "TQelvCnMoneyEdit", "TPassWordEdit"};
 
