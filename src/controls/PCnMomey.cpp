@@ -5,24 +5,27 @@
 #include "MessageBoxes.h"
 #include "PrintItem.h"
 
-#include <QRegularExpressionValidator>
 
 TCustomCnMoneyEdit::TCustomCnMoneyEdit(QWidget *owner) : TPCustomZipCodeEdit(owner)
 {
     RebuildCells();
     resize(width(), 50);
     FCellsAtTop = true;
-    FInput = new QLineEdit(this);
-    // Digits only: a sign or a sixth digit never gets in, so the value stays within 0 to 99999.
-    FInput->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), FInput));
-    FInput->setMaxLength(5);
+    FInput = new TQelvBaseEdit(this);
+    // Whole yuan from 0 to 99999: a sign or a sixth digit never gets in.
+    FInput->SetDisplayFormat(dfInteger);
+    FInput->SetMaxLength(5);
+    FInput->SetHasMaxValue(true);
+    FInput->SetMaxValue(MaxMoney);
+    FInput->SetHasMinValue(true);
+    FInput->SetMinValue(0);
     FInput->resize(50, FInput->sizeHint().height());
     FCaption = new QLabel(QStringLiteral("输入金额->"), this);
     QPalette captionPalette = FCaption->palette();
     captionPalette.setColor(QPalette::WindowText, TColorToQColor(clBlue));
     FCaption->setPalette(captionPalette);
     FCaption->resize(65, FCaption->sizeHint().height());
-    connect(FInput, &QLineEdit::textChanged, this, [this] { OnValueChange(); });
+    FInput->OnChange = [this](QObject *) { OnValueChange(); };
     HideButton();
     SetZipCodeEditWidth(35);
     ArrangeCells();
@@ -40,7 +43,7 @@ void TCustomCnMoneyEdit::InitCell(TXEdit *cell)
 
 int TCustomCnMoneyEdit::InputValue() const
 {
-    return FInput ? FInput->text().toInt() : 0;
+    return FInput ? FInput->AsInteger() : 0;
 }
 
 void TCustomCnMoneyEdit::SetValueText(const QString &text)
@@ -54,7 +57,7 @@ void TCustomCnMoneyEdit::SetValueText(const QString &text)
         ShowWarning(QStringLiteral("代收货款金额[%1]无效：只能是0到%2的整数").arg(text).arg(MaxMoney));
         return;
     }
-    FInput->setText(QString::number(qint64(number)));
+    FInput->SetText(QString::number(qint64(number)));
 }
 
 QString TCustomCnMoneyEdit::GetValueText() const
@@ -150,7 +153,7 @@ PrintItem TPCnMoneyEditPrintData::GetPrintItem(int index)
         return CellPrintItem(index);
     if (index != FMoney->CellsLength())
         return PrintItem();
-    const QLineEdit *input = FMoney->InputBox();
+    const TQelvBaseEdit *input = FMoney->InputBox();
     const QString text = input->text();
     TPrintItemRecipe recipe;
     recipe.OffsetX = input->x() + FMoney->PrintSmallMoneyOffSetX;

@@ -1,8 +1,8 @@
 #pragma once
+#include "PBaseEdit.h"
 #include "PZipCodeEdit.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
 // The cash-on-delivery amount of express waybills: a whole number of yuan (0 to 99999) typed in an
 // input box, shown as capital numerals in five read-only cells with "￥" before the highest digit.
@@ -21,7 +21,7 @@ public:
     void SetStoreFlag(int flag) override { FMoneyStoreFlag = flag; }
     QString GetValueText() const override;
 
-    QLineEdit *InputBox() const { return FInput; }
+    TQelvBaseEdit *InputBox() const { return FInput; }
     QLabel *CaptionLabel() const { return FCaption; }
     void PlaceInputControls();
 
@@ -40,7 +40,7 @@ protected:
 private:
     void OnValueChange();
     int InputValue() const;
-    QLineEdit *FInput = nullptr;
+    TQelvBaseEdit *FInput = nullptr;
     QLabel *FCaption = nullptr;
     int FMoneyStoreFlag = 1101;
 };

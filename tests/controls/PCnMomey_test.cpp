@@ -78,7 +78,7 @@ TEST_F(CnMoneyControl, PrintsCellsAndOnRequestTheFigures)
     const QList<PrintItem> items = PrintItemsOf(money);
     ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(PrintItemText(items[5]), "1234");
-    const QLineEdit *input = money->InputBox();
+    const TQelvBaseEdit *input = money->InputBox();
     EXPECT_EQ(items[5].UnrotatedRect().Left, money->x() + input->x());
     EXPECT_EQ(items[5].Rect().Left, money->x() + input->x() + 7);
 }
