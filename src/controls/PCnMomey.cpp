@@ -116,6 +116,22 @@ std::unique_ptr<TQelvBasePrint> TCustomCnMoneyEdit::NewPrintData()
     return std::make_unique<TPCnMoneyEditPrintData>(this);
 }
 
+void TCustomCnMoneyEdit::RegisterPublished()
+{
+    using C = TCustomCnMoneyEdit;
+    RegisterPublishedProperties(&staticMetaObject, {
+        BoolProperty<C>("BoShowMoneyEditRight", [](const C *c) { return c->BoShowMoneyEditRight; },
+                        [](C *c, bool v) { c->BoShowMoneyEditRight = v; }),
+        BoolProperty<C>("BoPrintSmallMoney", [](const C *c) { return c->BoPrintSmallMoney; },
+                        [](C *c, bool v) { c->BoPrintSmallMoney = v; }),
+        NumProperty<C>("PrintSmallMoneyOffSetX", [](const C *c) { return c->PrintSmallMoneyOffSetX; },
+                       [](C *c, qint64 v) { c->PrintSmallMoneyOffSetX = int(v); }),
+        NumProperty<C>("PrintSmallMoneyOffSetY", [](const C *c) { return c->PrintSmallMoneyOffSetY; },
+                       [](C *c, qint64 v) { c->PrintSmallMoneyOffSetY = int(v); }),
+        NumProperty<C>("UiMoneyOffSetX", [](const C *c) { return c->UiMoneyOffSetX; }, [](C *c, qint64 v) { c->UiMoneyOffSetX = int(v); }),
+    });
+}
+
 void TPCnMoneyEditDesigned::RegisterPublished()
 {
     using D = TPCnMoneyEditDesigned;

@@ -32,6 +32,8 @@ public:
     int UiMoneyOffSetX = 0;
     std::function<void(QObject *sender)> OnMoneyChange;
 
+    static void RegisterPublished();
+
 protected:
     std::unique_ptr<TQelvBaseDesigned> NewDesign() override;
     std::unique_ptr<TQelvBasePrint> NewPrintData() override;

@@ -108,6 +108,14 @@ void TPCostomCurrencyEdit::SetLink(TPCostomCurrencyLabel *label)
         label->LinkedEditId = ID();
 }
 
+void TPCostomCurrencyEdit::RegisterPublished()
+{
+    using C = TPCostomCurrencyEdit;
+    RegisterPublishedProperties(&staticMetaObject, {
+        BoolProperty<C>("BoPrintLabel", [](const C *c) { return c->BoPrintLabel; }, [](C *c, bool v) { c->BoPrintLabel = v; }),
+    });
+}
+
 std::unique_ptr<TQelvBaseDesigned> TPCostomCurrencyEdit::NewDesign()
 {
     return std::make_unique<TPCurrencyEditDesigned>(this);

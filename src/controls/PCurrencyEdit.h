@@ -37,6 +37,8 @@ public:
     bool BoPrintJiao = false;   // true: the jiao cell is not printed
     bool BoPrintFen = false;    // true: the fen cell is not printed
 
+    static void RegisterPublished();
+
 protected:
     std::unique_ptr<TQelvBaseDesigned> NewDesign() override;
     std::unique_ptr<TQelvBasePrint> NewPrintData() override;

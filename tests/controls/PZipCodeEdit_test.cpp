@@ -144,10 +144,13 @@ TEST_F(CellControls, PasswordPrintsButNeverReachesLastPrintInfo)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     EXPECT_EQ(stored.size(), package.Bytes().size());
+    // The history record is masked before it is compressed, too.
+    const QByteArray history = BuildHistoryRecord(TPrintPageHeader(), package);
     for (const QChar c : QStringLiteral("甲乙丙丁戊己")) {
         const QByteArray utf16(reinterpret_cast<const char *>(&c), 2);
         EXPECT_TRUE(package.Bytes().contains(utf16));
         EXPECT_FALSE(stored.contains(utf16)) << int(c.unicode());
+        EXPECT_FALSE(history.contains(utf16)) << int(c.unicode());
     }
     const PrintPackage reread = PrintPackage::FromBytes(stored);
     ASSERT_EQ(reread.Count(), 6);
