@@ -250,7 +250,6 @@ void TPCurrencyLabelDesigned::SetStoreValue(const TDataStoreValue &value)
 void TPCurrencyLabelDesigned::RegisterPublished()
 {
     using D = TPCurrencyLabelDesigned;
-    auto refreshed = [](D *d) { d->Label()->hide(); d->Label()->show(); };
     auto rebuilt = [](D *d) { d->Label()->BuildCaption(); };
     auto boolRow = [](const char *name, bool TPCostomCurrencyLabel::*field, std::function<void(D *)> after) {
         return BoolProperty<D>(QString::fromLatin1(name), [field](const D *d) { return d->Label()->*field; },
@@ -297,7 +296,6 @@ void TPCurrencyLabelDesigned::RegisterPublished()
          << CharProperty<D>("EndStr", [](const D *d) { return d->Label()->EndStr; }, [](D *d, const QString &v) { d->Label()->EndStr = v; })
          << boolRow("BoMoneyStyle1", &TPCostomCurrencyLabel::BoMoneyStyle1, nullptr)
          << NumProperty<D>("DbStoreFlag", [](const D *d) { return d->DbStoreFlag; }, [](D *d, qint64 v) { d->DbStoreFlag = int(v); });
-    Q_UNUSED(refreshed);
     RegisterPublishedProperties(&staticMetaObject, rows);
 }
 

@@ -284,7 +284,7 @@ void TPCustomZipCodeEdit::resizeEvent(QResizeEvent *event)
 void TPCustomZipCodeEdit::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    RefreshView();
+    ArrangeCells();
 }
 
 void TPCustomZipCodeEdit::paintEvent(QPaintEvent *)
