@@ -1,5 +1,6 @@
 #include "PrintControls.h"
 
+#include "CellControls.h"
 #include "PCheckBox.h"
 #include "PDesignSurface.h"
 #include "PEditDesigned.h"
@@ -51,13 +52,13 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQELVCheckBox", Create<TQELVCheckBox>, ClearCheckBox},
     {"TQELVRadioButton", Create<TQELVRadioButton>, nullptr},
     {"TQELVComboBox", Create<TQELVComboBox>, nullptr},
-    {"TQELVCurrencyEdit", nullptr, nullptr},
-    {"TQELVCurrencyLabel", nullptr, nullptr},
+    {"TQELVCurrencyEdit", Create<TQELVCurrencyEdit>, nullptr},
+    {"TQELVCurrencyLabel", Create<TQELVCurrencyLabel>, nullptr},
     {"TQELVImage", Create<TQELVImage>, nullptr},
     {"TQELVGrid", Create<TQELVGrid>, nullptr},
-    {"TQELVDateEdit", nullptr, nullptr},
-    {"TQELVZipCodeEdit", nullptr, nullptr},
-    {"TPersonCardCodeEdit", nullptr, nullptr},
+    {"TQELVDateEdit", Create<TQELVDateEdit>, nullptr},
+    {"TQELVZipCodeEdit", Create<TQELVZipCodeEdit>, nullptr},
+    {"TPersonCardCodeEdit", Create<TPersonCardCodeEdit>, nullptr},
     {"TProductSerial", nullptr, nullptr},
     {"TOpSerial", nullptr, nullptr},
     {"TQelv1dCode", Create<TQelv1dCode>, nullptr},
@@ -67,8 +68,8 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQelvGoodsSN", nullptr, ClearText},
     {"TQelvPaperSN", nullptr, ClearText},
     {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
-    {"TQelvCnMoneyEdit", nullptr, nullptr},
-    {"TPassWordEdit", nullptr, nullptr},
+    {"TQelvCnMoneyEdit", Create<TQelvCnMoneyEdit>, nullptr},
+    {"TPassWordEdit", Create<TPassWordEdit>, nullptr},
     {"TQELVQRCode", Create<TQELVQRCode>, nullptr},
 };
 
@@ -124,6 +125,7 @@ void RegisterPrintControls()
     TPQRCodeDesigned::RegisterPublished();
     Barcode1dDrawHook = DrawBarcode1dItem;
     Code2dDrawHook = DrawCode2dItem;
+    RegisterCellControls();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);

@@ -8,6 +8,7 @@
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
+#include "SecretPrintItems.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -22,7 +23,9 @@ bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, do
     if (package.IsNull())
         return false;
     const QString fileName = ProgramFolder() + QLatin1String(LastPrintInfoFileName);
-    const QByteArray bytes = package.Bytes().left(qsizetype(package.TotalSize()));
+    // A reprint must never find a cheque password here.
+    const PrintPackage stored = MaskSecretPrintItems(package);
+    const QByteArray bytes = stored.Bytes().left(qsizetype(stored.TotalSize()));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         LogError(QStringLiteral("SaveLastPrintInfo: cannot write %1: %2").arg(fileName, file.errorString()));
@@ -39,7 +42,8 @@ bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, do
 
 QByteArray BuildHistoryRecord(const TPrintPageHeader &header, const PrintPackage &package)
 {
-    return WritePrintPageHeader(header) + package.Bytes().left(qsizetype(package.TotalSize()));
+    const PrintPackage stored = MaskSecretPrintItems(package);
+    return WritePrintPageHeader(header) + stored.Bytes().left(qsizetype(stored.TotalSize()));
 }
 
 QByteArray DeflateZlib(const QByteArray &bytes, int level)

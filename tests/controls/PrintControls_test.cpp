@@ -4,9 +4,10 @@
 #include "QELVInterface.h"
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
-static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton",
-                                       "TQELVComboBox", "TQELVImage", "TQELVGrid", "TQelvLine", "TQelvShape", "TQelvAreaEdit",
-                                       "TQelv1dCode", "TQELVQRCode"};
+static const QStringList BuiltKinds = {
+    "TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton", "TQELVComboBox", "TQELVImage",
+    "TQELVGrid", "TQelvLine", "TQelvShape", "TQelvAreaEdit", "TQelv1dCode", "TQELVQRCode", "TQELVCurrencyEdit",
+    "TQELVCurrencyLabel", "TQELVDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit", "TQelvCnMoneyEdit", "TPassWordEdit"};
 
 using PrintControlsFactory = ControlsFixture;
 

@@ -1,0 +1,566 @@
+#include "PDateEdit.h"
+
+#include "ChineseNumerals.h"
+#include "Colors.h"
+#include "MessageBoxes.h"
+#include "PrintItem.h"
+#include "ProgramClock.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+const QStringList DateStyleNames = {"DSCNNum", "DSCNChar", "DSENNum", "DSENChar", "DSCNSTDChar"};
+
+bool IsEnglishStyle(TQELVDS style)
+{
+    return style == DSENNum || style == DSENChar;
+}
+
+double NoDate()
+{
+    return ToTDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+}
+
+QDate Today()
+{
+    return ProgramNow().date();
+}
+
+IQELVEvent *LinkEventsOf(QWidget *control)
+{
+    auto *element = dynamic_cast<IQELVElment *>(control);
+    if (!element || !element->GetDesign())
+        return nullptr;
+    QObject *designObject = element->GetDesign()->GetDesignObject();
+    return designObject ? Supports<IQELVEvent>(AsInterface(designObject)) : nullptr;
+}
+} // namespace
+
+TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidget>(owner)
+{
+    resize(284, 30);
+    static const int Widths[3] = {90, 70, 60};
+    static const int Lefts[3] = {0, 80, 140};
+    for (int part = 0; part < 3; ++part) {
+        FLists[part] = new TXComboBox(this);
+        FLists[part]->setEditable(false);
+        FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
+        connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
+        FLabels[part] = new QLabel(this);
+        FLabels[part]->resize(20, FLabels[part]->height());
+        FLabels[part]->hide();
+    }
+    FTodayButton = new QToolButton(this);
+    FTodayButton->setText(QStringLiteral("今"));
+    FTodayButton->resize(20, 20);
+    FTodayButton->setToolTip(QStringLiteral("设置为今天"));
+    connect(FTodayButton, &QToolButton::clicked, this, [this] { SetDate(Today()); });
+    Font.SetColor(clBlack);
+    FontChanged();
+    SetDateStyle(DSCNNum);
+    RegisterDesignedControl();
+    FLayoutReady = true;
+    SetBoNow(true);
+    SetShowNowBtn(true);
+}
+
+TPCustomDateEdit::~TPCustomDateEdit()
+{
+    if (auto *follower = dynamic_cast<TPCustomDateEdit *>(FindControlById(LinkedByText)))
+        if (follower != this && follower->Link() == this)
+            follower->ClearLink();
+    ReleaseParts();
+}
+
+void TPCustomDateEdit::Refresh()
+{
+    FontChanged();
+    LayOut();
+    hide();
+    show();
+}
+
+QString TPCustomDateEdit::PartText(int part, int number) const
+{
+    QString text;
+    switch (FDateStyle) {
+    case DSCNNum:
+        return part == 0 ? QString::number(number) : QString::number(number).rightJustified(2, QLatin1Char('0'));
+    case DSCNChar:
+        return part == 0 ? CapitalDigitsText(number) : part == 1 ? ChequeMonthText(number) : ChequeDayText(number);
+    case DSENNum:
+        return QString::number(number);
+    case DSENChar:
+        return part == 1 ? EnglishMonthText(number) : QString::number(number);
+    case DSCNSTDChar:
+        if (part == 0)
+            return LowerDigitsText(number);
+        if (part == 1)
+            MonthNumeralText(number, text);
+        else
+            DayNumeralText(number, text);
+        return text;
+    }
+    return QString::number(number);
+}
+
+void TPCustomDateEdit::SetListWidths()
+{
+    const QFontMetrics metrics(QelvQFont(Font));
+    const bool chinese = FDateStyle == DSCNChar || FDateStyle == DSCNSTDChar;
+    const int w = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
+                          : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+    FLists[0]->resize(4 * w + 25, FLists[0]->height());
+    const int partWidth = (chinese ? 3 : 2) * w + 25;
+    FLists[1]->resize(partWidth, FLists[1]->height());
+    FLists[2]->resize(partWidth, FLists[2]->height());
+}
+
+void TPCustomDateEdit::SetDateStyle(TQELVDS style)
+{
+    FDateStyle = style;
+    SetListWidths();
+    const int thisYear = Today().year();
+    const int baseYear = qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+    const bool english = IsEnglishStyle(style);
+    const int positions[3] = {english ? 66 : 0, english ? 0 : 33, english ? 33 : 66};
+    const QString units[3] = {english ? QStringLiteral("Y") : QStringLiteral("年"), english ? QStringLiteral("M") : QStringLiteral("月"),
+                              english ? QStringLiteral("D") : QStringLiteral("日")};
+    for (int part = 0; part < 3; ++part) {
+        FPositions[part] = positions[part];
+        FLabels[part]->setText(units[part]);
+        const QSignalBlocker block(FLists[part]);
+        FLists[part]->clear();
+    }
+    for (int year = baseYear; year <= baseYear + 100; ++year)
+        FLists[0]->addItem(PartText(0, year), year);
+    for (int month = 1; month <= 12; ++month)
+        FLists[1]->addItem(PartText(1, month), month);
+    for (int day = 1; day <= 31; ++day)
+        FLists[2]->addItem(PartText(2, day), day);
+    if (FBoNow)
+        SetDate(Today());
+    LayOut();
+}
+
+QDate TPCustomDateEdit::SelectedDate() const
+{
+    int numbers[3];
+    for (int part = 0; part < 3; ++part) {
+        if (FLists[part]->currentIndex() < 0)
+            return QDate();
+        numbers[part] = FLists[part]->currentData().toInt();
+    }
+    return QDate(numbers[0], numbers[1], numbers[2]);
+}
+
+double TPCustomDateEdit::Date() const
+{
+    const QDate date = SelectedDate();
+    return date.isValid() ? ToTDateTime(QDateTime(date, QTime(0, 0))) : NoDate();
+}
+
+void TPCustomDateEdit::SelectNumber(int part, int number)
+{
+    TXComboBox *list = FLists[part];
+    const QSignalBlocker block(list);
+    const int at = list->findData(number);
+    if (at >= 0) {
+        list->setCurrentIndex(at);
+        return;
+    }
+    if (part != 0)
+        return;
+    // A year before the base year (an old record): it joins the list rather than being lost.
+    int insertAt = 0;
+    while (insertAt < list->count() && list->itemData(insertAt).toInt() < number)
+        ++insertAt;
+    list->insertItem(insertAt, PartText(0, number), number);
+    list->setCurrentIndex(insertAt);
+}
+
+void TPCustomDateEdit::SetDate(double date)
+{
+    FDate = date;
+    const QDate day = FromTDateTime(date).date();
+    if (day.isValid()) {
+        SelectNumber(0, day.year());
+        SelectNumber(1, day.month());
+        SelectNumber(2, day.day());
+    }
+    PushDateToFollowers();
+}
+
+void TPCustomDateEdit::SetDate(const QDate &date)
+{
+    SetDate(ToTDateTime(QDateTime(date, QTime(0, 0))));
+}
+
+void TPCustomDateEdit::CheckHandChange()
+{
+    int numbers[3];
+    for (int part = 0; part < 3; ++part)
+        numbers[part] = qMax(FLists[part]->currentIndex() < 0 ? 1 : FLists[part]->currentData().toInt(), 1);
+    if (QDate::isValid(numbers[0], numbers[1], numbers[2])) {
+        static const char *const Units[3] = {"年", "月", "日"};
+        for (int part = 0; part < 3; ++part)
+            FLists[part]->setToolTip(FLists[part]->currentText() + QString::fromUtf8(Units[part]));
+        PushDateToFollowers();
+        return;
+    }
+    const int days = QDate(numbers[0], numbers[1], 1).daysInMonth();
+    if (numbers[2] > days)
+        ShowWarning(QStringLiteral("无效的日期\r\n") + QString::number(numbers[1]) + QStringLiteral("月为[") + QString::number(days)
+                    + QStringLiteral("]天"));
+    else
+        ShowWarning(QStringLiteral("无效的日期"));
+}
+
+void TPCustomDateEdit::PushDateToFollowers()
+{
+    // Date controls linked in a cycle: the one already pushing takes the date but stops there.
+    if (FPushing)
+        return;
+    FPushing = true;
+    const double date = Date();
+    for (const QString &id : Followers) {
+        QWidget *control = FindControlById(id);
+        if (!control || !PublishesProperty(control, QStringLiteral("Date")))
+            continue;
+        SetPublishedValue(control, QStringLiteral("Date"), date);
+        if (auto *element = dynamic_cast<IQELVElment *>(control))
+            element->Refresh();
+    }
+    FPushing = false;
+}
+
+void TPCustomDateEdit::SetLink(TPCustomDateEdit *source)
+{
+    FLink = source;
+    FLinkText = source ? source->ID() : QString();
+    if (source)
+        source->LinkedByText = ID();
+}
+
+QString TPCustomDateEdit::DateLinkId()
+{
+    if (!FLinkText.isEmpty() && FindControlById(FLinkText))
+        return FLink ? FLink->ID() : QString();
+    ClearLink();
+    return QString();
+}
+
+void TPCustomDateEdit::SetBoNow(bool value)
+{
+    FBoNow = value;
+    if (value)
+        SetDate(Today());
+}
+
+void TPCustomDateEdit::SetShowNowBtn(bool value)
+{
+    FTodayButtonFlag = value;
+    FTodayButton->setVisible(value);
+}
+
+void TPCustomDateEdit::SetShowDateTimeLabel(bool value)
+{
+    FShowDateTimeLabel = value;
+    for (QLabel *label : FLabels)
+        label->setVisible(value);
+}
+
+void TPCustomDateEdit::LayOutHorizontally()
+{
+    const int usable = width() - 5;
+    const int offsets[3] = {OffSetYear + 2, OffSetMonth + 1, OffSetDay + 1};
+    for (int part = 0; part < 3; ++part) {
+        const int left = int(std::trunc(double(usable) / 100.0 * FPositions[part])) + offsets[part];
+        FLists[part]->move(left, FLists[part]->y());
+        FLabels[part]->move(left + FLists[part]->width(), FLabels[part]->y());
+    }
+    FTodayButton->move(width() - FTodayButton->width() - 2, FTodayButton->y());
+}
+
+void TPCustomDateEdit::LayOut()
+{
+    for (int part = 0; part < 3; ++part) {
+        FLists[part]->hide();
+        FLabels[part]->hide();
+    }
+    FTodayButton->hide();
+    const int top = qMax(height() - FLists[0]->height(), 0) - 3;
+    for (int part = 0; part < 3; ++part) {
+        FLists[part]->move(FLists[part]->x(), top);
+        FLabels[part]->move(FLabels[part]->x(), top + 3);
+    }
+    FTodayButton->move(FTodayButton->x(), top + 2);
+    LayOutHorizontally();
+    for (TXComboBox *list : FLists)
+        ApplyQelvFont(list, Font);
+    SetListWidths();
+    for (int part = 0; part < 3; ++part) {
+        FLists[part]->show();
+        FLabels[part]->setVisible(FShowDateTimeLabel);
+    }
+    FTodayButton->setVisible(FTodayButtonFlag);
+}
+
+void TPCustomDateEdit::FontChanged()
+{
+    for (int part = 0; part < 3; ++part) {
+        if (!FLists[part])
+            return;
+        ApplyQelvFont(FLists[part], Font);
+        ApplyQelvFont(FLabels[part], Font);
+    }
+    SetListWidths();
+}
+
+void TPCustomDateEdit::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(TColorToQColor(clGray));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setFont(QelvQFont(Font));
+    painter.setPen(TColorToQColor(Font.Color()));
+    const QFontMetrics metrics(painter.font());
+    for (const QLabel *label : FLabels)
+        painter.drawText(label->x() + 1, label->y() + metrics.ascent(), label->text());
+}
+
+void TPCustomDateEdit::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FLayoutReady)
+        LayOut();
+}
+
+void TPCustomDateEdit::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (FLayoutReady)
+        LayOut();
+}
+
+std::unique_ptr<TQelvBaseDesigned> TPCustomDateEdit::NewDesign()
+{
+    return std::make_unique<TPDateEditDesigned>(this);
+}
+
+std::unique_ptr<TQelvBasePrint> TPCustomDateEdit::NewPrintData()
+{
+    return std::make_unique<TPDateEditPrintData>(this);
+}
+
+void TPCustomDateEdit::RegisterPublished()
+{
+    using C = TPCustomDateEdit;
+    RegisterPublishedProperties(&staticMetaObject, {
+        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle; }, [](C *c, qint64 v) { c->TextStyle = int(v); }),
+        IdPublished<C>(),
+        EnumProperty<C>("DateStyle", DateStyleNames, [](const C *c) { return c->DateStyle(); },
+                        [](C *c, int v) { c->SetDateStyle(TQELVDS(qBound(0, v, 4))); }),
+        FloatProperty<C>("Date", [](const C *c) { return c->Date(); }, [](C *c, double v) { c->SetDate(v); }),
+        NumProperty<C>("OffSetYear", [](const C *c) { return c->OffSetYear; }, [](C *c, qint64 v) { c->OffSetYear = int(v); }),
+        NumProperty<C>("OffSetMonth", [](const C *c) { return c->OffSetMonth; }, [](C *c, qint64 v) { c->OffSetMonth = int(v); }),
+        NumProperty<C>("OffSetDay", [](const C *c) { return c->OffSetDay; }, [](C *c, qint64 v) { c->OffSetDay = int(v); }),
+        BoolProperty<C>("BoNow", [](const C *c) { return c->BoNow(); }, [](C *c, bool v) { c->SetBoNow(v); }),
+        BoolProperty<C>("ShowNowBtn", [](const C *c) { return c->ShowNowBtn(); }, [](C *c, bool v) { c->SetShowNowBtn(v); }),
+        CharProperty<C>("DateLinkId", [](const C *c) { return const_cast<C *>(c)->DateLinkId(); }, [](C *, const QString &) {}),
+        BoolProperty<C>("ShowDateTimeLabel", [](const C *c) { return c->ShowDateTimeLabel(); },
+                        [](C *c, bool v) { c->SetShowDateTimeLabel(v); }),
+        BoolProperty<C>("BoShortYear", [](const C *c) { return c->BoShortYear; }, [](C *c, bool v) { c->BoShortYear = v; }),
+        BoolProperty<C>("BoPrintYear", [](const C *c) { return c->BoPrintYear; }, [](C *c, bool v) { c->BoPrintYear = v; }),
+        BoolProperty<C>("BoPrintMonth", [](const C *c) { return c->BoPrintMonth; }, [](C *c, bool v) { c->BoPrintMonth = v; }),
+        BoolProperty<C>("BoPrintDay", [](const C *c) { return c->BoPrintDay; }, [](C *c, bool v) { c->BoPrintDay = v; }),
+        CharProperty<C>("AppendYear", [](const C *c) { return c->AppendYear; }, [](C *c, const QString &v) { c->AppendYear = v; }),
+        CharProperty<C>("AppendMonth", [](const C *c) { return c->AppendMonth; }, [](C *c, const QString &v) { c->AppendMonth = v; }),
+        CharProperty<C>("AppendDay", [](const C *c) { return c->AppendDay; }, [](C *c, const QString &v) { c->AppendDay = v; }),
+        PaperIndexPublished<C>(),
+    });
+}
+
+TPDateEditDesigned::TPDateEditDesigned(TPCustomDateEdit *control) : TQelvFontDesigned(control), FControl(control) {}
+
+TPDateEditDesigned::~TPDateEditDesigned()
+{
+    LeaveSource();
+}
+
+void TPDateEditDesigned::GetHelpText(QString &text)
+{
+    text = QStringLiteral("日期输入控件") + ControlNameTail(FControl);
+}
+
+void TPDateEditDesigned::SetFontName(const QString &name) { TQelvFontDesigned::SetFontName(name); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontSize(int size) { TQelvFontDesigned::SetFontSize(size); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontBold(bool value) { TQelvFontDesigned::SetFontBold(value); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontItalic(bool value) { TQelvFontDesigned::SetFontItalic(value); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontUnderLine(bool value) { TQelvFontDesigned::SetFontUnderLine(value); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontStrikeOut(bool value) { TQelvFontDesigned::SetFontStrikeOut(value); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontColor(TColor color) { TQelvFontDesigned::SetFontColor(color); FControl->LayOut(); }
+void TPDateEditDesigned::SetFontExtStyle(int value) { TQelvFontDesigned::SetFontExtStyle(value); FControl->LayOut(); }
+
+void TPDateEditDesigned::GetStoreValue(TDataStoreValue &value)
+{
+    value.Clear();
+    if (DbSaveAsDate) {
+        value.ValueType = svtDateTime;
+        value.DateTimeValue = FControl->Date();
+        return;
+    }
+    value.ValueType = svtText;
+    value.TextValue = FControl->YearList()->currentText() + FControl->MonthList()->currentText() + FControl->DayList()->currentText();
+}
+
+void TPDateEditDesigned::SetStoreValue(const TDataStoreValue &value)
+{
+    if (DbSaveAsDate) {
+        FControl->SetDate(value.DateTimeValue);
+        return;
+    }
+    const QString text = value.TextValue.trimmed();
+    QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() && text.size() == 8) {
+        const int year = text.mid(0, 4).toInt(), month = text.mid(4, 2).toInt(), day = text.mid(6, 2).toInt();
+        if (year != 0 && month != 0 && day != 0)
+            date = QDate(year, month, day);
+    }
+    if (date.isValid())
+        FControl->SetDate(date);
+}
+
+int TPDateEditDesigned::AddLinkedId(const QString &id)
+{
+    for (int i = 0; i < FControl->Followers.size(); ++i)
+        if (FControl->Followers.at(i).compare(id, Qt::CaseInsensitive) == 0)
+            return i;
+    FControl->Followers.append(id);
+    return int(FControl->Followers.size()) - 1;
+}
+
+void TPDateEditDesigned::RemoveLinkedId(const QString &id)
+{
+    const int at = FControl->Followers.lastIndexOf(id);
+    if (at >= 0)
+        FControl->Followers.removeAt(at);
+}
+
+void TPDateEditDesigned::LeaveSource()
+{
+    if (FDateLinkId.isEmpty())
+        return;
+    QWidget *source = FindControlById(FDateLinkId);
+    if (source == FControl)
+        return;
+    if (IQELVEvent *events = LinkEventsOf(source))
+        events->RemoveLinkedId(FControl->ID());
+}
+
+void TPDateEditDesigned::SetDateLinkId(const QString &id)
+{
+    LeaveSource();
+    FDateLinkId = id;
+    QWidget *source = FindControlById(id);
+    if (!source) {
+        FControl->SetLink(nullptr);
+        return;
+    }
+    if (auto *date = dynamic_cast<TPCustomDateEdit *>(source))
+        FControl->SetLink(date);
+    IQELVEvent *events = LinkEventsOf(source);
+    if (events)
+        events->AddLinkedId(FControl->ID());
+    else
+        FControl->SetLink(nullptr);
+}
+
+void TPDateEditDesigned::RegisterPublished()
+{
+    using D = TPDateEditDesigned;
+    auto laidOut = [](D *d) { d->Control()->LayOut(); };
+    QList<TPublishedProperty> rows;
+    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle; },
+                           [](D *d, qint64 v) { d->Control()->TextStyle = int(v); });
+    rows << FontStylePublished<D>() << FontColorPublished<D>();
+    rows << BoundsPublished<D>("ATop", TBoundsEdge::Top) << BoundsPublished<D>("ALeft", TBoundsEdge::Left)
+         << BoundsPublished<D>("AHeight", TBoundsEdge::Height) << BoundsPublished<D>("AWidth", TBoundsEdge::Width)
+         << FontExtStylePublished<D>();
+    rows << NumProperty<D>("OffSetYear", [](const D *d) { return d->Control()->OffSetYear; },
+                           [laidOut](D *d, qint64 v) { d->Control()->OffSetYear = int(v); laidOut(d); })
+         << NumProperty<D>("OffSetMonth", [](const D *d) { return d->Control()->OffSetMonth; },
+                           [laidOut](D *d, qint64 v) { d->Control()->OffSetMonth = int(v); laidOut(d); })
+         << NumProperty<D>("OffSetDay", [](const D *d) { return d->Control()->OffSetDay; },
+                           [laidOut](D *d, qint64 v) { d->Control()->OffSetDay = int(v); laidOut(d); })
+         << BoolProperty<D>("BoNow", [](const D *d) { return d->Control()->BoNow(); }, [](D *d, bool v) { d->Control()->SetBoNow(v); })
+         << BoolProperty<D>("ShowNowBtn", [](const D *d) { return d->Control()->ShowNowBtn(); },
+                            [](D *d, bool v) { d->Control()->SetShowNowBtn(v); })
+         << BoolProperty<D>("BoShortYear", [](const D *d) { return d->Control()->BoShortYear; },
+                            [](D *d, bool v) { d->Control()->BoShortYear = v; })
+         << BoolProperty<D>("BoPrintYear", [](const D *d) { return d->Control()->BoPrintYear; },
+                            [](D *d, bool v) { d->Control()->BoPrintYear = v; })
+         << BoolProperty<D>("BoPrintMonth", [](const D *d) { return d->Control()->BoPrintMonth; },
+                            [](D *d, bool v) { d->Control()->BoPrintMonth = v; })
+         << BoolProperty<D>("BoPrintDay", [](const D *d) { return d->Control()->BoPrintDay; },
+                            [](D *d, bool v) { d->Control()->BoPrintDay = v; })
+         << CharProperty<D>("AppendYear", [](const D *d) { return d->Control()->AppendYear; },
+                            [](D *d, const QString &v) { d->Control()->AppendYear = v; })
+         << CharProperty<D>("AppendMonth", [](const D *d) { return d->Control()->AppendMonth; },
+                            [](D *d, const QString &v) { d->Control()->AppendMonth = v; })
+         << CharProperty<D>("AppendDay", [](const D *d) { return d->Control()->AppendDay; },
+                            [](D *d, const QString &v) { d->Control()->AppendDay = v; })
+         << EnumProperty<D>("QELVDateStyle", DateStyleNames, [](const D *d) { return d->Control()->DateStyle(); },
+                            [](D *d, int v) { d->Control()->SetDateStyle(TQELVDS(qBound(0, v, 4))); })
+         << EnumProperty<D>("QELVDateEditLink", {"DENone", "DEOne"}, [](const D *d) { return d->Control()->Link() ? DEOne : DENone; },
+                            [](D *, int) {})
+         << ControlNamePublished<D>() << ControlIdPublished<D>()
+         << CharProperty<D>("DateLinkId", [](const D *d) { return d->Control()->Link() ? d->Control()->Link()->ID() : QString(); },
+                            [](D *d, const QString &v) { d->SetDateLinkId(v); })
+         << NumProperty<D>("DbStoreFlag", [](const D *d) { return d->StoreFlag; }, [](D *d, qint64 v) { d->StoreFlag = int(v); })
+         << BoolProperty<D>("DbSaveAsDate", [](const D *d) { return d->DbSaveAsDate; }, [](D *d, bool v) { d->DbSaveAsDate = v; });
+    RegisterPublishedProperties(&staticMetaObject, rows);
+}
+
+PrintItem TPDateEditPrintData::GetPrintItem(int index)
+{
+    if (index < 0 || index > 2 || !FControl->parentWidget())
+        return PrintItem();
+    const bool printed[3] = {FControl->BoPrintYear, FControl->BoPrintMonth, FControl->BoPrintDay};
+    if (!printed[index])
+        return PrintItem();
+    const QString appended[3] = {FControl->AppendYear, FControl->AppendMonth, FControl->AppendDay};
+    const TXComboBox *list = FControl->PartList(index);
+    QString text = list->currentText();
+    if (index == 0 && FControl->BoShortYear && text.size() > 2)
+        text = text.right(2);
+    text += appended[index];
+
+    TPrintItemRecipe recipe;
+    recipe.WithHAlign = false;
+    recipe.DataSize = int(PrintTextByteSize(text));
+    PrintItem item = NewControlPrintItem(FControl, FControl->GetDesign(), recipe);
+    const QRect c = FControl->geometry();
+    const QRect p = list->geometry();
+    item.SetUnrotatedRect({c.left() + p.left(), c.top() + p.top(), c.left() + p.left() + p.width(), c.top() + p.top() + p.height()});
+    const TRect r = GetRotatedPrintRect(FControl, false, 0, 0);
+    TRect rect;
+    switch (item.Rotation() / 900) {
+    case 0:
+    case 2:
+        rect = {qMax(p.left(), 0) + r.Left, qMax(p.top(), 0) + r.Top, qMax(p.left(), 0) + r.Left + p.width(), p.top() + r.Top + p.height()};
+        break;
+    case 1:
+        rect = {r.Left, c.width() - (p.left() + p.width()) + r.Top, r.Right, c.width() - p.left() + r.Top};
+        break;
+    case 3:
+        rect = {r.Left, p.left() + r.Top, p.left() + r.Left + p.width(), p.left() + r.Top + p.width()};
+        break;
+    default:
+        rect = {p.left() + r.Left, p.top() + r.Top, p.left() + r.Left + p.width(), p.top() + r.Top + p.height()};
+    }
+    item.SetRect(rect);
+    SetPrintItemText(item, text);
+    return item;
+}

@@ -1,0 +1,160 @@
+#include "CellFixture.h"
+
+#include "MessageSink.h"
+#include "ProgramClock.h"
+
+class DateControl : public CellControls {
+protected:
+    void SetUp() override
+    {
+        CellControls::SetUp();
+        SetProgramNowForTest([] { return QDateTime(QDate(2016, 3, 5), QTime(10, 0)); });
+    }
+    static QStringList SelectedTexts(const TPCustomDateEdit *date)
+    {
+        return {date->YearList()->currentText(), date->MonthList()->currentText(), date->DayList()->currentText()};
+    }
+};
+
+TEST_F(DateControl, EachStyleSpellsAndPrintsThreeParts)
+{
+    auto *date = Make<TQELVDateEdit>("TQELVDateEdit");
+    ASSERT_NE(date, nullptr);
+    date->setGeometry(10, 20, 284, 30);
+    EXPECT_EQ(date->YearList()->count(), 101);
+    EXPECT_EQ(date->YearList()->itemData(0).toInt(), 2013);
+    EXPECT_EQ(date->YearList()->itemData(100).toInt(), 2113);
+    QObject *design = date->GetDesign()->GetDesignInstance();
+    static const struct {
+        TQELVDS Style;
+        QStringList Texts;
+        int YearPosition;   // the year list's position in hundredths of the usable width
+    } Rows[] = {
+        {DSCNNum, {"2016", "03", "05"}, 0},
+        {DSCNChar, {QStringLiteral("贰零壹陆"), QStringLiteral("零叁"), QStringLiteral("零伍")}, 0},
+        {DSENNum, {"2016", "3", "5"}, 66},
+        {DSENChar, {"2016", "March", "5"}, 66},
+        {DSCNSTDChar, {QStringLiteral("二0一六"), QStringLiteral("三"), QStringLiteral("五")}, 0},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(int(row.Style));
+        SetPublishedValue(design, "QELVDateStyle", int(row.Style));
+        EXPECT_EQ(SelectedTexts(date), row.Texts);
+        EXPECT_EQ(date->YearList()->x(), int((284 - 5) / 100.0 * row.YearPosition) + 2);
+        const QList<PrintItem> items = PrintItemsOf(date);
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(ItemTexts(items), row.Texts);
+    }
+}
+
+TEST_F(DateControl, PrintRectanglesFollowTheRotation)
+{
+    auto *date = Make<TQELVDateEdit>("TQELVDateEdit");
+    date->setGeometry(10, 20, 284, 30);
+    QObject *design = date->GetDesign()->GetDesignInstance();
+    for (int rotation : {0, 900}) {
+        SetPublishedValue(design, "FontExtStyle", rotation);
+        const TRect r = GetRotatedPrintRect(date, false, 0, 0);
+        for (int part = 0; part < 3; ++part) {
+            const QRect p = date->PartList(part)->geometry();
+            const PrintItem item = date->GetPrintData()->GetPrintItem(part);
+            EXPECT_EQ(item.UnrotatedRect(), (TRect{10 + p.left(), 20 + p.top(), 10 + p.right() + 1, 20 + p.bottom() + 1}));
+            const TRect expected = rotation == 0
+                ? TRect{qMax(p.left(), 0) + r.Left, qMax(p.top(), 0) + r.Top, qMax(p.left(), 0) + r.Left + p.width(), p.top() + r.Top + p.height()}
+                : TRect{r.Left, 284 - (p.left() + p.width()) + r.Top, r.Right, 284 - p.left() + r.Top};
+            EXPECT_EQ(item.Rect(), expected) << rotation << " part " << part;
+            EXPECT_EQ(item.Rotation(), rotation);
+            EXPECT_FALSE(item.HasHAlign());
+        }
+    }
+}
+
+TEST_F(DateControl, ShortYearAppendedTextsAndSkippedParts)
+{
+    TQELVDateEdit date(Panel());
+    date.BoShortYear = true;
+    date.AppendYear = QStringLiteral("年");
+    EXPECT_EQ(PrintItemText(date.GetPrintData()->GetPrintItem(0)), QStringLiteral("16年"));
+    date.SetDateStyle(DSCNChar);
+    EXPECT_EQ(PrintItemText(date.GetPrintData()->GetPrintItem(0)), QStringLiteral("壹陆年"));
+    date.BoPrintMonth = false;
+    EXPECT_EQ(date.GetPrintData()->GetPrintItemCount(), 3);
+    EXPECT_TRUE(date.GetPrintData()->GetPrintItem(1).IsNull());
+}
+
+TEST_F(DateControl, HandMadeInvalidDateIsReported)
+{
+    TRecordingMessageSink sink;
+    TMessageSinkGuard guard(&sink);
+    TQELVDateEdit date(Panel());
+    static const struct {
+        int Year, Month, Day;
+        QString Message;
+    } Rows[] = {
+        {2016, 4, 31, QStringLiteral("无效的日期\r\n4月为[30]天")},
+        {2017, 2, 30, QStringLiteral("无效的日期\r\n2月为[28]天")},
+        {2016, 2, 29, QString()},
+    };
+    for (const auto &row : Rows) {
+        sink.Requests.clear();
+        date.YearList()->setCurrentIndex(date.YearList()->findData(row.Year));
+        date.MonthList()->setCurrentIndex(date.MonthList()->findData(row.Month));
+        date.DayList()->setCurrentIndex(date.DayList()->findData(row.Day));
+        date.CheckHandChange();
+        if (row.Message.isEmpty()) {
+            EXPECT_TRUE(sink.Requests.empty());
+            EXPECT_EQ(date.DayList()->toolTip(), QStringLiteral("29日"));
+        } else {
+            ASSERT_EQ(sink.Requests.size(), 1u);
+            EXPECT_EQ(sink.Requests[0].Text, row.Message);
+        }
+    }
+}
+
+TEST_F(DateControl, StoredValuesRestoreTheDate)
+{
+    TQELVDateEdit date(Panel());
+    auto *store = Supports<IQELVDBStore>(date.GetDesign());
+    static const struct {
+        const char *Text;
+        QDate Expected;
+    } Rows[] = {
+        {"20160301", QDate(2016, 3, 1)},
+        {"2016-03-02", QDate(2016, 3, 2)},
+        {"20161301", QDate(2016, 3, 2)},   // month 13: nothing changes
+        {"19950607", QDate(1995, 6, 7)},   // older than the year list: the year joins it
+    };
+    for (const auto &row : Rows) {
+        TDataStoreValue value;
+        value.ValueType = svtText;
+        value.TextValue = QString::fromLatin1(row.Text);
+        store->SetStoreValue(value);
+        EXPECT_EQ(date.SelectedDate(), row.Expected) << row.Text;
+    }
+    EXPECT_EQ(date.YearList()->itemData(0).toInt(), 1995);
+    TDataStoreValue value;
+    store->GetStoreValue(value);
+    EXPECT_EQ(value.TextValue, "19950607");
+    SetPublishedValue(date.GetDesign()->GetDesignInstance(), "DbSaveAsDate", 1);
+    store->GetStoreValue(value);
+    EXPECT_EQ(value.ValueType, svtDateTime);
+    EXPECT_EQ(FromTDateTime(value.DateTimeValue).date(), QDate(1995, 6, 7));
+}
+
+TEST_F(DateControl, LinkedDateControlsFollowEvenInACycle)
+{
+    auto *source = Make<TQELVDateEdit>("TQELVDateEdit");
+    auto *follower = Make<TQELVDateEdit>("TQELVDateEdit");
+    SetPublishedValue(follower->GetDesign()->GetDesignInstance(), "DateLinkId", source->GetID());
+    EXPECT_EQ(follower->Link(), source);
+    EXPECT_EQ(GetPublishedValue(follower, "DateLinkId").toString(), source->GetID());
+    EXPECT_EQ(source->Followers, QStringList{follower->GetID()});
+    source->SetDate(QDate(2018, 7, 9));
+    EXPECT_EQ(follower->SelectedDate(), QDate(2018, 7, 9));
+    // Linked back: a date set on either side reaches the other and the pushing stops.
+    SetPublishedValue(source->GetDesign()->GetDesignInstance(), "DateLinkId", follower->GetID());
+    follower->SetDate(QDate(2019, 1, 2));
+    EXPECT_EQ(source->SelectedDate(), QDate(2019, 1, 2));
+    source->SetDate(QDate(2020, 2, 29));
+    EXPECT_EQ(follower->SelectedDate(), QDate(2020, 2, 29));
+}
