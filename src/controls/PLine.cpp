@@ -114,16 +114,8 @@ void TPLineDesigned::GetHelpText(QString &text)
 void TPLineDesigned::RegisterPublished()
 {
     using D = TPLineDesigned;
-    QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
-    rows << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },
-                            [](D *d, bool v) { d->Control()->PrintFlag = v; })
-         << NumProperty<D>("PenColor", [](const D *d) { return d->Control()->PenColor(); },
+    QList<TPublishedProperty> rows = PlainDesignHeadRows<D>();
+    rows << NumProperty<D>("PenColor", [](const D *d) { return d->Control()->PenColor(); },
                            [](D *d, qint64 v) { d->Control()->SetPenColor(TColor(v)); })
          << NumProperty<D>("PenStyle", [](const D *d) { return d->Control()->PenStyle(); },
                            [](D *d, qint64 v) { d->Control()->SetPenStyle(int(v)); })
@@ -133,8 +125,7 @@ void TPLineDesigned::RegisterPublished()
                            [](D *d, qint64 v) { d->Control()->SetlineType(int(v)); })
          << BoolProperty<D>("AntiAliasing", [](const D *d) { return d->Control()->AntiAliasing(); },
                             [](D *d, bool v) { d->Control()->SetAntiAliasing(v); })
-         << NumProperty<D>("DbStoreFlag", [](const D *d) { return d->KeptStoreFlag; },
-                           [](D *d, qint64 v) { d->KeptStoreFlag = int(v); });
+         << PlainDesignStoreFlagRow<D>();
     RegisterPublishedProperties(&staticMetaObject, rows);
 }
 

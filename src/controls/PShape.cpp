@@ -113,16 +113,8 @@ void TPShapeDesigned::GetHelpText(QString &text)
 void TPShapeDesigned::RegisterPublished()
 {
     using D = TPShapeDesigned;
-    QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
-    rows << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },
-                            [](D *d, bool v) { d->Control()->PrintFlag = v; })
-         << NumProperty<D>("penColor", [](const D *d) { return d->Control()->penColor(); },
+    QList<TPublishedProperty> rows = PlainDesignHeadRows<D>();
+    rows << NumProperty<D>("penColor", [](const D *d) { return d->Control()->penColor(); },
                            [](D *d, qint64 v) { d->Control()->SetpenColor(TColor(v)); })
          << NumProperty<D>("penStyle", [](const D *d) { return d->Control()->penStyle(); },
                            [](D *d, qint64 v) { d->Control()->SetpenStyle(int(v)); })
@@ -134,8 +126,7 @@ void TPShapeDesigned::RegisterPublished()
                             [](D *d, bool v) { d->Control()->SetAntiAliasing(v); })
          << BoolProperty<D>("FullFill", [](const D *d) { return d->Control()->FullFill(); },
                             [](D *d, bool v) { d->Control()->SetFullFill(v); })
-         << NumProperty<D>("DbStoreFlag", [](const D *d) { return d->KeptStoreFlag; },
-                           [](D *d, qint64 v) { d->KeptStoreFlag = int(v); });
+         << PlainDesignStoreFlagRow<D>();
     RegisterPublishedProperties(&staticMetaObject, rows);
 }
 

@@ -49,3 +49,28 @@ private:
     int FKeptFontSize = 9;
     int FFontExtStyle = 0;
 };
+
+// The rows every drawn kind's design object publishes first, in template order: TextStyle, the
+// font rows, the bounds, ext style, name, ID, font colour and BoPrintLabel.
+template <class D>
+QList<TPublishedProperty> PlainDesignHeadRows()
+{
+    QList<TPublishedProperty> rows;
+    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
+                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
+    rows << FontStylePublished<D>();
+    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
+         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
+         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },
+                            [](D *d, bool v) { d->Control()->PrintFlag = v; });
+    return rows;
+}
+
+// The last row of the drawn kinds: a store flag kept for the template only.
+template <class D>
+TPublishedProperty PlainDesignStoreFlagRow()
+{
+    return NumProperty<D>("DbStoreFlag", [](const D *d) { return d->KeptStoreFlag; },
+                          [](D *d, qint64 v) { d->KeptStoreFlag = int(v); });
+}
