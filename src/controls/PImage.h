@@ -1,4 +1,5 @@
 #pragma once
+#include "QelvDataBind.h"
 #include "PrintGraphics.h"
 #include "QelvControlBase.h"
 #include "XAdditional.h"
@@ -64,7 +65,7 @@ private:
 
 class TPImageDesigned : public TQelvBaseDesigned,
                         public IQelvImageDesign,
-                        public IQELVDataBind,
+                        public TQelvDataBindFields,
                         public IQELVFontDesign,
                         public IQELVDesign {
     Q_OBJECT
@@ -78,16 +79,6 @@ public:
     void LoadImageFile(const QString &fileName) override;
 
     // IQELVDataBind
-    int GetBindType() override { return FBindType; }
-    void SetBindType(int value) override { FBindType = value; }
-    QString GetBindSource() override { return FBindSource; }
-    void SetBindSource(const QString &value) override { FBindSource = value; }
-    QString GetBindTable() override { return FBindTable; }
-    void SetBindTable(const QString &value) override { FBindTable = value; }
-    QString GetBindCaption() override { return QString(); }
-    void SetBindField(const QString &value) override { FBindField = value; }
-    QString GetBindField() override { return FBindField; }
-    QString GetBindValue() override { return FBindValue; }
     // The picture named by a data row's value; see the .cpp for the steps.
     void SetBindValue(const QString &path) override;
 
@@ -131,11 +122,6 @@ private:
     TPCostomImage *FControl;
     int FKeptFontSize = 9;
     int FFontExtStyle = 0;
-    int FBindType = 0;
-    QString FBindSource;
-    QString FBindField;
-    QString FBindValue;
-    QString FBindTable;
     QString FKeptBase64;
     int FKeptSource = 0;
     QString FKeptFile;

@@ -1,4 +1,5 @@
 #pragma once
+#include "QelvDataBind.h"
 #include "QelvControlBase.h"
 #include "Qelvbarcode.h"
 
@@ -51,7 +52,7 @@ class TPBarCodeDesigned : public TQelvFontDesigned,
                           public IQELVDBStore,
                           public IQELVSerialDataBind,
                           public IQelv1dBarCodeDesign,
-                          public IQELVDataBind,
+                          public TQelvDataBindFields,
                           public IQelvQueryPrintInfo {
     Q_OBJECT
 public:
@@ -99,16 +100,8 @@ public:
     int GetBarCodeSubTextMax() override { return FControl->BarCodeSubTextMax; }
 
     // IQELVDataBind
-    int GetBindType() override { return FBindType; }
     void SetBindType(int value) override;
-    QString GetBindSource() override { return FBindSource; }
     void SetBindSource(const QString &value) override;
-    QString GetBindTable() override { return FBindTable; }
-    void SetBindTable(const QString &value) override { FBindTable = value; }
-    QString GetBindCaption() override { return QString(); }
-    void SetBindField(const QString &value) override { FBindField = value; }
-    QString GetBindField() override { return FBindField; }
-    QString GetBindValue() override { return FBindValue; }
     void SetBindValue(const QString &value) override;
 
     // IQelvQueryPrintInfo: False, with CR LF, the caption and the reason appended, when the text
@@ -128,11 +121,6 @@ private:
     static bool ConfirmFontChange(const QString &text);
 
     TPCostomBarCode *FControl;
-    int FBindType = 0;
-    QString FBindSource;
-    QString FBindField;
-    QString FBindValue;
-    QString FBindTable;
     QString FDateLinkIdText;
     int FStoreFlag = -1;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "QelvDataBind.h"
 #include "PrintGraphics.h"
 #include "QelvControlBase.h"
 #include "QelvQRCode.h"
@@ -46,7 +47,7 @@ private:
 
 // The QR design object: no IQELVTextDesign, so a QR print item carries no font.
 class TPQRCodeDesigned : public TQelvBaseDesigned,
-                         public IQELVDataBind,
+                         public TQelvDataBindFields,
                          public IQELVFontDesign,
                          public IQELVDesign,
                          public IQelvQueryPrintInfo {
@@ -57,16 +58,6 @@ public:
     QWidget *ControlWidget() const { return FControl; }
 
     // IQELVDataBind
-    int GetBindType() override { return FBindType; }
-    void SetBindType(int value) override { FBindType = value; }
-    QString GetBindSource() override { return FBindSource; }
-    void SetBindSource(const QString &value) override { FBindSource = value; }
-    QString GetBindTable() override { return FBindTable; }
-    void SetBindTable(const QString &value) override { FBindTable = value; }
-    QString GetBindCaption() override { return QString(); }
-    void SetBindField(const QString &value) override { FBindField = value; }
-    QString GetBindField() override { return FBindField; }
-    QString GetBindValue() override { return FBindValue; }
     // Shows the text as the symbol and the hint; pauses 600 ms while BoundValuePause is set.
     void SetBindValue(const QString &value) override;
 
@@ -98,11 +89,6 @@ private:
     TPCostomQRCode *FControl;
     int FKeptFontSize = 9;          // not used by this kind
     int FFontExtStyle = 0;
-    int FBindType = 0;
-    QString FBindSource;
-    QString FBindField;
-    QString FBindValue;
-    QString FBindTable;
 };
 
 class TPQRCodePrintData : public TQelvBasePrint, public IQELVPrintData {

@@ -1,4 +1,5 @@
 #pragma once
+#include "QelvDataBind.h"
 #include "QelvControlBase.h"
 #include "XStandard.h"
 
@@ -104,7 +105,7 @@ public:
 
 // The design object of every cell kind: the font rows, the bounds, the address flag, the print
 // offset and the store flag (the control's DefaultStoreFlag / SetStoreFlag).
-class TPZipCodeEditDesigned : public TQelvFontDesigned, public IQELVDBStore, public IQELVDataBind {
+class TPZipCodeEditDesigned : public TQelvFontDesigned, public IQELVDBStore, public TQelvDataBindFields {
     Q_OBJECT
 public:
     explicit TPZipCodeEditDesigned(TPCustomZipCodeEdit *control) : TQelvFontDesigned(control), FControl(control) {}
@@ -133,16 +134,6 @@ public:
     void SetStoreValue(const TDataStoreValue &value) override { FControl->SetZipCodeStr(value.TextValue); }
 
     // IQELVDataBind
-    int GetBindType() override { return FBindType; }
-    void SetBindType(int value) override { FBindType = value; }
-    QString GetBindSource() override { return FBindSource; }
-    void SetBindSource(const QString &value) override { FBindSource = value; }
-    QString GetBindTable() override { return FBindTable; }
-    void SetBindTable(const QString &value) override { FBindTable = value; }
-    QString GetBindCaption() override { return QString(); }
-    void SetBindField(const QString &value) override { FBindField = value; }
-    QString GetBindField() override { return FBindField; }
-    QString GetBindValue() override { return FBindValue; }
     void SetBindValue(const QString &value) override;
 
     // The bounds rows: writing ATop or AHeight also re-arranges the cells.
@@ -151,8 +142,6 @@ public:
     static void RegisterPublished();
 
 protected:
-    int FBindType = 0;
-    QString FBindSource, FBindField, FBindValue, FBindTable;
 
 private:
     TPCustomZipCodeEdit *FControl;
