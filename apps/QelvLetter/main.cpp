@@ -8,6 +8,7 @@
 #include "FirebirdLocalDb.h"
 #include "Main.h"
 #include "MainDbProvider.h"
+#include "PrintControls.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     InstallUnattendedSinkIfAsked();
     RegisterProgramCursors();
     RegisterExcelStandIn();
+    RegisterPrintControls();
     WriteBackServerKeys();
     OpenPdfRegistryKey();
 

@@ -99,6 +99,14 @@ void TQELVDesignPanel::paintEvent(QPaintEvent *event)
         if (OnPaint)
             OnPaint(this);
     }
+    for (QObject *child : children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (auto *overlay = dynamic_cast<IQELVPanelPainter *>(child); overlay && widget && !widget->isHidden()) {
+            painter.save();
+            overlay->PaintOnPanel(painter);
+            painter.restore();
+        }
+    }
 }
 
 TJvDesignScrollBox::TJvDesignScrollBox(QWidget *owner) : QScrollArea(owner)

@@ -5,6 +5,17 @@
 #include <QImage>
 #include <QScrollArea>
 
+class QPainter;
+
+// A control that draws on its design panel beside itself (the wrap preview of text fields). A child
+// may not paint on its parent, so the panel calls every such child at the end of its own paint.
+class IQELVPanelPainter {
+public:
+    virtual void PaintOnPanel(QPainter &painter) = 0;
+protected:
+    ~IQELVPanelPainter() = default;
+};
+
 // The design panel of a template page: draws the form's background picture and, while its surface
 // is active, the dotted rules; its surface makes it an editing area.
 class TQELVDesignPanel : public QFrame {

@@ -1,0 +1,134 @@
+#include "QelvControlBase.h"
+
+#include "Colors.h"
+
+#include <QPalette>
+#include <cmath>
+
+QFont QelvQFont(const TFont &font)
+{
+    QFont result(font.Name());
+    result.setPixelSize(qMax(1, int(std::lround(font.Size() * 96.0 / 72.0))));
+    result.setBold(font.HasStyle(fsBold));
+    result.setItalic(font.HasStyle(fsItalic));
+    result.setUnderline(font.HasStyle(fsUnderline));
+    result.setStrikeOut(font.HasStyle(fsStrikeOut));
+    return result;
+}
+
+void ApplyQelvFont(QWidget *widget, const TFont &font)
+{
+    if (!widget)
+        return;
+    widget->setFont(QelvQFont(font));
+    QPalette palette = widget->palette();
+    const QColor color = TColorToQColor(font.Color());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->update();
+}
+
+bool IsValidComponentName(const QString &name)
+{
+    if (name.isEmpty())
+        return true;
+    auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    if (!isLetter(name.at(0)))
+        return false;
+    for (const QChar c : name)
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9'))
+            return false;
+    return true;
+}
+
+bool WriteControlName(QWidget *control, const QString &name)
+{
+    if (!control || IsComponentNameUsed(name) || !IsValidComponentName(name))
+        return false;
+    control->setObjectName(name);
+    return true;
+}
+
+QString ControlNameTail(const QWidget *control)
+{
+    if (!control)
+        return QString();
+    const int classLength = int(qstrlen(control->metaObject()->className()));
+    return control->objectName().mid(qMax(0, classLength - 1));
+}
+
+TQelvControlCore::TQelvControlCore(QWidget *self)
+    : FWidget(self), FID(NewUniqueId()), FRuntimeKey(NewUniqueId())
+{
+    Font.OnChange = [this] { FontChanged(); };
+}
+
+TQelvControlCore::~TQelvControlCore()
+{
+    ReleaseParts();
+}
+
+IQELVDesign *TQelvControlCore::GetDesign()
+{
+    if (!FDesign && !FReleased) {
+        FDesign = NewDesign();
+        FDesignInterface = Supports<IQELVDesign>(FDesign.get());
+    }
+    return FDesignInterface;
+}
+
+IQELVPrintData *TQelvControlCore::GetPrintData()
+{
+    if (!FPrintData && !FReleased) {
+        FPrintData = NewPrintData();
+        FPrintInterface = Supports<IQELVPrintData>(FPrintData.get());
+    }
+    return FPrintInterface;
+}
+
+void TQelvControlCore::SetID(const QString &value)
+{
+    if (!ControlIdExists(value))
+        FID = value;
+}
+
+void TQelvControlCore::ReleaseParts()
+{
+    if (FReleased)
+        return;
+    FReleased = true;
+    RemoveDesignedControl(FRuntimeKey);
+    FDesignInterface = nullptr;
+    FDesign.reset();
+    FPrintInterface = nullptr;
+    FPrintData.reset();
+    Font.OnChange = nullptr;
+}
+
+void TQelvFontDesigned::SetFontSize(int size)
+{
+    FKeptFontSize = qMax(size, 1);
+    FCore->Font.SetSize(qMax(size, 3));
+}
+
+int ReadBoundsEdge(const QWidget *control, TBoundsEdge edge)
+{
+    switch (edge) {
+    case TBoundsEdge::Left: return control->x();
+    case TBoundsEdge::Top: return control->y();
+    case TBoundsEdge::Width: return control->width();
+    case TBoundsEdge::Height: return control->height();
+    }
+    return 0;
+}
+
+void WriteBoundsEdge(QWidget *control, TBoundsEdge edge, int value)
+{
+    switch (edge) {
+    case TBoundsEdge::Left: control->move(value, control->y()); break;
+    case TBoundsEdge::Top: control->move(control->x(), value); break;
+    case TBoundsEdge::Width: control->resize(qMax(0, value), control->height()); break;
+    case TBoundsEdge::Height: control->resize(control->width(), qMax(0, value)); break;
+    }
+}
