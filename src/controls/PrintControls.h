@@ -1,7 +1,12 @@
 #pragma once
 #include "PComboBox.h"
 #include "PEdit.h"
+#include "PGoodsSN.h"
 #include "PLabel.h"
+#include "PLetterSN.h"
+#include "POpSerial.h"
+#include "PPaperSN.h"
+#include "PProductSerial.h"
 #include "XStandard.h"
 
 #include <QString>
@@ -42,6 +47,36 @@ class TQELVComboBox : public TPCostomComboBox {
     Q_OBJECT
 public:
     explicit TQELVComboBox(QWidget *owner = nullptr) : TPCostomComboBox(owner) {}
+};
+
+class TQelvLetterSN : public TPCostomLetterSN {
+    Q_OBJECT
+public:
+    explicit TQelvLetterSN(QWidget *owner = nullptr) : TPCostomLetterSN(owner) {}
+};
+
+class TQelvGoodsSN : public TPCostomGoodsSN {
+    Q_OBJECT
+public:
+    explicit TQelvGoodsSN(QWidget *owner = nullptr) : TPCostomGoodsSN(owner) {}
+};
+
+class TQelvPaperSN : public TPCostomPaperSN {
+    Q_OBJECT
+public:
+    explicit TQelvPaperSN(QWidget *owner = nullptr) : TPCostomPaperSN(owner) {}
+};
+
+class TProductSerial : public TCustomProductSerial {
+    Q_OBJECT
+public:
+    explicit TProductSerial(QWidget *owner = nullptr) : TCustomProductSerial(owner) {}
+};
+
+class TOpSerial : public TCustomOpSerial {
+    Q_OBJECT
+public:
+    explicit TOpSerial(QWidget *owner = nullptr) : TCustomOpSerial(owner) {}
 };
 
 // Makes a control of one final class with the owner as owner and parent.

@@ -5,7 +5,8 @@
 
 // The kinds this library builds so far; every other name gives nil until its kind exists.
 static const QStringList BuiltKinds = {"TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVRadioButton", "TQELVComboBox",
-                                       "TQelvAreaEdit"};
+                                       "TQelvAreaEdit", "TProductSerial", "TOpSerial", "TQelvLetterSN",
+                                       "TQelvGoodsSN", "TQelvPaperSN"};
 
 using PrintControlsFactory = ControlsFixture;
 
