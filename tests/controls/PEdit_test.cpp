@@ -24,7 +24,50 @@ protected:
     std::unique_ptr<TQelvBasePrint> NewPrintData() override { return nullptr; }
 };
 
+// A source of another kind whose design object takes followers (as the date field's does).
+class TEventSourceDesign : public TQelvBaseDesigned, public IQELVDesign, public IQELVEvent {
+    Q_OBJECT
+public:
+    QStringList Followers;
+    QObject *GetDesignInstance() override { return this; }
+    int GetTextStyle() override { return 0; }
+    void GetName(QString &) override {}
+    void GetHelpText(QString &) override {}
+    void SetName(const QString &) override {}
+    QObject *GetDesignObject() override { return this; }
+    int AddLinkedId(const QString &id) override { Followers << id; return 0; }
+    void RemoveLinkedId(const QString &id) override { Followers.removeAll(id); }
+};
+
+class TEventSourceControl : public TQelvPrintableControl<QWidget> {
+    Q_OBJECT
+public:
+    explicit TEventSourceControl(QWidget *owner) : TQelvPrintableControl<QWidget>(owner) { RegisterDesignedControl(); }
+    TEventSourceDesign *Design() { GetDesign(); return static_cast<TEventSourceDesign *>(ExistingDesign()); }
+protected:
+    std::unique_ptr<TQelvBaseDesigned> NewDesign() override { return std::make_unique<TEventSourceDesign>(); }
+    std::unique_ptr<TQelvBasePrint> NewPrintData() override { return nullptr; }
+};
+
 using TextField = ControlsFixture;
+
+TEST_F(TextField, SourceOfAnotherKindTakesTheFollowerButGivesNoLink)
+{
+    auto *a = Make<TQELVEdit>("TQELVEdit");
+    auto *b = Make<TQELVEdit>("TQELVEdit");
+    auto *other = new TEventSourceControl(Panel());
+    b->EditDesign()->SetDateLinkId(a->GetID());
+    ASSERT_EQ(b->Link, a);
+    // Moving from a text field to another kind drops the old Link as well.
+    b->EditDesign()->SetDateLinkId(other->GetID());
+    EXPECT_EQ(other->Design()->Followers, QStringList{b->GetID()});
+    EXPECT_TRUE(a->Followers().isEmpty());
+    EXPECT_EQ(b->Link, nullptr);
+    EXPECT_EQ(GetPublishedValue(b->EditDesign(), "DateLinkId").toString(), QString());
+    EXPECT_EQ(GetPublishedValue(b->EditDesign(), "QELVEditLink").toInt(), int(CLNone));
+    delete b;
+    EXPECT_TRUE(other->Design()->Followers.isEmpty());
+}
 
 TEST_F(TextField, NewFieldStartsEmptyPrintableAndWithoutDesignObject)
 {

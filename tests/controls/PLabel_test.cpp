@@ -1,6 +1,10 @@
 #include "ControlsFixture.h"
 
+#include "Colors.h"
 #include "PrintItem.h"
+
+#include <QApplication>
+#include <QEnterEvent>
 
 #include <QRegularExpression>
 
@@ -116,6 +120,24 @@ TEST_F(LabelControl, DesignObjectKeepsTheFontRuleAndTheCaption)
     EXPECT_EQ(other.objectName(), QString());
     SetPublishedValue(other.GetDesign()->GetDesignInstance(), "ControlName", "qelvlabel7");
     EXPECT_EQ(other.objectName(), QString());
+}
+
+TEST_F(LabelControl, LinkLookFollowsTheMouseOutsideTheDesigner)
+{
+    TQELVLabel label(Panel());
+    label.IsLink = true;
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&label, &enter);
+    EXPECT_EQ(label.Font.Color(), clBlue);
+    EXPECT_TRUE(label.font().underline());
+    QApplication::sendEvent(&label, &leave);
+    EXPECT_EQ(label.Font.Color(), clBlack);
+    EXPECT_FALSE(label.font().underline());
+    // While the page is edited in the designer the label keeps its look.
+    Panel()->SetActive(true);
+    QApplication::sendEvent(&label, &enter);
+    EXPECT_EQ(label.Font.Color(), clBlack);
 }
 
 using ComboBoxControl = ControlsFixture;
