@@ -55,6 +55,19 @@ qint32 IntAt(const QByteArray &bytes, int offset)
     return qFromLittleEndian<qint32>(bytes.constData() + offset);
 }
 
+TEST_F(ProductSerial, FreshDatabaseHoldsTheTablesAndSequences)
+{
+    const QString out = Isql(
+        "select trim(rdb$relation_name) from rdb$relations where rdb$relation_name in "
+        "('PP_EXTDATA', 'PP_EXT_INVIOCESERIAL', 'PP_DICTDIR', 'PP_DICTDETAIL') order by 1;\n"
+        "select count(*) from rdb$generators where rdb$generator_name starting with 'GEN_PP_APP_ID_' "
+        "or rdb$generator_name in ('GEN_PP_EXTDATA_ID', 'GEN_PP_EXT_INVIOCESERIAL_ID', 'GEN_PP_DICTDIR_ID', "
+        "'GEN_PP_DICTDETAIL_ID');\n");
+    EXPECT_TRUE(out.contains(QRegularExpression("PP_DICTDETAIL\\s+PP_DICTDIR\\s+PP_EXTDATA\\s+PP_EXT_INVIOCESERIAL")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("\\b14\\b"))) << out.toStdString();
+}
+
 TEST_F(ProductSerial, SettingBlockIsByteExactAtItsOffsets)
 {
     TSerialPart part = Counter(3, 5, QStringLiteral("批次号"));
@@ -306,7 +319,9 @@ TEST_F(ProductSerial, RunSettingsPanel)
     EXPECT_EQ(button->text(), QStringLiteral("重设计数器[计数]"));
     EXPECT_EQ(button->size(), QSize(150, 30));
     EXPECT_EQ(grandparent.height(), button->geometry().bottom() + 1 + 50);
-    container.grab().save(Folder.File("RunSettings.png"));
+    const QImage picture = container.grab(QRect(0, 0, 300, grandparent.height())).toImage();
+    EXPECT_FALSE(picture.isNull());
+    picture.save(BuildProgramFolder() + "../ProductSerialRunSettings.png");
 
     calendar->clicked(QDate(2016, 7, 1));
     EXPECT_EQ(Control->Text(), QStringLiteral("0701A00007"));
