@@ -452,6 +452,8 @@ void TProductSerialDesigned::BuildRunSettings(QWidget *owner, QString &caption)
     }
 }
 
+// ReadOnly is the text field's own row (the control's read-only flag): a redeclared property keeps
+// its inherited place, so the template writes it once.
 void TProductSerialDesigned::RegisterPublished()
 {
     using D = TProductSerialDesigned;
@@ -459,8 +461,6 @@ void TProductSerialDesigned::RegisterPublished()
         CharProperty<D>("ProductSerialSetting", [](const D *d) { return d->GetProductSerialSetting(); },
                         [](D *d, const QString &v) { d->SetProductSerialSetting(v); }),
         CharProperty<D>("SerialName", [](const D *d) { return d->SerialName; }, [](D *d, const QString &v) { d->SerialName = v; }),
-        BoolProperty<D>("ReadOnly", [](const D *d) { return d->SerialControl()->ReadOnly(); },
-                        [](D *d, bool v) { d->SerialControl()->SetReadOnly(v); }),
     });
 }
 } // namespace PProductSerial

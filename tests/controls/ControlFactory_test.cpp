@@ -81,6 +81,19 @@ TEST_F(ControlFactory, TemplateOfEveryBuiltKindSavesUnchangedAfterReload)
     const QString xml = SaveTemplateXml(Page.get(), nullptr);
     for (const char *name : {"ProductSerialSetting", "SerialName", "MaxOpidLen", "LetterSNType", "SNIdIndex", "LableCaption"})
         EXPECT_TRUE(xml.contains(QString::fromLatin1(name))) << name;
+    // One ReadOnly element per product serial, though its design object publishes the flag again.
+    const QDomElement serialElement = [&] {
+        const TQELVXMLDocument document = NewXmlDocumentFromText(xml);
+        for (const QDomElement &child : ChildElements(document.documentElement().firstChildElement()))
+            if (child.tagName() == "TProductSerial")
+                return child;
+        return QDomElement();
+    }();
+    ASSERT_FALSE(serialElement.isNull());
+    int readOnlyCount = 0;
+    for (const QDomElement &child : ChildElements(serialElement))
+        readOnlyCount += child.tagName() == "ReadOnly";
+    EXPECT_EQ(readOnlyCount, 1);
     Page.reset();
     LastAppliedPropertyIndex = -1;
     std::unique_ptr<TEditPanels> loaded = LoadTemplateInTwoPasses(xml, &Host, CreatePrintControl);
