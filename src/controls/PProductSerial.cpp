@@ -23,6 +23,28 @@ TCustomProductSerial::TCustomProductSerial(QWidget *owner) : TPCostomEdit(owner)
     SetText(QString());
     SetReadOnly(true);
     SetColor(clInfoBk);
+    OnChange = [this](QObject *) { PushSerialText(); };
+}
+
+void TCustomProductSerial::PushSerialText()
+{
+    const QStringList followers = Followers();
+    for (const QString &id : followers) {
+        try {
+            QWidget *follower = FindControlById(id);
+            if (!follower || !PublishesProperty(follower, QStringLiteral("Text")))
+                continue;
+            SetPublishedValue(follower, QStringLiteral("Text"), Text());
+            // Hidden and shown again so a drawn symbol is rebuilt from the new text.
+            if (follower->isVisible()) {
+                follower->hide();
+                follower->show();
+            }
+            follower->update();
+        } catch (...) {
+            // One follower's failure leaves it as it was; the others are still served.
+        }
+    }
 }
 
 std::unique_ptr<TQelvBaseDesigned> TCustomProductSerial::NewDesign()

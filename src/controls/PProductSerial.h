@@ -15,6 +15,8 @@ public:
     explicit TCustomProductSerial(QWidget *owner = nullptr);
     // The text before the serial text was last rebuilt.
     QString PrevText;
+    // The change event: every follower with a published Text takes this text, whatever its kind.
+    void PushSerialText();
 
     static void RegisterPublished();
 

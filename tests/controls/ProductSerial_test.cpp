@@ -260,10 +260,17 @@ TEST_F(ProductSerial, FollowersTakeTheText)
 {
     auto *follower = Make<TQELVEdit>("TQELVEdit");
     Supports<IQELVEvent>(Control->GetDesign())->AddLinkedId(follower->ID());
+    follower->TryNum = true;   // a text field's own pushes would cut the text to its number
+    ASSERT_TRUE(ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, PYM, DIRID) "
+                              "values (3, 'E3', '上海', 'SH', 'SH', 'CAT3')"));
+    TSerialPart dict;
+    dict.Kind = 4;
+    dict.DictDir = "CAT3";
+    dict.Value = 3;
     SerialStore::RestartCounter(8, 9);
-    SetParts({Counter(8, 4)});
+    SetParts({dict, Counter(8, 4)});
     Text();
-    EXPECT_EQ(follower->Text(), QStringLiteral("0009"));
+    EXPECT_EQ(follower->Text(), QStringLiteral("SH0009"));
 }
 
 TEST_F(ProductSerial, RunSettingsPanel)
@@ -344,6 +351,11 @@ TEST_F(ProductSerial, RunSettingsPanel)
     EXPECT_EQ(Control->Text(), QStringLiteral("0701B12250"));
     EXPECT_EQ(sink.Requests.front().Caption, QStringLiteral("重置流水号?"));
 
+    // A new panel shows the last typed integer again.
+    QWidget again;
+    Design->BuildRunSettings(&again, caption);
+    ASSERT_NE(again.findChild<QSpinBox *>(), nullptr);
+    EXPECT_EQ(again.findChild<QSpinBox *>()->value(), 12);
     const QString out = Isql("select EXTID, IVALUEIDX, IVALUETYPE, IVALUE, SVALUE from PP_EXTDATA where IVALUETYPE = 2;\n");
     EXPECT_TRUE(out.contains(QRegularExpression("0\\s+2\\s+2\\s+12\\s+PS1"))) << out.toStdString();
 }
