@@ -17,8 +17,9 @@ protected:
     void SetUp() override
     {
         RegisterPrintControls();
-        if (!QFile::exists(Folder.File("qelv.xml")))
+        if (!QFile::exists(Folder.File("qelv.xml"))) {
             ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+        }
         DesignerOpen = true;
         DesignerControlList.clear();
         Page = std::make_unique<TEditPanels>(0, &Host);
