@@ -59,14 +59,14 @@ const QList<TPrintControlClass> ClassRows = {
     {"TQELVDateEdit", Create<TQELVDateEdit>, nullptr},
     {"TQELVZipCodeEdit", Create<TQELVZipCodeEdit>, nullptr},
     {"TPersonCardCodeEdit", Create<TPersonCardCodeEdit>, nullptr},
-    {"TProductSerial", nullptr, nullptr},
-    {"TOpSerial", nullptr, nullptr},
+    {"TProductSerial", Create<TProductSerial>, nullptr},
+    {"TOpSerial", Create<TOpSerial>, nullptr},
     {"TQelv1dCode", Create<TQelv1dCode>, nullptr},
     {"TQelvLine", Create<TQelvLine>, nullptr},
     {"TQelvShape", Create<TQelvShape>, nullptr},
-    {"TQelvLetterSN", nullptr, ClearText},
-    {"TQelvGoodsSN", nullptr, ClearText},
-    {"TQelvPaperSN", nullptr, ClearText},
+    {"TQelvLetterSN", Create<TQelvLetterSN>, ClearText},
+    {"TQelvGoodsSN", Create<TQelvGoodsSN>, ClearText},
+    {"TQelvPaperSN", Create<TQelvPaperSN>, ClearText},
     {"TQelvAreaEdit", Create<TQelvAreaEdit>, ClearText},
     {"TQelvCnMoneyEdit", Create<TQelvCnMoneyEdit>, nullptr},
     {"TPassWordEdit", Create<TPassWordEdit>, nullptr},
@@ -126,6 +126,15 @@ void RegisterPrintControls()
     Barcode1dDrawHook = DrawBarcode1dItem;
     Code2dDrawHook = DrawCode2dItem;
     RegisterCellControls();
+    TPCostomLetterSN::RegisterPublished();
+    TPLetterSNDesigned::RegisterPublished();
+    TPCostomGoodsSN::RegisterPublished();
+    TPGoodsSNDesigned::RegisterPublished();
+    TPCostomPaperSN::RegisterPublished();
+    TPPaperSNDesigned::RegisterPublished();
+    TCustomProductSerial::RegisterPublished();
+    PProductSerial::TProductSerialDesigned::RegisterPublished();
+    POpSerial::TProductSerialDesigned::RegisterPublished();
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);
@@ -210,13 +219,13 @@ QString DateEditClassName() { return QStringLiteral("TQELVDateEdit"); }
 QString ZipCodeEditClassName() { return QStringLiteral("TQELVZipCodeEdit"); }
 QString PersonCardCodeEditClassName() { return QStringLiteral("TPersonCardCodeEdit"); }
 QString CnMoneyEditClassName() { return QStringLiteral("TQelvCnMoneyEdit"); }
-QString ProductSerialClassName() { return QStringLiteral("TProductSerial"); }
-QString OpSerialClassName() { return QStringLiteral("TOpSerial"); }
+QString ProductSerialClassName() { return QString::fromLatin1(TProductSerial::staticMetaObject.className()); }
+QString OpSerialClassName() { return QString::fromLatin1(TOpSerial::staticMetaObject.className()); }
 QString Code1dClassName() { return QStringLiteral("TQelv1dCode"); }
 QString Code2dClassName() { return QString(); }
 QString LineClassName() { return QStringLiteral("TQelvLine"); }
 QString ShapeClassName() { return QStringLiteral("TQelvShape"); }
-QString LetterSNClassName() { return QStringLiteral("TQelvLetterSN"); }
+QString LetterSNClassName() { return QString::fromLatin1(TQelvLetterSN::staticMetaObject.className()); }
 QString Pdf417ClassName() { return QString(); }
 QString MicroPdf417ClassName() { return QString(); }
 QString QRCodeClassName() { return QStringLiteral("TQELVQRCode"); }
@@ -230,7 +239,7 @@ QString DataMatrixClassName() { return QString(); }
 QString MaxicodeClassName() { return QString(); }
 QString AztecClassName() { return QString(); }
 QString GridMatrixClassName() { return QString(); }
-QString GoodsSNClassName() { return QStringLiteral("TQelvGoodsSN"); }
-QString PaperSNClassName() { return QStringLiteral("TQelvPaperSN"); }
+QString GoodsSNClassName() { return QString::fromLatin1(TQelvGoodsSN::staticMetaObject.className()); }
+QString PaperSNClassName() { return QString::fromLatin1(TQelvPaperSN::staticMetaObject.className()); }
 QString AreaEditClassName() { return QString::fromLatin1(TQelvAreaEdit::staticMetaObject.className()); }
 QString PassWordEditClassName() { return QStringLiteral("TPassWordEdit"); }

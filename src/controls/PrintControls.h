@@ -1,9 +1,14 @@
 #pragma once
 #include "PComboBox.h"
 #include "PEdit.h"
+#include "PGoodsSN.h"
 #include "PLabel.h"
 #include "PQelvBarCode.h"
 #include "PQrCode.h"
+#include "PLetterSN.h"
+#include "POpSerial.h"
+#include "PPaperSN.h"
+#include "PProductSerial.h"
 #include "XStandard.h"
 
 #include <QString>
@@ -56,6 +61,36 @@ class TQELVQRCode : public TPCostomQRCode {
     Q_OBJECT
 public:
     explicit TQELVQRCode(QWidget *owner = nullptr) : TPCostomQRCode(owner) {}
+};
+
+class TQelvLetterSN : public TPCostomLetterSN {
+    Q_OBJECT
+public:
+    explicit TQelvLetterSN(QWidget *owner = nullptr) : TPCostomLetterSN(owner) {}
+};
+
+class TQelvGoodsSN : public TPCostomGoodsSN {
+    Q_OBJECT
+public:
+    explicit TQelvGoodsSN(QWidget *owner = nullptr) : TPCostomGoodsSN(owner) {}
+};
+
+class TQelvPaperSN : public TPCostomPaperSN {
+    Q_OBJECT
+public:
+    explicit TQelvPaperSN(QWidget *owner = nullptr) : TPCostomPaperSN(owner) {}
+};
+
+class TProductSerial : public TCustomProductSerial {
+    Q_OBJECT
+public:
+    explicit TProductSerial(QWidget *owner = nullptr) : TCustomProductSerial(owner) {}
+};
+
+class TOpSerial : public TCustomOpSerial {
+    Q_OBJECT
+public:
+    explicit TOpSerial(QWidget *owner = nullptr) : TCustomOpSerial(owner) {}
 };
 
 // Makes a control of one final class with the owner as owner and parent.

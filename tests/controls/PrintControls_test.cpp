@@ -7,7 +7,8 @@
 static const QStringList BuiltKinds = {
     "TQELVLabel", "TQELVEdit", "TQELVMemo", "TQELVCheckBox", "TQELVRadioButton", "TQELVComboBox", "TQELVImage",
     "TQELVGrid", "TQelvLine", "TQelvShape", "TQelvAreaEdit", "TQelv1dCode", "TQELVQRCode", "TQELVCurrencyEdit",
-    "TQELVCurrencyLabel", "TQELVDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit", "TQelvCnMoneyEdit", "TPassWordEdit"};
+    "TQELVCurrencyLabel", "TQELVDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit", "TQelvCnMoneyEdit", "TPassWordEdit",
+    "TProductSerial", "TOpSerial", "TQelvLetterSN", "TQelvGoodsSN", "TQelvPaperSN"};
 
 using PrintControlsFactory = ControlsFixture;
 

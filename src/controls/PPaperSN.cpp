@@ -1,0 +1,102 @@
+#include "PPaperSN.h"
+
+#include "FormatSettings.h"
+#include "PrintItem.h"
+
+TPCostomPaperSN::TPCostomPaperSN(QWidget *owner) : TQelvPrintableControl<TXLabel>(owner)
+{
+    SetCaption(QStringLiteral("标签"));
+    SetAutoSize(false);
+    resize(120, 30);
+    SetTextStyle(1);
+    Font.SetColor(0);
+    Font.SetSize(9);
+    Font.SetName(QStringLiteral("MS Sans Serif"));
+    FontCharset = 134;
+    FontChanged();
+    RegisterDesignedControl();
+}
+
+void TPCostomPaperSN::SetTextStyle(int value)
+{
+    FTextStyle = value;
+    setAlignment(TextStyleAlignment(value) | Qt::AlignVCenter);
+}
+
+void TPCostomPaperSN::SetPaperIndex(int value)
+{
+    FPaperIndex = value;
+    UpdateCaption();
+}
+
+void TPCostomPaperSN::SetPaperCount(int value)
+{
+    FPaperCount = value;
+    UpdateCaption();
+}
+
+void TPCostomPaperSN::UpdateCaption()
+{
+    SetCaption(FPaperCount == 0 ? QString()
+                                : Format(QStringLiteral("(%d/%d)页"), {FPaperIndex + 1, FPaperCount}));
+}
+
+QString TPCostomPaperSN::PrintText() const
+{
+    return AppendPrintMoment(Caption(), BoAppendDate, BoAppendTime, AppendTimeSec, RandAppendTimeSec);
+}
+
+std::unique_ptr<TQelvBaseDesigned> TPCostomPaperSN::NewDesign()
+{
+    return std::make_unique<TPPaperSNDesigned>(this);
+}
+
+std::unique_ptr<TQelvBasePrint> TPCostomPaperSN::NewPrintData()
+{
+    return std::make_unique<TPPaperSNPrintData>(this);
+}
+
+void TPCostomPaperSN::RegisterPublished()
+{
+    using C = TPCostomPaperSN;
+    RegisterPublishedProperties(&staticMetaObject, {
+        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
+        IdPublished<C>(),
+        BoolProperty<C>("BoAppendDate", [](const C *c) { return c->BoAppendDate; }, [](C *c, bool v) { c->BoAppendDate = v; }),
+        BoolProperty<C>("BoAppendTime", [](const C *c) { return c->BoAppendTime; }, [](C *c, bool v) { c->BoAppendTime = v; }),
+        NumProperty<C>("AppendTimeSec", [](const C *c) { return c->AppendTimeSec; }, [](C *c, qint64 v) { c->AppendTimeSec = int(v); }),
+        NumProperty<C>("RandAppendTimeSec", [](const C *c) { return c->RandAppendTimeSec; },
+                       [](C *c, qint64 v) { c->RandAppendTimeSec = int(v); }),
+        NumProperty<C>("PaperIndex", [](const C *c) { return c->PaperIndex(); }, [](C *c, qint64 v) { c->SetPaperIndex(int(v)); }),
+        NumProperty<C>("PaperCount", [](const C *c) { return c->PaperCount(); }, [](C *c, qint64 v) { c->SetPaperCount(int(v)); }),
+    });
+}
+
+void TPPaperSNDesigned::GetHelpText(QString &text)
+{
+    text = QStringLiteral("页码") + ControlNameTail(FControl);
+}
+
+void TPPaperSNDesigned::RegisterPublished()
+{
+    using D = TPPaperSNDesigned;
+    QList<TPublishedProperty> rows;
+    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
+                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
+    rows << FontStylePublished<D>();
+    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
+         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
+         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << CharProperty<D>("LableCaption", [](const D *d) { return d->Control()->Caption(); },
+                            [](D *d, const QString &v) { d->Control()->SetCaption(v); })
+         << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },
+                            [](D *d, bool v) { d->Control()->PrintFlag = v; });
+    RegisterPublishedProperties(&staticMetaObject, rows);
+}
+
+PrintItem TPPaperSNPrintData::GetPrintItem(int)
+{
+    if (!FControl->PrintFlag)
+        return PrintItem();
+    return NewSerialTextItem(FControl, FControl->GetDesign(), FControl->PrintText());
+}

@@ -1,0 +1,59 @@
+#include "SerialDbFixture.h"
+#include "PSerialStore.h"
+#include "PrintItem.h"
+
+namespace {
+using GoodsSN = SerialDbFixture;
+
+TEST_F(GoodsSN, TextFromPrefixDateAndCounter)
+{
+    SetToday(QDateTime(QDate(2016, 3, 5), QTime(10, 0)));
+    auto *control = Make<TQelvGoodsSN>("TQelvGoodsSN");
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->text().isEmpty());
+    EXPECT_TRUE(control->isReadOnly());
+    control->StarStr = "SP";
+    static const struct {
+        int SNLength;
+        bool PrintDate;
+        int Value;
+        const char *Text;
+    } Rows[] = {
+        {6, true, 17, "SP20160305000017"},
+        {2, true, 12345, "SP2016030512345"},   // a longer value is kept whole
+        {3, false, 5, "SP005"},
+    };
+    for (const auto &row : Rows) {
+        control->SNLength = row.SNLength;
+        control->BoPrintDate = row.PrintDate;
+        EXPECT_EQ(control->SerialText(row.Value), QString::fromLatin1(row.Text));
+    }
+    control->SetSNIdIndex(12);
+    EXPECT_EQ(control->SNIdIndex(), 9);
+    control->SetSNIdIndex(-3);
+    EXPECT_EQ(control->SNIdIndex(), 0);
+    EXPECT_EQ(Supports<IQELVDBStore>(control->GetDesign())->GetDbStoreFlag(), 1001);
+}
+
+TEST_F(GoodsSN, AdvancesAfterPrintingAndTwoControlsShareACounter)
+{
+    SetToday(QDateTime(QDate(2016, 3, 5), QTime(10, 0)));
+    SerialStore::RestartCounter(2, 16);
+    auto *first = Make<TQelvGoodsSN>("TQelvGoodsSN");
+    auto *second = Make<TQelvGoodsSN>("TQelvGoodsSN");
+    first->SetSNIdIndex(2);
+    second->SetSNIdIndex(2);
+    first->BoPrintDate = second->BoPrintDate = false;
+    // The first job after a start draws a value before it prints, not an empty text.
+    const PrintItem item = first->GetPrintData()->GetPrintItem(0);
+    EXPECT_EQ(PrintItemText(item), QStringLiteral("000017"));
+    Supports<IQelvAutoValue>(first->GetDesign())->NextAutoValue();
+    EXPECT_EQ(first->PrevText, QStringLiteral("000017"));
+    EXPECT_EQ(first->text(), QStringLiteral("000018"));
+    Supports<IQelvAutoValue>(second->GetDesign())->NextAutoValue();
+    EXPECT_EQ(second->text(), QStringLiteral("000019"));
+    // The counter survives the connection: isql sees the sequence where the controls left it.
+    const QString out = Isql("select gen_id(GEN_PP_APP_ID_3, 0) from rdb$database;\n");
+    EXPECT_TRUE(out.contains(QRegularExpression("\\b19\\b"))) << out.toStdString();
+}
+} // namespace
