@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPicture>
 #include <QTransform>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,12 +55,46 @@ QTransform TurnTransform(int quarter, int w, int h)
     }
 }
 
+// std::lround without the library call: half-way cases round away from zero. v - trunc(v) is
+// exact, so the result is the same for every value a picture coordinate takes.
+inline long RoundHalfAway(double v)
+{
+    long whole = long(v);
+    const double fraction = v - double(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
+// The device pixels an area covers: the mapped rectangle with its edges rounded. Transforms of
+// scale and translation only (every one the drawing snaps) are mapped here as QTransform::mapRect
+// does, without its general path; the result is the same.
 QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
 {
-    const QRectF mapped = toDevice.mapRect(area);
-    const int left = int(std::lround(mapped.left()));
-    const int top = int(std::lround(mapped.top()));
-    return QRect(left, top, int(std::lround(mapped.right())) - left, int(std::lround(mapped.bottom())) - top);
+    QRectF mapped;
+    if (toDevice.m12() == 0 && toDevice.m21() == 0 && toDevice.m13() == 0 && toDevice.m23() == 0
+        && toDevice.m33() == 1) {
+        double x = toDevice.m11() * area.x() + toDevice.dx();
+        double y = toDevice.m22() * area.y() + toDevice.dy();
+        double w = toDevice.m11() * area.width();
+        double h = toDevice.m22() * area.height();
+        if (w < 0) {
+            w = -w;
+            x -= w;
+        }
+        if (h < 0) {
+            h = -h;
+            y -= h;
+        }
+        mapped = QRectF(x, y, w, h);
+    } else {
+        mapped = toDevice.mapRect(area);
+    }
+    const int left = int(RoundHalfAway(mapped.left()));
+    const int top = int(RoundHalfAway(mapped.top()));
+    return QRect(left, top, int(RoundHalfAway(mapped.right())) - left, int(RoundHalfAway(mapped.bottom())) - top);
 }
 
 } // namespace
@@ -92,8 +128,8 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     if (toDevice.m12() != 0 || toDevice.m21() != 0 || painter.device() == nullptr
         || painter.device()->devType() != QInternal::Image || painter.hasClipping()
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0
-        || Color.alpha() != 255 || ColorBar.alpha() != 255 || pattern.contains('A') || pattern.contains('B')
-        || pattern.contains('C') || pattern.contains('D'))
+        || Color.alpha() != 255 || ColorBar.alpha() != 255
+        || std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'D'; }))
         return false;
     QImage *image = static_cast<QImage *>(painter.device());
     const QImage::Format format = image->format();
@@ -107,8 +143,11 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     const int endRow = std::min(band.top() + band.height(), image->height());
     if (firstRow >= endRow)
         return true;
+    // The spans and the row live in buffers kept between symbols: drawing many allocates nothing here.
     struct TSpan { int Left; int Right; QRgb Colour; };
-    QList<TSpan> spans;
+    thread_local std::vector<TSpan> spans;
+    thread_local std::vector<QRgb> row;
+    spans.clear();
     int rowLeft = INT_MAX;
     int rowRight = INT_MIN;
     int x = 0;
@@ -120,15 +159,15 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         x += width;
         if (pixels.width() <= 0)
             continue;
-        spans.append({pixels.left(), pixels.left() + pixels.width(),
-                      (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
+        spans.push_back({pixels.left(), pixels.left() + pixels.width(),
+                         (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
         rowLeft = std::min(rowLeft, pixels.left());
         rowRight = std::max(rowRight, pixels.left() + pixels.width());
     }
-    if (spans.isEmpty())
+    if (spans.empty())
         return true;
     // Adjacent elements meet exactly, so the row is covered from its first pixel to its last.
-    QList<QRgb> row(rowRight - rowLeft);
+    row.assign(size_t(rowRight - rowLeft), 0);
     for (const TSpan &span : spans)
         std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
     const int firstColumn = std::max(rowLeft, 0);
@@ -136,7 +175,7 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     if (firstColumn >= endColumn)
         return true;
     const size_t bytes = size_t(endColumn - firstColumn) * sizeof(QRgb);
-    const QRgb *source = row.constData() + (firstColumn - rowLeft);
+    const QRgb *source = row.data() + (firstColumn - rowLeft);
     // constBits() keeps the image from detaching: the painter holds on to this very buffer.
     uchar *bits = const_cast<uchar *>(image->constBits());
     for (int y = firstRow; y < endRow; ++y)
@@ -185,10 +224,15 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
 
     QList<TTextGroup> groups;
     const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
-    QFont textFont(QStringLiteral("Arial"));
-    textFont.setPixelSize(std::max(1, fontPixels));
-    textFont.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(textFont);
+    if (FTextFontPixels != std::max(1, fontPixels) || !FTextMetrics) {
+        FTextFontPixels = std::max(1, fontPixels);
+        FTextFont = QFont(QStringLiteral("Arial"));
+        FTextFont.setPixelSize(FTextFontPixels);
+        FTextFont.setStyleStrategy(QFont::NoAntialias);
+        FTextMetrics.emplace(FTextFont);
+    }
+    const QFont &textFont = FTextFont;
+    const QFontMetrics &metrics = *FTextMetrics;
     if (showText) {
         groups = EanUpcGroups(CodeType, w);
         if (groups.isEmpty()) {
