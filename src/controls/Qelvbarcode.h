@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -143,6 +144,7 @@ private:
     int FTextFontPixels = -1;
     QFont FTextFont;
     std::optional<QFontMetrics> FTextMetrics;
+    QRawFont FTextRawFont;
 };
 
 // Modulo-10 check digit: weights 3, 1, 3, ... from the rightmost digit. Raises on a non-digit.

@@ -8,11 +8,14 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTransform>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -95,6 +98,60 @@ QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
     const int left = int(RoundHalfAway(mapped.left()));
     const int top = int(RoundHalfAway(mapped.top()));
     return QRect(left, top, int(RoundHalfAway(mapped.right())) - left, int(RoundHalfAway(mapped.bottom())) - top);
+}
+
+// Whether the font draws the pair a, b at the glyphs' own advances: no kerning between them.
+// Asked of the shaper once per size and pair.
+bool UnkernedPair(const QFont &font, const QRawFont &raw, char16_t a, char16_t b)
+{
+    thread_local std::unordered_map<quint64, bool> known;
+    const quint64 key = (quint64(font.pixelSize()) << 32) | (quint64(a) << 16) | b;
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    const QChar chars[2] = {QChar(a), QChar(b)};
+    const QString pair(chars, 2);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(pair);
+    bool unkerned = glyphs.size() == 2 && glyphs[0] != 0 && glyphs[1] != 0;
+    if (unkerned) {
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        unkerned = advances.size() == 2
+                && QFontMetricsF(font).horizontalAdvance(pair) == advances[0].x() + advances[1].x();
+    }
+    known.emplace(key, unkerned);
+    return unkerned;
+}
+
+// Lays out a text line of digits, capitals, spaces and hyphens without the shaper, which costs
+// more than the bars: such text has no ligatures, and each neighbouring pair is checked for
+// kerning, so the glyphs land where drawText puts them. False for any other text.
+bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, QGlyphRun &run, int &width)
+{
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u' ' || c == u'-'))
+            return false;
+        if (i > 0 && !UnkernedPair(font, raw, text[i - 1].unicode(), c))
+            return false;
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    if (glyphs.size() != text.size() || advances.size() != text.size())
+        return false;
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF &advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    width = qRound(x);
+    return true;
 }
 
 } // namespace
@@ -223,6 +280,7 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
     const int pictureHeight = sideways ? w : h;
 
     QList<TTextGroup> groups;
+    QGlyphRun plainLine;
     const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
     if (FTextFontPixels != std::max(1, fontPixels) || !FTextMetrics) {
         FTextFontPixels = std::max(1, fontPixels);
@@ -230,13 +288,16 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
         FTextFont.setPixelSize(FTextFontPixels);
         FTextFont.setStyleStrategy(QFont::NoAntialias);
         FTextMetrics.emplace(FTextFont);
+        FTextRawFont = QRawFont::fromFont(FTextFont);
     }
     const QFont &textFont = FTextFont;
     const QFontMetrics &metrics = *FTextMetrics;
     if (showText) {
         groups = EanUpcGroups(CodeType, w);
         if (groups.isEmpty()) {
-            const int textWidth = metrics.horizontalAdvance(readableText);
+            int textWidth = 0;
+            if (!PlainLine(textFont, FTextRawFont, readableText, plainLine, textWidth))
+                textWidth = metrics.horizontalAdvance(readableText);
             groups.append({1, -1, (w - textWidth) / 2, 0, w});
         }
     }
@@ -273,6 +334,11 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             if (textBackground)
                 painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
             // EAN/UPC groups count digits, where bytes and characters are the same.
+            if (group.Count < 0 && !plainLine.isEmpty() && painter.paintEngine()
+                && painter.paintEngine()->type() == QPaintEngine::Raster) {
+                painter.drawGlyphRun(QPointF(group.X, h - t + ascent), plainLine);
+                continue;
+            }
             const QString text = readableText.mid(group.From - 1, group.Count);
             painter.drawText(QPointF(group.X, h - t + ascent), text);
         }
