@@ -205,6 +205,8 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     thread_local std::vector<TSpan> spans;
     thread_local std::vector<QRgb> row;
     spans.clear();
+    const QRgb space = Color.rgb();
+    const QRgb bar = ColorBar.rgb();
     int rowLeft = INT_MAX;
     int rowRight = INT_MIN;
     int x = 0;
@@ -216,8 +218,7 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         x += width;
         if (pixels.width() <= 0)
             continue;
-        spans.push_back({pixels.left(), pixels.left() + pixels.width(),
-                         (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
+        spans.push_back({pixels.left(), pixels.left() + pixels.width(), lineType == TBarLineType::White ? space : bar});
         rowLeft = std::min(rowLeft, pixels.left());
         rowRight = std::max(rowRight, pixels.left() + pixels.width());
     }
@@ -235,8 +236,9 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     const QRgb *source = row.data() + (firstColumn - rowLeft);
     // constBits() keeps the image from detaching: the painter holds on to this very buffer.
     uchar *bits = const_cast<uchar *>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
     for (int y = firstRow; y < endRow; ++y)
-        std::memcpy(bits + qsizetype(y) * image->bytesPerLine() + qsizetype(firstColumn) * 4, source, bytes);
+        std::memcpy(bits + qsizetype(y) * stride + qsizetype(firstColumn) * 4, source, bytes);
     return true;
 }
 
