@@ -145,21 +145,30 @@ int main(int argc, char **argv)
         }
         return made;
     }, "ours");
+    int zintWidth = 0;
+    int zintHeight = 0;
     const double zint128 = SymbolsPerSecond([&] {
         int made = 0;
         for (const QString &text : waybills) {
             const QByteArray bytes = text.toLatin1();
             zint_symbol *symbol = ZBarcode_Create();
             symbol->symbology = BARCODE_CODE128;
-            symbol->height = 50;
+            // 2 px modules; quiet zones and bar height chosen so that zint's bitmap is 398 x 120,
+            // the size of our image, and both sides allocate and fill a like amount per symbol.
+            symbol->height = 52;
+            symbol->whitespace_width = 27;
             symbol->scale = 1.0f;
             if (ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                           int(bytes.size()), 0) < ZINT_ERROR && symbol->bitmap)
+                                           int(bytes.size()), 0) < ZINT_ERROR && symbol->bitmap) {
                 ++made;
+                zintWidth = symbol->bitmap_width;
+                zintHeight = symbol->bitmap_height;
+            }
             ZBarcode_Delete(symbol);
         }
         return made;
     }, "zint");
+    std::printf("  zint bitmap %d x %d, 24-bit; ours 400 x 120, 32-bit\n", zintWidth, zintHeight);
     std::printf("  ratio ours/zint %.2f\n", our128 / zint128);
     return 0;
 }

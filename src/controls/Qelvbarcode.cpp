@@ -3,6 +3,8 @@
 #include "CodePage.h"
 #include "QelvbarcodeTables.h"
 
+#include <QByteArrayView>
+#include <algorithm>
 #include <cmath>
 
 const TBCdata BCdata[kQelvBarcodeTypeCount] = {
@@ -355,17 +357,19 @@ QByteArray TQelvBarcode::PatternCode128(bool ean128)
     const QByteArray text = FText + checkDigit;
 
     QList<int> values;
+    values.reserve(text.size() + 4);
     values.append(setA ? 103 : setC ? 105 : 104);
     if (ean128)
         values.append(102);
     for (qsizetype i = 0; i < text.size();) {
-        if (text.mid(i, kFnc1Marker.size()) == kFnc1Marker) {
+        // Views, not copies: a symbol is built per printed record.
+        if (QByteArrayView(text).sliced(i).startsWith(kFnc1Marker)) {
             values.append(102);
             i += kFnc1Marker.size();
             continue;
         }
         if (setC) {
-            const QByteArray pair = text.mid(i, 2);
+            const QByteArrayView pair = QByteArrayView(text).sliced(i).first(std::min<qsizetype>(2, text.size() - i));
             const bool digits = pair.size() == 2 && pair[0] >= '0' && pair[0] <= '9' && pair[1] >= '0' && pair[1] <= '9';
             values.append(digits ? (pair[0] - '0') * 10 + (pair[1] - '0') : 0);
             i += 2;
@@ -386,6 +390,7 @@ QByteArray TQelvBarcode::PatternCode128(bool ean128)
     values.append(sum % 103);
 
     QByteArray widths;
+    widths.reserve((values.size() + 1) * 7);
     for (int value : values)
         widths += kCode128Table[value];
     widths += kCode128Table[106];

@@ -2,7 +2,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QRawFont>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 class QPainter;
@@ -136,6 +139,12 @@ private:
     int FTop = 0;
     int FModules[4] = {1, 2, 3, 4};
     QByteArray FEan128Check;        // check digit shown after an EAN-128 text, set by BuildPattern
+    // The text font of the last drawing and its metrics, kept so that drawing many symbols of one
+    // size resolves the font once.
+    int FTextFontPixels = -1;
+    QFont FTextFont;
+    std::optional<QFontMetrics> FTextMetrics;
+    QRawFont FTextRawFont;
 };
 
 // Modulo-10 check digit: weights 3, 1, 3, ... from the rightmost digit. Raises on a non-digit.

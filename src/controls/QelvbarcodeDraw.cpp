@@ -8,10 +8,15 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTransform>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -53,12 +58,100 @@ QTransform TurnTransform(int quarter, int w, int h)
     }
 }
 
+// std::lround without the library call: half-way cases round away from zero. v - trunc(v) is
+// exact, so the result is the same for every value a picture coordinate takes.
+inline long RoundHalfAway(double v)
+{
+    long whole = long(v);
+    const double fraction = v - double(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
+// The device pixels an area covers: the mapped rectangle with its edges rounded. Transforms of
+// scale and translation only (every one the drawing snaps) are mapped here as QTransform::mapRect
+// does, without its general path; the result is the same.
 QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
 {
-    const QRectF mapped = toDevice.mapRect(area);
-    const int left = int(std::lround(mapped.left()));
-    const int top = int(std::lround(mapped.top()));
-    return QRect(left, top, int(std::lround(mapped.right())) - left, int(std::lround(mapped.bottom())) - top);
+    QRectF mapped;
+    if (toDevice.m12() == 0 && toDevice.m21() == 0 && toDevice.m13() == 0 && toDevice.m23() == 0
+        && toDevice.m33() == 1) {
+        double x = toDevice.m11() * area.x() + toDevice.dx();
+        double y = toDevice.m22() * area.y() + toDevice.dy();
+        double w = toDevice.m11() * area.width();
+        double h = toDevice.m22() * area.height();
+        if (w < 0) {
+            w = -w;
+            x -= w;
+        }
+        if (h < 0) {
+            h = -h;
+            y -= h;
+        }
+        mapped = QRectF(x, y, w, h);
+    } else {
+        mapped = toDevice.mapRect(area);
+    }
+    const int left = int(RoundHalfAway(mapped.left()));
+    const int top = int(RoundHalfAway(mapped.top()));
+    return QRect(left, top, int(RoundHalfAway(mapped.right())) - left, int(RoundHalfAway(mapped.bottom())) - top);
+}
+
+// Whether the font draws the pair a, b at the glyphs' own advances: no kerning between them.
+// Asked of the shaper once per size and pair.
+bool UnkernedPair(const QFont &font, const QRawFont &raw, char16_t a, char16_t b)
+{
+    thread_local std::unordered_map<quint64, bool> known;
+    const quint64 key = (quint64(font.pixelSize()) << 32) | (quint64(a) << 16) | b;
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    const QChar chars[2] = {QChar(a), QChar(b)};
+    const QString pair(chars, 2);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(pair);
+    bool unkerned = glyphs.size() == 2 && glyphs[0] != 0 && glyphs[1] != 0;
+    if (unkerned) {
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        unkerned = advances.size() == 2
+                && QFontMetricsF(font).horizontalAdvance(pair) == advances[0].x() + advances[1].x();
+    }
+    known.emplace(key, unkerned);
+    return unkerned;
+}
+
+// Lays out a text line of digits, capitals, spaces and hyphens without the shaper, which costs
+// more than the bars: such text has no ligatures, and each neighbouring pair is checked for
+// kerning, so the glyphs land where drawText puts them. False for any other text.
+bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, QGlyphRun &run, int &width)
+{
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u' ' || c == u'-'))
+            return false;
+        if (i > 0 && !UnkernedPair(font, raw, text[i - 1].unicode(), c))
+            return false;
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    if (glyphs.size() != text.size() || advances.size() != text.size())
+        return false;
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF &advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    width = qRound(x);
+    return true;
 }
 
 } // namespace
@@ -92,8 +185,8 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     if (toDevice.m12() != 0 || toDevice.m21() != 0 || painter.device() == nullptr
         || painter.device()->devType() != QInternal::Image || painter.hasClipping()
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0
-        || Color.alpha() != 255 || ColorBar.alpha() != 255 || pattern.contains('A') || pattern.contains('B')
-        || pattern.contains('C') || pattern.contains('D'))
+        || Color.alpha() != 255 || ColorBar.alpha() != 255
+        || std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'D'; }))
         return false;
     QImage *image = static_cast<QImage *>(painter.device());
     const QImage::Format format = image->format();
@@ -107,8 +200,13 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     const int endRow = std::min(band.top() + band.height(), image->height());
     if (firstRow >= endRow)
         return true;
+    // The spans and the row live in buffers kept between symbols: drawing many allocates nothing here.
     struct TSpan { int Left; int Right; QRgb Colour; };
-    QList<TSpan> spans;
+    thread_local std::vector<TSpan> spans;
+    thread_local std::vector<QRgb> row;
+    spans.clear();
+    const QRgb space = Color.rgb();
+    const QRgb bar = ColorBar.rgb();
     int rowLeft = INT_MAX;
     int rowRight = INT_MIN;
     int x = 0;
@@ -120,15 +218,14 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         x += width;
         if (pixels.width() <= 0)
             continue;
-        spans.append({pixels.left(), pixels.left() + pixels.width(),
-                      (lineType == TBarLineType::White ? Color : ColorBar).rgb()});
+        spans.push_back({pixels.left(), pixels.left() + pixels.width(), lineType == TBarLineType::White ? space : bar});
         rowLeft = std::min(rowLeft, pixels.left());
         rowRight = std::max(rowRight, pixels.left() + pixels.width());
     }
-    if (spans.isEmpty())
+    if (spans.empty())
         return true;
     // Adjacent elements meet exactly, so the row is covered from its first pixel to its last.
-    QList<QRgb> row(rowRight - rowLeft);
+    row.assign(size_t(rowRight - rowLeft), 0);
     for (const TSpan &span : spans)
         std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
     const int firstColumn = std::max(rowLeft, 0);
@@ -136,11 +233,12 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     if (firstColumn >= endColumn)
         return true;
     const size_t bytes = size_t(endColumn - firstColumn) * sizeof(QRgb);
-    const QRgb *source = row.constData() + (firstColumn - rowLeft);
+    const QRgb *source = row.data() + (firstColumn - rowLeft);
     // constBits() keeps the image from detaching: the painter holds on to this very buffer.
     uchar *bits = const_cast<uchar *>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
     for (int y = firstRow; y < endRow; ++y)
-        std::memcpy(bits + qsizetype(y) * image->bytesPerLine() + qsizetype(firstColumn) * 4, source, bytes);
+        std::memcpy(bits + qsizetype(y) * stride + qsizetype(firstColumn) * 4, source, bytes);
     return true;
 }
 
@@ -184,15 +282,24 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
     const int pictureHeight = sideways ? w : h;
 
     QList<TTextGroup> groups;
+    QGlyphRun plainLine;
     const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
-    QFont textFont(QStringLiteral("Arial"));
-    textFont.setPixelSize(std::max(1, fontPixels));
-    textFont.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(textFont);
+    if (FTextFontPixels != std::max(1, fontPixels) || !FTextMetrics) {
+        FTextFontPixels = std::max(1, fontPixels);
+        FTextFont = QFont(QStringLiteral("Arial"));
+        FTextFont.setPixelSize(FTextFontPixels);
+        FTextFont.setStyleStrategy(QFont::NoAntialias);
+        FTextMetrics.emplace(FTextFont);
+        FTextRawFont = QRawFont::fromFont(FTextFont);
+    }
+    const QFont &textFont = FTextFont;
+    const QFontMetrics &metrics = *FTextMetrics;
     if (showText) {
         groups = EanUpcGroups(CodeType, w);
         if (groups.isEmpty()) {
-            const int textWidth = metrics.horizontalAdvance(readableText);
+            int textWidth = 0;
+            if (!PlainLine(textFont, FTextRawFont, readableText, plainLine, textWidth))
+                textWidth = metrics.horizontalAdvance(readableText);
             groups.append({1, -1, (w - textWidth) / 2, 0, w});
         }
     }
@@ -229,6 +336,11 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             if (textBackground)
                 painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
             // EAN/UPC groups count digits, where bytes and characters are the same.
+            if (group.Count < 0 && !plainLine.isEmpty() && painter.paintEngine()
+                && painter.paintEngine()->type() == QPaintEngine::Raster) {
+                painter.drawGlyphRun(QPointF(group.X, h - t + ascent), plainLine);
+                continue;
+            }
             const QString text = readableText.mid(group.From - 1, group.Count);
             painter.drawText(QPointF(group.X, h - t + ascent), text);
         }

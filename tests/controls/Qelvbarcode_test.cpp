@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPicture>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -542,6 +543,51 @@ TEST(Qelvbarcode, ImageFastPathMatchesThePainter)
                 return image;
             };
             EXPECT_EQ(draw(false), draw(true)) << angle << " width " << width;
+        }
+    }
+}
+
+
+// Raster canvases get the text line as a glyph run laid out once; it must put the same pixels as
+// QPainter::drawText, which other canvases use. Overpainting the band with drawText changes nothing.
+TEST(Qelvbarcode, TextLineOnImagesMatchesDrawText)
+{
+    const QByteArray texts[] = {"YT4000000104729", "AVATAR LTYW 2026", "Waybill fi ffl To.", "11 7/1 (A)"};
+    for (const QByteArray &text : texts) {
+        for (int pixels : {9, 12, 16}) {
+            for (const QRect &rect : {QRect(0, 0, 400, 120), QRect(7, 11, 333, 97)}) {
+                TQelvBarcode barcode;
+                barcode.CodeType = bcCode128B;
+                barcode.Font.setPixelSize(pixels);
+                barcode.SetText(text);
+                QImage image(420, 140, QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                {
+                    QPainter painter(&image);
+                    barcode.DrawToRect(&painter, rect, nullptr, false, true, true);
+                }
+                const int w = barcode.DataWidth();
+                const double scale = rect.width() / double(w);
+                const int h = std::max(1, int(std::nearbyint(rect.height() / scale)));
+                const int t = 2 + pixels;
+                QFont font(QStringLiteral("Arial"));
+                font.setPixelSize(pixels);
+                font.setStyleStrategy(QFont::NoAntialias);
+                const QFontMetrics metrics(font);
+                const QString readable = QString::fromLatin1(barcode.HumanReadableText());
+                QImage expected = image;
+                {
+                    QPainter painter(&expected);
+                    painter.translate(rect.x(), rect.y());
+                    painter.scale(rect.width() / double(w), rect.height() / double(h));
+                    painter.fillRect(QRectF(0, h - t - 2, w + 1, t + 2), barcode.Color);
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    painter.drawText(QPointF((w - metrics.horizontalAdvance(readable)) / 2, h - t + metrics.ascent()),
+                                     readable);
+                }
+                EXPECT_EQ(image, expected) << text.constData() << " at " << pixels << " px";
+            }
         }
     }
 }
