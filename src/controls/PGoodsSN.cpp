@@ -109,12 +109,7 @@ void TPGoodsSNDesigned::RegisterPublished()
 {
     using D = TPGoodsSNDesigned;
     QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << DesignHeadRows<D>();
     rows << NumProperty<D>("SNLength", [](const D *d) { return d->Control()->SNLength; },
                            [](D *d, qint64 v) { d->Control()->SNLength = int(qMin<qint64>(v, 100)); })
          << CharProperty<D>("StarStr", [](const D *d) { return d->Control()->StarStr; },

@@ -191,12 +191,7 @@ void TPLetterSNDesigned::RegisterPublished()
 {
     using D = TPLetterSNDesigned;
     QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << DesignHeadRows<D>();
     rows << BoolProperty<D>("AutoEmpty", [](const D *d) { return d->Control()->AutoEmpty; },
                             [](D *d, bool v) { d->Control()->AutoEmpty = v; })
          << BoolProperty<D>("BoAbc", [](const D *d) { return d->Control()->BoAbc(); },

@@ -81,12 +81,7 @@ void TPPaperSNDesigned::RegisterPublished()
 {
     using D = TPPaperSNDesigned;
     QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << DesignHeadRows<D>();
     rows << CharProperty<D>("LableCaption", [](const D *d) { return d->Control()->Caption(); },
                             [](D *d, const QString &v) { d->Control()->SetCaption(v); })
          << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },

@@ -232,3 +232,18 @@ TPublishedProperty IdPublished()
 {
     return CharProperty<C>("ID", [](const C *c) { return c->ID(); }, [](C *c, const QString &v) { c->SetID(v); });
 }
+
+// The rows most design objects open with, in template order: TextStyle, the font rows, the bounds,
+// ext style, name, ID and font colour.
+template <class D>
+QList<TPublishedProperty> DesignHeadRows()
+{
+    QList<TPublishedProperty> rows;
+    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
+                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
+    rows << FontStylePublished<D>();
+    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
+         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
+         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    return rows;
+}

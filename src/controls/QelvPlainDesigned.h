@@ -56,12 +56,7 @@ template <class D>
 QList<TPublishedProperty> PlainDesignHeadRows()
 {
     QList<TPublishedProperty> rows;
-    rows << NumProperty<D>("TextStyle", [](const D *d) { return d->Control()->TextStyle(); },
-                           [](D *d, qint64 v) { d->Control()->SetTextStyle(int(v)); });
-    rows << FontStylePublished<D>();
-    rows << BoundsPublished<D>("Top", TBoundsEdge::Top) << BoundsPublished<D>("Left", TBoundsEdge::Left)
-         << BoundsPublished<D>("Height", TBoundsEdge::Height) << BoundsPublished<D>("Width", TBoundsEdge::Width)
-         << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
+    rows << DesignHeadRows<D>();
     rows << BoolProperty<D>("BoPrintLabel", [](const D *d) { return d->Control()->PrintFlag; },
                             [](D *d, bool v) { d->Control()->PrintFlag = v; });
     return rows;
