@@ -10,6 +10,12 @@
 #include "TemplateTwoPassLoad.h"
 
 #include <QDomDocument>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <optional>
 
 namespace {
 const QStringList AllKinds = {
@@ -40,6 +46,22 @@ QStringList ElementClasses(const QString &xml)
         if (child.attribute("TYPE") == "CLASS")
             names << child.tagName();
     return names;
+}
+
+// The caption or text of whatever standard control the kind is built on; none for a drawn kind.
+std::optional<QString> ShownText(QWidget *control)
+{
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    if (auto *box = qobject_cast<QComboBox *>(control))
+        return box->currentText();
+    return std::nullopt;
 }
 
 void ExpectSameLines(const QString &before, const QString &after)
@@ -73,7 +95,13 @@ TEST_F(AllKindsFactory, EveryNameInAnyCaseAndBlanksMakesItsClassOnThePanelOrLoos
         EXPECT_EQ(QString::fromLatin1(loose->metaObject()->className()), name);
         EXPECT_EQ(loose->parentWidget(), nullptr);
     }
-    // After creation: the tick box is squared to 20 by 20.
+    // After creation: captions and texts start empty, the tick box is squared to 20 by 20.
+    for (const char *name : {"TQELVLabel", "TQelvLetterSN", "TQelvGoodsSN", "TQelvPaperSN", "TQELVEdit", "TQELVMemo",
+                             "TQelvAreaEdit", "TQELVCheckBox"}) {
+        const std::optional<QString> shown = ShownText(CreatePrintControl(QString::fromLatin1(name), Panel()));
+        ASSERT_TRUE(shown.has_value()) << name;
+        EXPECT_EQ(*shown, QString()) << name;
+    }
     EXPECT_EQ(CreatePrintControl("TQELVCheckBox", Panel())->size(), QSize(20, 20));
     // Only the whole name matches: no blanks inside, no prefix, no unknown class.
     for (const char *wrong : {"TQELV Label", "TQELVLabe", "QELVLabel", "TQELVLabelX", "TQELVUnknown", "", "   "})
