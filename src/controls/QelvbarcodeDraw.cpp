@@ -154,6 +154,78 @@ bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, QGly
     return true;
 }
 
+// A glyph as the raster engine draws it without antialiasing at one place on the device: the runs
+// of pixels it sets, relative to the whole pixel its origin falls in. Usable is false where the
+// glyph came out with partial coverage or did not fit the probe image.
+struct TGlyphMask {
+    bool Usable = false;
+    struct TRun { int Dy; int Left; int Right; };
+    std::vector<TRun> Runs;
+};
+
+// Drawing a glyph run through the painter costs more than the bars. Each glyph is drawn once by
+// the painter itself, under the same transform and at the same 1/64-pixel device position, so
+// the pixels are its own; a text line of one layout then repeats the same few places.
+const TGlyphMask &GlyphMask(const QRawFont &raw, int pixels, quint32 glyph, const QTransform &toDevice,
+                            const QPointF &logical, int fixedX, int fixedY)
+{
+    thread_local std::unordered_map<quint64, TGlyphMask> masks;
+    thread_local QTransform maskTransform;
+    thread_local int maskPixels = 0;
+    if (maskTransform != toDevice || maskPixels != pixels || masks.size() > 8192) {
+        masks.clear();
+        maskTransform = toDevice;
+        maskPixels = pixels;
+    }
+    const quint64 key = (quint64(glyph & 0xFFFF) << 48) | (quint64(quint32(fixedX) & 0xFFFFFF) << 24)
+                      | quint64(quint32(fixedY) & 0xFFFFFF);
+    const auto found = masks.find(key);
+    if (found != masks.end())
+        return found->second;
+    TGlyphMask &mask = masks[key];
+    const int margin = int(pixels * std::max(toDevice.m11(), toDevice.m22()) * 2) + 8;
+    const int originX = fixedX >> 6;
+    const int originY = fixedY >> 6;
+    if (originX < margin || originY < margin || originX > (1 << 16) || originY > (1 << 16))
+        return mask;
+    QImage probe(originX + margin, originY + margin, QImage::Format_RGB32);
+    probe.fill(0xFFFFFFFF);
+    {
+        QPainter painter(&probe);
+        painter.setPen(Qt::black);
+        painter.setTransform(toDevice);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({glyph});
+        run.setPositions({QPointF(0, 0)});
+        painter.drawGlyphRun(logical, run);
+    }
+    mask.Usable = true;
+    for (int y = 0; y < probe.height() && mask.Usable; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x) {
+            if (line[x] == 0xFFFFFFFF)
+                continue;
+            if (line[x] != 0xFF000000 || x == 0 || y == 0 || y == probe.height() - 1) {
+                mask.Usable = false;
+                break;
+            }
+            int end = x;
+            while (end < probe.width() && line[end] == 0xFF000000)
+                ++end;
+            if (end == probe.width()) {
+                mask.Usable = false;
+                break;
+            }
+            mask.Runs.push_back({y - originY, x - originX, end - originX});
+            x = end - 1;
+        }
+    }
+    if (!mask.Usable)
+        mask.Runs.clear();
+    return mask;
+}
+
 } // namespace
 
 // Fills the elements as whole device pixels (no world transform left on the painter): the
@@ -346,7 +418,72 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
         }
     };
 
-    if (canvas) {
+    // Upright symbols on a plain 32-bit image: bars, text band and glyphs are written into the
+    // pixels, each the way the painter would set them, without touching the painter's state.
+    auto drawIntoImage = [&]() -> bool {
+        if (quarter != 0 || canvas->viewTransformEnabled() || !canvas->paintEngine()
+            || canvas->paintEngine()->type() != QPaintEngine::Raster || canvas->device() == nullptr
+            || canvas->device()->devType() != QInternal::Image || !canvas->testRenderHint(QPainter::TextAntialiasing))
+            return false;
+        QTransform toDevice = canvas->worldTransform();
+        toDevice.translate(rect.x(), rect.y());
+        toDevice.scale(rect.width() / double(pictureWidth), rect.height() / double(pictureHeight));
+        if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0)
+            return false;
+        struct TPlacedGlyph { const TGlyphMask *Mask; int X; int Y; };
+        thread_local std::vector<TPlacedGlyph> placed;
+        placed.clear();
+        if (!groups.isEmpty()) {
+            // Past 48 device pixels the engine may draw glyphs as paths rather than from its cache.
+            const double devicePixels = FTextFontPixels * std::max(toDevice.m11(), toDevice.m22());
+            if (groups.size() != 1 || groups[0].Count >= 0 || plainLine.isEmpty() || devicePixels >= 48)
+                return false;
+            const QPointF origin(groups[0].X, h - t + ascent);
+            const QList<quint32> glyphs = plainLine.glyphIndexes();
+            const QList<QPointF> positions = plainLine.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                // Glyph positions reach the engine mapped and in 1/64 pixels.
+                const QPointF logical = origin + positions[i];
+                const QPointF device = toDevice.map(logical);
+                const int fixedX = qRound(device.x() * 64);
+                const int fixedY = qRound(device.y() * 64);
+                const TGlyphMask &mask = GlyphMask(FTextRawFont, FTextFontPixels, glyphs[i], toDevice, logical, fixedX,
+                                                   fixedY);
+                if (!mask.Usable)
+                    return false;
+                placed.push_back({&mask, fixedX >> 6, fixedY >> 6});
+            }
+        }
+        if (!WriteElementsIntoImage(*canvas, toDevice, pattern))
+            return false;
+        QImage *image = static_cast<QImage *>(canvas->device());
+        uchar *bits = const_cast<uchar *>(image->constBits());
+        const qsizetype stride = image->bytesPerLine();
+        const QRect imageRect = image->rect();
+        auto fillRow = [&](int y, int left, int right, QRgb colour) {
+            if (y < 0 || y >= imageRect.height())
+                return;
+            left = std::max(left, 0);
+            right = std::min(right, imageRect.width());
+            if (left < right) {
+                QRgb *line = reinterpret_cast<QRgb *>(bits + qsizetype(y) * stride);
+                std::fill(line + left, line + right, colour);
+            }
+        };
+        if (textBackground && !groups.isEmpty()) {
+            const TTextGroup &group = groups[0];
+            const QRect box = DevicePixels(toDevice, QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom,
+                                                            t + 2)).intersected(imageRect);
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                fillRow(y, box.left(), box.left() + box.width(), Color.rgb());
+        }
+        for (const TPlacedGlyph &glyph : placed)
+            for (const TGlyphMask::TRun &run : glyph.Mask->Runs)
+                fillRow(glyph.Y + run.Dy, glyph.X + run.Left, glyph.X + run.Right, 0xFF000000);
+        return true;
+    };
+
+    if (canvas && !drawIntoImage()) {
         canvas->save();
         canvas->translate(rect.x(), rect.y());
         canvas->scale(rect.width() / double(pictureWidth), rect.height() / double(pictureHeight));

@@ -556,37 +556,42 @@ TEST(Qelvbarcode, TextLineOnImagesMatchesDrawText)
     for (const QByteArray &text : texts) {
         for (int pixels : {9, 12, 16}) {
             for (const QRect &rect : {QRect(0, 0, 400, 120), QRect(7, 11, 333, 97)}) {
-                TQelvBarcode barcode;
-                barcode.CodeType = bcCode128B;
-                barcode.Font.setPixelSize(pixels);
-                barcode.SetText(text);
-                QImage image(420, 140, QImage::Format_RGB32);
-                image.fill(Qt::gray);
-                {
-                    QPainter painter(&image);
-                    barcode.DrawToRect(&painter, rect, nullptr, false, true, true);
+                // A painter already moved: the glyphs land at other fractions of a pixel.
+                for (const QPointF &moved : {QPointF(0, 0), QPointF(2.3, 1.7)}) {
+                    TQelvBarcode barcode;
+                    barcode.CodeType = bcCode128B;
+                    barcode.Font.setPixelSize(pixels);
+                    barcode.SetText(text);
+                    QImage image(420, 140, QImage::Format_RGB32);
+                    image.fill(Qt::gray);
+                    {
+                        QPainter painter(&image);
+                        painter.translate(moved);
+                        barcode.DrawToRect(&painter, rect, nullptr, false, true, true);
+                    }
+                    const int w = barcode.DataWidth();
+                    const double scale = rect.width() / double(w);
+                    const int h = std::max(1, int(std::nearbyint(rect.height() / scale)));
+                    const int t = 2 + pixels;
+                    QFont font(QStringLiteral("Arial"));
+                    font.setPixelSize(pixels);
+                    font.setStyleStrategy(QFont::NoAntialias);
+                    const QFontMetrics metrics(font);
+                    const QString readable = QString::fromLatin1(barcode.HumanReadableText());
+                    QImage expected = image;
+                    {
+                        QPainter painter(&expected);
+                        painter.translate(moved);
+                        painter.translate(rect.x(), rect.y());
+                        painter.scale(rect.width() / double(w), rect.height() / double(h));
+                        painter.fillRect(QRectF(0, h - t - 2, w + 1, t + 2), barcode.Color);
+                        painter.setFont(font);
+                        painter.setPen(Qt::black);
+                        painter.drawText(QPointF((w - metrics.horizontalAdvance(readable)) / 2, h - t + metrics.ascent()),
+                                         readable);
+                    }
+                    EXPECT_EQ(image, expected) << text.constData() << " at " << pixels << " px, moved " << moved.x();
                 }
-                const int w = barcode.DataWidth();
-                const double scale = rect.width() / double(w);
-                const int h = std::max(1, int(std::nearbyint(rect.height() / scale)));
-                const int t = 2 + pixels;
-                QFont font(QStringLiteral("Arial"));
-                font.setPixelSize(pixels);
-                font.setStyleStrategy(QFont::NoAntialias);
-                const QFontMetrics metrics(font);
-                const QString readable = QString::fromLatin1(barcode.HumanReadableText());
-                QImage expected = image;
-                {
-                    QPainter painter(&expected);
-                    painter.translate(rect.x(), rect.y());
-                    painter.scale(rect.width() / double(w), rect.height() / double(h));
-                    painter.fillRect(QRectF(0, h - t - 2, w + 1, t + 2), barcode.Color);
-                    painter.setFont(font);
-                    painter.setPen(Qt::black);
-                    painter.drawText(QPointF((w - metrics.horizontalAdvance(readable)) / 2, h - t + metrics.ascent()),
-                                     readable);
-                }
-                EXPECT_EQ(image, expected) << text.constData() << " at " << pixels << " px";
             }
         }
     }
