@@ -474,8 +474,14 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             const TTextGroup &group = groups[0];
             const QRect box = DevicePixels(toDevice, QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom,
                                                             t + 2)).intersected(imageRect);
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                fillRow(y, box.left(), box.left() + box.width(), Color.rgb());
+            // One row is filled and copied down: a copy runs wider than a loop of stores.
+            if (!box.isEmpty()) {
+                fillRow(box.top(), box.left(), box.left() + box.width(), Color.rgb());
+                const uchar *first = bits + qsizetype(box.top()) * stride + qsizetype(box.left()) * 4;
+                for (int y = box.top() + 1; y <= box.bottom(); ++y)
+                    std::memcpy(bits + qsizetype(y) * stride + qsizetype(box.left()) * 4, first,
+                                size_t(box.width()) * 4);
+            }
         }
         for (const TPlacedGlyph &glyph : placed)
             for (const TGlyphMask::TRun &run : glyph.Mask->Runs)
