@@ -355,7 +355,14 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
 
     QList<TTextGroup> groups;
     QGlyphRun plainLine;
-    const QString readableText = showText ? FromCodePage(HumanReadableText()) : QString();
+    QString readableText;
+    if (showText) {
+        // Plain ASCII reads the same in the code page; only other bytes need the converter.
+        const QByteArray bytes = HumanReadableText();
+        readableText = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })
+                     ? QString::fromLatin1(bytes)
+                     : FromCodePage(bytes);
+    }
     if (FTextFontPixels != std::max(1, fontPixels) || !FTextMetrics) {
         FTextFontPixels = std::max(1, fontPixels);
         FTextFont = QFont(QStringLiteral("Arial"));
