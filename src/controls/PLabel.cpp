@@ -10,14 +10,7 @@
 
 TPCostomLabel::TPCostomLabel(QWidget *owner) : TQelvPrintableControl<TXLabel>(owner)
 {
-    SetCaption(QStringLiteral("标签"));
-    SetAutoSize(false);
-    resize(120, 30);
-    SetTextStyle(1);
-    Font.SetColor(0);
-    Font.SetSize(9);
-    Font.SetName(QStringLiteral("MS Sans Serif"));
-    FontCharset = 134;
+    ApplyCaptionDefaults(this);
     FontChanged();
     RegisterDesignedControl();
 }
@@ -25,8 +18,7 @@ TPCostomLabel::TPCostomLabel(QWidget *owner) : TQelvPrintableControl<TXLabel>(ow
 void TPCostomLabel::SetTextStyle(int value)
 {
     FTextStyle = value;
-    const Qt::Alignment horizontal = value == 2 ? Qt::AlignHCenter : value == 3 ? Qt::AlignRight : Qt::AlignLeft;
-    setAlignment(horizontal | Qt::AlignVCenter);
+    setAlignment(TextStyleAlignment(value) | Qt::AlignVCenter);
 }
 
 QString TPCostomLabel::PrintText() const

@@ -42,11 +42,6 @@ PrintItem NewSerialTextItem(QWidget *control, IQELVDesign *design, const QString
     return item;
 }
 
-Qt::Alignment TextStyleAlignment(int textStyle)
-{
-    return textStyle == 2 ? Qt::AlignHCenter : textStyle == 3 ? Qt::AlignRight : Qt::AlignLeft;
-}
-
 TPCostomLetterSN::TPCostomLetterSN(QWidget *owner) : TQelvPrintableControl<TXLabeledEdit>(owner)
 {
     FBaseCaption = QStringLiteral("快递单号存档");

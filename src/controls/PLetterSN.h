@@ -14,8 +14,6 @@ QString AppendPrintMoment(const QString &text, bool appendDate, bool appendTime,
                           int randAppendTimeSec);
 // The text item of the serial kinds: the design object's font and rotation, its TextStyle.
 PrintItem NewSerialTextItem(QWidget *control, IQELVDesign *design, const QString &text);
-// Edit alignment of a TextStyle: 2 centre, 3 right, anything else left.
-Qt::Alignment TextStyleAlignment(int textStyle);
 
 // The waybill number: the number of the current waybill, moved on by one after every printed job
 // and kept in Config.ini section "LetterSN" under the control's ID. It stores, never prints.

@@ -5,14 +5,7 @@
 
 TPCostomPaperSN::TPCostomPaperSN(QWidget *owner) : TQelvPrintableControl<TXLabel>(owner)
 {
-    SetCaption(QStringLiteral("标签"));
-    SetAutoSize(false);
-    resize(120, 30);
-    SetTextStyle(1);
-    Font.SetColor(0);
-    Font.SetSize(9);
-    Font.SetName(QStringLiteral("MS Sans Serif"));
-    FontCharset = 134;
+    ApplyCaptionDefaults(this);
     FontChanged();
     RegisterDesignedControl();
 }

@@ -247,3 +247,24 @@ QList<TPublishedProperty> DesignHeadRows()
          << FontExtStylePublished<D>() << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>();
     return rows;
 }
+
+// The horizontal alignment of a TextStyle: 2 centred, 3 right, anything else left.
+inline Qt::Alignment TextStyleAlignment(int textStyle)
+{
+    return textStyle == 2 ? Qt::AlignHCenter : textStyle == 3 ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+// The look every caption kind starts with (label, page number): "标签", 120 × 30, left-aligned,
+// black 9-point "MS Sans Serif" in the CJK character set. The caller then applies the font.
+template <class C>
+void ApplyCaptionDefaults(C *control)
+{
+    control->SetCaption(QStringLiteral("标签"));
+    control->SetAutoSize(false);
+    control->resize(120, 30);
+    control->SetTextStyle(1);
+    control->Font.SetColor(0);
+    control->Font.SetSize(9);
+    control->Font.SetName(QStringLiteral("MS Sans Serif"));
+    control->FontCharset = 134;
+}
