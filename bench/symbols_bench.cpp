@@ -1,5 +1,6 @@
 // Times the QR encoder and the Code 128 drawing against libqrencode and zint, and checks that
 // every run produced a symbol. Prints symbols per second per library and our ratio to each.
+// An argument "qr" or "code128" runs that comparison only.
 #include "QelvQRCode.h"
 #include "Qelvbarcode.h"
 
@@ -75,13 +76,32 @@ double SymbolsPerSecond(const std::function<int()> &run, const char *name)
     return median;
 }
 
+void CompareQr();
+void CompareCode128();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!only.isEmpty() && only != QLatin1String("qr") && only != QLatin1String("code128")) {
+        std::fprintf(stderr, "usage: %s [qr|code128]\n", argv[0]);
+        return 2;
+    }
 
+    if (only != QLatin1String("code128"))
+        CompareQr();
+    if (only != QLatin1String("qr"))
+        CompareCode128();
+    return 0;
+}
+
+namespace {
+
+void CompareQr()
+{
     const QStringList qrTexts = QrTexts();
     std::vector<std::u16string> utf16;
     std::vector<QByteArray> utf8;
@@ -128,6 +148,10 @@ int main(int argc, char **argv)
         return made;
     }, "zint");
     std::printf("  ratio ours/libqrencode %.2f, ours/zint %.2f\n\n", ourQr / qrencodeQr, ourQr / zintQr);
+}
+
+void CompareCode128()
+{
 
     const QStringList waybills = WaybillTexts();
     std::printf("Code 128 B with its text line, 400 x 120, %d texts (median of %d)\n", kTexts, kRepetitions);
@@ -170,5 +194,6 @@ int main(int argc, char **argv)
     }, "zint");
     std::printf("  zint bitmap %d x %d, 24-bit; ours 400 x 120, 32-bit\n", zintWidth, zintHeight);
     std::printf("  ratio ours/zint %.2f\n", our128 / zint128);
-    return 0;
 }
+
+} // namespace

@@ -107,23 +107,6 @@ void TQelvBarcode::ComputeWidthClasses()
     FModules[3] = wide * 2;
 }
 
-void TQelvBarcode::ElementWidth(char element, int &width, TBarLineType &lineType) const
-{
-    if (element >= '0' && element <= '3') {
-        width = FModules[element - '0'];
-        lineType = TBarLineType::White;
-    } else if (element >= '5' && element <= '8') {
-        width = FModules[element - '5'];
-        lineType = TBarLineType::Black;
-    } else if (element >= 'A' && element <= 'D') {
-        width = FModules[element - 'A'];
-        lineType = TBarLineType::BlackHalf;
-    } else {
-        width = 0;
-        lineType = TBarLineType::White;
-    }
-}
-
 int TQelvBarcode::DataWidth()
 {
     const QByteArray pattern = BuildPattern();

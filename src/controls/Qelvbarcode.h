@@ -91,7 +91,23 @@ public:
     QByteArray BuildPattern();
     // Builds the pattern and sums its element widths.
     int DataWidth();
-    void ElementWidth(char element, int &width, TBarLineType &lineType) const;
+    // The width class and kind of one pattern character.
+    void ElementWidth(char element, int &width, TBarLineType &lineType) const
+    {
+        if (element >= '0' && element <= '3') {
+            width = FModules[element - '0'];
+            lineType = TBarLineType::White;
+        } else if (element >= '5' && element <= '8') {
+            width = FModules[element - '5'];
+            lineType = TBarLineType::Black;
+        } else if (element >= 'A' && element <= 'D') {
+            width = FModules[element - 'A'];
+            lineType = TBarLineType::BlackHalf;
+        } else {
+            width = 0;
+            lineType = TBarLineType::White;
+        }
+    }
     int ModuleWidth(int widthClass) const { return FModules[widthClass]; }
 
     // The human-readable text under the bars for Code 128 / EAN-128 (markers removed, the

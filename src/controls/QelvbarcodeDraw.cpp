@@ -12,9 +12,11 @@
 #include <QRawFont>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -59,16 +61,13 @@ QTransform TurnTransform(int quarter, int w, int h)
 }
 
 // std::lround without the library call: half-way cases round away from zero. v - trunc(v) is
-// exact, so the result is the same for every value a picture coordinate takes.
+// exact, so the result is the same for every value a picture coordinate takes. The comparisons
+// add up without branches: which way a fraction falls follows no pattern across the elements.
 inline long RoundHalfAway(double v)
 {
-    long whole = long(v);
+    const long whole = long(v);
     const double fraction = v - double(whole);
-    if (fraction >= 0.5)
-        ++whole;
-    else if (fraction <= -0.5)
-        --whole;
-    return whole;
+    return whole + long(fraction >= 0.5) - long(fraction <= -0.5);
 }
 
 // The device pixels an area covers: the mapped rectangle with its edges rounded. Transforms of
@@ -100,56 +99,102 @@ QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
     return QRect(left, top, int(RoundHalfAway(mapped.right())) - left, int(RoundHalfAway(mapped.bottom())) - top);
 }
 
-// Whether the font draws the pair a, b at the glyphs' own advances: no kerning between them.
-// Asked of the shaper once per size and pair.
-bool UnkernedPair(const QFont &font, const QRawFont &raw, char16_t a, char16_t b)
+// The characters a plain text line may hold: digits, capitals, space and hyphen.
+inline bool PlainCharacter(char16_t c)
 {
-    thread_local std::unordered_map<quint64, bool> known;
-    const quint64 key = (quint64(font.pixelSize()) << 32) | (quint64(a) << 16) | b;
-    const auto found = known.find(key);
-    if (found != known.end())
-        return found->second;
-    const QChar chars[2] = {QChar(a), QChar(b)};
-    const QString pair(chars, 2);
-    const QList<quint32> glyphs = raw.glyphIndexesForString(pair);
-    bool unkerned = glyphs.size() == 2 && glyphs[0] != 0 && glyphs[1] != 0;
-    if (unkerned) {
-        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-        unkerned = advances.size() == 2
-                && QFontMetricsF(font).horizontalAdvance(pair) == advances[0].x() + advances[1].x();
-    }
-    known.emplace(key, unkerned);
-    return unkerned;
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u' ' || c == u'-';
 }
 
-// Lays out a text line of digits, capitals, spaces and hyphens without the shaper, which costs
-// more than the bars: such text has no ligatures, and each neighbouring pair is checked for
-// kerning, so the glyphs land where drawText puts them. False for any other text.
-bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, QGlyphRun &run, int &width)
+// What the text font gives the plain characters at one pixel size: glyph and advance of each,
+// and for each neighbouring pair whether the shaper leaves it at the glyphs' own advances (no
+// kerning). Each is asked of the font once; a text line is then laid out from the table.
+struct TPlainFontTable {
+    static constexpr int kUnknown = -1;
+    QRawFont Raw;
+    std::array<qint64, 128> Glyph;       // kUnknown until asked; 0 where the font has no glyph
+    std::array<qreal, 128> Advance{};
+    std::vector<qint8> Unkerned = std::vector<qint8>(128 * 128, qint8(kUnknown));
+
+    TPlainFontTable() { Glyph.fill(kUnknown); }
+
+    quint32 GlyphOf(char16_t c)
+    {
+        if (Glyph[c] == kUnknown) {
+            const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(c)));
+            Glyph[c] = glyphs.size() == 1 ? glyphs[0] : 0;
+            if (Glyph[c] != 0) {
+                const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
+                Advance[c] = advances.size() == 1 ? advances[0].x() : 0;
+            }
+        }
+        return quint32(Glyph[c]);
+    }
+
+    bool PairUnkerned(const QFont &font, char16_t a, char16_t b)
+    {
+        qint8 &known = Unkerned[a * 128 + b];
+        if (known == kUnknown) {
+            const QChar chars[2] = {QChar(a), QChar(b)};
+            known = QFontMetricsF(font).horizontalAdvance(QString(chars, 2)) == Advance[a] + Advance[b] ? 1 : 0;
+        }
+        return known == 1;
+    }
+};
+
+TPlainFontTable &PlainFontTable(const QFont &font, const QRawFont &raw)
 {
+    thread_local std::unordered_map<int, std::unique_ptr<TPlainFontTable>> tables;
+    std::unique_ptr<TPlainFontTable> &table = tables[font.pixelSize()];
+    if (!table) {
+        table = std::make_unique<TPlainFontTable>();
+        table->Raw = raw;
+    }
+    return *table;
+}
+
+// A text line laid out without the shaper: its glyphs and where each starts.
+struct TPlainLine {
+    std::vector<quint32> Glyphs;
+    std::vector<qreal> X;
+    bool IsEmpty() const { return Glyphs.empty(); }
+
+    QGlyphRun Run(const QRawFont &raw) const
+    {
+        QList<QPointF> positions;
+        positions.reserve(qsizetype(X.size()));
+        for (qreal x : X)
+            positions.append(QPointF(x, 0));
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(QList<quint32>(Glyphs.begin(), Glyphs.end()));
+        run.setPositions(positions);
+        return run;
+    }
+};
+
+// Lays out a text line of plain characters without the shaper, which costs more than the bars:
+// such text has no ligatures, and each neighbouring pair is checked for kerning, so the glyphs
+// land where drawText puts them. False for any other text.
+bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, TPlainLine &line, int &width)
+{
+    line.Glyphs.clear();
+    line.X.clear();
     if (!raw.isValid() || text.isEmpty())
         return false;
+    TPlainFontTable &table = PlainFontTable(font, raw);
+    qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u' ' || c == u'-'))
+        if (!PlainCharacter(c) || table.GlyphOf(c) == 0
+            || (i > 0 && !table.PairUnkerned(font, text[i - 1].unicode(), c))) {
+            line.Glyphs.clear();
+            line.X.clear();
             return false;
-        if (i > 0 && !UnkernedPair(font, raw, text[i - 1].unicode(), c))
-            return false;
+        }
+        line.Glyphs.push_back(quint32(table.Glyph[c]));
+        line.X.push_back(x);
+        x += table.Advance[c];
     }
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    if (glyphs.size() != text.size() || advances.size() != text.size())
-        return false;
-    QList<QPointF> positions;
-    positions.reserve(advances.size());
-    qreal x = 0;
-    for (const QPointF &advance : advances) {
-        positions.append(QPointF(x, 0));
-        x += advance.x();
-    }
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
     width = qRound(x);
     return true;
 }
@@ -161,6 +206,11 @@ struct TGlyphMask {
     bool Usable = false;
     struct TRun { int Dy; int Left; int Right; };
     std::vector<TRun> Runs;
+    // The box the runs lie in, relative to the origin pixel (right and bottom exclusive).
+    int Top = 0;
+    int Bottom = 0;
+    int Left = 0;
+    int Right = 0;
 };
 
 // Drawing a glyph run through the painter costs more than the bars. Each glyph is drawn once by
@@ -223,6 +273,16 @@ const TGlyphMask &GlyphMask(const QRawFont &raw, int pixels, quint32 glyph, cons
     }
     if (!mask.Usable)
         mask.Runs.clear();
+    for (const TGlyphMask::TRun &run : mask.Runs) {
+        if (&run == &mask.Runs.front()) {
+            mask.Top = run.Dy;
+            mask.Left = run.Left;
+            mask.Right = run.Right;
+        }
+        mask.Bottom = run.Dy + 1;
+        mask.Left = std::min(mask.Left, run.Left);
+        mask.Right = std::max(mask.Right, run.Right);
+    }
     return mask;
 }
 
@@ -267,6 +327,10 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
             && format != QImage::Format_ARGB32_Premultiplied))
         return false;
 
+    // Only the scale and the shift are left (the turn was checked above); the columns of each
+    // element are worked out here as DevicePixels would, without building its rectangles.
+    if (toDevice.m13() != 0 || toDevice.m23() != 0 || toDevice.m33() != 1)
+        return false;
     const QRect band = DevicePixels(toDevice, QRectF(0, 0, 1, DataHeight));
     const int firstRow = std::max(band.top(), 0);
     const int endRow = std::min(band.top() + band.height(), image->height());
@@ -279,25 +343,36 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
     spans.clear();
     const QRgb space = Color.rgb();
     const QRgb bar = ColorBar.rgb();
-    int rowLeft = INT_MAX;
-    int rowRight = INT_MIN;
+    const double scaleX = toDevice.m11();
+    const double shiftX = toDevice.dx();
     int x = 0;
     for (char element : pattern) {
         int width = 0;
         TBarLineType lineType;
         ElementWidth(element, width, lineType);
-        const QRect pixels = DevicePixels(toDevice, QRectF(x, 0, width, 1));
+        double left = scaleX * x + shiftX;
+        double extent = scaleX * width;
+        if (extent < 0) {
+            extent = -extent;
+            left -= extent;
+        }
         x += width;
-        if (pixels.width() <= 0)
+        const int from = int(RoundHalfAway(left));
+        const int to = int(RoundHalfAway(left + extent));
+        if (to <= from)
             continue;
-        spans.push_back({pixels.left(), pixels.left() + pixels.width(), lineType == TBarLineType::White ? space : bar});
-        rowLeft = std::min(rowLeft, pixels.left());
-        rowRight = std::max(rowRight, pixels.left() + pixels.width());
+        // Elements are written into one row as a whole; a gap or an overlap between neighbours
+        // (rounding could leave one) is left to the painter.
+        if (!spans.empty() && (scaleX > 0 ? spans.back().Right != from : spans.back().Left != to))
+            return false;
+        spans.push_back({from, to, lineType == TBarLineType::White ? space : bar});
     }
     if (spans.empty())
         return true;
-    // Adjacent elements meet exactly, so the row is covered from its first pixel to its last.
-    row.assign(size_t(rowRight - rowLeft), 0);
+    const int rowLeft = scaleX > 0 ? spans.front().Left : spans.back().Left;
+    const int rowRight = scaleX > 0 ? spans.back().Right : spans.front().Right;
+    // Every pixel of the row is covered by one span, so it needs no clearing first.
+    row.resize(size_t(rowRight - rowLeft));
     for (const TSpan &span : spans)
         std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
     const int firstColumn = std::max(rowLeft, 0);
@@ -354,7 +429,10 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
     const int pictureHeight = sideways ? w : h;
 
     QList<TTextGroup> groups;
-    QGlyphRun plainLine;
+    // Kept between symbols: drawing many lays out into the same buffers.
+    thread_local TPlainLine plainLine;
+    plainLine.Glyphs.clear();
+    plainLine.X.clear();
     QString readableText;
     if (showText) {
         // Plain ASCII reads the same in the code page; only other bytes need the converter.
@@ -415,9 +493,9 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             if (textBackground)
                 painter.fillRect(QRectF(group.BoxFrom, h - t - 2, group.BoxTo + 1 - group.BoxFrom, t + 2), Color);
             // EAN/UPC groups count digits, where bytes and characters are the same.
-            if (group.Count < 0 && !plainLine.isEmpty() && painter.paintEngine()
+            if (group.Count < 0 && !plainLine.IsEmpty() && painter.paintEngine()
                 && painter.paintEngine()->type() == QPaintEngine::Raster) {
-                painter.drawGlyphRun(QPointF(group.X, h - t + ascent), plainLine);
+                painter.drawGlyphRun(QPointF(group.X, h - t + ascent), plainLine.Run(FTextRawFont));
                 continue;
             }
             const QString text = readableText.mid(group.From - 1, group.Count);
@@ -443,14 +521,13 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
         if (!groups.isEmpty()) {
             // Past 48 device pixels the engine may draw glyphs as paths rather than from its cache.
             const double devicePixels = FTextFontPixels * std::max(toDevice.m11(), toDevice.m22());
-            if (groups.size() != 1 || groups[0].Count >= 0 || plainLine.isEmpty() || devicePixels >= 48)
+            if (groups.size() != 1 || groups[0].Count >= 0 || plainLine.IsEmpty() || devicePixels >= 48)
                 return false;
             const QPointF origin(groups[0].X, h - t + ascent);
-            const QList<quint32> glyphs = plainLine.glyphIndexes();
-            const QList<QPointF> positions = plainLine.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const std::vector<quint32> &glyphs = plainLine.Glyphs;
+            for (size_t i = 0; i < glyphs.size(); ++i) {
                 // Glyph positions reach the engine mapped and in 1/64 pixels.
-                const QPointF logical = origin + positions[i];
+                const QPointF logical = origin + QPointF(plainLine.X[i], 0);
                 const QPointF device = toDevice.map(logical);
                 const int fixedX = qRound(device.x() * 64);
                 const int fixedY = qRound(device.y() * 64);
@@ -490,9 +567,21 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
                                 size_t(box.width()) * 4);
             }
         }
-        for (const TPlacedGlyph &glyph : placed)
-            for (const TGlyphMask::TRun &run : glyph.Mask->Runs)
+        for (const TPlacedGlyph &glyph : placed) {
+            const TGlyphMask &mask = *glyph.Mask;
+            if (glyph.Y + mask.Top >= 0 && glyph.Y + mask.Bottom <= imageRect.height() && glyph.X + mask.Left >= 0
+                && glyph.X + mask.Right <= imageRect.width()) {
+                // Inside the image: no run needs clipping.
+                uchar *origin = bits + qsizetype(glyph.Y) * stride + qsizetype(glyph.X) * 4;
+                for (const TGlyphMask::TRun &run : mask.Runs) {
+                    QRgb *line = reinterpret_cast<QRgb *>(origin + qsizetype(run.Dy) * stride);
+                    std::fill(line + run.Left, line + run.Right, 0xFF000000);
+                }
+                continue;
+            }
+            for (const TGlyphMask::TRun &run : mask.Runs)
                 fillRow(glyph.Y + run.Dy, glyph.X + run.Left, glyph.X + run.Right, 0xFF000000);
+        }
         return true;
     };
 

@@ -256,11 +256,18 @@ bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, i
     TMatrixUtil::EmbedTypeInfo(level, 0, base);
     TMatrixUtil::MaybeEmbedVersionInfo(version, base);
     std::vector<int> dataModules;   // row-major indexes of the modules left for data
+    std::vector<uint8_t> maskBits;  // per data module, bit m set where mask m flips it
     dataModules.reserve(size_t(size) * size_t(size));
+    maskBits.reserve(size_t(size) * size_t(size));
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            if (base.Get(x, y) == TByteMatrix::kUnset)
+            if (base.Get(x, y) == TByteMatrix::kUnset) {
                 dataModules.push_back(y * size + x);
+                uint8_t bits = 0;
+                for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask)
+                    bits |= uint8_t(TMaskUtil::GetDataMaskBit(mask, x, y) ? 1 << mask : 0);
+                maskBits.push_back(bits);
+            }
     TMatrixUtil::EmbedDataBits(codewords, -1, base);
 
     TByteMatrix matrix;
@@ -268,12 +275,9 @@ bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, i
     int bestPenalty = std::numeric_limits<int>::max();
     for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
         TByteMatrix candidate = base;
-        for (const int index : dataModules) {
-            const int x = index % size;
-            const int y = index / size;
-            if (TMaskUtil::GetDataMaskBit(mask, x, y))
-                candidate.Set(x, y, candidate.Get(x, y) ^ 1);
-        }
+        uint8_t *modules = candidate.Data();
+        for (size_t k = 0; k < dataModules.size(); ++k)
+            modules[dataModules[k]] ^= uint8_t((maskBits[k] >> mask) & 1);
         TMatrixUtil::EmbedTypeInfo(level, mask, candidate);
         const int penalty = TMaskUtil::CalculateMaskPenalty(candidate);
         if (penalty < bestPenalty) {

@@ -20,6 +20,7 @@ public:
     void Set(int x, int y, uint8_t value) { FBytes[size_t(y) * size_t(FWidth) + size_t(x)] = value; }
     void Clear(uint8_t value);
     const uint8_t *Data() const { return FBytes.data(); }   // row by row
+    uint8_t *Data() { return FBytes.data(); }
     bool IsEmpty() const { return FWidth == 0; }
 
 private:
