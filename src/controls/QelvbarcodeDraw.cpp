@@ -110,20 +110,19 @@ inline bool PlainCharacter(char16_t c)
 // kerning). Each is asked of the font once; a text line is then laid out from the table.
 struct TPlainFontTable {
     static constexpr int kUnknown = -1;
-    QRawFont Raw;
     std::array<qint64, 128> Glyph;       // kUnknown until asked; 0 where the font has no glyph
     std::array<qreal, 128> Advance{};
     std::vector<qint8> Unkerned = std::vector<qint8>(128 * 128, qint8(kUnknown));
 
     TPlainFontTable() { Glyph.fill(kUnknown); }
 
-    quint32 GlyphOf(char16_t c)
+    quint32 GlyphOf(const QRawFont &raw, char16_t c)
     {
         if (Glyph[c] == kUnknown) {
-            const QList<quint32> glyphs = Raw.glyphIndexesForString(QString(QChar(c)));
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
             Glyph[c] = glyphs.size() == 1 ? glyphs[0] : 0;
             if (Glyph[c] != 0) {
-                const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
+                const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
                 Advance[c] = advances.size() == 1 ? advances[0].x() : 0;
             }
         }
@@ -141,14 +140,14 @@ struct TPlainFontTable {
     }
 };
 
-TPlainFontTable &PlainFontTable(const QFont &font, const QRawFont &raw)
+// The text font is Arial at some pixel size, so the size names the table. No font object is kept
+// here: the table outlives the application's font database at program end.
+TPlainFontTable &PlainFontTable(const QFont &font)
 {
     thread_local std::unordered_map<int, std::unique_ptr<TPlainFontTable>> tables;
     std::unique_ptr<TPlainFontTable> &table = tables[font.pixelSize()];
-    if (!table) {
+    if (!table)
         table = std::make_unique<TPlainFontTable>();
-        table->Raw = raw;
-    }
     return *table;
 }
 
@@ -181,11 +180,11 @@ bool PlainLine(const QFont &font, const QRawFont &raw, const QString &text, TPla
     line.X.clear();
     if (!raw.isValid() || text.isEmpty())
         return false;
-    TPlainFontTable &table = PlainFontTable(font, raw);
+    TPlainFontTable &table = PlainFontTable(font);
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (!PlainCharacter(c) || table.GlyphOf(c) == 0
+        if (!PlainCharacter(c) || table.GlyphOf(raw, c) == 0
             || (i > 0 && !table.PairUnkerned(font, text[i - 1].unicode(), c))) {
             line.Glyphs.clear();
             line.X.clear();
