@@ -75,14 +75,7 @@ std::unique_ptr<TQelvBasePrint> TPCostomGoodsSN::NewPrintData()
 void TPCostomGoodsSN::RegisterPublished()
 {
     using C = TPCostomGoodsSN;
-    RegisterPublishedProperties(&staticMetaObject, {
-        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
-        IdPublished<C>(),
-        BoolProperty<C>("BoAppendDate", [](const C *c) { return c->BoAppendDate; }, [](C *c, bool v) { c->BoAppendDate = v; }),
-        BoolProperty<C>("BoAppendTime", [](const C *c) { return c->BoAppendTime; }, [](C *c, bool v) { c->BoAppendTime = v; }),
-        NumProperty<C>("AppendTimeSec", [](const C *c) { return c->AppendTimeSec; }, [](C *c, qint64 v) { c->AppendTimeSec = int(v); }),
-        NumProperty<C>("RandAppendTimeSec", [](const C *c) { return c->RandAppendTimeSec; },
-                       [](C *c, qint64 v) { c->RandAppendTimeSec = int(v); }),
+    RegisterPublishedProperties(&staticMetaObject, CaptionHeadPublished<C>() + QList<TPublishedProperty>{
         BoolProperty<C>("AutoEmpty", [](const C *c) { return c->AutoEmpty; }, [](C *c, bool v) { c->AutoEmpty = v; }),
         NumProperty<C>("SNLength", [](const C *c) { return c->SNLength; }, [](C *c, qint64 v) { c->SNLength = int(v); }),
         CharProperty<C>("StarStr", [](const C *c) { return c->StarStr; }, [](C *c, const QString &v) { c->StarStr = v; }),

@@ -73,14 +73,7 @@ void TPCostomLabel::leaveEvent(QEvent *event)
 void TPCostomLabel::RegisterPublished()
 {
     using C = TPCostomLabel;
-    RegisterPublishedProperties(&staticMetaObject, {
-        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
-        IdPublished<C>(),
-        BoolProperty<C>("BoAppendDate", [](const C *c) { return c->BoAppendDate; }, [](C *c, bool v) { c->BoAppendDate = v; }),
-        BoolProperty<C>("BoAppendTime", [](const C *c) { return c->BoAppendTime; }, [](C *c, bool v) { c->BoAppendTime = v; }),
-        NumProperty<C>("AppendTimeSec", [](const C *c) { return c->AppendTimeSec; }, [](C *c, qint64 v) { c->AppendTimeSec = int(v); }),
-        NumProperty<C>("RandAppendTimeSec", [](const C *c) { return c->RandAppendTimeSec; },
-                       [](C *c, qint64 v) { c->RandAppendTimeSec = int(v); }),
+    RegisterPublishedProperties(&staticMetaObject, CaptionHeadPublished<C>() + QList<TPublishedProperty>{
         PaperIndexPublished<C>(),
         BoolProperty<C>("IsLink", [](const C *c) { return c->IsLink; }, [](C *c, bool v) { c->IsLink = v; }),
     });

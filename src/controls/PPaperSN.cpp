@@ -52,14 +52,7 @@ std::unique_ptr<TQelvBasePrint> TPCostomPaperSN::NewPrintData()
 void TPCostomPaperSN::RegisterPublished()
 {
     using C = TPCostomPaperSN;
-    RegisterPublishedProperties(&staticMetaObject, {
-        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
-        IdPublished<C>(),
-        BoolProperty<C>("BoAppendDate", [](const C *c) { return c->BoAppendDate; }, [](C *c, bool v) { c->BoAppendDate = v; }),
-        BoolProperty<C>("BoAppendTime", [](const C *c) { return c->BoAppendTime; }, [](C *c, bool v) { c->BoAppendTime = v; }),
-        NumProperty<C>("AppendTimeSec", [](const C *c) { return c->AppendTimeSec; }, [](C *c, qint64 v) { c->AppendTimeSec = int(v); }),
-        NumProperty<C>("RandAppendTimeSec", [](const C *c) { return c->RandAppendTimeSec; },
-                       [](C *c, qint64 v) { c->RandAppendTimeSec = int(v); }),
+    RegisterPublishedProperties(&staticMetaObject, CaptionHeadPublished<C>() + QList<TPublishedProperty>{
         NumProperty<C>("PaperIndex", [](const C *c) { return c->PaperIndex(); }, [](C *c, qint64 v) { c->SetPaperIndex(int(v)); }),
         NumProperty<C>("PaperCount", [](const C *c) { return c->PaperCount(); }, [](C *c, qint64 v) { c->SetPaperCount(int(v)); }),
     });

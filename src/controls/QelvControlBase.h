@@ -233,6 +233,22 @@ TPublishedProperty IdPublished()
     return CharProperty<C>("ID", [](const C *c) { return c->ID(); }, [](C *c, const QString &v) { c->SetID(v); });
 }
 
+// The rows the caption kinds' own classes open with, in template order: TextStyle, ID and the
+// print moment appended to the caption.
+template <class C>
+QList<TPublishedProperty> CaptionHeadPublished()
+{
+    return {
+        NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
+        IdPublished<C>(),
+        BoolProperty<C>("BoAppendDate", [](const C *c) { return c->BoAppendDate; }, [](C *c, bool v) { c->BoAppendDate = v; }),
+        BoolProperty<C>("BoAppendTime", [](const C *c) { return c->BoAppendTime; }, [](C *c, bool v) { c->BoAppendTime = v; }),
+        NumProperty<C>("AppendTimeSec", [](const C *c) { return c->AppendTimeSec; }, [](C *c, qint64 v) { c->AppendTimeSec = int(v); }),
+        NumProperty<C>("RandAppendTimeSec", [](const C *c) { return c->RandAppendTimeSec; },
+                       [](C *c, qint64 v) { c->RandAppendTimeSec = int(v); }),
+    };
+}
+
 // The rows most design objects open with, in template order: TextStyle, the font rows, the bounds,
 // ext style, name, ID and font colour.
 template <class D>
