@@ -73,27 +73,29 @@ inline long RoundHalfAway(double v)
 // The device pixels an area covers: the mapped rectangle with its edges rounded. Transforms of
 // scale and translation only (every one the drawing snaps) are mapped here as QTransform::mapRect
 // does, without its general path; the result is the same.
+// The whole pixels one axis of a scale-and-shift transform gives [start, start + length): the
+// mapped ends rounded, the lower one first.
+struct TPixelSpan { int From; int To; };
+inline TPixelSpan ScaledPixels(double scale, double shift, double start, double length)
+{
+    double from = scale * start + shift;
+    double extent = scale * length;
+    if (extent < 0) {
+        extent = -extent;
+        from -= extent;
+    }
+    return {int(RoundHalfAway(from)), int(RoundHalfAway(from + extent))};
+}
+
 QRect DevicePixels(const QTransform &toDevice, const QRectF &area)
 {
-    QRectF mapped;
     if (toDevice.m12() == 0 && toDevice.m21() == 0 && toDevice.m13() == 0 && toDevice.m23() == 0
         && toDevice.m33() == 1) {
-        double x = toDevice.m11() * area.x() + toDevice.dx();
-        double y = toDevice.m22() * area.y() + toDevice.dy();
-        double w = toDevice.m11() * area.width();
-        double h = toDevice.m22() * area.height();
-        if (w < 0) {
-            w = -w;
-            x -= w;
-        }
-        if (h < 0) {
-            h = -h;
-            y -= h;
-        }
-        mapped = QRectF(x, y, w, h);
-    } else {
-        mapped = toDevice.mapRect(area);
+        const TPixelSpan columns = ScaledPixels(toDevice.m11(), toDevice.dx(), area.x(), area.width());
+        const TPixelSpan rows = ScaledPixels(toDevice.m22(), toDevice.dy(), area.y(), area.height());
+        return QRect(columns.From, rows.From, columns.To - columns.From, rows.To - rows.From);
     }
+    const QRectF mapped = toDevice.mapRect(area);
     const int left = int(RoundHalfAway(mapped.left()));
     const int top = int(RoundHalfAway(mapped.top()));
     return QRect(left, top, int(RoundHalfAway(mapped.right())) - left, int(RoundHalfAway(mapped.bottom())) - top);
@@ -272,15 +274,16 @@ const TGlyphMask &GlyphMask(const QRawFont &raw, int pixels, quint32 glyph, cons
     }
     if (!mask.Usable)
         mask.Runs.clear();
-    for (const TGlyphMask::TRun &run : mask.Runs) {
-        if (&run == &mask.Runs.front()) {
-            mask.Top = run.Dy;
-            mask.Left = run.Left;
-            mask.Right = run.Right;
+    // Runs come row by row, top first.
+    if (!mask.Runs.empty()) {
+        mask.Top = mask.Runs.front().Dy;
+        mask.Bottom = mask.Runs.back().Dy + 1;
+        mask.Left = INT_MAX;
+        mask.Right = INT_MIN;
+        for (const TGlyphMask::TRun &run : mask.Runs) {
+            mask.Left = std::min(mask.Left, run.Left);
+            mask.Right = std::max(mask.Right, run.Right);
         }
-        mask.Bottom = run.Dy + 1;
-        mask.Left = std::min(mask.Left, run.Left);
-        mask.Right = std::max(mask.Right, run.Right);
     }
     return mask;
 }
@@ -327,7 +330,7 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         return false;
 
     // Only the scale and the shift are left (the turn was checked above); the columns of each
-    // element are worked out here as DevicePixels would, without building its rectangles.
+    // element are those DevicePixels gives, without building its rectangles.
     if (toDevice.m13() != 0 || toDevice.m23() != 0 || toDevice.m33() != 1)
         return false;
     const QRect band = DevicePixels(toDevice, QRectF(0, 0, 1, DataHeight));
@@ -349,15 +352,8 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         int width = 0;
         TBarLineType lineType;
         ElementWidth(element, width, lineType);
-        double left = scaleX * x + shiftX;
-        double extent = scaleX * width;
-        if (extent < 0) {
-            extent = -extent;
-            left -= extent;
-        }
+        const auto [from, to] = ScaledPixels(scaleX, shiftX, x, width);
         x += width;
-        const int from = int(RoundHalfAway(left));
-        const int to = int(RoundHalfAway(left + extent));
         if (to <= from)
             continue;
         // Elements are written into one row as a whole; a gap or an overlap between neighbours
