@@ -7,3 +7,6 @@ constexpr int AppId = 29;
 // The program runs without a login: one operator for the whole run, written with log and history rows.
 constexpr int CurrentOperatorId = -99;
 inline const QString CurrentOperatorName = QStringLiteral("admin");
+
+// The program's title: the main window's caption and the name in the about box and messages.
+inline const QString ProgramTitle = QStringLiteral("QelvLetter");

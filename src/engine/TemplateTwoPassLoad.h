@@ -1,6 +1,5 @@
 #pragma once
-// The two passes in which the designer and the main window load a template, for the tests of the
-// engine and of the controls. Header only: the test support library itself does not link the engine.
+// The two passes in which the designer and the main window load a template.
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "QELVInterface.h"

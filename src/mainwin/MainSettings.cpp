@@ -1,0 +1,11 @@
+#include "MainSettings.h"
+
+void TMainSettings::LoadSettings()
+{
+    SettingsLoaded = true;
+}
+
+bool TMainSettings::UpgradeSchema()
+{
+    return true;
+}

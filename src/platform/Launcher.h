@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Opens addresses in the browser and starts other programs. One replaceable object, so tests
+// record what the program asked for instead of starting anything.
+class TLauncher {
+public:
+    virtual ~TLauncher() = default;
+    // A web address or a local file; false when nothing could open it.
+    virtual bool OpenUrl(const QString &url);
+    // Starts a program detached, with an argument list (never a shell string).
+    virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
+                              const QString &workingFolder = {});
+};
+
+// The process-wide launcher; a default one until SetLauncher installs another.
+TLauncher *Launcher();
+// Installs a launcher (tests); nullptr puts the default back. The caller keeps ownership.
+void SetLauncher(TLauncher *launcher);
+
+// Records every request and starts nothing (tests).
+class TRecordingLauncher : public TLauncher {
+public:
+    bool OpenUrl(const QString &url) override
+    {
+        Urls << url;
+        return Answer;
+    }
+    bool StartProgram(const QString &program, const QStringList &arguments = {},
+                      const QString &workingFolder = {}) override
+    {
+        Programs << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        (void)workingFolder;
+        return Answer;
+    }
+    QStringList Urls;
+    QStringList Programs;   // program and its arguments, one line each
+    bool Answer = true;
+};
