@@ -3,6 +3,7 @@
 #include "MainSettings.h"
 #include "ProgramOptions.h"
 #include "TestSupport.h"
+#include "WenkSqlDb.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -207,4 +208,28 @@ TEST_F(MainSettings, ProgramStartsRunTheSteps)
     }
     QFile log(messages);
     EXPECT_TRUE(!log.exists() || log.size() == 0) << "no message box";
+}
+
+// Once the region tables exist, the tree holds counties under cities under provinces.
+TEST_F(MainSettings, RegionTreeFromTheRegionTables)
+{
+    Isql("create table PROVINCE (ID INTEGER, NAME VARCHAR(32));\n"
+         "create table CITY (ID INTEGER, NAME VARCHAR(32), PARAID INTEGER);\n"
+         "create table COUNTY (ID INTEGER, NAME VARCHAR(32), NAMEEX VARCHAR(8), PARAID INTEGER);\ncommit;\n"
+         "insert into PROVINCE values (11, '浙江省');\ninsert into CITY values (21, '杭州', 11);\n"
+         "insert into COUNTY values (31, '西湖', '区', 21);\ncommit;\n");
+    Open();
+    TMainSettings settings;
+    settings.StatementRunner = [](const QString &) {};
+    settings.LoadSettings();
+    TWenkMemoryDataSet &tree = *settings.RegionTreeData;
+    QStringList rows;
+    for (tree.First(); !tree.Eof(); tree.Next()) {
+        QStringList row;
+        for (const char *field : {"id", "name", "PARAID", "itype", "PARAID2"})
+            row << tree.FieldByName(field)->AsString().trimmed();
+        rows << row.join(',');
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"100011,浙江省,-1,0,-1", "10021,杭州,100011,1,11", "31,西湖区,10021,2,21"}));
 }
