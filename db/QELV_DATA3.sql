@@ -93,3 +93,9 @@ CREATE TABLE PP_DICTDETAIL (
 
 INSERT INTO PP_VER (SID, VER, DESCRIPT) VALUES (GEN_ID(GEN_PP_ITEMS_ID, 1), 3, '初始数据库');
 COMMIT;
+
+/* Upgrade program: SYS_DBGROUP, the databases that get the group scripts of the upgrade files. */
+CREATE TABLE SYS_DBGROUP (
+  DBFILENAME VARCHAR(64) CHARACTER SET UTF8
+);
+COMMIT;
