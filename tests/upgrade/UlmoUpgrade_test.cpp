@@ -185,3 +185,21 @@ TEST_F(UlmoUpgrade, GroupScriptRunsOnEveryGroupDatabase)
         EXPECT_TRUE(Isql("select 'C=' || count(*) from G1;", database).contains("C=2")) << database;
     EXPECT_TRUE(Versions().contains("V=4 N=2|")) << Versions().toStdString();
 }
+
+// Each file's version test, script and PP_VER row go to the database that the file names; an
+// empty PP_VER counts as version 0.
+TEST_F(UlmoUpgrade, EachFileGoesToItsOwnDatabase)
+{
+    ASSERT_TRUE(QFile::copy(Folder.File("db/QELV_DATA3.FDB"), Folder.File("db/SECOND.FDB")));
+    Isql("delete from PP_VER; commit;", "SECOND.FDB");
+    AddFile("1.ZQUlmo", 4, 1, "QELV_DATA3", "create table A4 (ID INTEGER);");
+    AddFile("2.ZQUlmo", 1, 2, "SECOND", "create table A5 (ID INTEGER);");
+
+    Upgrade();
+    EXPECT_EQ(Sink.Requests.back().Text, "完毕升级！");
+    EXPECT_TRUE(Versions().contains("V=4 N=2|")) << Versions().toStdString();
+    EXPECT_TRUE(Tables().contains("T=A4|")) << Tables().toStdString();
+    const QString second = Isql("select 'V=' || max(VER) || ' N=' || count(*) || '|' from PP_VER;", "SECOND.FDB");
+    EXPECT_TRUE(second.contains("V=1 N=1|")) << second.toStdString();
+    EXPECT_TRUE(Tables("SECOND.FDB").contains("T=A5|")) << Tables("SECOND.FDB").toStdString();
+}
