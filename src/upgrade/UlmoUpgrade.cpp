@@ -298,7 +298,8 @@ void LoadUpgradeFiles(const QString &folder, const QString &mask, std::vector<Ul
         bool isFolder = false;
         bool complete = false;
         if (!ReadWholeFile(path, bytes, isFolder, complete)) {
-            Log(log, QStringLiteral("错误:文件读取错误 ") + path + QStringLiteral(" Code：") + QString::number(errno));
+            const int error = errno;
+            Log(log, QStringLiteral("错误:文件读取错误 ") + path + QStringLiteral(" Code：") + QString::number(error));
             continue;
         }
         if (isFolder || (complete && bytes.isEmpty()))

@@ -116,6 +116,7 @@ TEST(UlmoFile, CorruptFilesAreRefusedAndLogged)
     WriteFile(folder.filePath("empty.ZQUlmo"), QByteArray());
     WriteFile(folder.filePath("other.txt"), good);
     QDir().mkpath(folder.filePath("folder.ZQUlmo"));
+    ASSERT_TRUE(QFile::link(folder.filePath("gone"), folder.filePath("dangling.ZQUlmo")));
 
     QStringList log;
     std::vector<UlmoFileRec> list;
@@ -123,7 +124,9 @@ TEST(UlmoFile, CorruptFilesAreRefusedAndLogged)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Path, folder.filePath("good.zqulmo"));
     EXPECT_EQ(list[0].Bytes, good);
-    ASSERT_EQ(log.size(), qsizetype(std::size(cases))) << log.join('\n').toStdString();
+    ASSERT_EQ(log.size(), qsizetype(std::size(cases)) + 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("错误:文件读取错误 " + folder.filePath("dangling.ZQUlmo") + " Code：2"))
+        << "an unreadable file is reported with the system's error number";
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(log.contains("错误:文件格式错误 " + folder.filePath(QStringLiteral("bad%1.ZQUlmo").arg(i))))
             << cases[i].rule;
