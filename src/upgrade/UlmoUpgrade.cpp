@@ -203,7 +203,7 @@ QString StatementError(const UlmoFileRec &file, const QString &database, int num
            statement.simplified() + '\n' + LogText(message);
 }
 
-// One file's work; false after a failure, which is logged and, for the first one, kept.
+// One file's work. Every failure is logged; the first one is kept for the user's box.
 class TFileRun {
 public:
     TFileRun(TUpgradeSession &session, const UlmoFileRec &file, const TUlmoRunEvents &events)
