@@ -255,3 +255,9 @@ CREATE TABLE PP_PRINTHISTORY (
   CREATEDATE TIMESTAMP
 );
 COMMIT;
+
+/* Upgrade program: SYS_DBGROUP, the databases that get the group scripts of the upgrade files. */
+CREATE TABLE SYS_DBGROUP (
+  DBFILENAME VARCHAR(64) CHARACTER SET UTF8
+);
+COMMIT;
