@@ -8,6 +8,7 @@
 #include "PngButton.h"
 #include "TestSupport.h"
 #include "ValidateEdit.h"
+#include "WenkDbGrid.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
 
@@ -92,6 +93,8 @@ protected:
         }
         if (auto *check = qobject_cast<TFrmAdminCheck *>(dialog)) {
             ++AdminChecks;
+            EXPECT_EQ(check->windowTitle(), "管理员验证");
+            EXPECT_EQ(check->EditPassword->echoMode(), QLineEdit::Password);
             if (Credentials.empty())
                 return QDialog::Rejected;
             check->EditUserName->setText(Credentials.front().first);
@@ -160,6 +163,10 @@ TEST_F(FrmUser, CreatesUsersWithTheConfiguredDefaultPassword)
             EXPECT_EQ(LastBoxText(), QStringLiteral("新建用户密码为[%1]\r\n不含 []").arg(row.Password));
             EXPECT_EQ(form.UserData->RecordCount(), number) << "the list is reopened";
             EXPECT_EQ(Prompts.value(0), "新建用户名:");
+            QStringList titles;
+            for (int column = 0; column < form.DbGrid->ColumnCount(); ++column)
+                titles << form.DbGrid->Columns(column).FieldName + "=" + form.DbGrid->Columns(column).Title;
+            EXPECT_EQ(titles, QStringList({"USERID=用户编号", "USERNAME=用户名", "USERPRINTID=用户打印编码"}));
         });
         const QStringList values =
             Isql(QStringLiteral("select USERSTATUS, GROUPID, USERPASSWORD, coalesce(ISADMIN, -1) as ADM, USERID, "
