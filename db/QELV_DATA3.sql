@@ -256,8 +256,10 @@ CREATE TABLE PP_PRINTHISTORY (
 );
 COMMIT;
 
-/* Waybill query: PP_USER (with GEN_PP_USER_ID, GEN_PP_USER_USERID), whose user names the waybill
-   list shows by OPCODE, and PP_EXT_LETTEREx, whose rows go with a deleted waybill. */
+/* History windows: PP_USER (with GEN_PP_USER_ID, GEN_PP_USER_USERID), whose user names the waybill
+   list shows by OPCODE; PP_EXT_LETTEREx, whose rows go with a deleted waybill; index
+   PP_PRINTHISTORY_INNERID, by which the history browser reads the page of each row it moves to. */
+CREATE INDEX PP_PRINTHISTORY_INNERID ON PP_PRINTHISTORY (INNERID);
 CREATE SEQUENCE GEN_PP_USER_ID;
 CREATE SEQUENCE GEN_PP_USER_USERID;
 CREATE TABLE PP_USER (
