@@ -12,6 +12,7 @@
 #include "XWin32.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -69,7 +70,20 @@ QRect InkBox(const QImage &page)
     return box;
 }
 
-class FrmViewTest : public HistoryFixture {};
+class FrmViewTest : public HistoryFixture {
+protected:
+    // Some error log of the program folder holds a line.
+    bool ErrorLogged() const
+    {
+        QDirIterator files(Folder.File("log"), {"*_Error.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+                return true;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -137,6 +151,7 @@ TEST_F(FrmViewTest, RecordsShowTheirPage)
         EXPECT_EQ(view.StatusPanelText(2), QString::fromUtf8(row.Panel2));
         if (row.Picture.isEmpty()) {
             EXPECT_TRUE(view.PageImage().isNull());
+            EXPECT_TRUE(ErrorLogged()) << "a damaged record goes to the error log";
             continue;
         }
         ASSERT_EQ(view.PageImage().size(), row.Picture);
@@ -290,9 +305,15 @@ TEST_F(FrmViewTest, ReprintsTheTickedRowsInTickOrder)
     EXPECT_EQ(Sink.LastBox()->Text, "请选择要打印的数据");
     EXPECT_TRUE(PrintDevice.JobPages.isEmpty());
 
-    // Ticked 1 then 2 (the list shows 2 above 1); Yes for both.
-    view.SetTicked(1, true);
-    view.SetTicked(2, true);
+    // Ticked 1 then 2 by clicks on the tick column (the list shows 2 above 1); Yes for both.
+    int tickColumn = -1;
+    for (int i = 0; i < view.DBGrid1->ColumnCount(); ++i)
+        if (view.DBGrid1->Columns(i).Title == QStringLiteral("打印"))
+            tickColumn = i;
+    ASSERT_GE(tickColumn, 0);
+    for (int row : {2, 1, 0, 0})        // the last two tick 3 and untick it again
+        emit view.DBGrid1->clicked(view.DBGrid1->model()->index(row, tickColumn));
+    EXPECT_EQ(view.TickedIds(), QList<qint64>({1, 2}));
     Sink.Requests.clear();
     view.BtnReprint->click();
     EXPECT_EQ(PrintDevice.PrinterIndex(), 1);
