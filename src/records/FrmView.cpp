@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr unsigned YesNo = MB_YESNO | MB_ICONQUESTION;
+
 const QString ListSelect = QStringLiteral(
     "SELECT 0 as \"BoPrint\", 0 as \"BoSearch\",  PP_PrintHistory.id, PP_PrintHistory.innerid, "
     "PP_PrintHistory.title, PP_PrintHistory.isGZip, PP_PrintHistory.OpID||' / '||PP_PrintHistory.OPName as \"OPName\", "
@@ -42,33 +44,12 @@ const QString TickField = QStringLiteral("BoPrint");
 
 const QString NoCriterion = QStringLiteral("请选择至少一个查询项");
 
-TXButton *NewButton(QWidget *owner, const QString &name, const QString &caption)
-{
-    auto *button = new TXButton(owner);
-    button->setObjectName(name);
-    button->setText(caption);
-    return button;
-}
-
-TXCheckBox *NewCheckBox(QWidget *owner, const QString &name, const QString &caption)
-{
-    auto *box = new TXCheckBox(owner);
-    box->setObjectName(name);
-    box->setText(caption);
-    return box;
-}
-
 TXDateTimePicker *NewDatePicker(QWidget *owner, const QString &name)
 {
     auto *picker = new TXDateTimePicker(owner);
     picker->setObjectName(name);
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return picker;
-}
-
-int AskYesNoBox(const QString &text, const QString &caption)
-{
-    return MessageSink()->MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
 }
 
 } // namespace
@@ -85,14 +66,14 @@ TFrmView::TFrmView(QWidget *owner) : QDialog(owner)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setTitle(QStringLiteral("查询项"));
     auto *criteria = new QHBoxLayout(GroupBox1);
-    CheckBox1 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox1"), QStringLiteral("标题"));
+    CheckBox1 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox1"), QStringLiteral("标题"), QRect());
     Edit1 = new TXEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setToolTip(QStringLiteral("请输入模板的标题"));
-    CheckBox2 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox2"), QStringLiteral("日期"));
+    CheckBox2 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox2"), QStringLiteral("日期"), QRect());
     DateTimePicker1 = NewDatePicker(GroupBox1, QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = NewDatePicker(GroupBox1, QStringLiteral("DateTimePicker2"));
-    CheckBox3 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox3"), QStringLiteral("编号"));
+    CheckBox3 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox3"), QStringLiteral("编号"), QRect());
     IntEdit1 = new TIntEdit(GroupBox1);
     IntEdit1->setObjectName(QStringLiteral("IntEdit1"));
     IntEdit2 = new TIntEdit(GroupBox1);
@@ -102,12 +83,14 @@ TFrmView::TFrmView(QWidget *owner) : QDialog(owner)
         criteria->addWidget(child);
     top->addWidget(GroupBox1, 1);
 
-    BtnQuery = NewButton(this, QStringLiteral("BtnQuery"), QStringLiteral("① 查询"));
-    BtnDelete = NewButton(this, QStringLiteral("BtnDelete"), QStringLiteral("删除"));
-    BtnBatchDelete = NewButton(this, QStringLiteral("BtnBatchDelete"), QStringLiteral("批量删除"));
-    BtnSelectAll = NewButton(this, QStringLiteral("BtnSelectAll"), QStringLiteral("全部选择打印"));
-    BtnSelectNone = NewButton(this, QStringLiteral("BtnSelectNone"), QStringLiteral("全部取消打印"));
-    BtnReprint = NewButton(this, QStringLiteral("BtnReprint"), QStringLiteral("重新打印"));
+    BtnQuery = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnQuery"), QStringLiteral("① 查询"), QRect());
+    BtnDelete = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnDelete"), QStringLiteral("删除"), QRect());
+    BtnBatchDelete = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnBatchDelete"),
+                                                 QStringLiteral("批量删除"), QRect());
+    BtnSelectAll = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnSelectAll"), QStringLiteral("全部选择打印"), QRect());
+    BtnSelectNone = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnSelectNone"),
+                                                QStringLiteral("全部取消打印"), QRect());
+    BtnReprint = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnReprint"), QStringLiteral("重新打印"), QRect());
     BtnPrior = new TXSpeedButton(this);
     BtnPrior->setObjectName(QStringLiteral("BtnPrior"));
     BtnPrior->SetCaption(QStringLiteral("<"));
@@ -386,7 +369,7 @@ void TFrmView::CriterionUnticked()
 
 void TFrmView::BtnDeleteClick()
 {
-    if (AskYesNoBox(QStringLiteral("确定要删除?"), QStringLiteral("提示")) != IDYES)
+    if (ShowMessageBoxEx(nullptr, QStringLiteral("确定要删除?"), QStringLiteral("提示"), YesNo, false) != IDYES)
         return;
     if (!FListData || FListData->IsEmpty())
         return;
@@ -416,7 +399,7 @@ void TFrmView::BtnBatchDeleteClick()
     FRowQuery->Close();
     const QString question = Format(QStringLiteral("确定要删除?\r\n将根据查询条件删除\r\n总记录数:%d\r\n删除的记录数:%d"),
                                     {total, matching});
-    if (AskYesNoBox(question, QStringLiteral("提示")) != IDYES)
+    if (ShowMessageBoxEx(nullptr, question, QStringLiteral("提示"), YesNo, false) != IDYES)
         return;
     if (!ExecSql(FRowQuery, QStringLiteral("delete from PP_PrintHistory ") + where.Sql, true, where.Params)) {
         LogError(QStringLiteral("TFrmView: delete by filter failed: %1").arg(LastSqlError));
@@ -475,7 +458,8 @@ void TFrmView::BtnReprintClick()
                 return;
             const QString title = FListData->FieldByName(QStringLiteral("title"))->AsString().trimmed()
                                   + QStringLiteral("_") + QString::number(id);
-            if (AskYesNoBox(QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?")) != IDYES)
+            if (ShowMessageBoxEx(nullptr, QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?"),
+                                 YesNo, false) != IDYES)
                 return;
             QByteArray record;
             ReprintHistoryRecord(FRecordZipped, FRecordText, title, printer, &ScreenCanvas(), record);

@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "CommFun.h"
 #include "ConfigRows.h"
+#include "DialogParts.h"
 #include "ExcelHelp.h"
 #include "FileLog.h"
 #include "FormatSettings.h"
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr unsigned YesNo = MB_YESNO | MB_ICONQUESTION;
 
 // The field list in the order the combo box offers it. Goods 2 and 3 may carry captions of the
 // user's own, kept in PP_CONFIG under AppId × 100000 + the column.
@@ -77,22 +80,6 @@ const TNamedColumn NamedColumns[] = {
 const QString NoCriterion = QStringLiteral("请选择至少一个查询项");
 const QString WaitQuerying = QStringLiteral("查询中...");
 
-TXButton *NewButton(QWidget *owner, const QString &name, const QString &caption)
-{
-    auto *button = new TXButton(owner);
-    button->setObjectName(name);
-    button->setText(caption);
-    return button;
-}
-
-TXCheckBox *NewCheckBox(QWidget *owner, const QString &name, const QString &caption)
-{
-    auto *box = new TXCheckBox(owner);
-    box->setObjectName(name);
-    box->setText(caption);
-    return box;
-}
-
 // The source pictures of a row: 1 recorded without printing, 0 printed.
 QPixmap SourcePicture(int extId)
 {
@@ -103,11 +90,6 @@ QPixmap SourcePicture(int extId)
     painter.setBrush(extId == 1 ? QColor(230, 150, 0) : QColor(0, 120, 215));
     painter.drawRect(1, 1, 9, 9);
     return picture;
-}
-
-int AskYesNoBox(const QString &text, const QString &caption)
-{
-    return MessageSink()->MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
 }
 
 // Stored values passed this replacement on their way in; a search text must too, or a typed
@@ -149,29 +131,31 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setTitle(QStringLiteral("查询项"));
     auto *criteria = new QHBoxLayout(GroupBox1);
-    CheckBox1 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox1"), QStringLiteral("基本查询"));
+    CheckBox1 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox1"), QStringLiteral("基本查询"), QRect());
     ComboBox1 = new TXComboBox(GroupBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(150);
     Edit1 = new TXEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setToolTip(QStringLiteral("查询条件"));
-    CheckBox4 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox4"), QStringLiteral("模糊查询"));
-    CheckBox2 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox2"), QStringLiteral("日期范围"));
+    CheckBox4 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox4"), QStringLiteral("模糊查询"), QRect());
+    CheckBox2 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox2"), QStringLiteral("日期范围"), QRect());
     DateTimePicker1 = new TXDateTimePicker(GroupBox1);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = new TXDateTimePicker(GroupBox1);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (TXDateTimePicker *picker : {DateTimePicker1, DateTimePicker2})
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    BtnThisMonth = NewButton(GroupBox1, QStringLiteral("BtnThisMonth"), QStringLiteral("本月"));
-    BtnLastMonth = NewButton(GroupBox1, QStringLiteral("BtnLastMonth"), QStringLiteral("上月"));
-    CheckBox3 = NewCheckBox(GroupBox1, QStringLiteral("CheckBox3"), QStringLiteral("打印编号"));
+    BtnThisMonth = NewCaptionedChild<TXButton>(GroupBox1, QStringLiteral("BtnThisMonth"),
+                                               QStringLiteral("本月"), QRect());
+    BtnLastMonth = NewCaptionedChild<TXButton>(GroupBox1, QStringLiteral("BtnLastMonth"),
+                                               QStringLiteral("上月"), QRect());
+    CheckBox3 = NewCaptionedChild<TXCheckBox>(GroupBox1, QStringLiteral("CheckBox3"), QStringLiteral("打印编号"), QRect());
     IntEdit1 = new TIntEdit(GroupBox1);
     IntEdit1->setObjectName(QStringLiteral("IntEdit1"));
     IntEdit2 = new TIntEdit(GroupBox1);
     IntEdit2->setObjectName(QStringLiteral("IntEdit2"));
-    BtnQuery = NewButton(GroupBox1, QStringLiteral("BtnQuery"), QStringLiteral("查询"));
+    BtnQuery = NewCaptionedChild<TXButton>(GroupBox1, QStringLiteral("BtnQuery"), QStringLiteral("查询"), QRect());
     for (QWidget *child : std::initializer_list<QWidget *>{CheckBox1, ComboBox1, Edit1, CheckBox4, CheckBox2,
                                                            DateTimePicker1, DateTimePicker2, BtnThisMonth,
                                                            BtnLastMonth, CheckBox3, IntEdit1, IntEdit2, BtnQuery})
@@ -179,13 +163,15 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
     layout->addWidget(GroupBox1);
 
     auto *buttons = new QHBoxLayout;
-    BtnShowAll = NewButton(this, QStringLiteral("BtnShowAll"), QStringLiteral("显示全部数据"));
-    BtnPrint = NewButton(this, QStringLiteral("BtnPrint"), QStringLiteral("打印"));
-    BtnEditSN = NewButton(this, QStringLiteral("BtnEditSN"), QStringLiteral("修改单号"));
-    BtnBatchEditSN = NewButton(this, QStringLiteral("BtnBatchEditSN"), QStringLiteral("批量修改单号"));
-    BtnExport = NewButton(this, QStringLiteral("BtnExport"), QStringLiteral("导出到Excel"));
-    BtnDelete = NewButton(this, QStringLiteral("BtnDelete"), QStringLiteral("删除"));
-    BtnBatchDelete = NewButton(this, QStringLiteral("BtnBatchDelete"), QStringLiteral("批量删除"));
+    BtnShowAll = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnShowAll"), QStringLiteral("显示全部数据"), QRect());
+    BtnPrint = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnPrint"), QStringLiteral("打印"), QRect());
+    BtnEditSN = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnEditSN"), QStringLiteral("修改单号"), QRect());
+    BtnBatchEditSN = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnBatchEditSN"),
+                                                 QStringLiteral("批量修改单号"), QRect());
+    BtnExport = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnExport"), QStringLiteral("导出到Excel"), QRect());
+    BtnDelete = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnDelete"), QStringLiteral("删除"), QRect());
+    BtnBatchDelete = NewCaptionedChild<TXButton>(this, QStringLiteral("BtnBatchDelete"),
+                                                 QStringLiteral("批量删除"), QRect());
     for (QWidget *child : std::initializer_list<QWidget *>{BtnShowAll, BtnPrint, BtnEditSN, BtnBatchEditSN,
                                                            BtnExport, BtnDelete, BtnBatchDelete})
         buttons->addWidget(child);
@@ -443,7 +429,7 @@ void TFrmViewExt_Letter2::BtnPrintClick()
     const QString title = FRowQuery->FieldByName(QStringLiteral("title"))->AsString().trimmed() + QStringLiteral("_")
                           + FRowQuery->FieldByName(QStringLiteral("id"))->AsString();
     FRowQuery->Close();
-    if (AskYesNoBox(QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?")) != IDYES)
+    if (ShowMessageBoxEx(nullptr, QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?"), YesNo, false) != IDYES)
         return;
     QByteArray record;
     ReprintHistoryRecord(zipped, text, title, printer, &ScreenCanvas(), record);
@@ -510,7 +496,7 @@ void TFrmViewExt_Letter2::BtnDeleteClick()
 {
     if (!FListQuery->Active())
         return;
-    if (AskYesNoBox(QStringLiteral("确定要删除?"), QStringLiteral("提示")) != IDYES)
+    if (ShowMessageBoxEx(nullptr, QStringLiteral("确定要删除?"), QStringLiteral("提示"), YesNo, false) != IDYES)
         return;
     if (FListQuery->IsEmpty())
         return;
@@ -528,7 +514,7 @@ void TFrmViewExt_Letter2::BtnBatchDeleteClick()
 {
     if (!FListQuery->Active())
         return;
-    if (AskYesNoBox(QStringLiteral("确定要删除?"), QStringLiteral("提示")) != IDYES)
+    if (ShowMessageBoxEx(nullptr, QStringLiteral("确定要删除?"), QStringLiteral("提示"), YesNo, false) != IDYES)
         return;
     TDeleteRange range;
     if (!AskDeleteRange || !AskDeleteRange(range))
