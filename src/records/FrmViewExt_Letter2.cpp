@@ -185,6 +185,8 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->SetReadOnly(true);
     DBGrid1->SetOptions(DBGrid1->Options() | dgRowSelect);
+    // Some ninety columns: each keeps its width and the grid scrolls.
+    DBGrid1->SetAutoSizeColumns(false);
     DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
     CopyAction = new QAction(QStringLiteral("复制到剪贴板(不含操作员)"), DBGrid1);
     CopyAction->setObjectName(QStringLiteral("CopyAction"));

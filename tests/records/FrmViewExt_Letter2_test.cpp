@@ -13,6 +13,7 @@
 #include "XWin32.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -413,4 +414,11 @@ TEST_F(FrmViewExtLetter2Test, ExportsAndCopiesTheGrid)
     EXPECT_TRUE(copied.contains("快递单号 [SN1]")) << copied.toStdString();
     EXPECT_FALSE(copied.contains("admin"));
     EXPECT_EQ(Sink.BoxTexts(), QStringList({"已复制到剪贴板"}));
+
+    // The window, written for a reviewer beside the test programs.
+    view.setWindowState(Qt::WindowNoState);
+    view.resize(1280, 500);
+    view.show();
+    QDir().mkpath(BuildProgramFolder() + "review");
+    EXPECT_TRUE(view.grab().save(BuildProgramFolder() + "review/FrmViewExt_Letter2.png"));
 }
