@@ -1,6 +1,8 @@
 #include "FrmView.h"
 #include "FrmViewType.h"
 
+#include "CodePage.h"
+#include "FileLog.h"
 #include "HistoryFixture.h"
 #include "NumEdit.h"
 #include "PrintDialogs.h"
@@ -72,13 +74,17 @@ QRect InkBox(const QImage &page)
 
 class FrmViewTest : public HistoryFixture {
 protected:
-    // Some error log of the program folder holds a line.
-    bool ErrorLogged() const
+    // Some error log of the run holds the text.
+    static bool ErrorLogged(const QString &text)
     {
-        QDirIterator files(Folder.File("log"), {"*_Error.log"}, QDir::Files, QDirIterator::Subdirectories);
+        TLog *log = LogWriter();
+        if (!log)
+            return false;
+        log->Flush();
+        QDirIterator files(log->Dir(), {"*_Error.log"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+            if (file.open(QIODevice::ReadOnly) && FromCodePage(file.readAll()).contains(text))
                 return true;
         }
         return false;
@@ -151,7 +157,8 @@ TEST_F(FrmViewTest, RecordsShowTheirPage)
         EXPECT_EQ(view.StatusPanelText(2), QString::fromUtf8(row.Panel2));
         if (row.Picture.isEmpty()) {
             EXPECT_TRUE(view.PageImage().isNull());
-            EXPECT_TRUE(ErrorLogged()) << "a damaged record goes to the error log";
+            const QString innerId = view.ListData()->FieldByName("innerid")->AsString();
+            EXPECT_TRUE(ErrorLogged(QStringLiteral("历史记录 %1: ").arg(innerId))) << "a damaged record is logged";
             continue;
         }
         ASSERT_EQ(view.PageImage().size(), row.Picture);

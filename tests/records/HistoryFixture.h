@@ -1,6 +1,8 @@
 #pragma once
 #include "AppGlobals.h"
 #include "ConfigRows.h"
+#include "AppFolder.h"
+#include "FileLog.h"
 #include "FireBirdDb.h"
 #include "MainSettings.h"
 #include "MessageSink.h"
@@ -14,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -52,6 +55,16 @@ protected:
             else
                 fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         });
+        // The log writer keeps the folder it started in for the whole run: it starts in one that
+        // outlives every test (and goes after the writer's last pass), not in this test's folder.
+        if (!LogWriter()) {
+            static QTemporaryDir logHome;
+            SetProgramFolderForTest(logHome.path());
+            StartLogWriter();
+            QString folder = Folder.Path();
+            folder.chop(1);
+            SetProgramFolderForTest(folder);
+        }
         SetProgramNowForTest([] { return Now(); });
         SetMessageSink(&Sink);
         SetPrinter(&PrintDevice);
