@@ -277,3 +277,11 @@ CREATE TABLE PP_USER (
   USERPRINTID VARCHAR(20) CHARACTER SET UTF8
 );
 COMMIT;
+
+/* History windows: PP_EXT_LETTEREx, whose rows go with a deleted waybill; index
+   PP_PRINTHISTORY_INNERID, by which the history browser reads the page of each row it moves to. */
+CREATE INDEX PP_PRINTHISTORY_INNERID ON PP_PRINTHISTORY (INNERID);
+CREATE TABLE PP_EXT_LETTEREx (
+  ID BIGINT
+);
+COMMIT;
