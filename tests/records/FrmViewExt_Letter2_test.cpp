@@ -126,7 +126,7 @@ TEST_F(FrmViewExtLetter2Test, OpensWithTheNewestThousandAndShowsAll)
     AddManyWaybills(1005);
     AddWaybill(2001, At(1, 1), {{2, QStringLiteral("别的程序")}}, 30);
     AddWaybill(2002, At(1, 1), {{2, QStringLiteral("存的收件人")}}, AppId, 0);
-    ASSERT_TRUE(ExecSqlCommit(QStringLiteral("insert into PP_USER (USERID, USERNAME, USERSTATUS) values (-99, 'admin', 1)")));
+    ASSERT_TRUE(ExecSqlCommit(QStringLiteral("insert into PP_USER (SID, USERID, USERNAME, USERSTATUS) values (1, -99, 'admin', 1)")));
     ASSERT_TRUE(WriteConfigText(AppId * 100000 + 39, QStringLiteral("衣服名称")));
 
     TFrmViewExt_Letter2 view;
@@ -379,7 +379,7 @@ TEST_F(FrmViewExtLetter2Test, ReprintsTheStoredPageOfARow)
 TEST_F(FrmViewExtLetter2Test, ExportsAndCopiesTheGrid)
 {
     AddWaybill(1, At(3, 1), {{2, "张三"}, {31, "SN1"}});
-    ASSERT_TRUE(ExecSqlCommit(QStringLiteral("insert into PP_USER (USERID, USERNAME, USERSTATUS) values (-99, 'admin', 1)")));
+    ASSERT_TRUE(ExecSqlCommit(QStringLiteral("insert into PP_USER (SID, USERID, USERNAME, USERSTATUS) values (1, -99, 'admin', 1)")));
     TFrmViewExt_Letter2 view;
 
     RegisterExcelStandIn();
