@@ -1,6 +1,9 @@
 #include "FrmDict.h"
 #include "FrmDictFind.h"
 
+#include "CodePage.h"
+#include "ProgramClock.h"
+
 #include "DataSetModel.h"
 #include "FileLog.h"
 #include "FireBirdDb.h"
@@ -9,6 +12,8 @@
 #include "TestSupport.h"
 #include "XStandard.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,6 +31,19 @@ protected:
     {
         CloseMainDatabase();
         StopLogWriter();
+        SetProgramNowForTest(nullptr);
+    }
+    QString ErrorLog()
+    {
+        StartLogWriter()->Flush();
+        QString logged;
+        QDirIterator it(Folder.Path() + "log", {"*_Error.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile log(it.next());
+            if (log.open(QIODevice::ReadOnly))
+                logged += FromCodePage(log.readAll());
+        }
+        return logged;
     }
     // What landed, read by Firebird's own tool once our connection is closed.
     QString Isql(const QString &sql)
@@ -325,4 +343,20 @@ TEST_F(FrmDict, PickListBrowsesTheCallersQueryOnly)
     EXPECT_EQ(DictDetailQuery->SQLText(), sql);
     EXPECT_EQ(opens, 0);
     DictDetailQuery->AfterOpen = nullptr;
+}
+
+TEST_F(FrmDict, DatabaseFailuresAreSilentButLogged)
+{
+    SetProgramNowForTest([] { return QDateTime(QDate(2016, 5, 1), QTime(8, 0)); });
+    TFrmDicts form;
+    AddCategory(form, "甲");
+    ASSERT_TRUE(ExecSqlCommit("drop table PP_DICTDETAIL")) << LastSqlError.toStdString();
+    Sink.Requests.clear();
+    AddEntry(form, "张三", "张三");
+    EXPECT_TRUE(Sink.Requests.empty()) << "nothing is shown";
+    EXPECT_EQ(form.EditState, 0);
+    const QString logged = ErrorLog();
+    EXPECT_TRUE(logged.contains("Insert into PP_DictDetail")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("select * from PP_DictDetail where DirId = ? order by id")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("PP_DICTDETAIL")) << "with the database's message";
 }
