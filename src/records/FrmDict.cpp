@@ -20,6 +20,8 @@ bool DictsPerApplication = false;
 
 QString DictDirListSql()
 {
+    if (DictsPerApplication)
+        return QStringLiteral("Select * from PP_DICTDIR where (DIRTYPE = %1) order by id;").arg(AppId);
     return QStringLiteral("Select * from PP_DICTDIR where (DIRTYPE is null) or (DIRTYPE = %1) order by id;").arg(AppId);
 }
 
@@ -231,9 +233,7 @@ bool TFrmDicts::OpenCategories()
     if (!DictDirQuery)
         return false;
     const int mark = LastSqlError.size();
-    const QString sql = DictsPerApplication
-        ? QStringLiteral("Select * from PP_DICTDIR where (DIRTYPE = %1) order by id;").arg(AppId)
-        : DictDirListSql();
+    const QString sql = DictDirListSql();
     if (OpenSql(DictDirQuery, sql, false))
         return true;
     LogSwallowedSqlFailure(sql, mark);

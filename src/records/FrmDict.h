@@ -15,7 +15,8 @@ class TXLabel;
 // on: only this program's. Nothing switches it on; the designer's category list reads it too.
 extern bool DictsPerApplication;
 
-// The category list statement: shared categories and this program's, ordered by id.
+// The category list statement, ordered by id: this program's categories and, unless
+// DictsPerApplication is on, the shared ones. The designer's category list uses it too.
 QString DictDirListSql();
 // The entry list statement of one category; bind the category's INNERID as stored.
 QString DictDetailListSql();
