@@ -152,6 +152,23 @@ TEST_F(MainStartup, OldDatabaseEndsTheStartWith987)
     }
 }
 
+// On a server system the window warns through message 2015 and goes on.
+TEST_F(MainStartup, ServerSystemIsWarnedAbout)
+{
+    TWindowsVersion server;
+    server.Major = 6;
+    server.Minor = 1;
+    server.ProductType = 3;
+    SetWindowsVersionForTest(server);
+    std::vector<int> trace;
+    Window->OnCreateStep = [&](int step) { trace.push_back(step); };
+    EXPECT_EQ(Create(), -1);
+    ResetWindowsVersionForTest();
+    ASSERT_EQ(Sink.BoxTexts().size(), 1);
+    EXPECT_TRUE(Sink.BoxTexts().first().contains("不被支持的下列操作系统之一:\r\nWin Nt"));
+    EXPECT_EQ(trace.back(), 48);
+}
+
 // A missing main database ends the start with 1 and names the file it looked for.
 TEST_F(MainStartup, MissingMainDatabaseEndsTheStartWith1)
 {

@@ -1,12 +1,17 @@
 #include "MainFixture.h"
 
 #include "CodePage.h"
+#include "DesignedControls.h"
+#include "PEditDesigned.h"
+#include "PrintControls.h"
+#include "QELVControlComm.h"
 #include "ConfigIni.h"
 #include "IniFile.h"
 #include "NumEdit.h"
 #include "ProgramOptions.h"
 #include "XStandard.h"
 
+#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -167,4 +172,35 @@ TEST_F(MainTimers, PrintRecordsQuestion)
         FreeQuery(query);
     }
     ResetProgramOptions();
+}
+
+// Tab walks the printable controls by hot-key index: from 2 among 1, 2, 5, 9 to 5; on 9 the focus
+// stays and the key is consumed; with no control focused the key is left alone.
+TEST_F(MainTimers, TabFollowsHotKeyIndexes)
+{
+    RegisterPrintControls();
+    TEditPanels page(0, Window->XScrollBox1);
+    MainControlList.clear();
+    QList<QWidget *> controls;
+    for (int index : {5, 1, 9, 2}) {
+        QWidget *control = CreatePrintControl("TQELVEdit", page.DesignPanel);
+        ASSERT_NE(control, nullptr);
+        auto *element = Supports<IQELVElment>(AsInterface(control));
+        auto *design = dynamic_cast<TPEditDesigned *>(element->GetDesign()->GetDesignInstance());
+        ASSERT_NE(design, nullptr);
+        design->HotKeyIndex = index;
+        controls << control;
+    }
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_FALSE(Window->XApplicationEvents1ShortCut(9)) << "no control focused";
+    controls[3]->setFocus();   // index 2
+    ASSERT_TRUE(controls[3]->hasFocus());
+    EXPECT_TRUE(Window->XApplicationEvents1ShortCut(9));
+    EXPECT_TRUE(controls[0]->hasFocus()) << "index 5";
+    controls[2]->setFocus();   // index 9
+    EXPECT_TRUE(Window->XApplicationEvents1ShortCut(9));
+    EXPECT_TRUE(controls[2]->hasFocus());
+    Window->hide();
+    MainControlList.clear();
 }
