@@ -264,7 +264,7 @@ void TFrmMain::BuildLeftColumn()
             [this](const QPoint &at) { ItemOpt->popup(QelvDocTreeView->viewport()->mapToGlobal(at)); });
     connect(QelvDocTreeView, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *node) {
         // "修改" stands at the right end of the node under the mouse.
-        NodeUnderMouse = node;
+        TreeEditNode = node;
         const QRect row = QelvDocTreeView->visualItemRect(node);
         TreeEdit->setGeometry(QelvDocTreeView->viewport()->width() - 40, row.top() + QelvDocTreeView->viewport()->y(),
                               38, row.height());
@@ -402,28 +402,12 @@ void TFrmMain::BuildStatusBar()
     XStatusBar2->addPermanentWidget(PNGButton41);
     setStatusBar(XStatusBar2);
     connect(XSpeedButton1, &QToolButton::clicked, this, [this] { Btn1Click(XSpeedButton1); });
-    connect(PNGButton41, &QAbstractButton::clicked, this, [this] { PNGButton41Click(PNGButton41); });
+    connect(PNGButton41, &QAbstractButton::clicked, this, [this] { PNGButton41Click(); });
 }
 
 TFrmMain::~TFrmMain()
 {
     FormDestroy(this);
-}
-
-bool TFrmMain::NodeRecord(const QTreeWidgetItem *node, TRPItem &record)
-{
-    if (!node)
-        return false;
-    const QVariant data = node->data(0, Qt::UserRole);
-    if (!data.canConvert<TRPItem>())
-        return false;
-    record = data.value<TRPItem>();
-    return true;
-}
-
-void TFrmMain::SetNodeRecord(QTreeWidgetItem *node, const TRPItem &record)
-{
-    node->setData(0, Qt::UserRole, QVariant::fromValue(record));
 }
 
 bool TFrmMain::OffSetRd1Checked() const { return OffSetRd1->isChecked(); }

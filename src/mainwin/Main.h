@@ -52,9 +52,6 @@ public:
     int Code;
 };
 
-// The tree node's record travels in the node (Qt::UserRole) by value.
-Q_DECLARE_METATYPE(TRPItem)
-
 // The main window of QelvLetter. Its members are grouped by the work they do; each group's
 // definitions live in a source file of their own.
 class TFrmMain : public QMainWindow, public IMainWindowOffsets {
@@ -112,18 +109,15 @@ public:
     void ClearPageButtonList();
     void SearchEditKeyPress(QObject *sender, QChar &key);
     void BtnDocSearchClick(QObject *sender);
-    // The record of a tree node (false when the node carries none).
-    static bool NodeRecord(const QTreeWidgetItem *node, TRPItem &record);
-    static void SetNodeRecord(QTreeWidgetItem *node, const TRPItem &record);
     TQelvRibbon *Ribbon = nullptr;
     QList<TQelvRibbonGroup *> RibbonGroups;
     QList<QWidget *> PageButtonList;            // buttons the template loader puts on the page
     QList<QWidget *> RibbonPlacedButtons;       // buttons already placed in the ribbon
     QList<QWidget *> RibbonAllButtons;          // every button placed
     TStringList CourierNames;                   // name and image index
-    QList<QTreeWidgetItem *> TreeNodeList;      // template nodes in the order they were added
-    QStringList DocTitleList;                   // their titles in the same order
-    QTreeWidgetItem *NodeUnderMouse = nullptr;  // the node TreeEdit stands over
+    QList<QTreeWidgetItem *> TemplateNodeList;      // template nodes in the order they were added
+    QStringList TemplateTitleList;                 // their titles in the same order
+    QTreeWidgetItem *TreeEditNode = nullptr;     // the node TreeEdit stands over
     TQELVCsvDataSet *CsvDataSet = nullptr;
 
     // Timers, messages and the address hand-over.
@@ -175,40 +169,41 @@ public:
     void cySpeedButton3Click(QObject *sender) override;
     void cySpeedButton6Click(QObject *sender) override;
     void BuildTemplateTree();
-    virtual void LoadTemplate();
+    static TRPItem *NodeData(QTreeWidgetItem *node);
+    void LoadTemplate();
     void ImportUpdateTemplates();
     bool SaveTemplateData(const QString &text, const QString &innerId);
     void FillRegionTable();
     void FillSurnameTable();
     void LoadAreaFile(const QString &fileName);
     virtual void ParseAddressText(const QString &text);
-    void AToolBarButton6Click(QObject *sender);
-    void SelectSearchedTemplate(QObject *sender);
-    void MoveTemplateToCategory(QObject *sender);
-    void PNGButton1Click(QObject *sender);
-    void PNGButton2Click(QObject *sender);
-    void PNGButton39Click(QObject *sender);
-    void PNGButton20Click(QObject *sender);
-    void N28Click(QObject *sender);
-    void PNGButton23Click(QObject *sender);
-    void PNGButton30Click(QObject *sender);
-    void N5Click(QObject *sender);
-    void N6Click(QObject *sender);
-    void PNGButton17Click(QObject *sender);
-    void PNGButton33Click(QObject *sender);
-    void PNGButton34Click(QObject *sender);
-    void PNGButton35Click(QObject *sender);
-    void PNGButton36Click(QObject *sender);
-    void PNGButton37Click(QObject *sender);
-    void PNGButton38Click(QObject *sender);
-    void PNGButton40Click(QObject *sender);
-    void PNGButton43Click(QObject *sender);
-    void N26Click(QObject *sender);
-    void N27Click(QObject *sender);
-    void PNGButton11Click(QObject *sender);
-    void PNGButton10Click(QObject *sender);
-    void PNGButton41Click(QObject *sender);
-    void N1Click(QObject *sender);
+    void AToolBarButton6Click();
+    void SelectSearchedTemplate(int recordId);
+    void MoveTemplateToCategory(const QString &categoryInnerId);
+    void PNGButton1Click();
+    void PNGButton2Click();
+    void PNGButton39Click();
+    void PNGButton20Click();
+    void N28Click();
+    void PNGButton23Click();
+    void PNGButton30Click();
+    void N5Click();
+    void N6Click();
+    void PNGButton17Click();
+    void PNGButton33Click();
+    void PNGButton34Click();
+    void PNGButton35Click();
+    void PNGButton36Click();
+    void PNGButton37Click();
+    void PNGButton38Click();
+    void PNGButton40Click();
+    void PNGButton43Click();
+    void N26Click();
+    void N27Click();
+    void PNGButton11Click();
+    void PNGButton10Click();
+    void PNGButton41Click();
+    void N1Click();
 
     // --- Template library, loading and storage ---
     // The loaded template's texts: the template XML and its settings XML (empty before a load).

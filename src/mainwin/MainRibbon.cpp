@@ -35,7 +35,7 @@ const char *const RibbonPageCaptions[] = {"打印", "模板管理", "数据导�
 struct TRibbonCommand {
     TPNGButton *TFrmMain::*Button;
     int Page;
-    void (TFrmMain::*Click)(QObject *);   // nullptr: bound elsewhere
+    void (TFrmMain::*Click)();   // nullptr: bound elsewhere
 };
 const TRibbonCommand RibbonCommands[] = {
     {&TFrmMain::PNGButton1, 0, &TFrmMain::PNGButton1Click},
@@ -118,8 +118,8 @@ void TFrmMain::BuildRibbon()
     Ribbon = new TQelvRibbon(this);
     N1 = Ribbon->HelpMenu->addAction(QString());
     N1->setObjectName(QStringLiteral("N1"));
-    connect(N1, &QAction::triggered, this, [this] { N1Click(N1); });
-    connect(Ribbon->HelpButton, &QToolButton::clicked, this, [this] { PNGButton10Click(Ribbon->HelpButton); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(Ribbon->HelpButton, &QToolButton::clicked, this, [this] { PNGButton10Click(); });
     for (const char *caption : RibbonPageCaptions) {
         const int page = AddRibbonPage();
         AddRibbonTab(page, QString::fromUtf8(caption));
@@ -134,7 +134,7 @@ void TFrmMain::BuildRibbon()
             continue;
         TPNGButton *button = this->*command.Button;
         const auto click = command.Click;
-        connect(button, &QAbstractButton::clicked, this, [this, button, click] { (this->*click)(button); });
+        connect(button, &QAbstractButton::clicked, this, [this, click] { (this->*click)(); });
     }
 }
 
@@ -217,9 +217,8 @@ void TFrmMain::ShowTemplateSearch(bool toggle)
     for (QTreeWidgetItemIterator it(QelvDocTreeView); *it; ++it) {
         if (!PinyinInitials((*it)->text(0)).contains(initials, Qt::CaseInsensitive))
             continue;
-        TRPItem record;
-        NodeRecord(*it, record);
-        popup->XListBox1->AddObject((*it)->text(0), record.DbId);
+        const TRPItem *record = NodeData(*it);
+        popup->XListBox1->AddObject((*it)->text(0), record ? record->DbId : 0);
     }
     if (toggle && popup->IsOpen) {
         popup->IsOpen = false;
@@ -230,7 +229,11 @@ void TFrmMain::ShowTemplateSearch(bool toggle)
     popup->resize(SearchEdit->width(), popup->height());
     popup->move(SearchEdit->mapToGlobal(QPoint(0, SearchEdit->height())));
     popup->IsOpen = true;
-    popup->OnClose = [this](QObject *sender) { SelectSearchedTemplate(sender); };
+    popup->OnClose = [this, popup](QObject *) {
+        const int row = popup->XListBox1->ItemIndex();
+        if (row >= 0)
+            SelectSearchedTemplate(int(popup->XListBox1->ObjectAt(row)));
+    };
     popup->show();
 }
 
@@ -238,20 +241,22 @@ void TFrmMain::ItemOptPopup()
 {
     N49->clear();
     for (QTreeWidgetItemIterator it(QelvDocTreeView); *it; ++it) {
-        TRPItem record;
-        if (!NodeRecord(*it, record) || record.Kind != 1)
+        const TRPItem *record = NodeData(*it);
+        if (!record || record->Kind != 1)
             continue;
-        QAction *item = N49->addAction(QStringLiteral("  ") + record.Title.trimmed());
-        item->setData(record.InnerId);
-        connect(item, &QAction::triggered, this, [this, item] { MoveTemplateToCategory(item); });
+        QAction *item = N49->addAction(QStringLiteral("  ") + record->Title.trimmed());
+        const QString key = record->InnerId;
+        item->setData(key);
+        connect(item, &QAction::triggered, this, [this, key] { MoveTemplateToCategory(key); });
     }
 }
 
 void TFrmMain::Button1Click(QObject *)
 {
-    TRPItem record;
-    if (!NodeRecord(QelvDocTreeView->currentItem(), record) || record.Kind != 2 || !CurrentPage)
+    const TRPItem *selected = NodeData(QelvDocTreeView->currentItem());
+    if (!selected || selected->Kind != 2 || !CurrentPage)
         return;
+    const QString innerId = selected->InnerId;
     {
         TDefaultPrintFrm dialog(this);
         dialog.XCheckBox1->setChecked(CurrentPage->BoUseDocDefaultPrint);
@@ -270,25 +275,24 @@ void TFrmMain::Button1Click(QObject *)
                             CurrentPage->GetBase64DefaultPrint(), this);
     TWaitGuard wait(QStringLiteral("保存模板设置..."));
     CurrentTemplateXml = xml;
-    SaveTemplateData(EncodeStringEx(xml), record.InnerId);
+    SaveTemplateData(EncodeStringEx(xml), innerId);
 }
 
 void TFrmMain::XSpeedButton2Click(QObject *)
 {
     ShowInfo(QStringLiteral("最近使用的模板列表已清除，重启程序后生效"));
-    for (QTreeWidgetItem *node : std::as_const(TreeNodeList)) {
-        TRPItem record;
-        if (NodeRecord(node, record))
-            GetConfigIni()->DeleteKey(QStringLiteral("histroy"), record.InnerId.trimmed());
+    for (QTreeWidgetItem *node : std::as_const(TemplateNodeList)) {
+        if (const TRPItem *record = NodeData(node))
+            GetConfigIni()->DeleteKey(QStringLiteral("histroy"), record->InnerId.trimmed());
     }
 }
 
 void TFrmMain::TreeEditClick(QObject *)
 {
-    if (!NodeUnderMouse)
+    if (!TreeEditNode)
         return;
-    QelvDocTreeView->setCurrentItem(NodeUnderMouse);
-    AToolBarButton6Click(TreeEdit);
+    QelvDocTreeView->setCurrentItem(TreeEditNode);
+    AToolBarButton6Click();
 }
 
 void TFrmMain::AutoPrintClick(QObject *)
@@ -307,16 +311,16 @@ void TFrmMain::XMemo1Change(QObject *)
 
 void TFrmMain::ClearTemplateTree()
 {
-    NodeUnderMouse = nullptr;
-    TreeNodeList.clear();
+    TreeEditNode = nullptr;
+    TemplateNodeList.clear();
     QelvDocTreeView->clear();
 }
 
 void TFrmMain::SelectFirstTemplate()
 {
     for (QTreeWidgetItemIterator it(QelvDocTreeView); *it; ++it) {
-        TRPItem record;
-        if (!NodeRecord(*it, record) || record.Kind != 2)
+        const TRPItem *record = NodeData(*it);
+        if (!record || record->Kind != 2)
             continue;
         QelvDocTreeView->setCurrentItem(*it);
         try {

@@ -177,7 +177,7 @@ void TFrmMain::FormCreate(QObject *)
              SetMainWindowOffsets(this);
          }},
         {30, false, [this] {
-             connect(PNGButton3, &QAbstractButton::clicked, this, [this] { AToolBarButton6Click(PNGButton3); });
+             connect(PNGButton3, &QAbstractButton::clicked, this, [this] { AToolBarButton6Click(); });
          }},
         {31, false, [this] {
              PlaceTableButtons({PNGButton33, PNGButton34, PNGButton35, PNGButton36, PNGButton37, PNGButton38,
@@ -219,8 +219,8 @@ void TFrmMain::FormCreate(QObject *)
         {37, false, [this] { PNGButton17->setText(QStringLiteral("寄件人信息")); }},
         {38, false, [this] { Lbl2->setGeometry(XSpeedButton1->geometry()); }},
         {39, false, [this] {
-             TreeNodeList.clear();
-             DocTitleList.clear();
+             TemplateNodeList.clear();
+             TemplateTitleList.clear();
              JvPageControl2->setCurrentIndex(0);
          }},
         {40, false, [this] {

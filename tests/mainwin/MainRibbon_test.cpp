@@ -9,19 +9,24 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTreeWidget>
+#include <deque>
 
 namespace {
+
+// Records of the nodes the tests put into the tree; NodeData finds them through the node.
+std::deque<TRPItem> Records;
 
 QTreeWidgetItem *AddNode(TFrmMain &window, QTreeWidgetItem *parent, quint8 kind, const QString &title, int id)
 {
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(window.QelvDocTreeView);
     node->setText(0, title);
-    TRPItem record;
+    TRPItem &record = Records.emplace_back();
     record.Kind = kind;
     record.InnerId = QString("ID%1").arg(id);
     record.DbId = id;
     record.Title = title;
-    TFrmMain::SetNodeRecord(node, record);
+    node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(&record)));
+    EXPECT_EQ(TFrmMain::NodeData(node), &record);
     return node;
 }
 

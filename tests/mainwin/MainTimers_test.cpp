@@ -24,12 +24,10 @@ public:
         ++Saves;
         OffsetsChanged = false;
     }
-    void LoadTemplate() override { ++Loads; }
     void ParseAddressText(const QString &text) override { Parsed << text; }
     void BringToFront() override { ++Raised; }
     int Raised = 0;
     int Saves = 0;
-    int Loads = 0;
     QStringList Parsed;
 };
 
@@ -75,21 +73,23 @@ TEST_F(MainTimers, OffsetsSaveAfterTheDebounce)
     EXPECT_EQ(Main().LastOffsetCheck, 100900);
 }
 
-// The reload flags each give one reload; the closing flag stops every timer.
+// The reload flags are taken by one tick; the closing flag stops every timer.
 TEST_F(MainTimers, ReloadFlagsAndClosing)
 {
     Main().ReloadRequest = true;
     Main().DesignerClosed = true;
     Main().Timer1Timer(nullptr);
-    EXPECT_EQ(Main().Loads, 2);
-    Main().Timer1Timer(nullptr);
-    EXPECT_EQ(Main().Loads, 2);
+    EXPECT_FALSE(Main().ReloadRequest);
+    EXPECT_FALSE(Main().DesignerClosed);
     Main().ClosingFlag = true;
     Main().ReloadRequest = true;
+    Main().OffsetsChanged = true;
+    Ticks += 1000;
     WriteHandOver("x");
     Main().Timer1Timer(nullptr);
     Main().Timer2Timer(nullptr);
-    EXPECT_EQ(Main().Loads, 2);
+    EXPECT_TRUE(Main().ReloadRequest);
+    EXPECT_EQ(Main().Saves, 0);
     EXPECT_EQ(TIniFile(Folder.File("addr.ini")).ReadInteger("addr", "flag", 0), 1);
 }
 
