@@ -63,11 +63,6 @@ public:
     // --- Start-up, layout, shutdown, timers and desktop integration ---
     TMainSettings Settings;
 
-    // Version of the program: shown as 5.03 and sent with the maker's page queries.
-    static constexpr int MainVersion = 5;
-    static constexpr int SubVersion = 0;
-    static constexpr int BuildDigit = 3;
-
     // The creation steps in order; throws EProgramExit when the start must end.
     void FormCreate(QObject *sender);
     // Called with each step's number before it runs (tests trace the order or make a step fail).

@@ -7,6 +7,8 @@
 #include "ConfigIni.h"
 #include "FileFunctions.h"
 #include "FileLog.h"
+#include "InfoFrm.h"
+#include "MessageSink.h"
 #include "Launcher.h"
 #include "MyLinkEx.h"
 #include "ProgramClock.h"
@@ -55,7 +57,7 @@ QString PageWithQuery(const QString &address, const QString &query)
 
 QString VersionQuery()
 {
-    return QStringLiteral("?mainver=%1?subver=%2").arg(TFrmMain::MainVersion).arg(TFrmMain::SubVersion);
+    return QStringLiteral("?mainver=%1?subver=%2").arg(ProgramMainVersion).arg(ProgramSubVersion);
 }
 
 const struct {
@@ -193,7 +195,8 @@ void TFrmMain::Btn1Click(QObject *)
 
 void TFrmMain::WebLink_3Click(QObject *)
 {
-    // TODO(merge): show TInfoFrm (caption "加入QQ群") modally through the message sink
+    TInfoFrm info(this);
+    MessageSink()->ExecDialog(&info);
 }
 
 void TFrmMain::WebLink_VideoClick(QObject *sender)

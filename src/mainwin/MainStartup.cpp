@@ -61,9 +61,9 @@ void CountProgramLaunch()
     if (launchCount <= 1)
         Launcher()->OpenUrl(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")) +
                             QStringLiteral("?mainver=%1?subver=%2%3")
-                                .arg(TFrmMain::MainVersion)
-                                .arg(TFrmMain::SubVersion)
-                                .arg(TFrmMain::BuildDigit));
+                                .arg(ProgramMainVersion)
+                                .arg(ProgramSubVersion)
+                                .arg(ProgramBuildDigit));
 }
 
 void LoadAreaFileStep(TFrmMain &window)
@@ -153,9 +153,9 @@ void TFrmMain::FormCreate(QObject *)
              QCoreApplication::setApplicationName(windowTitle());
          }},
         {22, false, [this] {
-             const QString version = BuildDigit < 1
-                                         ? QStringLiteral("  Ver: %1.%2 ").arg(MainVersion).arg(SubVersion)
-                                         : QStringLiteral("  Ver: %1.%2%3 ").arg(MainVersion).arg(SubVersion).arg(BuildDigit);
+             const QString version = ProgramBuildDigit < 1
+                                         ? QStringLiteral("  Ver: %1.%2 ").arg(ProgramMainVersion).arg(ProgramSubVersion)
+                                         : QStringLiteral("  Ver: %1.%2%3 ").arg(ProgramMainVersion).arg(ProgramSubVersion).arg(ProgramBuildDigit);
              setWindowTitle(windowTitle() + version);
              Ribbon->Title = windowTitle();
          }},
@@ -323,8 +323,8 @@ void TFrmMain::CheckForUpdate(bool)
     ini->WriteString(section, QStringLiteral("LastApp"), ProgramFilePath());
     ini->WriteInteger(section, QStringLiteral("AppSubType"), 1);
     ini->WriteString(section, QStringLiteral("uid"), ProgramNow().date().toString(QStringLiteral("yyyy-MM-dd")));
-    ini->WriteInteger(section, QStringLiteral("AppMainVer"), MainVersion);
-    ini->WriteInteger(section, QStringLiteral("AppSubVer"), SubVersion);
+    ini->WriteInteger(section, QStringLiteral("AppMainVer"), ProgramMainVersion);
+    ini->WriteInteger(section, QStringLiteral("AppSubVer"), ProgramSubVersion);
 }
 
 QString TFrmMain::GetCachedPrintData(const QString &key)

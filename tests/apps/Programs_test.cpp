@@ -1,5 +1,9 @@
+#include "FrmUlmoMain.h"
 #include "IniFile.h"
+#include "MessageSink.h"
 #include "TestSupport.h"
+#include "UlmoFile.h"
+#include "XStandard.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +27,12 @@ QString ReadText(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Runs QelvLetter headless in the folder: messages logged, user folders inside it, and update.ini
-// past the two starts that open the product page in the browser.
+// Runs QelvLetter headless in the folder: messages logged, user folders inside it, update.ini past
+// the two starts that open the product page in the browser, and no backup question on closing.
 int RunQelvLetter(const QString &home, QByteArray &output, bool autoClose)
 {
     TIniFile(home + "/update.ini").WriteInteger("web", "c", 2);
+    TIniFile(home + "/Config.ini").WriteBool("dev", "QuickExit", true);
     QStringList environment = {"QELV_HOME=" + home, "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + home + "/messages.txt",
                                "QELV_REGISTRY=" + home + "/registry.ini", "XDG_DATA_HOME=" + home + "/data"};
     if (autoClose)
@@ -38,12 +43,12 @@ int RunQelvLetter(const QString &home, QByteArray &output, bool autoClose)
 } // namespace
 
 // Both programs start offscreen in a program folder, close their main window and end with 0.
+// Ulmo, with no upgrade files in its Ulmo/ folder, first says that files are missing.
 TEST(Programs, StartAndEndCleanly)
 {
     {
         QTemporaryDir home;
         CopyShippedFiles(home.path());
-        TIniFile(home.filePath("Config.ini")).WriteBool("dev", "QuickExit", true);
         QByteArray output;
         EXPECT_EQ(RunQelvLetter(home.path(), output, true), 0) << output.constData();
         EXPECT_EQ(ReadText(home.filePath("messages.txt")), "") << "a fresh start shows no box";
@@ -61,13 +66,15 @@ TEST(Programs, StartAndEndCleanly)
     {
         QTemporaryDir home;
         CopyShippedFiles(home.path());
+        QDir().mkpath(home.filePath("Ulmo"));
         const QString messages = home.filePath("messages.txt");
         QByteArray output;
         const int code = RunProgram(BuildProgramFolder() + "Ulmo", {}, {}, &output, 60000,
                                     {"QELV_HOME=" + home.path(), "QELV_AUTOCLOSE_MS=300", "QT_QPA_PLATFORM=offscreen",
                                      "QELV_MESSAGE_LOG=" + messages});
         EXPECT_EQ(code, 0) << output.constData();
-        EXPECT_EQ(ReadText(messages), "");
+        EXPECT_EQ(ReadText(messages), "数据库升级程序\r\n升级文件不全，请到help/index.html下载完整的文件!\r\n----\r\n");
+        EXPECT_FALSE(QFile::exists(home.filePath("Config.ini"))) << "Ulmo writes no settings";
     }
 }
 
@@ -97,4 +104,39 @@ TEST(Programs, QelvLetterEndsWithoutAFittingDatabase)
         EXPECT_TRUE(text.contains("数据库的版本和程序不匹配!")) << text.toStdString();
         EXPECT_EQ(text.count("----"), 1);
     }
+}
+
+// Two upgrade files applied by Ulmo's upgrade command give a database that QelvLetter starts on.
+TEST(Programs, QelvLetterStartsOnAnUpgradedDatabase)
+{
+    TTempProgramFolder home(true);
+    QDir().mkpath(home.File("Area"));
+    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", home.File("Area/LetterArea.QelvAddr")));
+    QDir().mkpath(home.File("Ulmo"));
+    for (quint16 version : {4, 5}) {
+        TUlmoFileContent content;
+        content.Version = version;
+        content.SequenceNumber = version;
+        content.DatabaseName = "QELV_DATA3";
+        content.Main.Text = QStringLiteral("create table UPGRADED%1 (ID INTEGER);").arg(version);
+        QFile file(home.File(QStringLiteral("Ulmo/%1.ZQUlmo").arg(version)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WriteUlmoFile(content));
+    }
+    {
+        TRecordingMessageSink sink;
+        TMessageSinkGuard guard(&sink);
+        TFrmUlmoMain window;
+        window.Button1Click();
+        ASSERT_EQ(sink.BoxTexts().last(), "完毕升级！") << window.Memo1->toPlainText().toStdString();
+    }
+    const QString versions =
+        RunIsql(home.File("db/QELV_DATA3.FDB"), "select 'V=' || list(VER, ',') || '|' from PP_VER; select 'T=' || "
+                                                 "count(*) || '|' from RDB$RELATIONS where RDB$RELATION_NAME starting "
+                                                 "with 'UPGRADED';");
+    EXPECT_TRUE(versions.contains("V=3,4,5|") && versions.contains("T=2|")) << versions.toStdString();
+
+    QByteArray output;
+    EXPECT_EQ(RunQelvLetter(home.Path(), output, true), 0) << output.constData();
+    EXPECT_EQ(ReadText(home.File("messages.txt")), "");
 }
