@@ -25,6 +25,12 @@ inline const QTemporaryDir &UserFolders()
         SetProgramFolderForTest(folder.path());
         StartLogWriter();
         SetProgramFolderForTest(QString());
+        // The offscreen platform says which window calls it cannot honour (raise, size hints).
+        static QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (!message.startsWith(QLatin1String("This plugin does not support")))
+                    previous(type, context, message);
+            });
         return true;
     }();
     (void)set;
