@@ -38,6 +38,7 @@ TEST_F(MainClose, ReminderByBackupDate)
         {0, 0, false, true, false, false},   // today: no dialog
         {2, 0, false, true, false, false},   // two days: not yet due
         {3, 0, false, true, true, true},     // three days: due, backup recommended
+        {5, 0, false, true, true, true},     // five days, Brell.exe beside the program
         {5, 0, false, false, true, false},   // no Brell.exe: closing without backup preselected
         {0, 13, false, true, true, true},    // invalid date: due
         {5, 0, true, true, false, false},    // QuickExit: never asked
