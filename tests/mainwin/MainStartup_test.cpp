@@ -8,7 +8,9 @@
 #include "SystemInfo.h"
 #include "XAdditional.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTreeWidget>
 #include <stdexcept>
 
@@ -191,4 +193,17 @@ TEST_F(MainStartup, CachedPrintDataRemembersTheLastPicture)
     EXPECT_EQ(Window->GetCachedPrintData("0123abcd"), "picture-text") << "remembered, no query";
     EXPECT_EQ(Window->GetCachedPrintData("x' or '1'='1"), "");
     EXPECT_EQ(Window->CachedPrintKey, "");
+}
+
+// The area file: missing, the box names the full path and the start goes on; present, no box.
+TEST_F(MainStartup, AreaFileStep)
+{
+    LoadAreaFileStep(*Window);
+    ASSERT_EQ(Sink.BoxTexts().size(), 1);
+    EXPECT_TRUE(Sink.BoxTexts().first().contains("缺少 \r\n" + Folder.File("Area/LetterArea.QelvAddr") + "\r\n 文件\r\n此文件内含大头笔数据"));
+    QDir().mkpath(Folder.File("Area"));
+    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    EXPECT_EQ(QFileInfo(Folder.File("Area/LetterArea.QelvAddr")).size(), 1832);
+    LoadAreaFileStep(*Window);
+    EXPECT_EQ(Sink.BoxTexts().size(), 1);
 }
