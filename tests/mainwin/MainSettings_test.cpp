@@ -1,10 +1,12 @@
 #include "ConfigRows.h"
 #include "FireBirdDb.h"
+#include "IniFile.h"
 #include "MainSettings.h"
 #include "ProgramOptions.h"
 #include "TestSupport.h"
 #include "WenkSqlDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -198,11 +200,18 @@ TEST_F(MainSettings, ReadsTheOptionsByTheirRules)
 TEST_F(MainSettings, ProgramStartsRunTheSteps)
 {
     const QString messages = Folder.File("messages.txt");
+    // A start as shipped (the area file beside it), past the first two starts that open the product
+    // page, closed without the backup question, with the user's folders kept inside the test's.
+    QDir().mkpath(Folder.File("Area"));
+    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    TIniFile(Folder.File("update.ini")).WriteInteger("web", "c", 2);
+    TIniFile(Folder.File("Config.ini")).WriteBool("dev", "QuickExit", true);
     for (const char *expected : {"1 1 1 0 1", "1 1 1 1 1"}) {
         QByteArray output;
         const int code = RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000,
                                     {"QELV_HOME=" + Folder.Path(), "QELV_AUTOCLOSE_MS=300",
-                                     "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + messages});
+                                     "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + messages,
+                                     "QELV_REGISTRY=" + Folder.File("registry.ini"), "XDG_DATA_HOME=" + Folder.File("data")});
         EXPECT_EQ(code, 0) << output.constData();
         EXPECT_EQ(Markers(), expected);
     }
