@@ -17,9 +17,9 @@ function(add_qelv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE qelv_testsupport ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QELV_BUILD_BIN=${QELV_PROGRAM_DIR};QELV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 600)
+  set(_environment "QT_QPA_PLATFORM=offscreen" "QELV_BUILD_BIN=${QELV_PROGRAM_DIR}" "QELV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                   ${QELV_SANITIZER_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_environment}" TIMEOUT 600)
 endfunction()
 
 # Every <name>_test.cpp of the calling folder becomes the test <prefix>_<name>.

@@ -7,6 +7,18 @@
 #include <memory>
 #include <mutex>
 
+namespace {
+
+void LogIniWriteFailure(const QString &fileName, const QString &reason)
+{
+    LogError(QStringLiteral("写入配置文件失败: ") + fileName + QStringLiteral(": ") + reason);
+}
+
+// Every program that reads its settings through this unit also gets failed INI writes in its error log.
+[[maybe_unused]] const bool IniFailuresLogged = (SetIniWriteFailureReporter(LogIniWriteFailure), true);
+
+} // namespace
+
 TIniFile *GetConfigIni()
 {
     // One object per program folder: tests move the folder, the program never does.

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -257,9 +258,13 @@ std::unique_ptr<TFetchResultBuilder> TFetchResultBuilder::FromDataSet(TDataSet &
     std::vector<const TField *> fields;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const TField *field = dataSet.Fields(i);
-        const int code = FieldTypeToProviderCode(field->DataType());
+        int code = FieldTypeToProviderCode(field->DataType());
         if (code < 0)
             continue;
+        // The one-byte and two-byte codes cannot carry every value of a 16-bit column
+        // (extract(year ...) is a SMALLINT): such columns travel as 32-bit integers.
+        if (code == ptSmallint || code == ptWord)
+            code = ptInteger;
         // Wide sizes below 30 grow on reading (2 * size + 2): write the size that reads back.
         int size = field->Size();
         if (code == ptWideString && size < 30)
@@ -273,7 +278,9 @@ std::unique_ptr<TFetchResultBuilder> TFetchResultBuilder::FromDataSet(TDataSet &
     try {
         for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
             for (size_t i = 0; i < fields.size(); ++i) {
-                const TFieldType type = ProviderCodeToFieldType(FieldTypeToProviderCode(fields[i]->DataType()));
+                TFieldType type = ProviderCodeToFieldType(FieldTypeToProviderCode(fields[i]->DataType()));
+                if (type == ftSmallint || type == ftWord)
+                    type = ftInteger;
                 columns[i].append(EncodeProviderValue(type, fields[i]->Value()));
             }
         if (!bookmark.isEmpty() && dataSet.BookmarkValid(bookmark))
@@ -392,8 +399,12 @@ void TCustomWenkMemoryData::ExecThroughProvider(bool wait, quint8 flag)
 
 void TCustomWenkMemoryData::ProviderFinished()
 {
+    if (FOwed > 0) {
+        --FOwed;   // the late end of a request whose wait timed out
+        return;
+    }
     ++FRequestsAnswered;
-    if (FWaitLoop && FRequestsAnswered >= FRequestsSent)
+    if (FWaitLoop && FRequestsAnswered >= FWaitTarget)
         FWaitLoop->quit();
 }
 
@@ -403,29 +414,37 @@ void TCustomWenkMemoryData::WaitForProvider()
     if (gui)
         QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     const qint64 start = ProgramTickCount();
+    const quint64 target = FRequestsSent;   // this wait ends with the answer to the last request sent
     bool timedOut = false;
     QEventLoop loop;
     QEventLoop *outer = FWaitLoop;
+    const quint64 outerTarget = FWaitTarget;
     FWaitLoop = &loop;
+    FWaitTarget = target;
     QTimer clock;
     clock.setInterval(5);
     QObject::connect(&clock, &QTimer::timeout, &loop, [&] {
-        if (ProgramTickCount() - start >= ProviderWaitTimeoutMs) {
+        // A nested wait may have taken this request's answer: look again on every tick.
+        if (FRequestsAnswered >= target) {
+            loop.quit();
+        } else if (ProgramTickCount() - start >= ProviderWaitTimeoutMs) {
             timedOut = true;
             loop.quit();
         }
     });
     // The answer may already have been processed by an earlier loop.
-    if (FRequestsAnswered < FRequestsSent) {
+    if (FRequestsAnswered < target) {
         clock.start();
         loop.exec();
     }
     FWaitLoop = outer;
+    FWaitTarget = outerTarget;
     if (gui)
         QGuiApplication::restoreOverrideCursor();
-    if (timedOut && FRequestsAnswered < FRequestsSent) {
-        // A late answer to this request must not end the next wait.
-        FRequestsAnswered = FRequestsSent;
+    if (timedOut && FRequestsAnswered < target) {
+        // The answers still owed are dropped when they come, so they cannot end a later wait.
+        FOwed += target - FRequestsAnswered;
+        FRequestsAnswered = target;
         throw EDatabaseError(ProviderTimeoutText());
     }
 }
@@ -440,14 +459,28 @@ void TCustomWenkMemoryData::LoadFetchResult()
     const void *result = fetch(id.data());
     if (!result)
         return;
+    // Everything is copied out of the provider's block before any event handler runs: a handler may
+    // send a new request, and the provider then frees this block.
+    std::optional<TFetchedData> fetched;
+    try {
+        fetched = ReadFetchResult(result);
+    } catch (...) {
+    }
+    static_cast<quint8 *>(const_cast<void *>(result))[FetchResult::Consumed] = 1;
+    result = nullptr;
+    if (FOwed > 0 || !fetched)
+        return;   // rows of a request whose wait timed out, or a malformed block
     const TDataSetNotifyEvent afterScroll = AfterScroll, afterOpen = AfterOpen, afterPost = AfterPost,
                               beforePost = BeforePost, afterInsert = AfterInsert;
+    // The load fires AfterOpen once, with the rows, at its end.
     AfterScroll = nullptr;
     AfterInsert = nullptr;
+    AfterOpen = nullptr;
     TBookmark bookmark;
     bool disabled = false;
+    bool reopenedByHandler = false;
     try {
-        const TFetchedData data = ReadFetchResult(result);
+        const TFetchedData &data = *fetched;
         if (data.HasFieldDefs) {
             bookmark = GetBookmark();
             EmptyTable();
@@ -498,19 +531,28 @@ void TCustomWenkMemoryData::LoadFetchResult()
             }
             AfterScroll = afterScroll;
             AfterOpen = afterOpen;
-            if (AfterOpen && Active())
+            if (AfterOpen && Active()) {
+                const quint64 sentBefore = FRequestsSent;
                 AfterOpen(this);
-            First();
+                reopenedByHandler = FRequestsSent != sentBefore;
+            }
+            if (!reopenedByHandler)
+                First();
         }
     } catch (...) {
         // The dataset keeps what was loaded so far.
     }
-    auto *head = static_cast<quint8 *>(const_cast<void *>(result));
-    head[FetchResult::Consumed] = 1;
+    AfterOpen = afterOpen;
     AfterScroll = afterScroll;
     AfterPost = afterPost;
     BeforePost = beforePost;
     AfterInsert = afterInsert;
+    if (reopenedByHandler) {
+        // The handler's own load has set the rows and the position.
+        if (disabled)
+            EnableControls();
+        return;
+    }
     try {
         Open();
         if (!IsEmpty() && !bookmark.isEmpty() && BookmarkValid(bookmark))

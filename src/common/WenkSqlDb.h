@@ -126,9 +126,13 @@ private:
     std::array<quint8, 16> FDataSetIdBytes{};
     TWenkProviderReceiver *FReceiver = nullptr;
     TStringList FSql;
-    // Each request is answered by one 1036, in order: a wait ends when the answers caught up.
+    // Each request is answered by one 1036, in order: a wait ends when the answers caught up with the
+    // request it waits for (FWaitTarget), also when a nested wait took the events. Requests whose wait
+    // timed out are owed: their late answers (1035 and 1036) are dropped, not taken for a newer request's.
     quint64 FRequestsSent = 0;
     quint64 FRequestsAnswered = 0;
+    quint64 FWaitTarget = 0;
+    quint64 FOwed = 0;
     QEventLoop *FWaitLoop = nullptr;
     bool FSorting = false;
     bool FUseDefaultDb = false;

@@ -6,8 +6,62 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 std::mutex TIniFile::FMutex;
+
+namespace {
+
+std::atomic<TIniWriteFailureReporter> FailureReporter{nullptr};
+
+void ReportFailure(const QString &fileName, const QString &reason)
+{
+    if (TIniWriteFailureReporter reporter = FailureReporter.load())
+        reporter(fileName, reason);
+}
+
+// Holds the in-process mutex and an exclusive lock on "<file>.lock" for one read-modify-write.
+// The lock ends with the process too, so a writer killed half-way never blocks the next one.
+// Where the lock file cannot be made (a read-only folder), the write still runs under the mutex
+// and fails there if the folder really is read-only.
+class TWriteLock {
+public:
+    TWriteLock(std::mutex &mutex, const QString &fileName) : FGuard(mutex)
+    {
+        const QFileInfo info(fileName);
+        QDir().mkpath(info.absolutePath());
+        const QByteArray lockName = QFile::encodeName(fileName + QStringLiteral(".lock"));
+        FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (FHandle >= 0) {
+            while (::flock(FHandle, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~TWriteLock()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);   // closing drops the lock
+    }
+    TWriteLock(const TWriteLock &) = delete;
+    TWriteLock &operator=(const TWriteLock &) = delete;
+
+private:
+    std::unique_lock<std::mutex> FGuard;
+    int FHandle = -1;
+};
+
+} // namespace
+
+void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter)
+{
+    FailureReporter.store(reporter);
+}
 
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
 
@@ -49,16 +103,30 @@ TIniFile::TParsed TIniFile::Load() const
     return parsed;
 }
 
-void TIniFile::Save(const TParsed &parsed)
+bool TIniFile::Save(const TParsed &parsed)
 {
     QString text;
     for (const TLine &l : parsed.Lines)
         text += l.Text + QStringLiteral("\r\n");
-    const QFileInfo info(FFileName);
-    QDir().mkpath(info.absolutePath());
-    QFile file(FFileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(ToCodePage(text));
+    const QByteArray bytes = ToCodePage(text);
+    QSaveFile file(FFileName);
+    // Never fall back to writing the file in place: that is what could leave it cut short.
+    file.setDirectWriteFallback(false);
+    // Unbuffered, so a short write (full disk, size limit) shows in write()'s result, not in a close
+    // whose error is lost.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        ReportFailure(FFileName, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        ReportFailure(FFileName, file.errorString());
+        return false;   // the temporary file goes with the object; the old file stays
+    }
+    if (!file.commit()) {
+        ReportFailure(FFileName, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 void TIniFile::FindSection(const TParsed &p, const QString &section, int &header, int &end)
@@ -94,7 +162,6 @@ int TIniFile::FindKey(const TParsed &p, int header, int end, const QString &key)
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -102,9 +169,9 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     return k < 0 ? defaultValue : p.Lines[size_t(k)].Value;
 }
 
-void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    std::lock_guard<std::mutex> lock(FMutex);
+    TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -134,7 +201,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
             p.Lines.insert(p.Lines.begin() + at, line);
         }
     }
-    Save(p);
+    return Save(p);
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
@@ -145,9 +212,9 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int defaul
     return StrToIntDef(text, defaultValue);
 }
 
-void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
+bool TIniFile::WriteInteger(const QString &section, const QString &key, int value)
 {
-    WriteString(section, key, QString::number(value));
+    return WriteString(section, key, QString::number(value));
 }
 
 qint64 TIniFile::ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const
@@ -158,9 +225,9 @@ qint64 TIniFile::ReadInt64(const QString &section, const QString &key, qint64 de
     return StrToInt64Def(text, defaultValue);
 }
 
-void TIniFile::WriteInt64(const QString &section, const QString &key, qint64 value)
+bool TIniFile::WriteInt64(const QString &section, const QString &key, qint64 value)
 {
-    WriteString(section, key, QString::number(value));
+    return WriteString(section, key, QString::number(value));
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
@@ -168,9 +235,9 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
+bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 double TIniFile::ReadFloat(const QString &section, const QString &key, double defaultValue) const
@@ -181,14 +248,13 @@ double TIniFile::ReadFloat(const QString &section, const QString &key, double de
     return StrToFloatDef(text, defaultValue);
 }
 
-void TIniFile::WriteFloat(const QString &section, const QString &key, double value)
+bool TIniFile::WriteFloat(const QString &section, const QString &key, double value)
 {
-    WriteString(section, key, FloatToStr(value));
+    return WriteString(section, key, FloatToStr(value));
 }
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -197,7 +263,6 @@ bool TIniFile::SectionExists(const QString &section) const
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -206,7 +271,6 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 QStringList TIniFile::ReadSections() const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     QStringList out;
     for (const TLine &l : p.Lines)
@@ -217,7 +281,6 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -230,7 +293,6 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 QStringList TIniFile::ReadSectionValues(const QString &section) const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
     const TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
@@ -241,27 +303,27 @@ QStringList TIniFile::ReadSectionValues(const QString &section) const
     return out;
 }
 
-void TIniFile::DeleteKey(const QString &section, const QString &key)
+bool TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    std::lock_guard<std::mutex> lock(FMutex);
+    TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
     const int k = FindKey(p, header, end, key);
     if (k < 0)
-        return;
+        return true;
     p.Lines.erase(p.Lines.begin() + k);
-    Save(p);
+    return Save(p);
 }
 
-void TIniFile::EraseSection(const QString &section)
+bool TIniFile::EraseSection(const QString &section)
 {
-    std::lock_guard<std::mutex> lock(FMutex);
+    TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
     if (header < 0)
-        return;
+        return true;
     p.Lines.erase(p.Lines.begin() + header, p.Lines.begin() + end);
-    Save(p);
+    return Save(p);
 }

@@ -6,31 +6,38 @@
 // An INI file with the Windows profile semantics the program was written against: section and key
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
 // now (also after another program wrote it) and every write reaches the file at once. GBK, CR LF.
+//
+// A write never leaves a damaged file: the new text goes to a temporary file beside it, which then
+// replaces the old one in one step, so a reader sees the old file or the new one, whole. Changes are
+// read-modify-write under a lock that holds across processes (a ".lock" file beside the INI file), and
+// the file is read again under that lock, so two programs writing one file keep each other's keys.
+// A write that fails (full disk, no right to the folder) leaves the old file as it was, returns false
+// and is told to the failure reporter.
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
     const QString &FileName() const { return FFileName; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
-    void WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteString(const QString &section, const QString &key, const QString &value);
     // Like Delphi's StrToIntDef over the text read.
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
-    void WriteInteger(const QString &section, const QString &key, int value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
     qint64 ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const;
-    void WriteInt64(const QString &section, const QString &key, qint64 value);
+    bool WriteInt64(const QString &section, const QString &key, qint64 value);
     // Stored as "0"/"1", read as an integer: any non-zero integer is true.
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
-    void WriteBool(const QString &section, const QString &key, bool value);
+    bool WriteBool(const QString &section, const QString &key, bool value);
     double ReadFloat(const QString &section, const QString &key, double defaultValue) const;
-    void WriteFloat(const QString &section, const QString &key, double value);
+    bool WriteFloat(const QString &section, const QString &key, double value);
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSections() const;
     QStringList ReadSection(const QString &section) const;        // key names
     QStringList ReadSectionValues(const QString &section) const;  // "key=value"
-    void DeleteKey(const QString &section, const QString &key);
-    void EraseSection(const QString &section);
+    bool DeleteKey(const QString &section, const QString &key);
+    bool EraseSection(const QString &section);
 
 private:
     struct TLine {
@@ -44,7 +51,7 @@ private:
         std::vector<TLine> Lines;
     };
     TParsed Load() const;
-    void Save(const TParsed &parsed);
+    bool Save(const TParsed &parsed);
     // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
     static void FindSection(const TParsed &p, const QString &section, int &header, int &end);
     static int FindKey(const TParsed &p, int header, int end, const QString &key);
@@ -52,3 +59,8 @@ private:
     QString FFileName;
     static std::mutex FMutex;
 };
+
+// Told about every INI write that failed: the file's name and the reason. The program's log installs
+// one that writes to the error log; without one, a failed write is only seen in the result.
+using TIniWriteFailureReporter = void (*)(const QString &fileName, const QString &reason);
+void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter);

@@ -7,6 +7,7 @@
 #include "WenkProvider.h"
 #include "WenkSqlDb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -174,4 +175,49 @@ TEST_F(MainDbData, ContactListLoadsThroughTheProvider)
     EXPECT_EQ(Column(contacts, "PHONE"), QString("010-1234,"));
     MemDataLocateInt(&contacts, "ID", 2);
     EXPECT_EQ(contacts.RecNo(), 2);
+}
+
+TEST_F(MainDbData, SmallIntegersArriveWhole)
+{
+    // 16-bit columns (extract(year ...) is a SMALLINT) carry the same values as a plain query.
+    InstallMainDbProvider();
+    const QString sql = "select extract(year from DT) as Y, cast(-1 as smallint) as M, cast(300 as smallint) as H "
+                        "from PEOPLE where ID = -3";
+    TWenkDataSet data;
+    ASSERT_TRUE(MemDataOpenSql(&data, sql));
+    TFireBirdQuery *plain = NewQuery();
+    ASSERT_TRUE(OpenSql(plain, sql, true));
+    for (const char *name : {"Y", "M", "H"})
+        EXPECT_EQ(data.FieldByName(name)->AsInteger(), plain->FieldByName(name)->AsInteger()) << name;
+    EXPECT_EQ(data.FieldByName("Y")->AsInteger(), 2024);
+    EXPECT_EQ(data.FieldByName("M")->AsInteger(), -1);
+    FreeQuery(plain);
+}
+
+TEST_F(MainDbData, OneLoadFiresAfterOpenOnceAndAReopenFromItEnds)
+{
+    InstallMainDbProvider();
+    TWenkDataSet data;
+    std::vector<int> counts;
+    data.AfterOpen = [&](TDataSet *self) { counts.push_back(self->RecordCount()); };
+    ASSERT_TRUE(MemDataOpenSql(&data, "select ID, NAME from PEOPLE where ID > 0"));
+    EXPECT_EQ(counts, std::vector<int>({2}));
+
+    // A handler that opens the dataset again: only the second answer's rows remain, and the outer
+    // wait ends with its own answer instead of the timeout.
+    counts.clear();
+    bool reopened = false;
+    data.AfterOpen = [&](TDataSet *self) {
+        counts.push_back(self->RecordCount());
+        if (!reopened) {
+            reopened = true;
+            MemDataOpenSql(&data, "select ID, NAME from PEOPLE where ID = -3");
+        }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(MemDataOpenSql(&data, "select ID, NAME from PEOPLE order by ID"));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(counts, std::vector<int>({3, 1}));
+    EXPECT_EQ(Column(data, "NAME"), QString("王五"));
 }

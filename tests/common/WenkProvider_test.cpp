@@ -434,3 +434,28 @@ TEST(WenkFetchResult, LayoutOffsets)
     std::memcpy(head2.data() + 32, &brokenData, 8);
     EXPECT_THROW(ReadFetchResult(head2.constData()), EDatabaseError);
 }
+
+TEST_F(WenkProvider, ALateAnswerDoesNotEndTheNextWait)
+{
+    qint64 now = 0;
+    SetProgramTickCountForTest([&now] { return now += 1000; });
+    Names({"旧"});
+    TWenkDataSet data;
+    // The first open times out; its answer comes late, queued before the second request's.
+    Provider.Answers = {TFakeProvider::aNothing};
+    EXPECT_FALSE(data.OpenThroughProvider());
+    SetProgramTickCountForTest(nullptr);
+    QObject *receiver = data.ProviderReceiver();
+    QCoreApplication::postEvent(receiver, new QEvent(QEvent::Type(ProviderDataReadyEvent)));
+    QCoreApplication::postEvent(receiver, new QEvent(QEvent::Type(ProviderDoneEvent)));
+    // The provider has the new rows ready by the time the second request is answered (30 ms later).
+    QTimer::singleShot(10, [this] { Names({"新"}); });
+    QStringList loads;
+    data.AfterOpen = [&](TDataSet *self) { loads << NameList(*self); };
+    Provider.Answers = {TFakeProvider::aRowsLater};
+    Provider.Calls.clear();
+    ASSERT_TRUE(data.OpenThroughProvider());
+    EXPECT_EQ(Provider.Calls.count("fetch"), 2);   // the late block was fetched and dropped
+    EXPECT_EQ(loads, QStringList({"新"}));
+    EXPECT_EQ(NameList(data), QString("新"));
+}

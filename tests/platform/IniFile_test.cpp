@@ -32,3 +32,126 @@ TEST(IniFile, ProfileSemantics)
     EXPECT_TRUE(bytes.startsWith("; kept comment\r\n[UI]\r\n"));
     EXPECT_TRUE(bytes.contains(ToCodePage(QStringLiteral("Name=张三\r\n"))));   // GBK with CR LF
 }
+
+// --- Writes that lose nothing: a killed writer, a full disk, two processes at once ---
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs body in a child process and returns the child's pid; the child ends with body's result.
+template <typename F>
+pid_t Spawn(F body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    return pid;
+}
+
+int WaitExitCode(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QSet<QString> KeysOf(const QString &fileName)
+{
+    TIniFile ini(fileName);
+    QSet<QString> keys;
+    for (const QString &section : ini.ReadSections())
+        for (const QString &key : ini.ReadSection(section))
+            keys.insert(section + '/' + key);
+    return keys;
+}
+
+QStringList FolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(IniFileWrites, KilledWriterNeverLosesKeys)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    TIniFile seed(name);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(seed.WriteString(QStringLiteral("LetterSN"), QStringLiteral("WAYBILL%1").arg(i), QString::number(1000 + i)));
+    QRandomGenerator random(20261213);
+    for (int run = 0; run < 30; ++run) {
+        const QSet<QString> before = KeysOf(name);
+        const pid_t child = Spawn([&] {
+            TIniFile ini(name);
+            for (int i = 0;; ++i)
+                ini.WriteString(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
+            return 0;
+        });
+        usleep(random.bounded(1000, 30000));
+        kill(child, SIGKILL);
+        WaitExitCode(child);
+        const QSet<QString> after = KeysOf(name);
+        ASSERT_TRUE(after.contains(before)) << "run " << run << " lost keys";
+    }
+    EXPECT_EQ(TIniFile(name).ReadString("letterSN", "waybill39", ""), "1039");
+}
+
+TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteString("Server", "DbServerName", "127.0.0.1"));
+    QFile before(name);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+
+    // The child writes under a 1 KB file-size limit; it answers 3 when the write failed and the
+    // failure reached the reporter, 1 when the write claimed success.
+    const pid_t child = Spawn([&] {
+        static bool reported = false;
+        SetIniWriteFailureReporter([](const QString &, const QString &) { reported = true; });
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TIniFile writer(name);
+        const bool written = writer.WriteString("LastPrintInfo", "Big", QString(2000, QChar('x')));
+        return written ? 1 : (reported ? 3 : 2);
+    });
+    EXPECT_EQ(WaitExitCode(child), 3);
+    QFile after(name);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"}));   // no temporary left
+}
+
+TEST(IniFileWrites, TwoProcessesKeepEachOthersKeys)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    const auto writer = [&](const QString &section) {
+        return [&, section] {
+            TIniFile ini(name);
+            for (int i = 0; i < 150; ++i)
+                if (!ini.WriteInteger(section, QStringLiteral("Key%1").arg(i), i))
+                    return 1;
+            return 0;
+        };
+    };
+    const pid_t a = Spawn(writer(QStringLiteral("LetterSN")));
+    const pid_t b = Spawn(writer(QStringLiteral("Server")));
+    ASSERT_EQ(WaitExitCode(a), 0);
+    ASSERT_EQ(WaitExitCode(b), 0);
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadSection("LetterSN").size(), 150);
+    EXPECT_EQ(ini.ReadSection("Server").size(), 150);
+}
