@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   zlib1g-dev zlib1g libjpeg62-turbo-dev
-  libxlsxwriter-dev libfreexl-dev libzip-dev
+  libxlsxwriter-dev libzip-dev
   libzxing-dev libqrencode-dev libzint-dev
   libcups2-dev
   fonts-wqy-zenhei fontconfig
