@@ -124,8 +124,9 @@ public:
             if (EndsWithType(r.Type, "/officeDocument"))
                 workbookPart = r.Target;
         QByteArray workbook;
-        if (!FZip.ReadEntry(workbookPart, workbook)) {
-            *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, workbookPart);
+        QString entryError;
+        if (!FZip.ReadEntry(workbookPart, workbook, &entryError)) {
+            *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, entryError);
             return false;
         }
         const QHash<QString, TRelationship> rels = ReadRelationships(FZip, workbookPart);
@@ -157,7 +158,9 @@ public:
             if (EndsWithType(r.Type, "/styles"))
                 ReadStyles(r.Target);
             else if (EndsWithType(r.Type, "/sharedStrings") && !ReadSharedStrings(r.Target)) {
-                *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, r.Target);
+                *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, FStringPool.size() > MaxSharedStringChars
+                                                                                   ? QStringLiteral("共享字符串太多: ") + r.Target
+                                                                                   : r.Target);
                 return false;
             }
         }
@@ -302,6 +305,9 @@ private:
         return FStringPool.mid(start, FStringEnds[size_t(index) + 1] - start);
     }
 
+    // The shared strings are held in memory, so their total is bounded (64 million characters, 128 MB).
+    static constexpr qsizetype MaxSharedStringChars = qsizetype(64) << 20;
+
     // All shared strings in one pool with their end offsets: a million short strings stay compact.
     bool ReadSharedStrings(const QString &part)
     {
@@ -314,6 +320,8 @@ private:
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
                 FStringPool += ReadStringItem(xml);
                 FStringEnds.push_back(FStringPool.size());
+                if (FStringPool.size() > MaxSharedStringChars)
+                    return false;   // far beyond any real workbook: a package built to fill memory
             }
         }
         FStringPool.squeeze();

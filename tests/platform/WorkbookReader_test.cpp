@@ -1,12 +1,15 @@
 #include "GridFileWriter.h"
 #include "TestSupport.h"
 #include "WorkbookReader.h"
+#include "ZipArchive.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
+#include <zip.h>
 
 namespace {
 QString Fixture(const QString &name)
@@ -348,4 +351,29 @@ TEST(WorkbookReader, CellsOutsideTheBiffGridAreRefused)
             EXPECT_EQ(sheet.Rows.last().Cells.last(), "hi");
         }
     }
+}
+
+// A small package whose workbook part inflates past the limit for whole entries is refused, with
+// the part named in the reason, instead of being inflated into memory.
+TEST(WorkbookReader, OversizedPackagePartsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.xlsx");
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_TRUE(archive);
+    const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                            "Target=\"xl/workbook.xml\"/></Relationships>";
+    const QByteArray workbook = "<workbook>" + QByteArray(TZipArchive::MaxWholeEntryBytes + 16, ' ') + "</workbook>";
+    for (const auto &[name, bytes] : {std::pair{"_rels/.rels", &rels}, std::pair{"xl/workbook.xml", &workbook}}) {
+        zip_source_t *source = zip_source_buffer(archive, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+    QString error;
+    EXPECT_FALSE(OpenWorkbook(path, &error));
+    EXPECT_TRUE(error.contains("xl/workbook.xml")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("太大"))) << error.toStdString();
 }
