@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <map>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -433,4 +434,14 @@ TEST(WenkFetchResult, LayoutOffsets)
     const char *brokenData = broken.constData();
     std::memcpy(head2.data() + 32, &brokenData, 8);
     EXPECT_THROW(ReadFetchResult(head2.constData()), EDatabaseError);
+}
+
+TEST(WenkFetchResult, NegativeFieldSizesAreMalformed)
+{
+    // A wide string of size -2^30 would overflow the doubling of its size on reading.
+    for (const int size : {-1, -(1 << 30), std::numeric_limits<int>::min()}) {
+        TFetchResultBuilder builder;
+        builder.AddField(ptWideString, size, "NAME");
+        EXPECT_THROW(ReadFetchResult(builder.Build()), EDatabaseError) << size;
+    }
 }
