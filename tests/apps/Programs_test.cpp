@@ -1,5 +1,9 @@
+#include "FrmUlmoMain.h"
 #include "IniFile.h"
+#include "MessageSink.h"
 #include "TestSupport.h"
+#include "UlmoFile.h"
+#include "XStandard.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,18 +28,25 @@ QString ReadText(const QString &fileName)
 } // namespace
 
 // Both programs start offscreen in a program folder, close their main window and end with 0.
+// Ulmo, with no upgrade files in its Ulmo/ folder, first says that files are missing.
 TEST(Programs, StartAndEndCleanly)
 {
     for (const char *program : {"QelvLetter", "Ulmo"}) {
         QTemporaryDir home;
         CopyBuiltDatabases(home.path());
+        QDir().mkpath(home.filePath("Ulmo"));
         const QString messages = home.filePath("messages.txt");
         QByteArray output;
         const int code = RunProgram(BuildProgramFolder() + program, {}, {}, &output, 60000,
                                     {"QELV_HOME=" + home.path(), "QELV_AUTOCLOSE_MS=300", "QT_QPA_PLATFORM=offscreen",
                                      "QELV_MESSAGE_LOG=" + messages});
         EXPECT_EQ(code, 0) << program << ": " << output.constData();
-        EXPECT_EQ(ReadText(messages), "") << program;
+        if (QString::fromLatin1(program) == "Ulmo") {
+            EXPECT_EQ(ReadText(messages), "数据库升级程序\r\n升级文件不全，请到help/index.html下载完整的文件!\r\n----\r\n");
+            EXPECT_FALSE(QFile::exists(home.filePath("Config.ini"))) << "Ulmo writes no settings";
+        } else {
+            EXPECT_EQ(ReadText(messages), "") << program;
+        }
         if (QString::fromLatin1(program) == "QelvLetter") {
             TIniFile ini(home.path() + "/Config.ini");
             EXPECT_EQ(ini.ReadString("Server", "DbServerName", ""), "127.0.0.1");
@@ -60,4 +71,41 @@ TEST(Programs, QelvLetterEndsWithoutItsDatabase)
     EXPECT_TRUE(text.startsWith("错误\r\n连接数据库失败! \r\n程序无法启动...\r\n错误信息:")) << text.toStdString();
     EXPECT_TRUE(text.contains("QELV_DATA3.FDB")) << "the engine's error names the file: " << text.toStdString();
     EXPECT_EQ(text.count("----"), 1) << "one message, then the end";
+}
+
+// Two upgrade files applied by Ulmo's upgrade command give a database that QelvLetter starts on.
+TEST(Programs, QelvLetterStartsOnAnUpgradedDatabase)
+{
+    TTempProgramFolder home(true);
+    QDir().mkpath(home.File("Ulmo"));
+    for (quint16 version : {4, 5}) {
+        TUlmoFileContent content;
+        content.Version = version;
+        content.SequenceNumber = version;
+        content.DatabaseName = "QELV_DATA3";
+        content.Main.Text = QStringLiteral("create table UPGRADED%1 (ID INTEGER);").arg(version);
+        QFile file(home.File(QStringLiteral("Ulmo/%1.ZQUlmo").arg(version)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WriteUlmoFile(content));
+    }
+    {
+        TRecordingMessageSink sink;
+        TMessageSinkGuard guard(&sink);
+        TFrmUlmoMain window;
+        window.Button1Click();
+        ASSERT_EQ(sink.BoxTexts().last(), "完毕升级！") << window.Memo1->toPlainText().toStdString();
+    }
+    const QString versions =
+        RunIsql(home.File("db/QELV_DATA3.FDB"), "select 'V=' || list(VER, ',') || '|' from PP_VER; select 'T=' || "
+                                                 "count(*) || '|' from RDB$RELATIONS where RDB$RELATION_NAME starting "
+                                                 "with 'UPGRADED';");
+    EXPECT_TRUE(versions.contains("V=3,4,5|") && versions.contains("T=2|")) << versions.toStdString();
+
+    const QString messages = home.File("messages.txt");
+    QByteArray output;
+    const int code = RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000,
+                                {"QELV_HOME=" + home.Path(), "QELV_AUTOCLOSE_MS=300", "QT_QPA_PLATFORM=offscreen",
+                                 "QELV_MESSAGE_LOG=" + messages});
+    EXPECT_EQ(code, 0) << output.constData();
+    EXPECT_EQ(ReadText(messages), "");
 }
