@@ -1,4 +1,5 @@
 #include "../AutoClose.h"
+#include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "AppFolder.h"
 #include "ExcelStandIn.h"
@@ -50,6 +51,7 @@ void CloseDatabases()
 
 int main(int argc, char **argv)
 {
+    EndOnTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
@@ -60,7 +62,9 @@ int main(int argc, char **argv)
     OpenPdfRegistryKey();
 
     int code = 0;
-    if (OpenDatabases()) {
+    if (!OpenDatabases()) {
+        code = 1;   // a start that cannot open its databases has failed
+    } else if (!TerminationRequested()) {
         // The memory datasets get their rows through the program's own provider.
         InstallMainDbProvider();
         // Until the main window owns it: the options and the schema steps, once per start.
@@ -69,7 +73,7 @@ int main(int argc, char **argv)
         TFrmMain mainWindow;
         mainWindow.showMaximized();
         ArmAutoClose(&mainWindow);
-        code = app.exec();
+        code = TerminationRequested() ? 0 : app.exec();
     }
     CloseDatabases();
     UnregisterProgramCursors();

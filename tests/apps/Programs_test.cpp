@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,7 +58,7 @@ TEST(Programs, StartAndEndCleanly)
     }
 }
 
-// Without its main database QelvLetter says so through the message sink and ends at once with 0.
+// Without its main database QelvLetter says so through the message sink and ends at once with 1.
 TEST(Programs, QelvLetterEndsWithoutItsDatabase)
 {
     QTemporaryDir home;
@@ -66,7 +68,7 @@ TEST(Programs, QelvLetterEndsWithoutItsDatabase)
     QByteArray output;
     const int code = RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000,
                                 {"QELV_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + messages});
-    EXPECT_EQ(code, 0) << output.constData();
+    EXPECT_EQ(code, 1) << output.constData();
     const QString text = ReadText(messages);
     EXPECT_TRUE(text.startsWith("错误\r\n连接数据库失败! \r\n程序无法启动...\r\n错误信息:")) << text.toStdString();
     EXPECT_TRUE(text.contains("QELV_DATA3.FDB")) << "the engine's error names the file: " << text.toStdString();
@@ -108,4 +110,43 @@ TEST(Programs, QelvLetterStartsOnAnUpgradedDatabase)
                                  "QELV_MESSAGE_LOG=" + messages});
     EXPECT_EQ(code, 0) << output.constData();
     EXPECT_EQ(ReadText(messages), "");
+}
+
+// SIGTERM and Ctrl+C end both programs like closing their window: at once, with 0, the databases
+// closed whole (isql-fb reads them afterwards); a signal in the middle of QelvLetter's start ends it
+// too, without a box (before main runs, the signal's default still ends the process).
+TEST(Programs, TerminationSignalsEndThePrograms)
+{
+    struct TCase {
+        const char *program;
+        int signal;
+        int afterMs;
+    };
+    for (const TCase &c : {TCase{"QelvLetter", SIGTERM, 2500}, TCase{"QelvLetter", SIGINT, 2500},
+                           TCase{"QelvLetter", SIGTERM, 400}, TCase{"Ulmo", SIGTERM, 1500}}) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.signal) + " after " + std::to_string(c.afterMs));
+        QTemporaryDir home;
+        CopyBuiltDatabases(home.path());
+        const QString messages = home.filePath("messages.txt");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QELV_HOME", home.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QELV_MESSAGE_LOG", messages);
+        process.setProcessEnvironment(environment);
+        process.start(BuildProgramFolder() + c.program, {});
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_FALSE(process.waitForFinished(c.afterMs)) << "ended on its own";
+        ::kill(pid_t(process.processId()), c.signal);
+        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after the signal";
+        if (c.afterMs > 1000) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+        }
+        if (QString::fromLatin1(c.program) == "QelvLetter") {
+            EXPECT_EQ(ReadText(messages), "");
+        }
+        const QString out = RunIsql(home.filePath("db/QELV_DATA3.FDB"), "select count(*) from PP_VER;\n");
+        EXPECT_TRUE(out.contains("COUNT")) << out.toStdString();
+    }
 }
