@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   zlib1g-dev zlib1g libjpeg62-turbo-dev
-  libxlsxwriter-dev libfreexl-dev libzip-dev
+  libxlsxwriter-dev libzip-dev
   libzxing-dev libqrencode-dev libzint-dev
   libcups2-dev
   fonts-wqy-zenhei fontconfig
@@ -27,7 +27,14 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "These Debian packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root: run this script as root, or install sudo and run it again." >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,4 +1,5 @@
 #include "../AutoClose.h"
+#include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "AppFolder.h"
 #include "ExcelStandIn.h"
@@ -27,6 +28,7 @@ void CloseDatabases()
 
 int main(int argc, char **argv)
 {
+    EndOnTerminationSignals();
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
@@ -50,7 +52,8 @@ int main(int argc, char **argv)
             mainWindow.showMaximized();
             mainWindow.BuildTemplateTree();
             ArmAutoClose(&mainWindow);
-            code = app.exec();
+            if (!TerminationRequested())
+                code = app.exec();
         } catch (const EProgramExit &exit) {
             code = exit.Code;
         }

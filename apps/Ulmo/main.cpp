@@ -1,4 +1,5 @@
 #include "../AutoClose.h"
+#include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "FileLog.h"
 #include "FrmUlmoMain.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    EndOnTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ulmo"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(UlmoApplicationTitle));
@@ -17,7 +19,8 @@ int main(int argc, char **argv)
         TFrmUlmoMain mainWindow;
         mainWindow.show();
         ArmAutoClose(&mainWindow);
-        code = app.exec();
+        if (!TerminationRequested())
+            code = app.exec();
     }
     ShutdownFirebird();
     StopLogWriter();

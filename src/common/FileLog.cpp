@@ -6,6 +6,7 @@
 #include "ProgramClock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <cstdio>
 #include <sys/syscall.h>
@@ -120,10 +121,9 @@ void TLog::Execute()
         }
         // One moment per pass names the folder and every file, so a pass never mixes two days.
         const QDate today = ProgramNow().date();
+        // The folders are made when a file is written, not on every pass.
         const QString yearFolder = FDir + FormatDateTime(QStringLiteral("yyyy"), QDateTime(today, QTime())) + '/';
-        QDir().mkdir(yearFolder);
         const QString dayFolder = yearFolder + FormatDateTime(QStringLiteral("mm"), QDateTime(today, QTime())) + '/';
-        QDir().mkdir(dayFolder);
         const QString datePrefix = FormatDateTime(QStringLiteral("yyyy_mm_dd"), QDateTime(today, QTime()));
         for (int kind = 0; kind < kKindCount; ++kind)
             FlushKind(TKind(kind), dayFolder, datePrefix);
@@ -139,8 +139,6 @@ void TLog::Execute()
 
 void TLog::FlushKind(TKind kind, const QString &dayFolder, const QString &datePrefix)
 {
-    if (!QDir(dayFolder).exists())
-        QDir().mkpath(dayFolder);
     {
         std::lock_guard<std::mutex> lock(FCS);
         if (!FQueues[kind].isEmpty()) {
@@ -154,6 +152,12 @@ void TLog::FlushKind(TKind kind, const QString &dayFolder, const QString &datePr
     }
     if (FLogList.isEmpty())
         return;
+    // The log lives in the program folder: a folder that is gone (a test's temporary one, removed while
+    // lines were still queued) is not made again just for them.
+    if (!QDir(dayFolder).exists() && (!QFileInfo::exists(QDir::cleanPath(FDir + QStringLiteral(".."))) || !QDir().mkpath(dayFolder))) {
+        FLogList.clear();
+        return;
+    }
     QFile file(dayFolder + datePrefix + QString::fromLatin1(suffixes[kind]));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QByteArray bytes;

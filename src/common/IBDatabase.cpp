@@ -1,6 +1,7 @@
 #include "IBDatabase.h"
 
 #include "FbClient.h"
+#include "FirebirdLock.h"
 
 #include <QFile>
 #include <algorithm>
@@ -9,7 +10,10 @@ using namespace Firebird;
 
 IMaster *FbMaster()
 {
-    static IMaster *master = fb_get_master_interface();
+    static IMaster *master = [] {
+        UsePerUserFirebirdLockFolder();   // before the engine reads where its lock files go
+        return fb_get_master_interface();
+    }();
     return master;
 }
 

@@ -235,8 +235,9 @@ TDBGridClickEvent TCustomWEnkDbGrid::OnTitleClick() const
 
 QRect TCustomWEnkDbGrid::ClientRect() const
 {
+    // In client coordinates: the frame is not part of the client area, its top-left corner is 0, 0.
     const QRect contents = contentsRect();
-    QRect area(contents.left(), contents.top(), contents.width(), viewport()->geometry().bottom() + 1 - contents.top());
+    QRect area(0, 0, contents.width(), viewport()->geometry().bottom() + 1 - contents.top());
     if (FShowFooter)
         area.setBottom(area.bottom() - FooterClientReduction);
     return area;
@@ -258,8 +259,9 @@ void TCustomWEnkDbGrid::UpdateFooterArea()
         FFooter->hide();
         return;
     }
-    // The visible part: from the footer's top to the bottom of the rows' area.
-    const QRect footer = FooterRect();
+    // The visible part: from the footer's top to the bottom of the rows' area, placed in the widget
+    // (client coordinates start inside the frame).
+    const QRect footer = FooterRect().translated(contentsRect().topLeft());
     FFooter->setGeometry(footer.left(), footer.top(), footer.width(), FooterClientReduction);
     FFooter->show();
     FFooter->raise();

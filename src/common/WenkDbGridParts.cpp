@@ -141,9 +141,9 @@ TWenkGridFooter::TWenkGridFooter(TCustomWEnkDbGrid *grid) : QWidget(grid), FGrid
 void TWenkGridFooter::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    // Paint in grid coordinates so the footer rectangle and the columns line up.
+    // Paint in the grid widget's coordinates so the footer rectangle and the columns line up.
     painter.translate(-pos());
-    FGrid->PaintFooter(painter, FGrid->FooterRect());
+    FGrid->PaintFooter(painter, FGrid->FooterRect().translated(FGrid->contentsRect().topLeft()));
 }
 
 TWenkGridDelegate::TWenkGridDelegate(TCustomWEnkDbGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}

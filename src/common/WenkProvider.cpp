@@ -313,6 +313,8 @@ TFetchedData ReadFetchResult(const void *result)
         TFetchedField field;
         field.TypeCode = entry[0];
         field.Size = Read<qint32>(entry + 6);
+        if (field.Size < 0)   // no field has a negative size; a wide one would overflow its doubling
+            throw EDatabaseError(QStringLiteral("Invalid field size %1").arg(field.Size));
         const qint32 nameBytes = Read<qint32>(entry + 10);
         if (nameBytes < 0 || nameBytes > 65536)
             throw EDatabaseError(QStringLiteral("Invalid field name length %1").arg(nameBytes));

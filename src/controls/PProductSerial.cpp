@@ -249,8 +249,10 @@ QString TProductSerialDesigned::BuildSerialText()
             text += PadLeftText(QString::number(part.Value), int(QString::number(part.Maximum).size()),
                                 QStringLiteral("0"));
         } else if (part.Kind == 8) {
-            text += PadLeftText(QString::number(SerialStore::ReadCounter(part.CounterIndex)), part.DisplayLength,
-                                QStringLiteral("0"));
+            // The serial lands in 255-character columns: a longer display length is damaged data.
+            constexpr int MaxDisplayLength = 255;
+            text += PadLeftText(QString::number(SerialStore::ReadCounter(part.CounterIndex)),
+                                qMin(part.DisplayLength, MaxDisplayLength), QStringLiteral("0"));
         }
     }
     return text;

@@ -366,16 +366,21 @@ bool TQelvBarcode::WriteElementsIntoImage(QPainter &painter, const QTransform &t
         return true;
     const int rowLeft = scaleX > 0 ? spans.front().Left : spans.back().Left;
     const int rowRight = scaleX > 0 ? spans.back().Right : spans.front().Right;
-    // Every pixel of the row is covered by one span, so it needs no clearing first.
-    row.resize(size_t(rowRight - rowLeft));
-    for (const TSpan &span : spans)
-        std::fill(row.begin() + (span.Left - rowLeft), row.begin() + (span.Right - rowLeft), span.Colour);
+    // The row spans only the columns of the image it reaches, however wide the symbol; every pixel of
+    // it is covered by one span, so it needs no clearing first.
     const int firstColumn = std::max(rowLeft, 0);
-    const int endColumn = std::min(rowLeft + int(row.size()), image->width());
+    const int endColumn = std::min(rowRight, image->width());
     if (firstColumn >= endColumn)
         return true;
+    row.resize(size_t(endColumn - firstColumn));
+    for (const TSpan &span : spans) {
+        const int left = std::max(span.Left, firstColumn);
+        const int right = std::min(span.Right, endColumn);
+        if (left < right)
+            std::fill(row.begin() + (left - firstColumn), row.begin() + (right - firstColumn), span.Colour);
+    }
     const size_t bytes = size_t(endColumn - firstColumn) * sizeof(QRgb);
-    const QRgb *source = row.data() + (firstColumn - rowLeft);
+    const QRgb *source = row.data();
     // constBits() keeps the image from detaching: the painter holds on to this very buffer.
     uchar *bits = const_cast<uchar *>(image->constBits());
     const qsizetype stride = image->bytesPerLine();

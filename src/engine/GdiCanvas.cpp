@@ -50,14 +50,17 @@ bool DashOn(const QList<qreal> &pattern, qreal period, int step)
 
 int GdiFontPixelHeight(int pointSize, int dpiY)
 {
-    return int(std::lround(double(pointSize) * dpiY / 72.0));
+    // Saturates instead of overflowing for a damaged size.
+    return int(qBound<double>(-2e9, std::round(double(pointSize) * dpiY / 72.0), 2e9));
 }
 
 QFont GdiFont(const QString &name, int pointSize, int dpiY, bool bold, bool italic, bool underline, bool strikeOut)
 {
     QFont font(name);
     // A character height of zero or less would make Qt warn and fall back; one pixel keeps it drawable.
-    font.setPixelSize(qMax(1, std::abs(GdiFontPixelHeight(pointSize, dpiY))));
+    // One taller than any page (an A3 sheet is 9,921 pixels at 600 dpi) is damaged data: the glyph
+    // cache would take its height squared per character.
+    font.setPixelSize(qBound(1, std::abs(GdiFontPixelHeight(pointSize, dpiY)), MaxGdiFontPixels));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);
@@ -101,6 +104,99 @@ void PrepareGdiPainter(QPainter *canvas)
     canvas->setBackgroundMode(Qt::TransparentMode);
 }
 
+namespace {
+
+// The part of the painter's page that can reach its device, in the painter's own coordinates and
+// widened by a margin; an empty rectangle when there is no such bound (a recording device).
+QRectF VisibleLogicalArea(QPainter *canvas, qreal margin)
+{
+    QPaintDevice *device = canvas->device();
+    if (!device || device->devType() == QInternal::Picture)
+        return QRectF();
+    bool invertible = false;
+    const QTransform toLogical = canvas->combinedTransform().inverted(&invertible);
+    if (!invertible)
+        return QRectF();
+    QRectF area = toLogical.mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (canvas->hasClipping())
+        area = area.intersected(canvas->clipBoundingRect());
+    return area.adjusted(-margin, -margin, margin, margin);
+}
+
+// One step of the thin line's walk: the pixel it sets and the error term after it. Every step moves
+// along the line's longer axis; the moves along the shorter axis up to step k are counted in closed
+// form, so a walk can start at any step without taking the ones before it.
+struct TLineWalk {
+    qint64 Dx, Dy;   // Dx = |to.x - from.x|, Dy = -|to.y - from.y|
+    int Sx, Sy;
+    qint64 Steps() const { return qMax(Dx, -Dy); }
+    static qint64 FloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+    // Offsets from the first point and the error term at the start of step k.
+    void At(qint64 k, qint64 &x, qint64 &y, qint64 &error) const
+    {
+        const qint64 e0 = Dx + Dy;
+        if (Dx >= -Dy) {
+            qint64 m = k == 0 ? 0 : qMax<qint64>(0, FloorDiv(Dx - 2 * (e0 + (k - 1) * Dy), 2 * Dx) + 1);
+            m = qMin(m, k);
+            x = Sx * k;
+            y = Sy * m;
+            error = e0 + k * Dy + m * Dx;
+        } else {
+            qint64 n = k == 0 ? 0 : qMax<qint64>(0, FloorDiv(2 * (e0 + (k - 1) * Dx) - Dy, -2 * Dy) + 1);
+            n = qMin(n, k);
+            x = Sx * n;
+            y = Sy * k;
+            error = e0 + k * Dx + n * Dy;
+        }
+    }
+};
+
+// Cuts the line to the part inside area (Liang and Barsky); false when none of it is inside.
+bool ClipLine(QLineF &line, const QRectF &area)
+{
+    const double dx = line.dx();
+    const double dy = line.dy();
+    double enter = 0;
+    double leave = 1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {line.x1() - area.left(), area.right() - line.x1(), line.y1() - area.top(), area.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            enter = qMax(enter, t);
+        else
+            leave = qMin(leave, t);
+    }
+    if (enter > leave)
+        return false;
+    const QPointF start = line.pointAt(enter);
+    const QPointF end = line.pointAt(leave);
+    line = QLineF(start, end);
+    return true;
+}
+
+// The first step in [low, high] whose pixel lies on the far side of limit along one axis, for a
+// coordinate that only grows (or only shrinks) with the step; high + 1 when none does.
+template <typename F>
+qint64 FirstStep(qint64 low, qint64 high, F reached)
+{
+    while (low <= high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (reached(middle))
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+} // namespace
+
 void GdiLine(QPainter *canvas, const TGdiPen &pen, QPoint from, QPoint to)
 {
     if (pen.IsClear() || from == to)
@@ -108,31 +204,60 @@ void GdiLine(QPainter *canvas, const TGdiPen &pen, QPoint from, QPoint to)
     canvas->save();
     if (pen.IsThin()) {
         // Stepped pixel by pixel from the first point, so the end pixel is the one left out whatever
-        // the direction (Qt's own thin lines drop the pixel at their right or lower end).
+        // the direction (Qt's own thin lines drop the pixel at their right or lower end). Only the steps
+        // whose pixels can reach the device are taken, so a line far longer than the page costs no more
+        // than one across it.
         const QList<qreal> pattern = DashPattern(pen);
         qreal period = 0;
         for (qreal length : pattern)
             period += length;
-        QList<QPoint> points;
-        const int dx = std::abs(to.x() - from.x());
-        const int dy = -std::abs(to.y() - from.y());
-        const int sx = from.x() < to.x() ? 1 : -1;
-        const int sy = from.y() < to.y() ? 1 : -1;
-        int error = dx + dy;
-        int x = from.x();
-        int y = from.y();
-        points.reserve(qMax(dx, -dy));
-        for (int step = 0; x != to.x() || y != to.y(); ++step) {
-            if (DashOn(pattern, period, step))
-                points.append(QPoint(x, y));
-            const int doubled = 2 * error;
-            if (doubled >= dy) {
-                error += dy;
-                x += sx;
+        const TLineWalk walk{std::abs(qint64(to.x()) - from.x()), -std::abs(qint64(to.y()) - from.y()),
+                             from.x() < to.x() ? 1 : -1, from.y() < to.y() ? 1 : -1};
+        qint64 first = 0;
+        qint64 last = walk.Steps() - 1;
+        const QRectF visible = VisibleLogicalArea(canvas, 2);
+        if (!visible.isNull()) {
+            // Each coordinate moves one way only: the visible steps are one run, found by halving.
+            const auto coordinate = [&](qint64 k, bool alongX) {
+                qint64 x, y, error;
+                walk.At(k, x, y, error);
+                return double(alongX ? from.x() + x : from.y() + y);
+            };
+            for (const bool alongX : {true, false}) {
+                const int sign = alongX ? walk.Sx : walk.Sy;
+                const double low = alongX ? visible.left() : visible.top();
+                const double high = alongX ? visible.right() : visible.bottom();
+                // Entering: the first step past the near edge; leaving: the first step past the far one.
+                const double nearEdge = sign > 0 ? low : high;
+                const double farEdge = sign > 0 ? high : low;
+                const auto beyond = [&](double edge) {
+                    return [&, edge](qint64 k) { return sign > 0 ? coordinate(k, alongX) >= edge : coordinate(k, alongX) <= edge; };
+                };
+                first = qMax(first, FirstStep(first, last, beyond(nearEdge)));
+                last = qMin(last, FirstStep(first, last, [&](qint64 k) {
+                                      return sign > 0 ? coordinate(k, alongX) > farEdge : coordinate(k, alongX) < farEdge;
+                                  }) - 1);
             }
-            if (doubled <= dx) {
-                error += dx;
-                y += sy;
+        }
+        QList<QPoint> points;
+        if (last >= first) {
+            points.reserve(qsizetype(last - first + 1));
+            qint64 dx, dy, error;
+            walk.At(first, dx, dy, error);
+            qint64 x = from.x() + dx;
+            qint64 y = from.y() + dy;
+            for (qint64 step = first; step <= last; ++step) {
+                if (DashOn(pattern, period, step))
+                    points.append(QPoint(int(x), int(y)));
+                const qint64 doubled = 2 * error;
+                if (doubled >= walk.Dy) {
+                    error += walk.Dy;
+                    x += walk.Sx;
+                }
+                if (doubled <= walk.Dx) {
+                    error += walk.Dx;
+                    y += walk.Sy;
+                }
             }
         }
         QPen dot(TColorToQColor(pen.Color));
@@ -140,9 +265,18 @@ void GdiLine(QPainter *canvas, const TGdiPen &pen, QPoint from, QPoint to)
         canvas->setPen(dot);
         canvas->drawPoints(points.constData(), int(points.size()));
     } else {
-        // A wide pen is centred on the pixel centres the thin line would run through.
+        // A wide pen is centred on the pixel centres the thin line would run through. Far outside the
+        // page the line is cut where it leaves the visible area (beyond the pen's reach), so the
+        // painter never gets coordinates it cannot rasterise.
+        QLineF line(QPointF(from) + QPointF(0.5, 0.5), QPointF(to) + QPointF(0.5, 0.5));
+        const QRectF visible = VisibleLogicalArea(canvas, pen.Width + 4);
+        const bool inside = visible.isNull() || (visible.contains(line.p1()) && visible.contains(line.p2()));
+        if (!inside && !ClipLine(line, visible)) {
+            canvas->restore();
+            return;
+        }
         canvas->setPen(pen.ToQPen());
-        canvas->drawLine(QPointF(from) + QPointF(0.5, 0.5), QPointF(to) + QPointF(0.5, 0.5));
+        canvas->drawLine(line);
     }
     canvas->restore();
 }

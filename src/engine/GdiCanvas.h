@@ -15,8 +15,12 @@ class QPainter;
 // smoothing. Every QPainter the renderer draws on goes through these; colours go through the
 // program's one conversion, TColorToQColor.
 
+// The largest character height a GDI font gets, in pixels.
+constexpr int MaxGdiFontPixels = 10000;
+
 // The font of a stored point size on a device of dpiY pixels per inch: its character height is
-// round(size × dpiY / 72), halves away from zero. Stored names stay; fontconfig picks the face.
+// round(size × dpiY / 72), halves away from zero, at most MaxGdiFontPixels. Stored names stay;
+// fontconfig picks the face.
 QFont GdiFont(const QString &name, int pointSize, int dpiY, bool bold = false, bool italic = false,
               bool underline = false, bool strikeOut = false);
 int GdiFontPixelHeight(int pointSize, int dpiY);

@@ -17,6 +17,34 @@ TItemDrawHook Kind7DrawHook;
 
 namespace {
 
+// A rectangle reaching past this many pixels from the page's corner is damaged data (a page at 600 dpi
+// is some 10,000 pixels long): its coordinates are held there, so every sum, difference and half of
+// them the drawing takes stays far inside the integer range.
+constexpr int MaxItemCoordinate = 1 << 26;
+
+void SaturateItemRect(PrintItem &item)
+{
+    TRect rect = item.Rect();
+    const auto hold = [](int &value) { value = qBound(-MaxItemCoordinate, value, MaxItemCoordinate); };
+    const TRect before = rect;
+    hold(rect.Left);
+    hold(rect.Top);
+    hold(rect.Right);
+    hold(rect.Bottom);
+    if (!(rect == before))
+        item.SetRect(rect);
+}
+
+
+// A pen wider than this is damaged data too; held there, like a rectangle's coordinates.
+constexpr int MaxPenWidth = 1 << 16;
+
+int SaturatePenWidth(int width)
+{
+    return qBound(-MaxPenWidth, width, MaxPenWidth);
+}
+
+
 struct TRenderContext {
     QPainter *Canvas;
     int XOffset;
@@ -181,7 +209,7 @@ void DrawLineItem(const PrintItem &item, const TRenderContext &context)
     TLineShapeRecord line;
     if (!ReadLineShapeRecord(item, line) || line.RecordKind != 1)
         return;
-    const TGdiPen pen{line.Color, PenStyleOfCode(line.PenStyle), line.PenWidth};
+    const TGdiPen pen{line.Color, PenStyleOfCode(line.PenStyle), SaturatePenWidth(line.PenWidth)};
     const TRect rect = item.Rect();
     const int w = qMax(0, rect.Right - rect.Left);
     const int h = qMax(0, rect.Bottom - rect.Top);
@@ -241,8 +269,10 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
         for (const TDrawStep &step : DrawSteps) {
             if (step.Kind != kind || (layer != rlAll && layer != step.Layer))
                 continue;
-            if (item.IsNull())
+            if (item.IsNull()) {
                 item = package.Item(index);
+                SaturateItemRect(item);
+            }
             step.Draw(item, context);
         }
     }
@@ -270,8 +300,8 @@ void DrawShapeItem(const PrintItem &item, QPainter *canvas, int xOffset, int yOf
     TLineShapeRecord shape;
     if (!canvas || !ReadLineShapeRecord(item, shape))
         return;
-    const TGdiPen pen{shape.Color, PenStyleOfCode(shape.PenStyle), shape.PenWidth};
-    const int d = shape.PenWidth;
+    const int d = SaturatePenWidth(shape.PenWidth);
+    const TGdiPen pen{shape.Color, PenStyleOfCode(shape.PenStyle), d};
     const TRect rect = item.Rect();
     int w = rect.Right - rect.Left - d;
     int h = rect.Bottom - rect.Top - d;

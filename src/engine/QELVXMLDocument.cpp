@@ -8,14 +8,42 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 
+namespace {
+
+// The depth of the deepest element, read without building anything; stops once past the limit.
+bool NestedTooDeep(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
+QString TooDeepMessage()
+{
+    return QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth);
+}
+
+} // namespace
+
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
 {
     document = TQELVXMLDocument();
+    if (NestedTooDeep(text))
+        return false;
     return document.setContent(text);
 }
 
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
 {
+    if (NestedTooDeep(text))
+        throw EXmlError(TooDeepMessage());
     TQELVXMLDocument document;
     QString message;
     int line = 0;
@@ -65,10 +93,12 @@ int AttributeRank(const QString &name)
     return rank < 0 ? int(Leading.size()) : int(rank);
 }
 
-void WriteNode(QXmlStreamWriter &writer, const QDomNode &node);
+void WriteNode(QXmlStreamWriter &writer, const QDomNode &node, int depth);
 
-void WriteElement(QXmlStreamWriter &writer, const QDomElement &element)
+void WriteElement(QXmlStreamWriter &writer, const QDomElement &element, int depth)
 {
+    if (depth > MaxXmlDepth)
+        throw EXmlError(QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth));
     const QDomNamedNodeMap map = element.attributes();
     QList<QDomAttr> attributes;
     for (int i = 0; i < map.count(); ++i)
@@ -91,15 +121,15 @@ void WriteElement(QXmlStreamWriter &writer, const QDomElement &element)
     if (empty)
         return;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        WriteNode(writer, child);
+        WriteNode(writer, child, depth);
     writer.writeEndElement();
 }
 
-void WriteNode(QXmlStreamWriter &writer, const QDomNode &node)
+void WriteNode(QXmlStreamWriter &writer, const QDomNode &node, int depth)
 {
     switch (node.nodeType()) {
     case QDomNode::ElementNode:
-        WriteElement(writer, node.toElement());
+        WriteElement(writer, node.toElement(), depth + 1);
         break;
     case QDomNode::TextNode:
         if (!node.nodeValue().trimmed().isEmpty())
@@ -134,7 +164,9 @@ QString XmlDocumentText(const QDomDocument &document)
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(1);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
-        WriteNode(writer, child);
+        WriteNode(writer, child, 0);
+    // Closes what is still open, such as an empty root element (written as "<Root" until now).
+    writer.writeEndDocument();
     QStringList lines = text.split('\n');
     for (QString &line : lines)
         if (line.endsWith('\r'))

@@ -20,7 +20,11 @@ private:
     QString FMessage;
 };
 
-// Parses the text; raises EXmlError for an ill-formed one. No external entity is ever loaded (a
+// Templates nest a few levels; a text nested deeper than this is refused before it is parsed whole
+// (the DOM and the writer work level by level, so a hostile depth would overflow the stack).
+constexpr int MaxXmlDepth = 256;
+
+// Parses the text; raises EXmlError for an ill-formed one or one nested deeper than MaxXmlDepth. No external entity is ever loaded (a
 // reference to one is a parse error). The owner is kept for the callers' form; the document is a
 // value the caller holds.
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nullptr);
@@ -33,7 +37,8 @@ TQELVXMLDocument LoadStartDocument();
 
 // The document as text: its declaration kept, one element per line, attributes VALUE and TYPE first
 // (then ver, MakeType, ID, then the others by name, so the text does not depend on the DOM's own
-// order), CR LF line ends, ending with CR LF.
+// order), CR LF line ends, ending with CR LF. Raises EXmlError for a document nested deeper than
+// MaxXmlDepth.
 QString XmlDocumentText(const QDomDocument &document);
 
 // Whether the text can name an element (the DOM would accept any text and write a document that

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <csignal>
+#include <pthread.h>
+
 bool TLauncher::OpenUrl(const QString &url)
 {
     if (url.trimmed().isEmpty())
@@ -15,7 +18,20 @@ bool TLauncher::OpenUrl(const QString &url)
 
 bool TLauncher::StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
-    return QProcess::startDetached(program, arguments, workingFolder);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    // The programs block SIGINT and SIGTERM for their own watcher thread; what they start gets the
+    // signals back.
+    process.setChildProcessModifier([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    });
+    return process.startDetached();
 }
 
 namespace {

@@ -114,3 +114,41 @@ QString SheetMissingMessage(const QString &name)
 {
     return QStringLiteral("找不到工作表: %1").arg(name);
 }
+
+// Built-in number formats that show dates or times.
+bool BuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
+           (id >= 71 && id <= 81);
+}
+
+// A custom format shows a date or time when a date or time letter stands outside quoted text,
+// escaped characters and bracketed sections (colours, conditions, locales).
+bool CustomDateFormat(const QString &code)
+{
+    bool quoted = false;
+    bool bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            quoted = c != '"';
+        } else if (bracket) {
+            // [h], [m] and [s] are elapsed times.
+            if (c == ']')
+                bracket = false;
+            else if (i > 0 && code.at(i - 1) == '[' && QStringLiteral("hmsHMS").contains(c))
+                return true;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[') {
+            bracket = true;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
+            return true;
+        } else if (c == ';') {
+            break;   // the first section decides
+        }
+    }
+    return false;
+}

@@ -9,7 +9,8 @@
 // text as it stands.
 //
 // Kinds, chosen by the file's content and extension:
-//   .xls   a compound document (freexl) or a bare BIFF record stream as the grid export writes;
+//   .xls   a compound document (BIFF5 or BIFF8, as Excel saves) or a bare BIFF record stream as the
+//          grid export writes; both read by our own bounds-checked readers;
 //   .xlsx  Office Open XML, the sheet streamed row by row;
 //   .csv   comma separated, double quotes, GBK (a UTF-8 byte-order mark switches to UTF-8);
 //          its one sheet is named after the file name without its extension.

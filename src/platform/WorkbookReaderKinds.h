@@ -12,3 +12,6 @@ void TrimTrailingEmptyCells(QStringList &cells);
 // Index of the sheet of that name in names (case-insensitive); 0 for an empty name; -1 when missing.
 int FindSheetIndex(const QStringList &names, const QString &name);
 QString SheetMissingMessage(const QString &name);
+// Number formats that show a date or time: the built-in ones by number, a custom one by its code.
+bool BuiltInDateFormat(int id);
+bool CustomDateFormat(const QString &code);

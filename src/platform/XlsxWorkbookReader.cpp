@@ -66,44 +66,6 @@ QHash<QString, TRelationship> ReadRelationships(const TZipArchive &zip, const QS
     return result;
 }
 
-// Built-in number formats that show dates or times.
-bool BuiltInDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
-           (id >= 71 && id <= 81);
-}
-
-// A custom format shows a date or time when a date or time letter stands outside quoted text,
-// escaped characters and bracketed sections (colours, conditions, locales).
-bool CustomDateFormat(const QString &code)
-{
-    bool quoted = false;
-    bool bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            quoted = c != '"';
-        } else if (bracket) {
-            // [h], [m] and [s] are elapsed times.
-            if (c == ']')
-                bracket = false;
-            else if (i > 0 && code.at(i - 1) == '[' && QStringLiteral("hmsHMS").contains(c))
-                return true;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '[') {
-            bracket = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
-            return true;
-        } else if (c == ';') {
-            break;   // the first section decides
-        }
-    }
-    return false;
-}
-
 // The text of a string item (<si> or <is>): its <t> runs, without phonetic readings (<rPh>).
 QString ReadStringItem(QXmlStreamReader &xml)
 {
@@ -162,8 +124,9 @@ public:
             if (EndsWithType(r.Type, "/officeDocument"))
                 workbookPart = r.Target;
         QByteArray workbook;
-        if (!FZip.ReadEntry(workbookPart, workbook)) {
-            *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, workbookPart);
+        QString entryError;
+        if (!FZip.ReadEntry(workbookPart, workbook, &entryError)) {
+            *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, entryError);
             return false;
         }
         const QHash<QString, TRelationship> rels = ReadRelationships(FZip, workbookPart);
@@ -195,7 +158,9 @@ public:
             if (EndsWithType(r.Type, "/styles"))
                 ReadStyles(r.Target);
             else if (EndsWithType(r.Type, "/sharedStrings") && !ReadSharedStrings(r.Target)) {
-                *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, r.Target);
+                *error = QStringLiteral("Excel文件已损坏: %1 (%2)").arg(path, FStringPool.size() > MaxSharedStringChars
+                                                                                   ? QStringLiteral("共享字符串太多: ") + r.Target
+                                                                                   : r.Target);
                 return false;
             }
         }
@@ -340,6 +305,9 @@ private:
         return FStringPool.mid(start, FStringEnds[size_t(index) + 1] - start);
     }
 
+    // The shared strings are held in memory, so their total is bounded (64 million characters, 128 MB).
+    static constexpr qsizetype MaxSharedStringChars = qsizetype(64) << 20;
+
     // All shared strings in one pool with their end offsets: a million short strings stay compact.
     bool ReadSharedStrings(const QString &part)
     {
@@ -352,6 +320,8 @@ private:
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
                 FStringPool += ReadStringItem(xml);
                 FStringEnds.push_back(FStringPool.size());
+                if (FStringPool.size() > MaxSharedStringChars)
+                    return false;   // far beyond any real workbook: a package built to fill memory
             }
         }
         FStringPool.squeeze();

@@ -68,19 +68,31 @@ qint64 TZipArchive::EntrySize(const QString &name) const
     return qint64(stat.size);
 }
 
-bool TZipArchive::ReadEntry(const QString &name, QByteArray &data) const
+bool TZipArchive::ReadEntry(const QString &name, QByteArray &data, QString *error) const
 {
+    data.clear();
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        data.clear();
+        return false;
+    };
+    const QString tooLarge = QStringLiteral("条目太大: %1 (超过 %2 MB)").arg(name).arg(MaxWholeEntryBytes >> 20);
+    if (EntrySize(name) > MaxWholeEntryBytes)
+        return fail(tooLarge);
     std::unique_ptr<QIODevice> device = OpenEntry(name);
     if (!device)
-        return false;
-    data.clear();
+        return fail(QStringLiteral("缺少条目: %1").arg(name));
     char buffer[65536];
     for (;;) {
         const qint64 n = device->read(buffer, sizeof buffer);
         if (n < 0)
-            return false;
+            return fail(QStringLiteral("无法读取条目: %1").arg(name));
         if (n == 0)
             return true;
+        // The stated size may lie: the inflated bytes count too.
+        if (data.size() + n > MaxWholeEntryBytes)
+            return fail(tooLarge);
         data.append(buffer, n);
     }
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,4 +141,48 @@ TEST(Programs, QelvLetterStartsOnAnUpgradedDatabase)
     QByteArray output;
     EXPECT_EQ(RunQelvLetter(home.Path(), output, true), 0) << output.constData();
     EXPECT_EQ(ReadText(home.File("messages.txt")), "");
+}
+
+// SIGTERM and Ctrl+C end both programs like closing their window: at once, with 0, the databases
+// closed whole (isql-fb reads them afterwards); a signal in the middle of QelvLetter's start ends it
+// too, without a box (before main runs, the signal's default still ends the process).
+TEST(Programs, TerminationSignalsEndThePrograms)
+{
+    struct TCase {
+        const char *program;
+        int signal;
+        int afterMs;
+    };
+    for (const TCase &c : {TCase{"QelvLetter", SIGTERM, 2500}, TCase{"QelvLetter", SIGINT, 2500},
+                           TCase{"QelvLetter", SIGTERM, 400}, TCase{"Ulmo", SIGTERM, 1500}}) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.signal) + " after " + std::to_string(c.afterMs));
+        QTemporaryDir home;
+        CopyShippedFiles(home.path());
+        const QString messages = home.filePath("messages.txt");
+        // Set up as RunQelvLetter does: no product page, no backup question, user folders inside.
+        TIniFile(home.path() + "/update.ini").WriteInteger("web", "c", 2);
+        TIniFile(home.path() + "/Config.ini").WriteBool("dev", "QuickExit", true);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QELV_HOME", home.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QELV_MESSAGE_LOG", messages);
+        environment.insert("QELV_REGISTRY", home.path() + "/registry.ini");
+        environment.insert("XDG_DATA_HOME", home.path() + "/data");
+        process.setProcessEnvironment(environment);
+        process.start(BuildProgramFolder() + c.program, {});
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_FALSE(process.waitForFinished(c.afterMs)) << "ended on its own";
+        ::kill(pid_t(process.processId()), c.signal);
+        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after the signal";
+        if (c.afterMs > 1000) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+        }
+        if (QString::fromLatin1(c.program) == "QelvLetter") {
+            EXPECT_EQ(ReadText(messages), "");
+        }
+        const QString out = RunIsql(home.filePath("db/QELV_DATA3.FDB"), "select count(*) from PP_VER;\n");
+        EXPECT_TRUE(out.contains("COUNT")) << out.toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "WenkDbGrid.h"
+#include "WenkDbGridParts.h"
 
 #include "FileLog.h"
 #include "MemoryDataSet.h"
@@ -290,6 +291,10 @@ TEST(WenkDbGrid, FooterTakesTheBottomOfTheClientArea)
     EXPECT_EQ(footer.height(), 33);
     EXPECT_EQ(footer.top(), after.bottom() + 1);
     EXPECT_EQ(footer.width(), after.width());
+    // Client coordinates, frame excluded: the footer spans the client width from 0.
+    EXPECT_EQ(f.Grid.frameWidth(), 1);
+    EXPECT_EQ(footer.left(), 0);
+    EXPECT_EQ(footer.width(), f.Grid.contentsRect().width());
     // Scrolled to the end, the last row ends above the footer.
     for (int i = 0; i < 40; ++i)
         f.Data.AppendRecord({10 + i, "x", 1.0});
@@ -297,7 +302,7 @@ TEST(WenkDbGrid, FooterTakesTheBottomOfTheClientArea)
     f.Grid.verticalScrollBar()->setValue(f.Grid.verticalScrollBar()->maximum());
     const int last = f.Data.RecordCount() - 1;
     const int lastBottom = f.Grid.viewport()->y() + f.Grid.rowViewportPosition(last) + f.Grid.rowHeight(last);
-    EXPECT_LE(lastBottom, footer.top());
+    EXPECT_LE(lastBottom, footer.top() + f.Grid.contentsRect().top());
     EXPECT_GT(lastBottom, footer.top() - f.Grid.rowHeight(last));
 }
 
@@ -369,7 +374,7 @@ TEST(WenkDbGrid, PictureShowsChevronCountSearchColumnAndFooter)
     EXPECT_GT(CountPixels(image, searchCells, [](QColor c) { return c == QColor(211, 222, 254); }),
               searchCells.width() * searchCells.height() / 2) << "search column";
     // "合计" in the footer cell of NAME, totals under ID and AMOUNT; nothing under a blank title.
-    const QRect footer = f.Grid.FooterRect();
+    const QRect footer = f.Grid.FooterRect().translated(f.Grid.contentsRect().topLeft());   // in the grab
     const QRect totalCell(nameLeft, footer.top(), nameWidth, 26);
     EXPECT_GT(CountPixels(image, totalCell, IsDark), 20) << "合计";
     f.Grid.ShowTotalInfoFieldName.clear();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <map>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -458,4 +459,13 @@ TEST_F(WenkProvider, ALateAnswerDoesNotEndTheNextWait)
     EXPECT_EQ(Provider.Calls.count("fetch"), 2);   // the late block was fetched and dropped
     EXPECT_EQ(loads, QStringList({"新"}));
     EXPECT_EQ(NameList(data), QString("新"));
+
+TEST(WenkFetchResult, NegativeFieldSizesAreMalformed)
+{
+    // A wide string of size -2^30 would overflow the doubling of its size on reading.
+    for (const int size : {-1, -(1 << 30), std::numeric_limits<int>::min()}) {
+        TFetchResultBuilder builder;
+        builder.AddField(ptWideString, size, "NAME");
+        EXPECT_THROW(ReadFetchResult(builder.Build()), EDatabaseError) << size;
+    }
 }

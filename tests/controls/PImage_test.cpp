@@ -23,8 +23,9 @@ QByteArray MarkedJpeg(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+    // The block is 16 pixels square, or the whole picture when that is smaller.
+    for (int y = 0; y < qMin(16, height); ++y)
+        for (int x = 0; x < qMin(16, width); ++x)
             image.setPixel(x, y, qRgb(255, 0, 0));
     QByteArray bytes;
     QBuffer buffer(&bytes);

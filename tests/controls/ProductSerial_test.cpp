@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QtEndian>
+#include <limits>
 
 namespace {
 using PProductSerial::TProductSerialDesigned;
@@ -151,6 +152,9 @@ TEST_F(ProductSerial, CounterIntegerAndDictionaryParts)
     SerialStore::RestartCounter(0, 123456);
     EXPECT_EQ(Text(), QStringLiteral("123456"));
     EXPECT_EQ(Control->PrevText, QStringLiteral("00042"));
+    // A damaged block's display length pads to the 255 characters the serial's columns hold, no more.
+    SetParts({Counter(0, std::numeric_limits<qint32>::max())});
+    EXPECT_EQ(Text(), QString(249, '0') + "123456");
 
     TSerialPart integer;
     integer.Kind = 6;

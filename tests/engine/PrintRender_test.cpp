@@ -7,9 +7,11 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -560,3 +562,53 @@ TEST_F(RenderTest, SamplePackageDrawsEveryItemInsideItsRectangle)
 }
 
 } // namespace
+
+namespace {
+qint64 TimedMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.elapsed();
+}
+} // namespace
+
+// Damaged packages: rectangles billions of pixels long, coordinates at the integer limits, pens and
+// fonts larger than any page. Each draws what reaches the page, at once and without a page-sized
+// allocation per pixel.
+TEST_F(RenderTest, DamagedItemsDrawOnlyWhatIsVisible)
+{
+    const int big = 2000000000;
+    const struct {
+        const char *Name;
+        PrintItem Item;
+    } cases[] = {
+        {"long line", MakeLineItem({0, 50, big, 52}, 0)},
+        {"long diagonal", MakeLineItem({-big, -big, big, big}, 3)},
+        {"long dashed line", MakeLineItem({-big, 50, big, 52}, 0, 1)},
+        {"wide pen", MakeLineItem({-big, 50, big, 52}, 0, 0, big)},
+        {"shape outline", MakeShapeItem({-big, -big, big, big}, 1, 1, false)},
+        {"shape with a huge pen", MakeShapeItem({0, 0, 100, 50}, 1, big, false)},
+        {"corner at the limit", MakeShapeItem({2147483000, 2147483000, 2147483647, 2147483647}, 1, 1, true)},
+        {"huge font", MakeTextItem(QStringLiteral("汉"), {0, 0, 300, 200}, QStringLiteral("WenQuanYi Zen Hei"), 16233)},
+        {"text at the limit", MakeTextItem(QStringLiteral("Limit"), {-2147483647, 2147483000, 2147483647, 2147483647})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QImage page;
+        const qint64 ms = TimedMs([&] { page = Rendered({c.Item}, 3, 4, {0}, 400, 300); });
+        EXPECT_LT(ms, 2000);
+    }
+    // What is visible is what the whole line would draw: the dash pattern keeps its phase where the
+    // walk starts inside the line.
+    for (const int style : {0, 1, 3}) {
+        SCOPED_TRACE(style);
+        const QImage clipped = Rendered({MakeLineItem({-1000, 50, 1000, 52}, 0, style)}, 0, 0, {0}, 400, 100);
+        const QImage whole = Rendered({MakeLineItem({-1000, 50, 1000, 52}, 0, style)}, 1000, 0, {0}, 2400, 100);
+        EXPECT_EQ(clipped, whole.copy(1000, 0, 400, 100));
+        const QImage steep = Rendered({MakeLineItem({-700, -1000, 500, 1000}, 3, style)}, 0, 0, {0}, 400, 300);
+        const QImage steepWhole = Rendered({MakeLineItem({-700, -1000, 500, 1000}, 3, style)}, 1000, 1000, {0}, 2400, 2400);
+        EXPECT_EQ(steep, steepWhole.copy(1000, 1000, 400, 300));
+    }
+    EXPECT_EQ(InkCount(Rendered({MakeLineItem({0, 50, big, 52}, 0)}, 0, 0, {0}, 400, 100)), 400);
+}

@@ -341,6 +341,31 @@ TEST_F(TemplateXml, ParseErrorsAndExternalEntities)
     EXPECT_THROW(SaveTemplateXml(&page, &Owner), EXmlError);
 }
 
+TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
+{
+    // An empty root is written closed, so the text parses again.
+    for (const QString &text : {QString("<Root/>"), QString("<?xml version=\"1.0\" encoding=\"GBK\"?><Root VALUE=\"1\"/>")}) {
+        const QString written = XmlDocumentText(NewXmlDocumentFromText(text));
+        EXPECT_TRUE(written.contains("/>")) << written.toStdString();
+        EXPECT_NO_THROW(NewXmlDocumentFromText(written)) << written.toStdString();
+    }
+    // Nesting up to the limit reads and writes; deeper is refused before it is built, without
+    // exhausting the stack even 50,000 levels down.
+    const auto nested = [](int depth) { return QString("<A>").repeated(depth) + QString("</A>").repeated(depth); };
+    EXPECT_NO_THROW(XmlDocumentText(NewXmlDocumentFromText(nested(MaxXmlDepth))));
+    for (const int depth : {MaxXmlDepth + 1, 50000}) {
+        EXPECT_THROW(NewXmlDocumentFromText(nested(depth)), EXmlError) << depth;
+        TQELVXMLDocument document;
+        EXPECT_FALSE(ParseXmlText(nested(depth), document)) << depth;
+    }
+    // A document built in code past the limit is refused by the writer.
+    TQELVXMLDocument built = NewXmlDocumentFromText("<A/>");
+    QDomNode parent = built.documentElement();
+    for (int i = 1; i <= MaxXmlDepth; ++i)
+        parent = parent.appendChild(built.createElement("A"));
+    EXPECT_THROW(XmlDocumentText(built), EXmlError);
+}
+
 } // namespace
 
 #include "TemplateXml_test.moc"

@@ -1,11 +1,15 @@
 #include "GridFileWriter.h"
 #include "TestSupport.h"
 #include "WorkbookReader.h"
+#include "ZipArchive.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
+#include <zip.h>
 
 namespace {
 QString Fixture(const QString &name)
@@ -259,4 +263,117 @@ TEST(WorkbookReader, XlsxFormsOfOtherWriters)
         {"1904-01-01", "2027-03-16 12:00:00", "1234.5", "1904-01-02 12:00:00", "  "},
     };
     EXPECT_EQ(cells, expected);
+}
+
+namespace {
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+} // namespace
+
+// Damaged workbooks: every byte of the compound fixture's directory, allocation tables and first
+// records changed in turn, and random bytes over the whole file. Each must open and read to its end
+// or be refused with a reason; none may crash, hang or fill memory.
+TEST(WorkbookReader, DamagedWorkbooksAreRefusedOrRead)
+{
+    const QByteArray original = FileBytes(Fixture("excel_fixture.xls"));
+    ASSERT_GT(original.size(), 2048);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.xls");
+    const auto readAll = [&](const QByteArray &bytes) {
+        WriteBytes(path, bytes);
+        QString error;
+        std::unique_ptr<TWorkbookReader> reader = OpenWorkbook(path, &error);
+        if (!reader) {
+            EXPECT_FALSE(error.isEmpty());
+            return;
+        }
+        for (const QString &name : reader->SheetNames()) {
+            if (!reader->SelectSheet(name))
+                continue;
+            TWorkbookRow row;
+            int rows = 0;
+            while (reader->NextRow(row))
+                ASSERT_LE(++rows, 65536);
+            for (const QString &cell : row.Cells)
+                ASSERT_LE(cell.size(), original.size());
+        }
+    };
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 600; ++round) {
+        QByteArray bytes = original;
+        // The header and first sectors hold the tables and the workbook globals; the rest random.
+        const int at = round < 400 ? round * 7 % 2048 : int(random() % quint32(bytes.size()));
+        bytes[at] = char(random());
+        if (round % 3 == 0)
+            bytes[int(random() % quint32(bytes.size()))] = char(random());
+        readAll(bytes);
+    }
+    readAll(original.left(original.size() / 2));   // cut short
+}
+
+// A bare record stream that puts labels at column 65535 or row 70000 is damaged: a BIFF sheet has
+// 256 columns and 65,536 rows.
+TEST(WorkbookReader, CellsOutsideTheBiffGridAreRefused)
+{
+    QTemporaryDir dir;
+    const auto label = [](int row, int column) {
+        QByteArray record("\x04\x02\x0B\x00", 4);   // LABEL, 11 bytes
+        const quint16 values[] = {quint16(row), quint16(column), 0, 2};
+        for (quint16 v : values)
+            record.append(char(v & 0xFF)).append(char(v >> 8));
+        return record + QByteArray("\x00hi", 3);
+    };
+    const QByteArray bof("\x09\x08\x08\x00\x00\x06\x10\x00\x00\x00\x00\x00", 12);
+    const QByteArray eof("\x0A\x00\x00\x00", 4);
+    const struct {
+        int row, column;
+        bool readable;
+    } cases[] = {{0, 255, true}, {65535, 0, true}, {0, 256, false}, {0, 65535, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString path = dir.filePath("grid.xls");
+        WriteBytes(path, bof + label(c.row, c.column) + eof);
+        const TSheet sheet = ReadSheet(path, QString());
+        EXPECT_EQ(sheet.Error.isEmpty(), c.readable) << sheet.Error.toStdString();
+        if (c.readable) {
+            ASSERT_EQ(sheet.Rows.size(), c.row + 1);
+            EXPECT_EQ(sheet.Rows.last().Cells.size(), c.column + 1);
+            EXPECT_EQ(sheet.Rows.last().Cells.last(), "hi");
+        }
+    }
+}
+
+// A small package whose workbook part inflates past the limit for whole entries is refused, with
+// the part named in the reason, instead of being inflated into memory.
+TEST(WorkbookReader, OversizedPackagePartsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.xlsx");
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_TRUE(archive);
+    const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                            "Target=\"xl/workbook.xml\"/></Relationships>";
+    const QByteArray workbook = "<workbook>" + QByteArray(TZipArchive::MaxWholeEntryBytes + 16, ' ') + "</workbook>";
+    for (const auto &[name, bytes] : {std::pair{"_rels/.rels", &rels}, std::pair{"xl/workbook.xml", &workbook}}) {
+        zip_source_t *source = zip_source_buffer(archive, bytes->constData(), zip_uint64_t(bytes->size()), 0);
+        ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+    QString error;
+    EXPECT_FALSE(OpenWorkbook(path, &error));
+    EXPECT_TRUE(error.contains("xl/workbook.xml")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("太大"))) << error.toStdString();
 }

@@ -1,3 +1,5 @@
+#include "FirebirdLock.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +12,12 @@ int main(int argc, char **argv)
     QTemporaryDir registryDir;
     if (qEnvironmentVariableIsEmpty("QELV_REGISTRY"))
         qputenv("QELV_REGISTRY", (registryDir.path() + "/registry.ini").toLocal8Bit());
+    // Qt warns on every start without a runtime folder; the tests get a private one.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    // isql-fb started by a test shares the lock folder of the test's own database opens.
+    UsePerUserFirebirdLockFolder();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
