@@ -1,0 +1,4 @@
+#include "Main.h"
+
+void TFrmMain::N6Click() {}
+void TFrmMain::ImportUpdateTemplates() {}
