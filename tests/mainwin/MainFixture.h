@@ -82,6 +82,10 @@ protected:
     void NewTemplate(const QString &name, const QString &width = "231", const QString &height = "127",
                      const QString &picture = QString(), bool shrink = false);
 
+    // A template made through the dialog whose two texts are then replaced; the tree is built
+    // again and the template loaded. Returns its InnerID.
+    QString StoreAndLoad(const QString &templateXml, const QString &settingsXml);
+
     TTempProgramFolder Folder{true};
     TRecordingMessageSink Sink;
     std::function<int(QDialog *)> Dialogs;
