@@ -2,6 +2,7 @@
 #include "EditPanels.h"
 #include "MainSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -71,6 +72,9 @@ public:
     QStringList TemplateTitleList;
     TFireBirdQuery *LibraryCategoryQuery = nullptr;
     TFireBirdQuery *LibraryTemplateQuery = nullptr;
+    // Row numbers of the two cached queries by trimmed ParaID, in query order.
+    QHash<QString, QList<int>> LibraryCategoryRows;
+    QHash<QString, QList<int>> LibraryTemplateRows;
     QTreeWidgetItem *TreeEditNode = nullptr;  // the node under the mouse that TreeEdit opens
 
     // Loading a template into the page.

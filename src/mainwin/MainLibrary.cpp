@@ -30,14 +30,16 @@ const QString CategorySql = QStringLiteral(
 const QString TemplateSql = QStringLiteral(
     "select ID, Md5, InnerID, ParaID, Title, ItemType from  PP_Items where  (APPID = :AppId) order by id Descending");
 
+// The library's pictures: 0 category, 1 open category, 2 template. Made once; the style's icons
+// are costly to look up node by node.
 QIcon LibraryIcon(int index)
 {
-    QStyle *style = QApplication::style();
-    switch (index) {
-    case 0: return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case 1: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
-    }
+    static const QIcon icons[] = {
+        QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon),
+        QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon),
+        QApplication::style()->standardIcon(QStyle::SP_FileIcon),
+    };
+    return icons[index >= 0 && index < 2 ? index : 2];
 }
 
 // Mouse moves over the tree place TreeEdit; leaving the tree hides it.
@@ -223,6 +225,15 @@ void TFrmMain::OpenLibraryQueries()
     LibraryTemplateQuery = NewQuery();
     OpenSql(LibraryCategoryQuery, CategorySql, false, {AppId});
     OpenSql(LibraryTemplateQuery, TemplateSql, false, {AppId});
+    LibraryCategoryRows.clear();
+    LibraryTemplateRows.clear();
+    for (auto [query, rows] : {std::pair{LibraryCategoryQuery, &LibraryCategoryRows}, std::pair{LibraryTemplateQuery, &LibraryTemplateRows}}) {
+        if (!QueryUsable(query))
+            continue;
+        TField *parent = query->FieldByName(QStringLiteral("ParaID"));
+        for (query->First(); !query->Eof(); query->Next())
+            (*rows)[parent->AsString().trimmed()].append(query->RecNo());
+    }
 }
 
 void TFrmMain::AddTreeChildren(QTreeWidgetItem *node)
@@ -236,26 +247,25 @@ void TFrmMain::AddTreeChildren(QTreeWidgetItem *node)
         const QString parentId = parent->InnerId.trimmed();
         if (QueryUsable(LibraryCategoryQuery)) {
             TFireBirdQuery *categories = LibraryCategoryQuery;
-            for (categories->First(); !categories->Eof(); categories->Next()) {
-                const QString innerId = categories->FieldByName(QStringLiteral("InnerID"))->AsString().trimmed();
-                if (HasChildWithId(node, innerId)
-                    || categories->FieldByName(QStringLiteral("ParaID"))->AsString().trimmed() != parentId)
+            // The rows whose ParaID is the node's, in query order (the index of OpenLibraryQueries).
+            const QList<int> rows = LibraryCategoryRows.value(parentId);
+            for (int row : rows) {
+                categories->SetRecNo(row);
+                if (HasChildWithId(node, categories->FieldByName(QStringLiteral("InnerID"))->AsString().trimmed()))
                     continue;
                 auto *child = new TLibraryNode(RecordFromRow(categories, CategoryKind));
                 node->insertChild(0, child);
                 SetNodeImages(child, CategoryKind);
-                const int position = categories->RecNo();
                 AddTreeChildren(child);
-                categories->SetRecNo(position);
             }
         }
         if (QueryUsable(LibraryTemplateQuery)) {
             TFireBirdQuery *templates = LibraryTemplateQuery;
-            for (templates->First(); !templates->Eof(); templates->Next()) {
+            const QList<int> rows = LibraryTemplateRows.value(parentId);
+            for (int row : rows) {
                 try {
-                    const QString innerId = templates->FieldByName(QStringLiteral("InnerID"))->AsString().trimmed();
-                    if (HasChildWithId(node, innerId)
-                        || templates->FieldByName(QStringLiteral("ParaID"))->AsString().trimmed() != parentId)
+                    templates->SetRecNo(row);
+                    if (HasChildWithId(node, templates->FieldByName(QStringLiteral("InnerID"))->AsString().trimmed()))
                         continue;
                     auto *child = new TLibraryNode(RecordFromRow(templates, TemplateKind));
                     node->insertChild(0, child);
