@@ -10,7 +10,11 @@
 #include "TemplateXml.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 QString MainFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
@@ -231,4 +235,49 @@ TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
     Main->LoadTemplate();
     EXPECT_TRUE(Sink.BoxTexts().isEmpty());
     EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", innerId, 0), before);
+}
+
+TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
+{
+    // The widgets the layout gives the window.
+    Main->DocInfo = new QLabel(Main.get());
+    Main->XEdit3 = new QLineEdit(Main.get());
+    Main->XEdit4 = new QLineEdit(Main.get());
+    Main->OffSetRd1 = new QRadioButton(Main.get());
+    Main->OffSetRd2 = new QRadioButton(Main.get());
+    Main->Label1 = new QLabel("?", Main.get());
+    Main->Label2 = new QLabel("?", Main.get());
+    Main->JvPageControl1 = new QTabWidget(Main.get());
+    Main->JvPageControl1->addTab(new QWidget, "1");
+    Main->TabSheet2 = new QWidget;
+    Main->JvPageControl1->addTab(Main->TabSheet2, "2");
+    Main->NavigatorBar = new QWidget(Main.get());
+    int offsetChanges = 0;
+    QObject::connect(Main->XEdit3, &QLineEdit::textChanged, [&] { ++offsetChanges; });
+
+    QString xml;
+    {
+        TTemplateMaker maker;
+        maker.Make<QWidget>("TProductSerial");
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings({{"REALWIDTH", "215"}, {"REALHEIGHT", "140"}, {"REALTYPE", "1"}, {"PRINTLEFT", "12"},
+                                {"PRINTTOP", "-4"}, {"BoExprStr", "1"}, {"PrintXCount", "3"}}));
+    EXPECT_EQ(Main->DocInfo->text(), "模板真实宽度 215[毫米]   高度140[毫米]");
+    EXPECT_TRUE(Main->OffSetRd2->isChecked());
+    EXPECT_EQ(Main->XEdit3->text(), "12");
+    EXPECT_EQ(Main->XEdit4->text(), "-4");
+    EXPECT_EQ(offsetChanges, 0);   // put in with the change handlers detached
+    EXPECT_EQ(Main->Label1->text(), "毫米");
+    EXPECT_TRUE(Main->ExprEnabled);
+    EXPECT_EQ(Main->PrintXCount, 3);
+    EXPECT_EQ(Main->PrintYWidth, 10);
+    EXPECT_TRUE(Main->JvPageControl1->isTabVisible(1));
+    EXPECT_EQ(Main->NavigatorBar->findChildren<QGroupBox *>().size(), 1);
+    EXPECT_EQ(Main->RunSettingBoxes.size(), 1);
+    EXPECT_EQ(GetConfigIni()->ReadInteger("UI", "RunSerialWidth", -1), 200);
+
+    // A second load replaces the panels rather than adding to them.
+    Main->LoadTemplate();
+    EXPECT_EQ(Main->NavigatorBar->findChildren<QGroupBox *>().size(), 1);
 }
