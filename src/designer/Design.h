@@ -34,6 +34,7 @@ class TJvValidateEdit;
 class TPNGButton;
 class TQELVPInspector;
 class TStringList;
+struct TInspectorItem;
 
 // A save callback of the opener: the XML text, the page's DBID and a keep flag (always false here).
 using TDesignSaveEvent = std::function<void(const QString &xml, const QString &dbid, bool keep)>;
@@ -118,6 +119,8 @@ public:
     void ApplyShapePage();
     void PaintFontColorGlyph(unsigned color);
     void PaintBackColorGlyph(unsigned color);
+    // A panel of the status bar (0 and 1).
+    QLabel *StatusPanel(int index) const;
     // The help text of the property shown below the grid.
     void ShowPropertyHelp(const QString &propertyName);
 
@@ -142,7 +145,7 @@ public:
     QTabWidget *ExtDesignedPage = nullptr;
     QGroupBox *GroupBox1 = nullptr;             // data binding
     QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
-                 *RadioButton4 = nullptr, *RadioButton5 = nullptr;
+                 *RadioButton4 = nullptr;
     QLineEdit *EdBindId = nullptr;
     QComboBox *Cb_DictDir = nullptr, *DbConnCombobox = nullptr, *DbTableCombobox = nullptr,
               *CBFieldCombobox = nullptr, *SerialCombobox = nullptr;
@@ -170,6 +173,8 @@ public:
 
     // The page holding a tab's panel: "条码", "直线", "多边型", "图片库", "快递单数据保存选项" ...
     QWidget *ExtPage(const QString &tabCaption) const;
+    // The panel inside that tab (what ShowExtPage takes).
+    QWidget *ExtPanelOf(const QString &tabCaption) const;
     // The caption of the tab shown on the extension panel; empty when the panel is hidden.
     QString VisibleExtPage() const;
 
@@ -193,14 +198,15 @@ private:
     void FillBindGroup(IQELVDesign *design);
     void HideExtPages();
     void ShowExtPage(QWidget *page);
-    void FillBarcodePage(QObject *design);
-    void FillLinePage(QObject *design);
-    void FillShapePage(QObject *design);
+    void FillBarcodePage();
+    void FillLinePage();
+    void FillShapePage();
+    void Inspector1AfterItemCreate(TInspectorItem &item);
     void ClearSelectionState();
     void RefreshTimerTick();
     // Asks before closing when a text differs from the one last loaded or saved; true to close.
     bool QueryClose();
-    void ApplyFontTools(QObject *design);
+    void ApplyFontTools(IQELVDesign *design);
 
     bool FillingPage = false;
     bool FClosed = false;

@@ -135,6 +135,8 @@ QString XmlDocumentText(const QDomDocument &document)
     writer.setAutoFormattingIndent(1);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
         WriteNode(writer, child);
+    // Finishes a childless root, which the writer would otherwise leave without its "/>".
+    writer.writeEndDocument();
     QStringList lines = text.split('\n');
     for (QString &line : lines)
         if (line.endsWith('\r'))
