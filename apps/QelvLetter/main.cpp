@@ -8,6 +8,7 @@
 #include "FirebirdLocalDb.h"
 #include "Main.h"
 #include "MainDbProvider.h"
+#include "MainSettings.h"
 #include "PrintControls.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
     if (OpenDatabases()) {
         // The memory datasets get their rows through the program's own provider.
         InstallMainDbProvider();
+        // Until the main window owns it: the options and the schema steps, once per start.
+        TMainSettings settings;
+        settings.LoadSettings();
         TFrmMain mainWindow;
         mainWindow.showMaximized();
         ArmAutoClose(&mainWindow);

@@ -135,7 +135,7 @@ QString XmlDocumentText(const QDomDocument &document)
     writer.setAutoFormattingIndent(1);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
         WriteNode(writer, child);
-    // An empty element last in the document is only closed ("/>") when the writer ends it.
+    // Finishes a childless root, which the writer would otherwise leave without its "/>".
     writer.writeEndDocument();
     QStringList lines = text.split('\n');
     for (QString &line : lines)

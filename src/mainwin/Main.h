@@ -111,7 +111,9 @@ public:
     void SaveDesignAttributes(const QString &xml, const QString &innerId);
     void AToolBarButton6Click();
     bool BatchFontMode = false;               // set by the default-font command around the launch
-    bool ReloadTemplateFlag = false;          // the 100 ms timer reloads the template when set
+    bool ReloadTemplateFlag = false;          // set when the designer has closed
+    // Run by the 100 ms timer: reloads the selected template once the designer has closed.
+    void ReloadAfterDesigner();
 
     // Import and export.
     void N6Click();

@@ -12,6 +12,7 @@
 #include "PZipCodeEdit.h"
 #include "PrintControls.h"
 #include "SettingsXml.h"
+#include "StoredValues.h"
 #include "TemplateTwoPassLoad.h"
 #include "WaitFrmUtils.h"
 
@@ -29,19 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The stored-value column of a store flag.
-// TODO(merge): the stored-value columns' StoreFlagToColumn replaces this copy
-int ColumnOfStoreFlag(int flag)
-{
-    if (flag > 1000)
-        return flag - 1000;
-    if (flag >= 101 && flag <= 106)
-        return flag - 85;
-    if (flag == 107)
-        return 0;
-    return flag;
-}
 
 // TODO(merge): the settings centre's automatic sorting codes (setting E)
 bool AutoSortingCodes()
@@ -120,7 +108,7 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
         if (auto *edit = qobject_cast<TQELVEdit *>(field)) {
             const int flag = edit->DbStoreFlag;
             if (flag > 0) {
-                const int column = ColumnOfStoreFlag(flag);
+                const int column = StoreFlagToColumn(flag);
                 edit->SetDropButtonVisible((flag >= 1 && flag <= 36) || (column >= 16 && column <= 20));
             }
         } else if (qobject_cast<TQelvAreaEdit *>(field)) {
@@ -453,7 +441,7 @@ void TFrmMain::WireControl(QWidget *control)
     }
     // 11
     if (edit) {
-        const int column = ColumnOfStoreFlag(edit->DbStoreFlag);
+        const int column = StoreFlagToColumn(edit->DbStoreFlag);
         if ((column >= 90 && column <= 99) || (column >= 110 && column <= 119))
             edit->SetDisplayFormat(dfInteger);
         else if ((column >= 100 && column <= 109) || (column >= 120 && column <= 129))

@@ -52,13 +52,13 @@ protected:
         OpenMainDatabase("db\\QELV_DATA3.FDB");
         for (const auto &[id, name, order] : {std::tuple{11, "顺丰", 3}, {22, "圆通", 1}, {33, "申通", 2}})
             ASSERT_TRUE(ExecSqlCommit("insert into PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) "
-                                      "values (?, 900, ?, ?)",
-                                      {id, QString::fromUtf8(name), order}))
+                                      "values (?, ?, ?, ?)",
+                                      {id, 900 + id, QString::fromUtf8(name), order}))
                 << LastSqlError.toStdString();
     }
     void TearDown() override { CloseMainDatabase(); }
 
-    const QString Sql = "select ID, CONFIG_CVALUE from PP_CONFIG where CONFIGID = 900 order by CONFIG_IVALUE";
+    const QString Sql = "select ID, CONFIG_CVALUE from PP_CONFIG where CONFIGID between 911 and 933 order by CONFIG_IVALUE";
     TTempProgramFolder Folder{true};
 };
 } // namespace

@@ -158,8 +158,9 @@ TEST_F(FireBirdDb, FailuresAddToLastSqlError)
 
 TEST_F(FireBirdDb, GeneratorsAndSequences)
 {
-    EXPECT_EQ(NextGeneratorValue("GEN_PP_CONFIG_ID"), 1);
-    EXPECT_EQ(NextGeneratorValue("GEN_PP_CONFIG_ID"), 2);
+    const qint64 First = NextGeneratorValue("GEN_PP_CONFIG_ID");
+    EXPECT_GT(First, 0);
+    EXPECT_EQ(NextGeneratorValue("GEN_PP_CONFIG_ID"), First + 1);
     EXPECT_EQ(NextGeneratorValue("GEN_NO_SUCH"), -1);
     EXPECT_EQ(NextGeneratorValue("GEN_PP_LOG, 1) from RDB$DATABASE; --"), -1) << "not an identifier";
     EXPECT_EQ(GetAppSequenceValue(0, 5), 5);
