@@ -174,8 +174,10 @@ QString TooLargeTemplateMessage(qsizetype length)
 
 TRPItem *TFrmMain::NodeData(QTreeWidgetItem *node)
 {
-    auto *libraryNode = dynamic_cast<TLibraryNode *>(node);
-    return libraryNode ? &libraryNode->Data : nullptr;
+    if (auto *libraryNode = dynamic_cast<TLibraryNode *>(node))
+        return &libraryNode->Data;
+    // A plain node may carry the address of a record its maker keeps, under Qt::UserRole.
+    return node ? reinterpret_cast<TRPItem *>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
 QTreeWidgetItem *TFrmMain::SelectedNode() const

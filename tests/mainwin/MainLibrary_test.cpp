@@ -1,4 +1,4 @@
-#include "MainFixture.h"
+#include "MainLibraryFixture.h"
 
 #include "CodePage.h"
 #include "EditPanels.h"
@@ -14,7 +14,7 @@
 
 #include "FrmNew.h"
 
-void MainFixture::NewTemplate(const QString &name, const QString &width, const QString &height, const QString &picture,
+void MainLibraryFixture::NewTemplate(const QString &name, const QString &width, const QString &height, const QString &picture,
                               bool shrink)
 {
     Dialogs = [=](QDialog *dialog) {
@@ -44,7 +44,7 @@ QString IsqlValue(const QString &out, const QString &name)
 
 } // namespace
 
-using MainLibrary = MainFixture;
+using MainLibrary = MainLibraryFixture;
 
 TEST_F(MainLibrary, NewCategoryThenTemplateStoresThreeRowsAndLoadsIt)
 {

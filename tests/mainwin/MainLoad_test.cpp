@@ -1,4 +1,4 @@
-#include "MainFixture.h"
+#include "MainLibraryFixture.h"
 
 #include "Base64.h"
 #include "EditPanels.h"
@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-QString MainFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
+QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
 {
     NewCategory("加载");
     Tree()->setCurrentItem(Tree()->topLevelItem(0));
@@ -87,7 +87,7 @@ QToolButton *SideButtonOf(QWidget *field)
 
 } // namespace
 
-using MainLoad = MainFixture;
+using MainLoad = MainLibraryFixture;
 
 TEST_F(MainLoad, TwoPassesGiveDistinctControlsLinksAndSkipUnknownClasses)
 {

@@ -1,4 +1,4 @@
-#include "MainFixture.h"
+#include "MainLibraryFixture.h"
 
 #include "Base64.h"
 #include "Design.h"
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-class MainStorageDesigner : public MainFixture {
+class MainStorageDesigner : public MainLibraryFixture {
 protected:
     QString MakeTemplate()
     {

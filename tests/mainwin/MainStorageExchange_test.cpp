@@ -1,4 +1,4 @@
-#include "MainFixture.h"
+#include "MainLibraryFixture.h"
 
 #include "Base64.h"
 #include "EditPanels.h"
@@ -54,7 +54,7 @@ void PutWord(QByteArray &record, int offset, quint32 value)
 
 } // namespace
 
-class MainStorageExchange : public MainFixture {
+class MainStorageExchange : public MainLibraryFixture {
 protected:
     QString MakeTemplate(const QString &name)
     {

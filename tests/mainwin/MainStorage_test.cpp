@@ -1,4 +1,4 @@
-#include "MainFixture.h"
+#include "MainLibraryFixture.h"
 
 #include "Base64.h"
 #include "EditPanels.h"
@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-class MainStorage : public MainFixture {
+class MainStorage : public MainLibraryFixture {
 protected:
     QString MakeTemplate()
     {

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class MainFixture : public ::testing::Test {
+class MainLibraryFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
