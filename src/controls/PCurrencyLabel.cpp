@@ -205,8 +205,8 @@ void TPCostomCurrencyLabel::RegisterPublished()
                          [](C *c, double v) { c->SetMomey(qint64(std::llround(v * 10000.0))); }),
         BoolProperty<C>("BoNum", [](const C *c) { return c->BoNum; }, [](C *c, bool v) { c->BoNum = v; }),
         BoolProperty<C>("ShowMoneyFlag", [](const C *c) { return c->ShowMoneyFlag; }, [](C *c, bool v) { c->ShowMoneyFlag = v; }),
-        EnumProperty<C>("MoneyFlagType", signs, [](const C *c) { return c->MoneyFlagType; },
-                        [](C *c, int v) { c->MoneyFlagType = v; c->BuildCaption(); }),
+        WithEnumType(EnumProperty<C>("MoneyFlagType", signs, [](const C *c) { return c->MoneyFlagType; },
+                        [](C *c, int v) { c->MoneyFlagType = v; c->BuildCaption(); }), "TQELVCurrencyMoneyFlagType", "PCurrencyLabel"),
         BoolProperty<C>("ShowKFlag", [](const C *c) { return c->ShowKFlag; }, [](C *c, bool v) { c->ShowKFlag = v; }),
         BoolProperty<C>("ShowDigits", [](const C *c) { return c->ShowDigits; }, [](C *c, bool v) { c->ShowDigits = v; }),
         BoolProperty<C>("ForceShowEndText", [](const C *c) { return c->ForceShowEndText; },
@@ -281,11 +281,11 @@ void TPCurrencyLabelDesigned::RegisterPublished()
          << BoolProperty<D>("ShowKFlag", [](const D *d) { return d->Label()->ShowKFlag; },
                             [](D *d, bool v) { d->Label()->ShowKFlag = v; d->Label()->ShowDigits = v; })
          << boolRow("ShowDigits", &TPCostomCurrencyLabel::ShowDigits, nullptr)
-         << EnumProperty<D>("MoneyFlagType", {"CMFT_CN", "CMFT_US", "CMFT_UR", "CMFT_EN"},
+         << WithEnumType(EnumProperty<D>("MoneyFlagType", {"CMFT_CN", "CMFT_US", "CMFT_UR", "CMFT_EN"},
                             [](const D *d) { return d->Label()->MoneyFlagType; },
-                            [](D *d, int v) { d->Label()->MoneyFlagType = v; d->Label()->BuildCaption(); })
-         << EnumProperty<D>("QELVCurrencyEditLink", {"CLNone", "CLOne"},
-                            [](const D *d) { return int(d->Label()->Link() ? TQELVCurrencyEditLink::CLOne : TQELVCurrencyEditLink::CLNone); }, [](D *, int) {})
+                            [](D *d, int v) { d->Label()->MoneyFlagType = v; d->Label()->BuildCaption(); }), "TQELVCurrencyMoneyFlagType", "PCurrencyLabel")
+         << WithEnumType(EnumProperty<D>("QELVCurrencyEditLink", {"CLNone", "CLOne"},
+                            [](const D *d) { return int(d->Label()->Link() ? TQELVCurrencyEditLink::CLOne : TQELVCurrencyEditLink::CLNone); }, [](D *, int) {}), "TQELVCurrencyEditLink", "PCurrencyLabel")
          << CharProperty<D>("DateLinkId", [](const D *d) { return d->Label()->Link() ? d->Label()->Link()->ID() : QString(); },
                             [](D *d, const QString &v) { d->Label()->LinkToEdit(v); })
          << boolRow("ForceShowEndText", &TPCostomCurrencyLabel::ForceShowEndText, rebuilt)

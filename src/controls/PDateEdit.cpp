@@ -511,10 +511,10 @@ void TPDateEditDesigned::RegisterPublished()
                             [](D *d, const QString &v) { d->Control()->AppendMonth = v; })
          << CharProperty<D>("AppendDay", [](const D *d) { return d->Control()->AppendDay; },
                             [](D *d, const QString &v) { d->Control()->AppendDay = v; })
-         << EnumProperty<D>("QELVDateStyle", DateStyleNames, [](const D *d) { return d->Control()->DateStyle(); },
-                            [](D *d, int v) { d->Control()->SetDateStyle(TQELVDS(qBound(0, v, 4))); })
-         << EnumProperty<D>("QELVDateEditLink", {"DENone", "DEOne"}, [](const D *d) { return d->Control()->Link() ? DEOne : DENone; },
-                            [](D *, int) {})
+         << WithEnumType(EnumProperty<D>("QELVDateStyle", DateStyleNames, [](const D *d) { return d->Control()->DateStyle(); },
+                            [](D *d, int v) { d->Control()->SetDateStyle(TQELVDS(qBound(0, v, 4))); }), "TQELVDS", "PDateEdit")
+         << WithEnumType(EnumProperty<D>("QELVDateEditLink", {"DENone", "DEOne"}, [](const D *d) { return d->Control()->Link() ? DEOne : DENone; },
+                            [](D *, int) {}), "TQELVDELink", "PDateEdit")
          << ControlNamePublished<D>() << ControlIdPublished<D>()
          << CharProperty<D>("DateLinkId", [](const D *d) { return d->Control()->Link() ? d->Control()->Link()->ID() : QString(); },
                             [](D *d, const QString &v) { d->SetDateLinkId(v); })

@@ -244,8 +244,8 @@ void TPEditDesigned::RegisterPublished()
          << FontExtStylePublished<D>()
          << CharProperty<D>("Expr", [](const D *d) { return d->Expr; }, [](D *d, const QString &v) { d->Expr = v; })
          << ControlNamePublished<D>() << ControlIdPublished<D>() << FontColorPublished<D>()
-         << EnumProperty<D>("QELVEditLink", {"CLNone", "CLOne"},
-                            [](const D *d) { return d->Control()->Link ? CLOne : CLNone; }, [](D *, int) {})
+         << WithEnumType(EnumProperty<D>("QELVEditLink", {"CLNone", "CLOne"},
+                            [](const D *d) { return d->Control()->Link ? CLOne : CLNone; }, [](D *, int) {}), "TQELVEditLink", "PEdit")
          << CharProperty<D>("DateLinkId", [](const D *d) { return d->GetDateLinkId(); },
                             [](D *d, const QString &v) { d->SetDateLinkId(v); })
          << NumProperty<D>("MaxCharLen", [](const D *d) { return d->Control()->MaxLength(); },
@@ -288,7 +288,7 @@ void TPAreaEditDesigned::RegisterPublished()
                         [](D *d, bool v) { d->AreaControl()->ShowParaName = v; }),
         BoolProperty<D>("ShowTown", [](const D *d) { return d->AreaControl()->ShowTown; },
                         [](D *d, bool v) { d->AreaControl()->ShowTown = v; }),
-        EnumProperty<D>("LetterId", {"LI_Common", "LI_ZT"}, [](const D *d) { return d->AreaControl()->LetterId; },
-                        [](D *d, int v) { d->AreaControl()->LetterId = v == 1 ? LI_ZT : LI_Common; }),
+        WithEnumType(EnumProperty<D>("LetterId", {"LI_Common", "LI_ZT"}, [](const D *d) { return d->AreaControl()->LetterId; },
+                        [](D *d, int v) { d->AreaControl()->LetterId = v == 1 ? LI_ZT : LI_Common; }), "TQELVLETTERID", "PEdit"),
     });
 }

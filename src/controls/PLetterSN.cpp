@@ -158,8 +158,8 @@ void TPCostomLetterSN::RegisterPublished()
         NumProperty<C>("SNLength", [](const C *c) { return c->SNLength; }, [](C *c, qint64 v) { c->SNLength = int(v); }),
         BoolProperty<C>("BoAbc", [](const C *c) { return c->BoAbc(); }, [](C *c, bool v) { c->SetBoAbc(v); }),
         PaperIndexPublished<C>(),
-        EnumProperty<C>("LetterSNType", {QStringLiteral("LSTStd")}, [](const C *c) { return int(c->LetterSNType()); },
-                        [](C *c, int v) { c->SetLetterSNType(TLetterSNType(v)); }),
+        WithEnumType(EnumProperty<C>("LetterSNType", {QStringLiteral("LSTStd")}, [](const C *c) { return int(c->LetterSNType()); },
+                        [](C *c, int v) { c->SetLetterSNType(TLetterSNType(v)); }), "TLetterSNType", "PLetterSN"),
     });
 }
 
@@ -184,9 +184,9 @@ void TPLetterSNDesigned::RegisterPublished()
                             [](D *d, bool v) { d->Control()->AutoEmpty = v; })
          << BoolProperty<D>("BoAbc", [](const D *d) { return d->Control()->BoAbc(); },
                             [](D *d, bool v) { d->Control()->SetBoAbc(v); })
-         << EnumProperty<D>("LetterSNType", {QStringLiteral("LSTStd")},
+         << WithEnumType(EnumProperty<D>("LetterSNType", {QStringLiteral("LSTStd")},
                             [](const D *d) { return int(d->Control()->LetterSNType()); },
-                            [](D *d, int v) { d->Control()->SetLetterSNType(TLetterSNType(v)); })
+                            [](D *d, int v) { d->Control()->SetLetterSNType(TLetterSNType(v)); }), "TLetterSNType", "PLetterSN")
          << NumProperty<D>("DbStoreFlag", [](const D *d) { return d->DbStoreFlag; },
                            [](D *d, qint64 v) { d->DbStoreFlag = int(v); });
     RegisterPublishedProperties(&staticMetaObject, rows);

@@ -55,7 +55,7 @@ template <class G>
 TPublishedProperty Inherited(const char *name, TPropertyKind kind, G value, QStringList names = {})
 {
     return {QString::fromLatin1(name), kind, names, [value](const QObject *) { return QVariant(value); },
-            [](QObject *, const QVariant &) {}};
+            [](QObject *, const QVariant &) {}, {}, {}};
 }
 
 const bool PageRegistered = [] {

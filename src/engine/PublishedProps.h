@@ -28,7 +28,19 @@ struct TPublishedProperty {
     QStringList EnumNames;   // ENUM: the value names by ordinal ("False", "True" for a Boolean)
     std::function<QVariant(const QObject *)> Get;
     std::function<void(QObject *, const QVariant &)> Set;
+    // ENUM: the enumeration type and the unit declaring it, by which the inspector knows its caption
+    // and link types; empty for the others.
+    QString EnumTypeName;
+    QString UnitName;
 };
+
+// The descriptor with its enumeration type and unit named.
+inline TPublishedProperty WithEnumType(TPublishedProperty property, const QString &typeName, const QString &unitName)
+{
+    property.EnumTypeName = typeName;
+    property.UnitName = unitName;
+    return property;
+}
 
 // The class's own published properties (nothing inherited), replacing any earlier table.
 void RegisterPublishedProperties(const QMetaObject *meta, QList<TPublishedProperty> properties);
@@ -57,7 +69,7 @@ TPublishedProperty CharProperty(const QString &name, G get, S set)
 {
     return {name, pkChar, {},
             [get](const QObject *o) { return QVariant(QString(get(static_cast<const C *>(o)))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toString()); }};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toString()); }, {}, {}};
 }
 
 template <class C, class G, class S>
@@ -65,7 +77,7 @@ TPublishedProperty NumProperty(const QString &name, G get, S set)
 {
     return {name, pkNum, {},
             [get](const QObject *o) { return QVariant(qint64(get(static_cast<const C *>(o)))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toLongLong()); }};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toLongLong()); }, {}, {}};
 }
 
 template <class C, class G, class S>
@@ -73,7 +85,7 @@ TPublishedProperty FloatProperty(const QString &name, G get, S set)
 {
     return {name, pkFloat, {},
             [get](const QObject *o) { return QVariant(double(get(static_cast<const C *>(o)))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toDouble()); }};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toDouble()); }, {}, {}};
 }
 
 template <class C, class G, class S>
@@ -81,7 +93,7 @@ TPublishedProperty EnumProperty(const QString &name, const QStringList &valueNam
 {
     return {name, pkEnum, valueNames,
             [get](const QObject *o) { return QVariant(int(get(static_cast<const C *>(o)))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toInt()); }};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toInt()); }, {}, {}};
 }
 
 template <class C, class G, class S>
@@ -89,5 +101,5 @@ TPublishedProperty BoolProperty(const QString &name, G get, S set)
 {
     return {name, pkEnum, {QStringLiteral("False"), QStringLiteral("True")},
             [get](const QObject *o) { return QVariant(int(bool(get(static_cast<const C *>(o))))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toInt() != 0); }};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toInt() != 0); }, {}, {}};
 }

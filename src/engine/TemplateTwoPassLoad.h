@@ -5,40 +5,60 @@
 #include "QELVInterface.h"
 #include "TemplateXml.h"
 
+#include <QDomNamedNodeMap>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Makes a control of the named class on the given panel; nullptr for a class it does not know.
 using TCreateControlByClass = std::function<QWidget *(const QString &className, QWidget *panel)>;
+// Runs on the new page before its own properties are applied (the designer wires its surface).
+using TPreparePage = std::function<void(TEditPanels *page)>;
 
-// 1. the page from the first child of the root (TYPE exactly "CLASS"); 2. each control element
-// (TYPE "CLASS", a name other than the page's) makes its control, renamed name + "_" + a new unique
-// id, which takes only its ControlId; 3. each such control, found again by its ControlId, takes all
-// its other properties, so properties naming other controls find them. Raises EXmlError for an
-// ill-formed text; nullptr when the first child is no page element.
+// The element's TYPE attribute, the attribute's name and value compared upper-cased.
+inline bool IsClassElement(const QDomElement &element)
+{
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (attribute.name().toUpper() == QLatin1String("TYPE"))
+            return attribute.value().toUpper() == QLatin1String("CLASS");
+    }
+    return false;
+}
+
+// 1. the page from the first child of the root (a CLASS element); 2. each control element (CLASS,
+// a name other than the page's) makes its control, renamed name + "_" + a new unique id, which
+// takes only its ControlId; 3. each element then gives all its other properties to the control it
+// made, so properties naming other controls find them. Elements that made no control are skipped;
+// a repeated or blank ControlId cannot mix two elements up. Raises EXmlError for an ill-formed
+// text; nullptr when the first child is no page element.
 inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, QScrollArea *host,
-                                                            const TCreateControlByClass &create)
+                                                            const TCreateControlByClass &create,
+                                                            const TPreparePage &prepare = {})
 {
     const TQELVXMLDocument document = NewXmlDocumentFromText(xml);
     const QDomElement pageElement = document.documentElement().firstChildElement();
-    if (pageElement.isNull() || pageElement.attribute(QStringLiteral("TYPE")) != QLatin1String("CLASS"))
+    if (pageElement.isNull() || !IsClassElement(pageElement))
         return nullptr;
     auto page = std::make_unique<TEditPanels>(0, host);
+    if (prepare)
+        prepare(page.get());
     LoadTemplateProps(pageElement, page.get(), true);
 
-    QList<QDomElement> controlElements;
-    for (const QDomElement &child : ChildElements(pageElement))
-        if (child.attribute(QStringLiteral("TYPE")) == QLatin1String("CLASS") && child.tagName() != pageElement.tagName())
-            controlElements.append(child);
-    for (const QDomElement &child : controlElements) {
+    QList<std::pair<QDomElement, QPointer<QWidget>>> made;
+    for (const QDomElement &child : ChildElements(pageElement)) {
+        if (child.tagName() == pageElement.tagName() || !IsClassElement(child))
+            continue;
         QWidget *control = create(child.tagName(), page->DesignPanel);
         if (!control)
             continue;
         control->setObjectName(control->objectName() + QLatin1Char('_') + NewUniqueId());
         LoadStringPropsFromXml(child, DesignInstanceOf(control));
+        made.append({child, control});
     }
-    for (const QDomElement &child : controlElements)
-        if (QWidget *control = FindControlById(ReadElementControlId(child)))
-            LoadTemplateProps(child, DesignInstanceOf(control), false);
+    for (const auto &[element, control] : made)
+        if (control)
+            LoadTemplateProps(element, DesignInstanceOf(control), false);
     return page;
 }

@@ -126,6 +126,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
     connect(T3, &QTimer::timeout, this, [this] { T3T(T3); });
     ConnectWebLinks();
+    InitTemplateLibrary();
     // Tab among the printable controls is handled application-wide.
     qApp->installEventFilter(this);
 }

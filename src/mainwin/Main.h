@@ -5,7 +5,10 @@
 #include "QELVInterface.h"
 #include "StringList.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +16,13 @@
 #include <stdexcept>
 
 class QAction;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+class TFireBirdQuery;
+struct TRPItem;
 class QCheckBox;
 class QLabel;
 class QLockFile;
@@ -163,18 +173,10 @@ public:
     // Filled by later work
     void cySpeedButton3Click(QObject *sender) override;
     void cySpeedButton6Click(QObject *sender) override;
-    void BuildTemplateTree();
-    static TRPItem *NodeData(QTreeWidgetItem *node);
-    void LoadTemplate();
-    void ImportUpdateTemplates();
-    bool SaveTemplateData(const QString &text, const QString &innerId);
     void FillRegionTable();
     void FillSurnameTable();
     void LoadAreaFile(const QString &fileName);
     virtual void ParseAddressText(const QString &text);
-    void AToolBarButton6Click();
-    void SelectSearchedTemplate(int recordId);
-    void MoveTemplateToCategory(const QString &categoryInnerId);
     void PNGButton1Click();
     void PNGButton2Click();
     void PNGButton39Click();
@@ -183,7 +185,6 @@ public:
     void PNGButton23Click();
     void PNGButton30Click();
     void N5Click();
-    void N6Click();
     void PNGButton17Click();
     void PNGButton33Click();
     void PNGButton34Click();
@@ -207,6 +208,83 @@ public:
     // The page list owns the pages; CurrentPage is the page of the loaded template (nullptr before).
     TEditpanelsList PageList;
     TEditPanels *CurrentPage = nullptr;
+
+    // Connects the library tree's events, its drawing and the pieces of the left column the
+    // layout has not made. Called once after the layout.
+    void InitTemplateLibrary();
+
+    // The library tree. Each node holds one TRPItem, freed with the node.
+    static TRPItem *NodeData(QTreeWidgetItem *node);
+    QTreeWidgetItem *SelectedNode() const;
+    void BuildTemplateTree();
+    void OpenLibraryQueries();
+    void AddTreeChildren(QTreeWidgetItem *node);
+    void SetNodeImages(QTreeWidgetItem *node, int kind);
+    void BuildRecentList();
+    void NewCategory();
+    void CreateTemplate();
+    void RenameNode();
+    void DeleteNode();
+    void MoveTemplate(int step);
+    void MoveTemplateToCategory(const QString &categoryInnerId);
+    void PNGButton49Click();
+    void N45Click();
+    void N41Click();                          // "批量压缩模板": reads, changes nothing
+    void N17Click() {}                        // "超精简": nothing
+    void QelvDocTreeViewClick();
+    void QelvDocTreeViewDblClick();
+    // Places or hides TreeEdit for the tree position under the mouse (viewport coordinates).
+    void PlaceTreeEdit(const QPoint &position);
+    TFireBirdQuery *LibraryCategoryQuery = nullptr;
+    TFireBirdQuery *LibraryTemplateQuery = nullptr;
+    // Row numbers of the two cached queries by trimmed ParaID, in query order.
+    QHash<QString, QList<int>> LibraryCategoryRows;
+    QHash<QString, QList<int>> LibraryTemplateRows;
+
+    // Loading a template into the page.
+    void LoadTemplate();
+    TEditPanels *BuildEditPanel(const QString &xml);
+    void SetExprEnabled(bool enabled);
+    void RotateAllControls(bool on);
+    void SelectSearchedTemplate(int recordId);
+    bool UserPrintSetting = false;
+    int PrintXCount = 1, PrintXWidth = 10, PrintYCount = 1, PrintYWidth = 10;
+    QString ExprText;
+    bool ExprEnabled = false;
+    QList<QScrollArea *> RunSettingBoxes;
+    // Handlers the wiring attaches; each does nothing until its own work is built.
+    void DataSelectionHandler(QObject *control);
+    void CellButtonClick(QObject *button);
+    void RegionPicked(QObject *control);
+    void RecogniseArea(QObject *control);
+    void FreightButtonClick(QObject *button);
+    void InstallExprHandlers();
+    void SetupExcelRows();
+    bool ExcelRowsBound() const;
+    QWidget *NewAddrBtn(QWidget *parent);
+    // Parts of LoadTemplate: the settings XML applied to the page, one control's wiring, and a
+    // side button right of a text field.
+    void ApplyLoadedSettings();
+    void WireControl(QWidget *control);
+    QWidget *PlaceSideButton(QWidget *field, const QString &hint);
+
+    // Storage and the designer hand-off.
+    bool SaveTemplateData(const QString &text, const QString &innerId);
+    bool SaveCustomData(const QString &text, const QString &innerId);
+    void SaveDesignXml(const QString &xml, const QString &innerId, bool keep);
+    void SaveDesignAttributes(const QString &xml, const QString &innerId);
+    void AToolBarButton6Click();
+    bool BatchFontMode = false;               // set by the default-font command around the launch
+    bool ReloadTemplateFlag = false;          // set when the designer has closed
+    // Run by the 100 ms timer: reloads the selected template once the designer has closed.
+    void ReloadAfterDesigner();
+
+    // Import and export.
+    void N6Click();
+    void ImportUpdateTemplates();
+
+    // The information label of the library column.
+    QLabel *DocInfo = nullptr;
 
     // --- Print routine, history and last job ---
 

@@ -66,6 +66,11 @@ void TFrmMain::Timer1Timer(QObject *)
         } catch (...) {
         }
     }
+    try {
+        ReloadAfterDesigner();
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
     if (!OffsetsChanged)
         return;
     try {

@@ -1,0 +1,219 @@
+#pragma once
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class IQELVElment;
+class IQELVDesign;
+class TEditPanels;
+class TJvDesignScrollBox;
+class TJvValidateEdit;
+class TPNGButton;
+class TQELVPInspector;
+class TStringList;
+struct TInspectorItem;
+
+// A save callback of the opener: the XML text, the page's DBID and a keep flag (always false here).
+using TDesignSaveEvent = std::function<void(const QString &xml, const QString &dbid, bool keep)>;
+
+// One designer at a time: the page it edits, the control it last selected (nullptr when none) and
+// the opener's loading flag (set while the main window prepares the designer).
+extern TEditPanels *CurrentDesignPage;
+extern IQELVElment *SelectedElement;
+extern bool DesignerLoading;
+// The palette's waiting class; the one string the design surface's add request takes.
+QString &PendingAddClass();
+
+// The template designer: edits one template's controls over its background picture and hands the
+// template XML and the settings XML back through two callbacks.
+class TFrmDesign : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmDesign(QWidget *owner = nullptr);
+    ~TFrmDesign() override;
+
+    // ---- Filled by the opener before the window is shown; read by BuildSettingsXml.
+    TJvValidateEdit *XEdit1 = nullptr;         // real width, mm
+    TJvValidateEdit *XEdit2 = nullptr;         // real height, mm
+    TJvValidateEdit *XEdit3 = nullptr;         // horizontal print offset
+    TJvValidateEdit *XEdit4 = nullptr;         // vertical print offset
+    QRadioButton *OffSetRd1 = nullptr;         // offsets in pixels
+    QRadioButton *OffSetRd2 = nullptr;         // offsets in millimetres
+    QComboBox *CB_ModelTypeList = nullptr;     // document type; holds no items
+    bool BoUserPrintSetting = false;
+    qint32 PrintXCount = 1;
+    qint32 PrintXWidth = 10;
+    qint32 PrintYCount = 1;
+    qint32 PrintYWidth = 10;
+    QString ExprStr;                           // plain formula text
+    bool BoExprStr = false;
+    QString Combine_CB_1, Combine_CB_2;
+    QString Combine_CA_1, Combine_CA_2, Combine_CA_3, Combine_CA_4, Combine_CA_5;
+    QString Combine_sEdit_1, Combine_sEdit_2, Combine_sEdit_3;
+    QString Combine_CB_Use2, Combine_CB_Use3;
+    double PrintPaperWidth = 0;                // 0: the real width serves
+    double PrintPaperHeight = 0;               // 0: the real height serves
+    QString SavedTemplateXml;
+    QString SavedSettingsXml;
+    TDesignSaveEvent OnSaveTemplateXml;
+    TDesignSaveEvent OnSaveSettingsXml;
+    QPointer<QWidget> SelectedControl;
+
+    // ---- Opening, saving, closing.
+    // Builds the page from the template XML; nullptr for a blank text or one without a page element.
+    // Raises EXmlError for an ill-formed text.
+    TEditPanels *LoadDesign(const QString &xml);
+    // Builds both texts and hands them to the callbacks; a failure shows its message and calls none.
+    void SaveDesign();
+    void SetUseExpr(bool flag) { BoExprStr = flag; }
+    void MarkCurrentPage();
+    // Batch-font mode of the main window (not built yet): does nothing.
+    void RunBatchFont();
+    // Refills Cb_ControlList with the captions of the visible designed controls.
+    void RefreshControlList();
+    // The settings document: qelv.xml of the program folder with the 29 keys and the binding keys.
+    // Raises EXmlError when qelv.xml cannot be read.
+    QString BuildSettingsXml() const;
+    // Refills the data-binding lists (the binding issue fills them; here the lists stay empty).
+    void FillBindSources();
+
+    // ---- Palette.
+    void LayoutPalette();
+    void LoadGoodsCaptions();
+    void GetAddClass(QObject *sender, QString &className);
+    void RefuseDeleteKey(QObject *sender);
+    int PaletteColumns() const { return FPaletteColumns; }
+
+    // ---- Selection and pages.
+    void SelectionChanged(QObject *sender);
+    void PickControlFromList(const QString &caption);
+    void LoadGoodsNameCaptions();
+    void RenameGoodsOption(int tag);
+    void FillStoreOptions();
+    void SetStoreFlagFromOption(int tag);
+    void ApplyBarcodePage();
+    void ApplyLinePage();
+    void ApplyShapePage();
+    void PaintFontColorGlyph(unsigned color);
+    void PaintBackColorGlyph(unsigned color);
+    // A panel of the status bar (0 and 1).
+    QLabel *StatusPanel(int index) const;
+    // The help text of the property shown below the grid.
+    void ShowPropertyHelp(const QString &propertyName);
+
+    // ---- Widgets the other parts and the tests reach.
+    TJvDesignScrollBox *DesignScrollBox = nullptr;
+    TQELVPInspector *Inspector1 = nullptr;
+    QLabel *PropertyHelpLbl = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QComboBox *Cb_ControlList = nullptr;
+    QComboBox *FontComboBox = nullptr;
+    QComboBox *FontSizeCombobox = nullptr;
+    QToolButton *ToolButton13 = nullptr;        // "保存模板"
+    QToolButton *DelBtn = nullptr;
+    QToolButton *FontBoldBtn = nullptr, *FontItalicBtn = nullptr, *FontUnderLineBtn = nullptr,
+                *FontStrikeOutBtn = nullptr, *FontColorBtn = nullptr, *BkColorBtn = nullptr;
+    QToolButton *TextStyleBtn1 = nullptr, *TextStyleBtn2 = nullptr, *TextStyleBtn3 = nullptr;
+    QToolButton *TextStyleExBtn1 = nullptr, *TextStyleExBtn2 = nullptr, *TextStyleExBtn3 = nullptr,
+                *TextStyleExBtn4 = nullptr;
+    QScrollArea *XScrollBox10 = nullptr;        // the palette box
+    QList<TPNGButton *> PaletteButtons;         // in layout order
+    QWidget *Extpanel = nullptr;
+    QTabWidget *ExtDesignedPage = nullptr;
+    QGroupBox *GroupBox1 = nullptr;             // data binding
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr,
+                 *RadioButton4 = nullptr;
+    QLineEdit *EdBindId = nullptr;
+    QComboBox *Cb_DictDir = nullptr, *DbConnCombobox = nullptr, *DbTableCombobox = nullptr,
+              *CBFieldCombobox = nullptr, *SerialCombobox = nullptr;
+    // Barcode page.
+    QList<QRadioButton *> Rg_1DBarCode;
+    QCheckBox *BarcodeChecksumCb = nullptr, *BarcodeNoTextCb = nullptr, *BarcodeAllDataCb = nullptr,
+              *BarcodePartDataCb = nullptr;
+    QSpinBox *BarcodeFromEdit = nullptr, *BarcodeToEdit = nullptr;
+    // Line and shape pages.
+    QList<QRadioButton *> RG_Line1, Rg_Shape1, Rg_Shape2;
+    QList<QToolButton *> LinePenButtons, ShapePenButtons;
+    QSpinBox *LineWidthEdit = nullptr, *ShapeWidthEdit = nullptr;
+    QPushButton *LineColorPanel = nullptr, *ShapeColorPanel = nullptr;
+    // Picture library.
+    QListView *ImageThumbnails = nullptr;
+    QTreeView *ImageFolders = nullptr;
+    QFileSystemModel *ImageFileModel = nullptr;
+    QFileSystemModel *ImageFolderModel = nullptr;
+    QPushButton *OpenImageFolderBtn = nullptr;
+    // Data-saving options: the option of each row of the store table, "无" and the goods page.
+    QList<QRadioButton *> StoreOptions;
+    QRadioButton *LetterAddrNone = nullptr;
+    QList<QPushButton *> GoodsRenameButtons;
+    QList<QRadioButton *> GoodsOptions;         // the hidden goods tab, in its table order
+
+    // The page holding a tab's panel: "条码", "直线", "多边型", "图片库", "快递单数据保存选项" ...
+    QWidget *ExtPage(const QString &tabCaption) const;
+    // The panel inside that tab (what ShowExtPage takes).
+    QWidget *ExtPanelOf(const QString &tabCaption) const;
+    // The caption of the tab shown on the extension panel; empty when the panel is hidden.
+    QString VisibleExtPage() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+
+private:
+    void BuildWindow();
+    void BuildToolBars(QWidget *host);
+    void BuildLeftTabs(QWidget *host);
+    void BuildExtPanel();
+    void BuildBarcodePage(QWidget *page);
+    void BuildLinePage(QWidget *page);
+    void BuildShapePage(QWidget *page);
+    void BuildPictureLibraryPage(QWidget *page);
+    void BuildStorePage(QWidget *page);
+    void BuildGoodsPage(QWidget *page);
+    void BuildBindGroup(QWidget *host);
+    void ShowBindPanel(int kind);
+    void FillBindGroup(IQELVDesign *design);
+    void HideExtPages();
+    void ShowExtPage(QWidget *page);
+    void FillBarcodePage();
+    void FillLinePage();
+    void FillShapePage();
+    void Inspector1AfterItemCreate(TInspectorItem &item);
+    void ClearSelectionState();
+    void RefreshTimerTick();
+    // Asks before closing when a text differs from the one last loaded or saved; true to close.
+    bool QueryClose();
+    void ApplyFontTools(IQELVDesign *design);
+
+    bool FillingPage = false;
+    bool FClosed = false;
+    int FPaletteColumns = 1;
+    QTimer *FRefreshTimer = nullptr;
+    std::unique_ptr<TStringList> FPageStrings;
+    std::unique_ptr<TStringList> FPageStrings2;
+    QStringList FGoodsDefaultCaptions;
+    QString FCaptionText;
+};

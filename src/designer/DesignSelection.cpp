@@ -1,0 +1,343 @@
+// What a selection on the design page shows: the property grid, the tool-bar states, the binding
+// group and the one extension page that suits the control.
+#include "Design.h"
+
+#include "Colors.h"
+#include "DesignedControls.h"
+#include "EditPanels.h"
+#include "FileLog.h"
+#include "PDesignPanel.h"
+#include "PDesignSurface.h"
+#include "PropCaptions.h"
+#include "QELVControlComm.h"
+#include "QELVInterface.h"
+#include "QELVPInspector.h"
+#include "StoredValues.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+constexpr int BalloonMs = 6000;
+
+// The program's balloon, held a little longer on the barcode page.
+void ShowPageBalloon(QWidget *page, const QString &header, const QString &hint)
+{
+    if (!page)
+        return;
+    ShowBalloonHint(page, hint, header);
+    if (TBalloonHint *balloon = BalloonHint())
+        balloon->HideTimer->start(BalloonMs);
+}
+
+struct TNameColorRow {
+    const char *Property;
+    TColor Color;
+    bool RawCaption;    // compared with the name itself, not with its caption
+};
+
+const TNameColorRow NameColorRows[] = {
+    {"TestObj", 0xFF0000, true},
+    {"PAutoSize", 0xFF0000, false},
+    {"BoPrintImage", 0xFF0000, false},
+    {"QELVCurrencyLink", 0xFF0000, false},
+    {"QELVDateStyle", 0xFF0000, false},
+    {"QELVDateEditLink", 0xFF0000, false},
+    {"QELVCurrencyEditLink", 0xFF0000, false},
+    {"QELVEditLink", 0xFF0000, false},
+    {"BoNum", clHighlight, false},
+    {"ShowMoneyFlag", clHighlight, false},
+    {"ShowKFlag", clHighlight, false},
+    {"ShowDigits", clHighlight, false},
+    {"MoneyFlagType", clHighlight, false},
+    {"DbStoreFlag", clActiveCaption, false},
+    {"AutoWrapble", 0x0000FF, false},
+    {"Left", 0xB05924, false},
+    {"Top", 0xB05924, false},
+    {"Height", 0xB05924, false},
+    {"Width", 0xB05924, false},
+};
+
+QPixmap ColorGlyph(const QColor &face, TColor color)
+{
+    // The glyphs' transparent colour would vanish: it is drawn one step off.
+    if (color == TColor(0xFF00FF))
+        color = TColor(0xFE00FF);
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setPen(face);
+    painter.drawRect(2, 1, 11, 9);
+    painter.fillRect(QRect(0, 12, 16, 4), TColorToQColor(color));
+    return glyph;
+}
+
+void SetButtonsEnabled(std::initializer_list<QToolButton *> buttons, bool enabled)
+{
+    for (QToolButton *button : buttons)
+        button->setEnabled(enabled);
+}
+
+void RaiseButtons(std::initializer_list<QToolButton *> buttons)
+{
+    for (QToolButton *button : buttons)
+        button->setChecked(false);
+}
+
+}  // namespace
+
+void TFrmDesign::BuildBindGroup(QWidget *host)
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("数据绑定[提示:不显示绑定的数据]"), host);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *layout = new QVBoxLayout(GroupBox1);
+    RadioButton1 = new QRadioButton(QStringLiteral("绑定字典表中的数据"), GroupBox1);
+    RadioButton2 = new QRadioButton(QStringLiteral("绑定字典表中的分类"), GroupBox1);
+    RadioButton3 = new QRadioButton(QStringLiteral("绑定数据库中的数据(excel、Access...)"), GroupBox1);
+    RadioButton4 = new QRadioButton(QStringLiteral("来源于产品流水号生成器"), GroupBox1);
+    EdBindId = new QLineEdit(GroupBox1);
+    EdBindId->setReadOnly(true);
+    Cb_DictDir = new QComboBox(GroupBox1);
+    DbConnCombobox = new QComboBox(GroupBox1);
+    DbTableCombobox = new QComboBox(GroupBox1);
+    CBFieldCombobox = new QComboBox(GroupBox1);
+    SerialCombobox = new QComboBox(GroupBox1);
+    int tag = 0;
+    for (QRadioButton *radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        radio->setProperty("BindKind", tag++);
+        layout->addWidget(radio);
+    }
+    for (QWidget *input : std::initializer_list<QWidget *>{EdBindId, Cb_DictDir, DbConnCombobox, DbTableCombobox,
+                                                           CBFieldCombobox, SerialCombobox})
+        layout->addWidget(input);
+}
+
+void TFrmDesign::ShowBindPanel(int kind)
+{
+    for (QWidget *input : std::initializer_list<QWidget *>{EdBindId, Cb_DictDir, DbConnCombobox, DbTableCombobox,
+                                                           CBFieldCombobox, SerialCombobox})
+        input->setVisible(false);
+    switch (kind) {
+    case 0: EdBindId->setVisible(true); break;
+    case 1: Cb_DictDir->setVisible(true); break;
+    case 2:
+        DbConnCombobox->setVisible(true);
+        DbTableCombobox->setVisible(true);
+        CBFieldCombobox->setVisible(true);
+        CBFieldCombobox->clear();
+        break;
+    case 3: SerialCombobox->setVisible(true); break;
+    default: break;
+    }
+    QRadioButton *radios[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    const int checked = kind == 4 ? 3 : kind;
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker blocker(radios[i]);
+        radios[i]->setChecked(i == checked);
+    }
+}
+
+void TFrmDesign::FillBindGroup(IQELVDesign *design)
+{
+    const QList<QWidget *> children = GroupBox1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    IQELVDataBind *bind = design ? Supports<IQELVDataBind>(design) : nullptr;
+    if (!bind) {
+        for (QWidget *child : children)
+            child->setVisible(false);
+        GroupBox1->setTitle(QStringLiteral("数据绑定(此控件不支持)\r\n请用鼠标选择一个模版上的组件"));
+        return;
+    }
+    RadioButton4->setEnabled(Supports<IQELVSerialDataBind>(design) != nullptr);
+    for (QWidget *child : {static_cast<QWidget *>(RadioButton1), static_cast<QWidget *>(RadioButton2)})
+        child->setVisible(true);
+    GroupBox1->setTitle(QStringLiteral("数据绑定"));
+    Cb_DictDir->setCurrentIndex(-1);
+    DbConnCombobox->setCurrentIndex(-1);
+    {
+        const QSignalBlocker blocker(EdBindId);
+        EdBindId->clear();
+    }
+    DbTableCombobox->clear();
+    // TODO(merge): the source, table and serial selections of the binding lists.
+    const int type = bind->GetBindType();
+    switch (type) {
+    case 0:
+        ShowBindPanel(0);
+        EdBindId->setText(bind->GetBindField());
+        break;
+    case 1: case 2: case 3: case 4: ShowBindPanel(type); break;
+    default: ShowBindPanel(0); break;
+    }
+}
+
+void TFrmDesign::SelectionChanged(QObject *)
+{
+    // 1. A serial part being edited would be stored here; no serial page is offered.
+    HideExtPages();
+    Inspector1->ClearItems();
+    for (QWidget *child : GroupBox1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->setVisible(false);
+    GroupBox1->setTitle(QStringLiteral("数据绑定,请用鼠标选择一个模版上的组件"));
+    RaiseButtons({TextStyleBtn1, TextStyleBtn2, TextStyleBtn3, TextStyleExBtn1, TextStyleExBtn2, TextStyleExBtn3,
+                  TextStyleExBtn4});
+    SetButtonsEnabled({TextStyleBtn1, TextStyleBtn2, TextStyleBtn3, TextStyleExBtn1, TextStyleExBtn2,
+                       TextStyleExBtn3, TextStyleExBtn4, DelBtn}, false);
+    TextStyleExBtn3->setVisible(false);
+    TextStyleExBtn4->setVisible(false);
+
+    TJvDesignSurface *surface = CurrentDesignPage && CurrentDesignPage->DesignPanel
+                                    ? CurrentDesignPage->DesignPanel->Surface() : nullptr;
+    const TJvDesignObjectArray selection = surface ? surface->GetSelection() : TJvDesignObjectArray();
+    QWidget *control = selection.isEmpty() ? nullptr : qobject_cast<QWidget *>(selection.first());
+    // Nothing selected: the control chosen before stays the tools' target.
+    if (!control || (CurrentDesignPage && control == CurrentDesignPage->DesignPanel))
+        return;
+    SelectedControl = control;
+    IQELVElment *element = Supports<IQELVElment>(AsInterface(control));
+    if (!element)
+        return;
+    try {
+        DelBtn->setEnabled(true);
+        SelectedElement = element;
+        IQELVDesign *design = element->GetDesign();
+        QString caption;
+        design->GetHelpText(caption);
+        Inspector1->ShowObject(design->GetDesignInstance(), caption);
+        StatusPanel(0)->setText(caption + QStringLiteral("[按上方的删除组件按钮删除]"));
+
+        ApplyFontTools(design);
+        FillBindGroup(design);
+
+        if (Supports<IQelv1dBarCodeDesign>(design)) {
+            ShowExtPage(ExtPanelOf(QStringLiteral("条码")));
+            FillBarcodePage();
+        }
+        if (Supports<IQelvLineDesign>(design)) {
+            ShowExtPage(ExtPanelOf(QStringLiteral("直线")));
+            FillLinePage();
+        }
+        if (Supports<IQelvShapeDesign>(design)) {
+            ShowExtPage(ExtPanelOf(QStringLiteral("多边型")));
+            FillShapePage();
+        }
+        if (Supports<IQelvImageDesign>(design))
+            ShowExtPage(ExtPanelOf(QStringLiteral("图片库")));
+        if (Supports<IQELVDBStore>(design)) {
+            ShowExtPage(ExtPanelOf(QStringLiteral("快递单数据保存选项")));
+            FillStoreOptions();
+        }
+        if (Supports<IQelv1dBarCodeDesign>(design)) {
+            ShowExtPage(ExtPanelOf(QStringLiteral("条码")));
+            FillBarcodePage();
+            ShowPageBalloon(ExtPanelOf(QStringLiteral("条码")), QStringLiteral("提示"), QStringLiteral("可选择条码类型"));
+        }
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("TFrmDesign.SelectionChanged: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        LogError(QStringLiteral("TFrmDesign.SelectionChanged: unknown failure"));
+    }
+}
+
+void TFrmDesign::ApplyFontTools(IQELVDesign *design)
+{
+    IQELVTextDesign *text = Supports<IQELVTextDesign>(design);
+    SetButtonsEnabled({FontBoldBtn, FontItalicBtn, FontUnderLineBtn, FontStrikeOutBtn, FontColorBtn}, text != nullptr);
+    if (text) {
+        FontBoldBtn->setChecked(text->GetFontBold());
+        FontItalicBtn->setChecked(text->GetFontItalic());
+        FontUnderLineBtn->setChecked(text->GetFontUnderLine());
+        FontStrikeOutBtn->setChecked(text->GetFontStrikeOut());
+        PaintFontColorGlyph(unsigned(text->GetFontColor()));
+        {
+            const QSignalBlocker fontBlocker(FontComboBox);
+            const QSignalBlocker sizeBlocker(FontSizeCombobox);
+            FontComboBox->setCurrentText(text->GetFontName());
+            FontSizeCombobox->setCurrentText(QString::number(text->GetFontSize()));
+        }
+        const bool styled = text->IsTextDesign();
+        SetButtonsEnabled({TextStyleBtn1, TextStyleBtn2, TextStyleBtn3}, styled);
+        if (styled) {
+            const int style = design->GetTextStyle();
+            (style == 2 ? TextStyleBtn2 : style == 3 ? TextStyleBtn3 : TextStyleBtn1)->setChecked(true);
+        }
+    }
+
+    IQELVBakcGroundColor *background = Supports<IQELVBakcGroundColor>(design);
+    BkColorBtn->setEnabled(background != nullptr);
+    if (background)
+        PaintBackColorGlyph(unsigned(background->GetBakcGroundColor()));
+
+    IQELVFontDesign *font = Supports<IQELVFontDesign>(design);
+    SetButtonsEnabled({TextStyleExBtn1, TextStyleExBtn2, TextStyleExBtn3, TextStyleExBtn4}, font != nullptr);
+    if (font) {
+        switch (font->GetFontExtStyle() / 900) {
+        case 1: TextStyleExBtn2->setChecked(true); break;
+        case 2: TextStyleExBtn3->setChecked(true); break;
+        case 3: TextStyleExBtn4->setChecked(true); break;
+        default: TextStyleExBtn1->setChecked(true); break;
+        }
+    }
+    TextStyleExBtn1->setVisible(true);
+    TextStyleExBtn2->setVisible(true);
+    TextStyleExBtn3->setVisible(false);
+    TextStyleExBtn4->setVisible(false);
+}
+
+void TFrmDesign::PickControlFromList(const QString &caption)
+{
+    QWidget *control = FindControlByCaption(caption);
+    if (!control || !CurrentDesignPage || !CurrentDesignPage->DesignPanel)
+        return;
+    TJvDesignSurface *surface = CurrentDesignPage->DesignPanel->Surface();
+    const TDesignNotifyEvent handler = surface->OnSelectionChange;
+    surface->OnSelectionChange = nullptr;
+    surface->SelectOnly(control);
+    surface->OnSelectionChange = handler;
+    SelectionChanged(surface);
+}
+
+void TFrmDesign::PaintFontColorGlyph(unsigned color)
+{
+    FontColorBtn->setIcon(QIcon(ColorGlyph(Qt::black, TColor(color))));
+}
+
+void TFrmDesign::PaintBackColorGlyph(unsigned color)
+{
+    BkColorBtn->setIcon(QIcon(ColorGlyph(Qt::darkGray, TColor(color))));
+}
+
+void TFrmDesign::Inspector1AfterItemCreate(TInspectorItem &item)
+{
+    item.Hidden = IsHiddenProp(item.Name);
+    if (!item.Hidden && SelectedControl) {
+        item.Hidden = IsClassHiddenProp(QString::fromLatin1(SelectedControl->metaObject()->className()), item.Name);
+        item.AutoUpdate = true;
+    }
+    if (item.Hidden)
+        return;
+    item.DisplayName = GetPropCaption(item.Name);
+    item.ManualSort = true;
+    for (const TNameColorRow &row : NameColorRows) {
+        const QString name = QString::fromLatin1(row.Property);
+        if (item.DisplayName == (row.RawCaption ? name : GetPropCaption(name))) {
+            item.NameColorFlag = true;
+            item.NameColor = TColorToQColor(row.Color);
+            break;
+        }
+    }
+}
+
+void TFrmDesign::ShowPropertyHelp(const QString &propertyName)
+{
+    PropertyHelpLbl->setText(GetPropHelp(propertyName));
+}
