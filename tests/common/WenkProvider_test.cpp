@@ -459,6 +459,7 @@ TEST_F(WenkProvider, ALateAnswerDoesNotEndTheNextWait)
     EXPECT_EQ(Provider.Calls.count("fetch"), 2);   // the late block was fetched and dropped
     EXPECT_EQ(loads, QStringList({"新"}));
     EXPECT_EQ(NameList(data), QString("新"));
+}
 
 TEST(WenkFetchResult, NegativeFieldSizesAreMalformed)
 {
