@@ -1,4 +1,6 @@
 #include "Main.h"
+#include "NumEdit.h"
+#include "XWin32.h"
 #include "MainLibraryNode.h"
 
 #include "Base64.h"
