@@ -3,6 +3,8 @@
 #include "Base64.h"
 #include "EditPanels.h"
 #include "FrmNew.h"
+#include "NumEdit.h"
+#include "XWin32.h"
 #include "PDesignPanel.h"
 #include "PEditDesigned.h"
 #include "QELVXMLDocument.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolBox>
 #include <QToolButton>
 
 QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
@@ -239,19 +242,8 @@ TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
 
 TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
 {
-    // The widgets the layout gives the window.
+    // The layout made the window's widgets; the information label is the library's.
     Main->DocInfo = new QLabel(Main.get());
-    Main->XEdit3 = new QLineEdit(Main.get());
-    Main->XEdit4 = new QLineEdit(Main.get());
-    Main->OffSetRd1 = new QRadioButton(Main.get());
-    Main->OffSetRd2 = new QRadioButton(Main.get());
-    Main->Label1 = new QLabel("?", Main.get());
-    Main->Label2 = new QLabel("?", Main.get());
-    Main->JvPageControl1 = new QTabWidget(Main.get());
-    Main->JvPageControl1->addTab(new QWidget, "1");
-    Main->TabSheet2 = new QWidget;
-    Main->JvPageControl1->addTab(Main->TabSheet2, "2");
-    Main->NavigatorBar = new QWidget(Main.get());
     int offsetChanges = 0;
     QObject::connect(Main->XEdit3, &QLineEdit::textChanged, [&] { ++offsetChanges; });
 
@@ -272,7 +264,7 @@ TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
     EXPECT_TRUE(Main->ExprEnabled);
     EXPECT_EQ(Main->PrintXCount, 3);
     EXPECT_EQ(Main->PrintYWidth, 10);
-    EXPECT_TRUE(Main->JvPageControl1->isTabVisible(1));
+    EXPECT_TRUE(Main->JvPageControl1->isTabVisible(Main->JvPageControl1->indexOf(Main->TabSheet2)));
     EXPECT_EQ(Main->NavigatorBar->findChildren<QGroupBox *>().size(), 1);
     EXPECT_EQ(Main->RunSettingBoxes.size(), 1);
     EXPECT_EQ(GetConfigIni()->ReadInteger("UI", "RunSerialWidth", -1), 200);
