@@ -100,14 +100,19 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
     if (xml.trimmed().isEmpty())
         return nullptr;
     TJvDesignSurface *surface = nullptr;
-    auto prepare = [&](TEditPanels *page) {
+    auto prepare = [&](TEditPanels *page, const QDomElement &root) {
         CurrentDesignPage = page;
         TQELVDesignPanel *panel = page->DesignPanel;
         surface = panel->Surface();
         panel->SetDrawRules(false);
         panel->SetActive(true);
         surface->OnDelete = [this](QObject *sender) { RefuseDeleteKey(sender); };
-        page->Title = XmlGetValue(xml, QStringLiteral("Title"), this);
+        // The settings-style "Title" key of the text, read from the document already parsed.
+        for (const QDomElement &child : ChildElements(root))
+            if (child.tagName().compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) {
+                page->Title = child.attribute(QStringLiteral("VALUE"));
+                break;
+            }
         page->SetOnPanelMouseDown([](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {});
         panel->SetOnGetAddClass([this](QObject *sender, QString &className) { GetAddClass(sender, className); });
         panel->setVisible(true);

@@ -4,6 +4,7 @@
 #include "QELVXMLDocument.h"
 
 #include <QDir>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -235,6 +236,7 @@ TEST_F(Designer, GrabsWithATextFieldAndABarcodeSelected)
     QWidget *barcode = Place("PQelv1dCodeBtn", QPoint(40, 160));
     const QString folder = BuildProgramFolder() + "designer-grabs/";
     QDir().mkpath(folder);
+    Form->findChild<QTabWidget *>("LeftTabs")->setCurrentIndex(1);   // the property grid
     Select(edit);
     EXPECT_TRUE(Form->grab().save(folder + "designer-text-field.png"));
     Select(barcode);
