@@ -10,6 +10,7 @@
 #include "QELVControlComm.h"
 #include "QELVInterface.h"
 #include "QELVPInspector.h"
+#include "QELVXMLDocument.h"
 #include "SettingsXml.h"
 #include "StringList.h"
 #include "TemplateTwoPassLoad.h"
@@ -36,9 +37,11 @@ namespace {
 const char *const RefreshedClasses[] = {"TQelvDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit",
                                         "TQelvCnMoneyEdit", "TQelvLetterSN"};
 
-// The template XML of the current page, or the engine's text for no page.
+// The template XML of the current page; without a page, the start document as it stands.
 QString CurrentTemplateXml(QObject *owner)
 {
+    if (!CurrentDesignPage)
+        return XmlDocumentText(LoadStartDocument());
     return SaveTemplateXml(CurrentDesignPage, owner);
 }
 
@@ -136,7 +139,13 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
         surface->PendingClass.clear();
         return control;
     };
-    std::unique_ptr<TEditPanels> page = LoadTemplateInTwoPasses(xml, DesignScrollBox, create, prepare);
+    std::unique_ptr<TEditPanels> page;
+    try {
+        page = LoadTemplateInTwoPasses(xml, DesignScrollBox, create, prepare);
+    } catch (...) {
+        CurrentDesignPage = nullptr;   // the page went with the failure
+        throw;
+    }
     if (!page) {
         CurrentDesignPage = nullptr;
         return nullptr;

@@ -140,6 +140,18 @@ TEST_F(Designer, UnknownClassesAndBlankTextsLoadNothingElse)
     EXPECT_TRUE(Sink.Requests.empty());
 }
 
+TEST_F(Designer, WithoutAPageSaveHandsOnTheStartDocument)
+{
+    Open("<?xml version=\"1.0\"?><Root><NotAPage VALUE=\"\" TYPE=\"CHAR\"/></Root>");
+    EXPECT_EQ(CurrentDesignPage, nullptr);
+    Form->SaveDesign();
+    ASSERT_EQ(Saved.size(), 2u);
+    EXPECT_EQ(Saved.at(0).Xml, XmlDocumentText(LoadStartDocument()));
+    EXPECT_TRUE(Saved.at(0).Dbid.isEmpty());
+    EXPECT_THROW(Form->LoadDesign("<Root><TEditPanels TYPE=\"CLASS\">"), EXmlError);
+    EXPECT_EQ(CurrentDesignPage, nullptr);
+}
+
 TEST_F(Designer, SaveCallsBothCallbacksInOrderAndCloseAsksOnlyAfterAChange)
 {
     Open();
