@@ -1,6 +1,10 @@
 #include "DesignFixture.h"
 
+#include "StoredValues.h"
+
 #include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -105,10 +109,32 @@ TEST_F(DesignSelection, LineAndBarcodePagesWriteTheirValuesIntoTheControl)
     EXPECT_EQ(code->GetBarCodeSubTextType(), 1);
     Form->BarcodeNoTextCb->click();
     EXPECT_EQ(code->GetBarCodeTextType(), 1);
+    ASSERT_NE(BalloonHint(), nullptr);
+    EXPECT_EQ(BalloonHint()->HintLabel->text(), QStringLiteral("可选择条码类型"));
+    EXPECT_EQ(BalloonHint()->HideTimer->interval(), 6000);
     // Selecting the line again refills its page from the control without writing back.
     Select(line);
     EXPECT_TRUE(Form->RG_Line1.at(3)->isChecked());
     EXPECT_EQ(Form->LineWidthEdit->value(), 10);
+}
+
+TEST_F(DesignSelection, AnOutlinedShapeAfterAFilledOneKeepsItsOutline)
+{
+    Open();
+    Panel()->resize(800, 600);
+    QWidget *filled = Place("PShapeBtn", QPoint(20, 20));
+    QWidget *outlined = Place("PShapeBtn", QPoint(400, 300));
+    auto shapeOf = [](QWidget *control) {
+        return Supports<IQelvShapeDesign>(Supports<IQELVElment>(AsInterface(control))->GetDesign());
+    };
+    Select(filled);
+    Form->Rg_Shape2.at(1)->click();   // "实体"
+    EXPECT_TRUE(shapeOf(filled)->GetFullFill());
+    Select(outlined);
+    EXPECT_TRUE(Form->Rg_Shape2.at(0)->isChecked());
+    Form->ShapeWidthEdit->setValue(4);
+    EXPECT_EQ(shapeOf(outlined)->GetpenWidth(), 4);
+    EXPECT_FALSE(shapeOf(outlined)->GetFullFill());
 }
 
 TEST_F(DesignSelection, PickingFromTheControlListSelectsThatControl)
