@@ -1,8 +1,15 @@
 #include "DesignFixture.h"
 
+#include "Launcher.h"
 #include "StoredValues.h"
 
+#include <QDir>
+#include <QFileSystemModel>
 #include <QGroupBox>
+#include <QImage>
+#include <QListView>
+#include <QPushButton>
+#include <QUrl>
 #include <QLabel>
 #include <QTimer>
 #include <QRadioButton>
@@ -146,4 +153,31 @@ TEST_F(DesignSelection, PickingFromTheControlListSelectsThatControl)
     Form->PickControlFromList(CaptionOf(edit));
     EXPECT_EQ(Form->SelectedControl, edit);
     EXPECT_EQ(Form->Inspector1->InspectedObject(), DesignOf(edit));
+}
+
+TEST_F(DesignSelection, PictureLibraryLoadsTheClickedFileAndOpensItsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder.File("image")));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Folder.File("image/red.jpg"), "JPEG"));
+    ASSERT_TRUE(picture.save(Folder.File("image/skipped.png"), "PNG"));
+    TRecordingLauncher launcher;
+    SetLauncher(&launcher);
+    Open();
+    Panel()->resize(800, 600);
+    QWidget *image = Place("ImageBtn", QPoint(20, 20));
+    Select(image);
+    ASSERT_EQ(Form->VisibleExtPage(), QStringLiteral("图片库"));
+    const QModelIndex root = Form->ImageThumbnails->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->ImageFileModel->rowCount(root) == 1; }, 5000));
+    const QModelIndex file = Form->ImageFileModel->index(0, 0, root);
+    EXPECT_EQ(Form->ImageFileModel->fileName(file), "red.jpg");
+    const QString before = GetPublishedValue(DesignOf(image), "ImageData").toString();
+    emit Form->ImageThumbnails->clicked(file);
+    EXPECT_NE(GetPublishedValue(DesignOf(image), "ImageData").toString(), before);
+
+    Form->OpenImageFolderBtn->click();
+    EXPECT_EQ(launcher.Urls, QStringList{QUrl::fromLocalFile(Folder.File("image")).toString()});
+    SetLauncher(nullptr);
 }
