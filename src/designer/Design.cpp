@@ -50,7 +50,6 @@ QString CurrentTemplateXml(QObject *owner)
 TFrmDesign::TFrmDesign(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("设计器"));
-    FCaptionText = windowTitle();
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     BuildWindow();
 
