@@ -1,6 +1,8 @@
 #include "../AutoClose.h"
+#include "../UnattendedSink.h"
 #include "FileLog.h"
 #include "FrmUlmoMain.h"
+#include "IBDatabase.h"
 
 #include <QApplication>
 
@@ -8,6 +10,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ulmo"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(UlmoApplicationTitle));
+    InstallUnattendedSinkIfAsked();
     int code = 0;
     {
         TFrmUlmoMain mainWindow;
@@ -15,6 +19,7 @@ int main(int argc, char **argv)
         ArmAutoClose(&mainWindow);
         code = app.exec();
     }
+    ShutdownFirebird();
     StopLogWriter();
     return code;
 }

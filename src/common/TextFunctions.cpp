@@ -40,6 +40,14 @@ bool IsPrintableAscii(const QString &text)
     return true;
 }
 
+bool AllCharsIn(const QString &text, const QString &set)
+{
+    for (QChar c : text)
+        if (!set.contains(c))
+            return false;
+    return true;
+}
+
 void ReplaceCharsInRange(const QString &text, int low, int high, QString &result, const QString &replacement)
 {
     for (QChar c : text) {

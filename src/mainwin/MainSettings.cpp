@@ -215,8 +215,11 @@ bool TMainSettings::UpgradeSchema()
 bool TMainSettings::MarkerDone(int configId)
 {
     TFireBirdQuery *query = SharedQueries[2];
-    if (!OpenSql(query, QStringLiteral("select * from PP_CONFIG where configid = %1").arg(configId), false))
+    const QString sql = QStringLiteral("select * from PP_CONFIG where configid = %1").arg(configId);
+    if (!OpenSql(query, sql, false)) {
+        LogError(QStringLiteral("读取设置失败: ") + sql);
         return false;
+    }
     return query->RecordCount() > 0 && query->FieldByName(QStringLiteral("CONFIG_IVALUE"))->AsInteger() == 1;
 }
 

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 int StoreFlagToColumn(int flag)
 {
@@ -145,22 +144,17 @@ QString StoreFlagCaption(int flag)
     return QString();
 }
 
-TBalloonHint::TBalloonHint() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
+// A splash-type window: on top, without focus or a task-bar entry, and not raised on every show.
+TBalloonHint::TBalloonHint() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("BalloonHint"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setStyleSheet(QStringLiteral("TBalloonHint, QWidget#BalloonHint { background: #ffffe1; border: 1px solid #767676; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
-    layout->setSpacing(4);
     HeaderLabel = new QLabel(this);
     QFont bold = HeaderLabel->font();
     bold.setBold(true);
     HeaderLabel->setFont(bold);
     HintLabel = new QLabel(this);
     HintLabel->setWordWrap(true);
-    layout->addWidget(HeaderLabel);
-    layout->addWidget(HintLabel);
     HideTimer = new QTimer(this);
     HideTimer->setSingleShot(true);
     HideTimer->setInterval(5000);
@@ -172,7 +166,21 @@ void TBalloonHint::ShowAt(QWidget *control, const QString &hint, const QString &
     HeaderLabel->setText(header);
     HeaderLabel->setVisible(!header.isEmpty());
     HintLabel->setText(hint);
-    adjustSize();
+    // Laid out by hand: a layout would put size constraints on the tool-tip window.
+    const int margin = 8;
+    int top = 6;
+    int contentWidth = 0;
+    if (!header.isEmpty()) {
+        const QSize size = HeaderLabel->sizeHint();
+        HeaderLabel->setGeometry(margin, top, size.width(), size.height());
+        top += size.height() + 4;
+        contentWidth = size.width();
+    }
+    HintLabel->setFixedWidth(qMin(360, qMax(1, HintLabel->fontMetrics().horizontalAdvance(hint) + 4)));
+    const int hintHeight = HintLabel->heightForWidth(HintLabel->width());
+    HintLabel->setGeometry(margin, top, HintLabel->width(), hintHeight > 0 ? hintHeight : HintLabel->sizeHint().height());
+    contentWidth = qMax(contentWidth, HintLabel->width());
+    resize(contentWidth + 2 * margin, HintLabel->geometry().bottom() + 1 + 6);
     // Below the control's middle, kept on the control's screen.
     QPoint at = control ? control->mapToGlobal(QPoint(control->width() / 2, control->height())) : QPoint();
     const QScreen *screen = control && control->screen() ? control->screen() : QGuiApplication::primaryScreen();
@@ -183,7 +191,6 @@ void TBalloonHint::ShowAt(QWidget *control, const QString &hint, const QString &
     }
     move(at);
     show();
-    raise();
     HideTimer->start();
 }
 

@@ -46,3 +46,22 @@ TEST(TextFunctions, ReplaceCharsInRangeAppends)
     EXPECT_EQ(CopyTextEx(QStringLiteral("x张"), 1, 2), QStringLiteral("x张"));
     EXPECT_EQ(CopyText(QStringLiteral("x张")), QStringLiteral("x张"));
 }
+
+TEST(TextFunctions, AllCharsIn)
+{
+    static const struct {
+        const char *text;
+        const char *set;
+        bool all;
+    } cases[] = {
+        {"", "", true},             // the empty text is in every set
+        {";", ";", true},
+        {";;", ";", true},
+        {"a;", ";", false},
+        {"-（1）", "-（）0123456789", true},
+        {"张", "张三", true},
+        {"a", "", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AllCharsIn(QString::fromUtf8(c.text), QString::fromUtf8(c.set)), c.all) << c.text << " in " << c.set;
+}

@@ -1,9 +1,12 @@
 #include "ConfigRows.h"
 #include "FireBirdDb.h"
+#include "IniFile.h"
 #include "MainSettings.h"
 #include "ProgramOptions.h"
 #include "TestSupport.h"
+#include "WenkSqlDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -55,7 +58,7 @@ protected:
             values << it.next().captured(1);
         return values.join(' ');
     }
-    QString ConfigIds() { return Isql("select list(ID || ':' || CONFIGID) as L from (select * from PP_CONFIG order by ID);\n"); }
+    QString ConfigIds() { return Isql("select ID, CONFIGID, CONFIG_IVALUE from PP_CONFIG order by ID;\n"); }
     TTempProgramFolder Folder{true};
 };
 
@@ -63,6 +66,18 @@ protected:
 
 TEST_F(MainSettings, FirstStartsRunEveryStepOnceAndThenNothing)
 {
+    // The shipped database leaves the steps' objects out, but holds PP_LOG and rows 1 to 3.
+    const QString shipped = Isql(
+        "select count(*) as STEP_OBJECTS from RDB$RELATION_FIELDS where (RDB$RELATION_NAME = 'PP_PRINTHISTORY' and "
+        "RDB$FIELD_NAME = 'LINKID') or (RDB$RELATION_NAME = 'PP_EXT_LETTER' and RDB$FIELD_NAME = 'VALUE_32');\n"
+        "select count(*) as STEP_GENS from RDB$GENERATORS where RDB$GENERATOR_NAME = 'GEN_PP_COUNTY';\n"
+        "select count(*) as LOGS from RDB$RELATIONS where RDB$RELATION_NAME = 'PP_LOG';\n"
+        "select count(*) as ROWS_SHIPPED from PP_CONFIG where CONFIGID in (1, 2, 3) and CONFIG_IVALUE = 0;\n");
+    EXPECT_TRUE(shipped.contains(QRegularExpression("STEP_OBJECTS\\s+=+\\s+0\\s"))) << shipped.toStdString();
+    EXPECT_TRUE(shipped.contains(QRegularExpression("STEP_GENS\\s+=+\\s+0\\s"))) << shipped.toStdString();
+    EXPECT_TRUE(shipped.contains(QRegularExpression("LOGS\\s+=+\\s+1\\s"))) << shipped.toStdString();
+    EXPECT_TRUE(shipped.contains(QRegularExpression("ROWS_SHIPPED\\s+=+\\s+3\\s"))) << shipped.toStdString();
+
     const QStringList first = Start();
     EXPECT_EQ(first.size(), 2 + 6 + 3 + 5 + 1) << first.join('\n').toStdString();
     EXPECT_EQ(first.value(0), "CREATE DOMAIN UINT64 AS BIGINT;");
@@ -185,14 +200,45 @@ TEST_F(MainSettings, ReadsTheOptionsByTheirRules)
 TEST_F(MainSettings, ProgramStartsRunTheSteps)
 {
     const QString messages = Folder.File("messages.txt");
+    // A start as shipped (the area file beside it), past the first two starts that open the product
+    // page, closed without the backup question, with the user's folders kept inside the test's.
+    QDir().mkpath(Folder.File("Area"));
+    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    TIniFile(Folder.File("update.ini")).WriteInteger("web", "c", 2);
+    TIniFile(Folder.File("Config.ini")).WriteBool("dev", "QuickExit", true);
     for (const char *expected : {"1 1 1 0 1", "1 1 1 1 1"}) {
         QByteArray output;
         const int code = RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000,
                                     {"QELV_HOME=" + Folder.Path(), "QELV_AUTOCLOSE_MS=300",
-                                     "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + messages});
+                                     "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + messages,
+                                     "QELV_REGISTRY=" + Folder.File("registry.ini"), "XDG_DATA_HOME=" + Folder.File("data")});
         EXPECT_EQ(code, 0) << output.constData();
         EXPECT_EQ(Markers(), expected);
     }
     QFile log(messages);
     EXPECT_TRUE(!log.exists() || log.size() == 0) << "no message box";
+}
+
+// Once the region tables exist, the tree holds counties under cities under provinces.
+TEST_F(MainSettings, RegionTreeFromTheRegionTables)
+{
+    Isql("create table PROVINCE (ID INTEGER, NAME VARCHAR(32));\n"
+         "create table CITY (ID INTEGER, NAME VARCHAR(32), PARAID INTEGER);\n"
+         "create table COUNTY (ID INTEGER, NAME VARCHAR(32), NAMEEX VARCHAR(8), PARAID INTEGER);\ncommit;\n"
+         "insert into PROVINCE values (11, '浙江省');\ninsert into CITY values (21, '杭州', 11);\n"
+         "insert into COUNTY values (31, '西湖', '区', 21);\ncommit;\n");
+    Open();
+    TMainSettings settings;
+    settings.StatementRunner = [](const QString &) {};
+    settings.LoadSettings();
+    TWenkMemoryDataSet &tree = *settings.RegionTreeData;
+    QStringList rows;
+    for (tree.First(); !tree.Eof(); tree.Next()) {
+        QStringList row;
+        for (const char *field : {"id", "name", "PARAID", "itype", "PARAID2"})
+            row << tree.FieldByName(field)->AsString().trimmed();
+        rows << row.join(',');
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"100011,浙江省,-1,0,-1", "10021,杭州,100011,1,11", "31,西湖区,10021,2,21"}));
 }

@@ -120,7 +120,6 @@ TEST(StoredValues, OneBalloonHintForTheWholeProgram)
 {
     QLineEdit edit;
     edit.resize(120, 24);
-    edit.show();
     ShowBalloonHint(&edit, "请输入数字", "提示");
     TBalloonHint *balloon = BalloonHint();
     ASSERT_NE(balloon, nullptr);
