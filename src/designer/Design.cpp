@@ -10,6 +10,7 @@
 #include "QELVControlComm.h"
 #include "QELVInterface.h"
 #include "QELVPInspector.h"
+#include "QELVXMLDocument.h"
 #include "SettingsXml.h"
 #include "StringList.h"
 #include "TemplateTwoPassLoad.h"
@@ -36,9 +37,11 @@ namespace {
 const char *const RefreshedClasses[] = {"TQelvDateEdit", "TQELVZipCodeEdit", "TPersonCardCodeEdit",
                                         "TQelvCnMoneyEdit", "TQelvLetterSN"};
 
-// The template XML of the current page, or the engine's text for no page.
+// The template XML of the current page; without a page, the start document as it stands.
 QString CurrentTemplateXml(QObject *owner)
 {
+    if (!CurrentDesignPage)
+        return XmlDocumentText(LoadStartDocument());
     return SaveTemplateXml(CurrentDesignPage, owner);
 }
 
@@ -47,7 +50,6 @@ QString CurrentTemplateXml(QObject *owner)
 TFrmDesign::TFrmDesign(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("设计器"));
-    FCaptionText = windowTitle();
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     BuildWindow();
 
@@ -100,14 +102,19 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
     if (xml.trimmed().isEmpty())
         return nullptr;
     TJvDesignSurface *surface = nullptr;
-    auto prepare = [&](TEditPanels *page) {
+    auto prepare = [&](TEditPanels *page, const QDomElement &root) {
         CurrentDesignPage = page;
         TQELVDesignPanel *panel = page->DesignPanel;
         surface = panel->Surface();
         panel->SetDrawRules(false);
         panel->SetActive(true);
         surface->OnDelete = [this](QObject *sender) { RefuseDeleteKey(sender); };
-        page->Title = XmlGetValue(xml, QStringLiteral("Title"), this);
+        // The settings-style "Title" key of the text, read from the document already parsed.
+        for (const QDomElement &child : ChildElements(root))
+            if (child.tagName().compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) {
+                page->Title = child.attribute(QStringLiteral("VALUE"));
+                break;
+            }
         page->SetOnPanelMouseDown([](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {});
         panel->SetOnGetAddClass([this](QObject *sender, QString &className) { GetAddClass(sender, className); });
         panel->setVisible(true);
@@ -131,7 +138,13 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
         surface->PendingClass.clear();
         return control;
     };
-    std::unique_ptr<TEditPanels> page = LoadTemplateInTwoPasses(xml, DesignScrollBox, create, prepare);
+    std::unique_ptr<TEditPanels> page;
+    try {
+        page = LoadTemplateInTwoPasses(xml, DesignScrollBox, create, prepare);
+    } catch (...) {
+        CurrentDesignPage = nullptr;   // the page went with the failure
+        throw;
+    }
     if (!page) {
         CurrentDesignPage = nullptr;
         return nullptr;

@@ -214,6 +214,4 @@ private:
     QTimer *FRefreshTimer = nullptr;
     std::unique_ptr<TStringList> FPageStrings;
     std::unique_ptr<TStringList> FPageStrings2;
-    QStringList FGoodsDefaultCaptions;
-    QString FCaptionText;
 };

@@ -37,8 +37,10 @@
 
 namespace {
 
-const char *const ExtTabCaptions[] = {"流水号", "条码", "数据类型", "直线", "多边型", "图片库", "快递单数据保存选项",
-                                      "条码数据保存选项", "商品选项", "物流单选项", "选项 ", "票据选项", "出生医学证明"};
+// The pages a selection can show, and the goods options (never shown) whose captions are kept in
+// the settings rows. The other option tabs never show while a control is selected, so they are
+// not built.
+const char *const ExtTabCaptions[] = {"条码", "直线", "多边型", "图片库", "快递单数据保存选项", "商品选项"};
 
 const char *const BarcodeTypes[] = {"2_5_interleaved", "2_5_industrial", "2_5_matrix", "Code39", "Code39 Extended",
                                     "Code128A", "Code128B", "Code128C", "Code93", "Code93 Extended", "MSI",

@@ -4,6 +4,7 @@
 
 #include "AppGlobals.h"
 #include "ConfigRows.h"
+#include "FrmGenSetting.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
 #include "PrintControls.h"
@@ -152,9 +153,7 @@ void TFrmDesign::BuildToolBars(QWidget *host)
     // The serial-counter settings (hidden, as the window always had it).
     auto *serialButton = NewToolButton(host, "SerialBtn", QStringLiteral("流水号"), QStringLiteral("流水号设置"));
     serialButton->setVisible(false);
-    connect(serialButton, &QToolButton::clicked, this, [] {
-        // TODO(merge): open TFrmGenSetting modally once the serial counters are built.
-    });
+    connect(serialButton, &QToolButton::clicked, this, [] { ShowFrmGenSetting(); });
     first->addWidget(ToolButton13);
     first->addWidget(DelBtn);
     first->addSpacing(8);

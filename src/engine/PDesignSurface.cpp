@@ -127,15 +127,20 @@ QString DesignUniqueName(QObject *owner, const QString &className)
     else
         while (root && root->parent())
             root = root->parent();
+    const QString base = className.mid(1);
+    // Only names that start with the base can collide; the others need no case folding.
     QSet<QString> used;
+    auto note = [&](const QObject *object) {
+        const QString name = object->objectName();
+        if (name.size() > base.size() && name.startsWith(base, Qt::CaseInsensitive))
+            used.insert(name.toLower());
+    };
     if (root) {
-        used.insert(root->objectName().toLower());
+        note(root);
         const QList<QObject *> all = root->findChildren<QObject *>();
         for (const QObject *object : all)
-            if (!object->objectName().isEmpty())
-                used.insert(object->objectName().toLower());
+            note(object);
     }
-    const QString base = className.mid(1);
     for (int i = 1;; ++i) {
         const QString name = base + QString::number(i);
         if (!used.contains(name.toLower()))

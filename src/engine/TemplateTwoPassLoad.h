@@ -12,8 +12,9 @@
 
 // Makes a control of the named class on the given panel; nullptr for a class it does not know.
 using TCreateControlByClass = std::function<QWidget *(const QString &className, QWidget *panel)>;
-// Runs on the new page before its own properties are applied (the designer wires its surface).
-using TPreparePage = std::function<void(TEditPanels *page)>;
+// Runs on the new page, with the document's root, before the page's own properties are applied
+// (the designer wires its surface).
+using TPreparePage = std::function<void(TEditPanels *page, const QDomElement &root)>;
 
 // The element's TYPE attribute, the attribute's name and value compared upper-cased.
 inline bool IsClassElement(const QDomElement &element)
@@ -43,7 +44,7 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
         return nullptr;
     auto page = std::make_unique<TEditPanels>(0, host);
     if (prepare)
-        prepare(page.get());
+        prepare(page.get(), document.documentElement());
     LoadTemplateProps(pageElement, page.get(), true);
 
     QList<std::pair<QDomElement, QPointer<QWidget>>> made;

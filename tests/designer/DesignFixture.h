@@ -9,6 +9,7 @@
 #include "PDesignSurface.h"
 #include "PngButton.h"
 #include "PrintControls.h"
+#include "ProgramClock.h"
 #include "QELVInterface.h"
 #include "QELVControlComm.h"
 #include "QELVPInspector.h"
@@ -20,6 +21,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The offscreen platform reports that it cannot grab the mouse or pass size hints on; the rest passes.
+inline QtMessageHandler &PreviousMessageHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+inline void DropOffscreenNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (PreviousMessageHandler())
+        PreviousMessageHandler()(type, context, message);
+}
 
 struct TSavedText {
     QString Which;      // "template" or "settings"
@@ -34,6 +49,8 @@ protected:
 
     void SetUp() override
     {
+        PreviousMessageHandler() = qInstallMessageHandler(DropOffscreenNotes);
+        SetProgramNowForTest([] { return QDateTime(QDate(2016, 3, 5), QTime(10, 0)); });
         RegisterPrintControls();
         if (!QFile::exists(Folder.File("qelv.xml"))) {
             ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
@@ -49,6 +66,8 @@ protected:
         DesignerControlList.clear();
         DesignerOpen = false;
         PendingAddClass().clear();
+        SetProgramNowForTest(nullptr);
+        qInstallMessageHandler(PreviousMessageHandler());
     }
 
     // The text of an empty page: what a new template holds.

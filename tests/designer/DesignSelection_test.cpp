@@ -1,6 +1,17 @@
 #include "DesignFixture.h"
 
+#include "Launcher.h"
+#include "StoredValues.h"
+
+#include <QDir>
+#include <QFileSystemModel>
 #include <QGroupBox>
+#include <QImage>
+#include <QListView>
+#include <QPushButton>
+#include <QUrl>
+#include <QLabel>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -105,10 +116,32 @@ TEST_F(DesignSelection, LineAndBarcodePagesWriteTheirValuesIntoTheControl)
     EXPECT_EQ(code->GetBarCodeSubTextType(), 1);
     Form->BarcodeNoTextCb->click();
     EXPECT_EQ(code->GetBarCodeTextType(), 1);
+    ASSERT_NE(BalloonHint(), nullptr);
+    EXPECT_EQ(BalloonHint()->HintLabel->text(), QStringLiteral("可选择条码类型"));
+    EXPECT_EQ(BalloonHint()->HideTimer->interval(), 6000);
     // Selecting the line again refills its page from the control without writing back.
     Select(line);
     EXPECT_TRUE(Form->RG_Line1.at(3)->isChecked());
     EXPECT_EQ(Form->LineWidthEdit->value(), 10);
+}
+
+TEST_F(DesignSelection, AnOutlinedShapeAfterAFilledOneKeepsItsOutline)
+{
+    Open();
+    Panel()->resize(800, 600);
+    QWidget *filled = Place("PShapeBtn", QPoint(20, 20));
+    QWidget *outlined = Place("PShapeBtn", QPoint(400, 300));
+    auto shapeOf = [](QWidget *control) {
+        return Supports<IQelvShapeDesign>(Supports<IQELVElment>(AsInterface(control))->GetDesign());
+    };
+    Select(filled);
+    Form->Rg_Shape2.at(1)->click();   // "实体"
+    EXPECT_TRUE(shapeOf(filled)->GetFullFill());
+    Select(outlined);
+    EXPECT_TRUE(Form->Rg_Shape2.at(0)->isChecked());
+    Form->ShapeWidthEdit->setValue(4);
+    EXPECT_EQ(shapeOf(outlined)->GetpenWidth(), 4);
+    EXPECT_FALSE(shapeOf(outlined)->GetFullFill());
 }
 
 TEST_F(DesignSelection, PickingFromTheControlListSelectsThatControl)
@@ -120,4 +153,31 @@ TEST_F(DesignSelection, PickingFromTheControlListSelectsThatControl)
     Form->PickControlFromList(CaptionOf(edit));
     EXPECT_EQ(Form->SelectedControl, edit);
     EXPECT_EQ(Form->Inspector1->InspectedObject(), DesignOf(edit));
+}
+
+TEST_F(DesignSelection, PictureLibraryLoadsTheClickedFileAndOpensItsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder.File("image")));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Folder.File("image/red.jpg"), "JPEG"));
+    ASSERT_TRUE(picture.save(Folder.File("image/skipped.png"), "PNG"));
+    TRecordingLauncher launcher;
+    SetLauncher(&launcher);
+    Open();
+    Panel()->resize(800, 600);
+    QWidget *image = Place("ImageBtn", QPoint(20, 20));
+    Select(image);
+    ASSERT_EQ(Form->VisibleExtPage(), QStringLiteral("图片库"));
+    const QModelIndex root = Form->ImageThumbnails->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->ImageFileModel->rowCount(root) == 1; }, 5000));
+    const QModelIndex file = Form->ImageFileModel->index(0, 0, root);
+    EXPECT_EQ(Form->ImageFileModel->fileName(file), "red.jpg");
+    const QString before = GetPublishedValue(DesignOf(image), "ImageData").toString();
+    emit Form->ImageThumbnails->clicked(file);
+    EXPECT_NE(GetPublishedValue(DesignOf(image), "ImageData").toString(), before);
+
+    Form->OpenImageFolderBtn->click();
+    EXPECT_EQ(launcher.Urls, QStringList{QUrl::fromLocalFile(Folder.File("image")).toString()});
+    SetLauncher(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "QELVXMLDocument.h"
 
 #include <QDir>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -139,6 +140,18 @@ TEST_F(Designer, UnknownClassesAndBlankTextsLoadNothingElse)
     EXPECT_TRUE(Sink.Requests.empty());
 }
 
+TEST_F(Designer, WithoutAPageSaveHandsOnTheStartDocument)
+{
+    Open("<?xml version=\"1.0\"?><Root><NotAPage VALUE=\"\" TYPE=\"CHAR\"/></Root>");
+    EXPECT_EQ(CurrentDesignPage, nullptr);
+    Form->SaveDesign();
+    ASSERT_EQ(Saved.size(), 2u);
+    EXPECT_EQ(Saved.at(0).Xml, XmlDocumentText(LoadStartDocument()));
+    EXPECT_TRUE(Saved.at(0).Dbid.isEmpty());
+    EXPECT_THROW(Form->LoadDesign("<Root><TEditPanels TYPE=\"CLASS\">"), EXmlError);
+    EXPECT_EQ(CurrentDesignPage, nullptr);
+}
+
 TEST_F(Designer, SaveCallsBothCallbacksInOrderAndCloseAsksOnlyAfterAChange)
 {
     Open();
@@ -235,6 +248,7 @@ TEST_F(Designer, GrabsWithATextFieldAndABarcodeSelected)
     QWidget *barcode = Place("PQelv1dCodeBtn", QPoint(40, 160));
     const QString folder = BuildProgramFolder() + "designer-grabs/";
     QDir().mkpath(folder);
+    Form->findChild<QTabWidget *>("LeftTabs")->setCurrentIndex(1);   // the property grid
     Select(edit);
     EXPECT_TRUE(Form->grab().save(folder + "designer-text-field.png"));
     Select(barcode);
