@@ -8,6 +8,7 @@
 #include "FireBirdDb.h"
 #include "FormatSettings.h"
 #include "Frm_AutoDel.h"
+#include "Frm_ExcelToGoods.h"
 #include "InputStrFrm.h"
 #include "MemDataRoutines.h"
 #include "MessageBoxes.h"
@@ -22,9 +23,6 @@
 #include <QLabel>
 
 int GoodsEditMode = 4;
-
-// Opens the goods import and returns when it is closed (the import form's own file).
-void ShowExcelToGoods(QWidget *owner);
 
 namespace {
 
