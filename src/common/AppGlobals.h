@@ -16,3 +16,7 @@ constexpr int ProgramSubVersion = 0;
 constexpr int ProgramBuildDigit = 3;
 inline const QString ProgramBuildText = QStringLiteral(" ");
 inline const QString ProgramBuildDate = QStringLiteral("2016年01月07日");
+
+// The program's administrator flag: set at start-up, false until then. Lists offer their own Excel
+// export only while it is set.
+inline bool ProgramAdminFlag = false;

@@ -69,6 +69,11 @@ QString CutLogMessage(const QString &message)
 
 } // namespace
 
+QString CutAppLogMessage(const QString &message)
+{
+    return CutLogMessage(message);
+}
+
 QString MainDatabasePassword()
 {
     return GetConfigIni()->ReadString(QStringLiteral("db"), QStringLiteral("MainDbPassword"), QStringLiteral("pqLMhexa"));

@@ -111,6 +111,8 @@ QString DateToSqlText(bool valid, const QDate &date);
 
 // One PP_LOG row, committed; failures are swallowed. The name and message are bound values.
 void WriteAppLog(int appId, int group, const QString &operationName, const QString &message);
+// A log message as a PP_LOG row stores it (cut to 512 characters, "..." when longer).
+QString CutAppLogMessage(const QString &message);
 // The statement text of a log row (the message cut to 512 characters, "..." when longer).
 QString BuildAppLogSql(int appId, int group, const QString &operationName, const QString &message);
 

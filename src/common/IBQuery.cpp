@@ -1,5 +1,7 @@
 #include "IBQuery.h"
 
+#include <QRegularExpression>
+
 #include "CodePage.h"
 #include "FbClient.h"
 
@@ -224,8 +226,23 @@ QString PrepareParameterText(const QString &sql, QStringList &names)
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
+    // In an EXECUTE BLOCK only the header takes parameters; its body names its own variables as ":x".
+    static const QRegularExpression blockStart(QStringLiteral("^\\s*execute\\s+block\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const bool isBlock = blockStart.match(sql).hasMatch();
+    bool inBody = false;
     int i = 0;
     while (i < n) {
+        if (isBlock && !inBody && (sql[i] == 'a' || sql[i] == 'A') && i + 1 < n
+            && (sql[i + 1] == 's' || sql[i + 1] == 'S') && (i == 0 || !IsNameChar(sql[i - 1]))
+            && (i + 2 >= n || !IsNameChar(sql[i + 2]))) {
+            inBody = true;
+        }
+        if (inBody) {
+            out += sql[i];
+            ++i;
+            continue;
+        }
         const QChar c = sql[i];
         const QChar next = i + 1 < n ? sql[i + 1] : QChar();
         if (c == '\'' || c == '"') {
