@@ -107,6 +107,7 @@ void TSingleTable_Edit_Frm::BuildLayout()
     upperLayout->addWidget(titlePanel);
     MainDbGrid = new TWenkDbGrid(upper);
     MainDbGrid->SetReadOnly(true);
+    MainDbGrid->SetAutoSizeColumns(false);
     MainDbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SearchBar->SetDbGrid(MainDbGrid);
     upperLayout->addWidget(MainDbGrid, 1);

@@ -252,6 +252,9 @@ TEST_F(MainReferenceTables, PriceListShowsProvinceNamesAndIsWrittenForReview)
 
         form.resize(950, 600);
         form.show();
+        // Grid columns: 18 per caption character, at least 50; the UUID column its minimum width.
+        EXPECT_EQ(form.MainDbGrid->columnWidth(0), 50);
+        EXPECT_EQ(form.MainDbGrid->columnWidth(4), 18 * 7);
         QDir().mkpath(BuildProgramFolder() + "review");
         const QString file = BuildProgramFolder() + "review/PriceListEditor.png";
         ASSERT_TRUE(form.grab().save(file));
