@@ -120,7 +120,10 @@ int main(int argc, char **argv)
             timer.restart();
             form->RootData()->Next();
             moves.push_back(timer.nsecsElapsed() / 1000);
-            ok = ok && form->MainData()->RecordCount() == CountiesPerCity;
+            // The rows shown are the counties of the new master row.
+            ok = ok && form->MainData()->RecordCount() == CountiesPerCity &&
+                 form->MainData()->FieldByName(QStringLiteral("id"))->AsLargeInt() / 100 ==
+                     form->RootData()->FieldByName(QStringLiteral("id"))->AsLargeInt();
         }
         return 0;
     };

@@ -93,6 +93,7 @@ void TSingleTable_Edit_Frm::BuildLayout()
     auto *upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
     SearchBar = new TWenkSqlDbSearch(upper);
+    SearchBar->setFixedHeight(26);
     upperLayout->addWidget(SearchBar);
     auto *titlePanel = new QWidget(upper);
     auto *titleLayout = new QHBoxLayout(titlePanel);

@@ -103,6 +103,22 @@ protected:
 
 } // namespace
 
+TEST_F(MainReferenceTables, TablesAndGeneratorsComeWithTheDatabaseAndTheStartupSteps)
+{
+    const QString count =
+        "select (select count(*) from RDB$RELATIONS where trim(RDB$RELATION_NAME) in ('PROVINCE', 'CITY', 'COUNTY', "
+        "'PP_EXT_LETTERPRICENAME', 'PP_EXT_LETTERPRICENAMEDETAIL', 'PP_EXT_LETTERPRICELIST', 'PP_CARINFO')) as T, "
+        "(select count(*) from RDB$GENERATORS where trim(RDB$GENERATOR_NAME) in ('GEN_PP_PROVINCE', "
+        "'GEN_PP_LETTERPRICENAME', 'GEN_PP_LETTERPRICENAMEDETAIL', 'GEN_PP_LETTERPRICELIST', 'GEN_PP_CARINFO', "
+        "'GEN_PP_CITY', 'GEN_PP_COUNTY')) as G from RDB$DATABASE;";
+    const QString fresh = Isql(count);
+    EXPECT_TRUE(fresh.contains(QRegularExpression("T\\s+7\\s+G\\s+5"))) << fresh.toStdString();
+    OpenMainDatabase("db\\QELV_DATA3.FDB");
+    RunStartupSteps();
+    const QString started = Isql(count);
+    EXPECT_TRUE(started.contains(QRegularExpression("T\\s+7\\s+G\\s+7"))) << started.toStdString();
+}
+
 TEST_F(MainReferenceTables, EachConfigurationOpensWithItsTitleAndEditors)
 {
     RunStartupSteps();
