@@ -90,7 +90,6 @@ void TSingleTable_Edit_Frm::LayOutEditor(const TDbEditInfo &info, int &x, int y)
         auto *edit = new TIntEdit(FEditorArea);
         SetTextColour(edit, Qt::blue);
         edit->setEnabled(!info.ReadOnly);
-        edit->SetAllowNegative(true);
         width = qMax(50, metrics.horizontalAdvance(info.Hint) + 20);
         editor = edit;
     } else if (info.DataType == 5) {
