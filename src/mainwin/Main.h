@@ -186,14 +186,7 @@ public:
     void PNGButton30Click();
     void N5Click();
     void PNGButton17Click();
-    void PNGButton33Click();
-    void PNGButton34Click();
-    void PNGButton35Click();
-    void PNGButton36Click();
-    void PNGButton37Click();
-    void PNGButton38Click();
     void PNGButton40Click();
-    void PNGButton43Click();
     void N26Click();
     void N27Click();
     void PNGButton11Click();
@@ -387,6 +380,17 @@ private:
     bool WebImageClicked(QObject *watched);
     int VideoCount = 0;
     std::unique_ptr<QLockFile> InstanceLock;
+
+public:
+    // --- Reference tables ---
+    void PNGButton33Click();
+    void PNGButton34Click();
+    void PNGButton35Click();
+    void PNGButton36Click();
+    void PNGButton37Click();
+    void PNGButton38Click();
+    void PNGButton43Click();
+    void PNGButton50Click();
 };
 
 // The program block around the main window: counts the start in update.ini and opens the

@@ -18,14 +18,7 @@ void TFrmMain::PNGButton23Click() {}
 void TFrmMain::PNGButton30Click() {}
 void TFrmMain::N5Click() {}
 void TFrmMain::PNGButton17Click() {}
-void TFrmMain::PNGButton33Click() {}
-void TFrmMain::PNGButton34Click() {}
-void TFrmMain::PNGButton35Click() {}
-void TFrmMain::PNGButton36Click() {}
-void TFrmMain::PNGButton37Click() {}
-void TFrmMain::PNGButton38Click() {}
 void TFrmMain::PNGButton40Click() {}
-void TFrmMain::PNGButton43Click() {}
 void TFrmMain::N26Click() {}
 void TFrmMain::N27Click() {}
 void TFrmMain::PNGButton11Click() {}

@@ -219,14 +219,12 @@ TEST_F(MainSettings, ProgramStartsRunTheSteps)
     EXPECT_TRUE(!log.exists() || log.size() == 0) << "no message box";
 }
 
-// Once the region tables exist, the tree holds counties under cities under provinces.
+// The tree holds counties under cities under provinces.
 TEST_F(MainSettings, RegionTreeFromTheRegionTables)
 {
-    Isql("create table PROVINCE (ID INTEGER, NAME VARCHAR(32));\n"
-         "create table CITY (ID INTEGER, NAME VARCHAR(32), PARAID INTEGER);\n"
-         "create table COUNTY (ID INTEGER, NAME VARCHAR(32), NAMEEX VARCHAR(8), PARAID INTEGER);\ncommit;\n"
-         "insert into PROVINCE values (11, '浙江省');\ninsert into CITY values (21, '杭州', 11);\n"
-         "insert into COUNTY values (31, '西湖', '区', 21);\ncommit;\n");
+    Isql("insert into PROVINCE (ID, NAME) values (11, '浙江省');\n"
+         "insert into CITY (ID, NAME, PARAID) values (21, '杭州', 11);\n"
+         "insert into COUNTY (ID, NAME, NAMEEX, PARAID) values (31, '西湖', '区', 21);\ncommit;\n");
     Open();
     TMainSettings settings;
     settings.StatementRunner = [](const QString &) {};

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+class TSingleTable_Edit_Frm;
+
+// The reference tables of the main window: each creates an editor, configures it, builds its
+// editors, shows it modally and frees it.
+void EditProvinceTable(QWidget *owner);
+void EditCityTable(QWidget *owner);
+void EditCountyTable(QWidget *owner);
+void EditCourierNameTable(QWidget *owner);
+void EditPriceClassTable(QWidget *owner);
+void EditPriceListTable(QWidget *owner);
+void ShowOperationLog(QWidget *owner);
+void EditVehicleTable(QWidget *owner);
