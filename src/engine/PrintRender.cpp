@@ -147,15 +147,29 @@ void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 
     const double scaleY = image.height() / target.height();
     QRectF source((shown.left() - target.left()) * scaleX, (shown.top() - target.top()) * scaleY,
                   shown.width() * scaleX, shown.height() * scaleY);
-    QRectF part = shown;
-    if (!IsRasterCanvas(canvas)) {
-        // Vector engines cut the source to whole pixels: widen it to them and the target with it.
-        const double x0 = std::floor(source.left()), y0 = std::floor(source.top());
-        const double x1 = std::ceil(source.right()), y1 = std::ceil(source.bottom());
-        source = QRectF(x0, y0, x1 - x0, y1 - y0);
-        part = QRectF(target.left() + x0 / scaleX, target.top() + y0 / scaleY, (x1 - x0) / scaleX, (y1 - y0) / scaleY);
+    if (IsRasterCanvas(canvas)) {
+        canvas->drawImage(shown, image, source);
+        return;
     }
-    canvas->drawImage(part, image, source);
+    // Vector engines cut the source to whole pixels: widen it to them and the target with it.
+    const double x0 = std::floor(source.left()), y0 = std::floor(source.top());
+    const double x1 = std::ceil(source.right()), y1 = std::ceil(source.bottom());
+    const QRectF part(target.left() + x0 / scaleX, target.top() + y0 / scaleY, (x1 - x0) / scaleX, (y1 - y0) / scaleY);
+    const QRectF reach = visible.adjusted(-visible.width(), -visible.height(), visible.width(), visible.height());
+    if (reach.contains(part)) {
+        canvas->drawImage(part, image, QRectF(x0, y0, x1 - x0, y1 - y0));
+        return;
+    }
+    // Whole source pixels would reach far off the page, where PDF readers give up: the shown part
+    // is drawn into a picture of its own, at most 2048 pixels across.
+    const QSize size(int(qBound(1.0, std::ceil(shown.width()), 2048.0)), int(qBound(1.0, std::ceil(shown.height()), 2048.0)));
+    QImage visiblePart(size, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    visiblePart.fill(Qt::transparent);
+    {
+        QPainter painter(&visiblePart);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image, source);
+    }
+    canvas->drawImage(shown, visiblePart);
 }
 
 void DrawPicture(const QImage &image, const PrintItem &item, const TRenderContext &context)

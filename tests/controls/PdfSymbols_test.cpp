@@ -4,10 +4,12 @@
 #include "Base64.h"
 #include "PQelvBarCode.h"
 #include "PQrCode.h"
+#include "PictureTexts.h"
 #include "PrintItem.h"
 #include "PrintRender.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -173,4 +175,34 @@ TEST_F(PdfSymbols, PhotoOnEveryPageIsStoredOnce)
     EXPECT_EQ(objects.size(), 2) << "one object for the repeated photo, one for the changed one";
 }
 
+} // namespace
+
+namespace {
+// A damaged item stretching a bitmap over billions of pixels: the PDF gets the visible part only.
+TEST_F(PdfSymbols, HugeStretchedBitmapDrawsItsVisiblePart)
+{
+    QImage quarters(2, 2, QImage::Format_RGB32);
+    quarters.setPixel(0, 0, qRgb(255, 0, 0));
+    quarters.setPixel(1, 0, qRgb(0, 255, 0));
+    quarters.setPixel(0, 1, qRgb(0, 0, 255));
+    quarters.setPixel(1, 1, qRgb(0, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    quarters.save(&buffer, "BMP");
+    PrintItem item = PrintItem::Allocate();
+    item.SetHeaderMarks();
+    item.SetKind(pikBitmapOrLine);
+    item.SetRect({-2000000000, 0, 2000000000, 2000000000});
+    item.SetStretch(true);
+    SetPrintItemText(item, BufferToBase64(bytes.constData(), bytes.size()));
+    Print({{item}});
+    EXPECT_LT(QFileInfo(PdfFile).size(), 100000);
+    const QImage page = PdfPage(PdfFile, 1, 30);
+    ASSERT_FALSE(page.isNull());
+    const auto green = [](QRgb pixel) { return qRed(pixel) < 16 && qGreen(pixel) > 240 && qBlue(pixel) < 16; };
+    EXPECT_TRUE(green(page.pixel(page.width() / 2, page.height() / 2))) << "the top-right quarter";
+    EXPECT_TRUE(green(page.pixel(2, page.height() - 3)));
+    EXPECT_TRUE(green(page.pixel(page.width() - 3, 2)));
+}
 } // namespace
