@@ -26,11 +26,11 @@ QImage DecodePictureText(TPictureFormat format, const QString &text)
     return bitmap.Image();
 }
 
-QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text)
+QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text, bool opaque32)
 {
     if (text.isEmpty())
         return QImage();
-    const QByteArray key = PictureKey(format, text);
+    const QByteArray key = PictureKey(format, text) + (opaque32 ? "R" : "");
     {
         QMutexLocker locker(&FLock);
         const auto found = FIndex.find(key);
@@ -39,7 +39,9 @@ QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text)
             return found.value()->Image;
         }
     }
-    const QImage image = DecodePictureText(format, text);
+    QImage image = DecodePictureText(format, text);
+    if (opaque32 && !image.isNull() && !image.hasAlphaChannel() && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
     const qint64 size = image.sizeInBytes();
     if (image.isNull() || size > FByteLimit)
         return image;

@@ -17,8 +17,9 @@ public:
     explicit TDecodedPictureCache(qint64 byteLimit = 64 * 1024 * 1024) : FByteLimit(byteLimit) {}
 
     // The decoded picture of the text; a null image when the text holds no picture of the format
-    // (such a result is not kept, so the next call tries again).
-    QImage Picture(TPictureFormat format, const QString &text);
+    // (such a result is not kept, so the next call tries again). With opaque32, a picture without
+    // transparency comes in 32-bit RGB, kept apart from the picture as decoded.
+    QImage Picture(TPictureFormat format, const QString &text, bool opaque32 = false);
 
     qint64 ByteLimit() const { return FByteLimit; }
     qint64 ByteCount() const;

@@ -193,7 +193,9 @@ void DrawJpegItem(const PrintItem &item, const TRenderContext &context)
 
 void DrawBitmapItem(const PrintItem &item, const TRenderContext &context)
 {
-    const QImage image = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item));
+    // The raster engine scales a 32-bit picture much faster than a 1- or 8-bit one, to the same pixels.
+    const QImage image = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item),
+                                                     IsRasterCanvas(context.Canvas));
     if (image.isNull())
         return;
     // Bitmaps carry symbols: a PDF or printer must get them without loss (one bit stays one bit).

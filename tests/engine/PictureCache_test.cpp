@@ -114,3 +114,30 @@ TEST(PictureCache, PartlyVisiblePictureDrawsAsOnALargerPage)
 }
 
 } // namespace
+
+namespace {
+TEST(PictureCache, OpaqueFormForRasterIsKeptApartAndDrawsTheSame)
+{
+    TDecodedPictureCache cache;
+    QImage mono(9, 9, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int i = 0; i < 9; ++i)
+        mono.setPixel(i, (i * 4) % 9, 1);
+    const QString text = PictureText(mono, "BMP");
+    const QImage decoded = cache.Picture(TPictureFormat::Bitmap, text);
+    const QImage opaque = cache.Picture(TPictureFormat::Bitmap, text, true);
+    EXPECT_NE(decoded.format(), QImage::Format_RGB32) << "a PDF keeps the bitmap as it is";
+    EXPECT_EQ(opaque.format(), QImage::Format_RGB32);
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), opaque);
+    EXPECT_EQ(cache.Count(), 2);
+
+    // On a raster page the stretched bitmap gives exactly the pixels of the picture as decoded.
+    QImage expected = WhitePage(120, 90);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(QRect(7, 5, 101, 77), decoded);
+    }
+    EXPECT_EQ(RenderedItem(MakePictureItem(pikBitmapOrLine, {7, 5, 108, 82}, text, true), 120, 90), expected);
+}
+} // namespace
