@@ -368,12 +368,33 @@ PrintItem TPImagePrintData::GetPrintItem(int)
         FControl->BoPrintLoadFromFile = true;
         FControl->PictureFile = bound;
     }
+    const int quarter = design->GetFontExtStyle() / 900;
+    const QString file = FControl->PictureFile;
+    QByteArray bytes;
+    bool failed = false;
     if (FControl->BoPrintLoadFromFile) {
-        const QString file = FControl->PictureFile;
         if (QFile::exists(file) && FControl->FromFileFlag)
             fresh = true;
         try {
-            const QByteArray bytes = ReadFileBytes(file);
+            bytes = ReadFileBytes(file);
+        } catch (const std::exception &error) {
+            SendImageMessage(QStringLiteral("生成打印图片产生错误:") + QString::fromStdString(error.what()));
+            failed = true;
+        }
+    }
+    // The print text only changes with the picture: decoding and encoding it again for every
+    // page is skipped while the source bytes, the picture object and the turn stay the same.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 shape[] = {FControl->BoPrintLoadFromFile, fresh, quarter, qint64(quintptr(FControl->Graphic())),
+                            FControl->HasPicture() ? qint64(FControl->Graphic()->Image().cacheKey()) : 0};
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(shape), sizeof shape));
+    hash.addData(QFileInfo(file).suffix().toLower().toUtf8() + '/');
+    hash.addData(bytes);
+    const QByteArray key = hash.result();
+    const bool known = !failed && !FDataKey.isEmpty() && key == FDataKey;
+
+    if (!known && FControl->BoPrintLoadFromFile && !failed) {
+        try {
             if (HasExtension(file, "bmp")) {
                 BitmapImage bitmap;
                 if (!bitmap.LoadFromBytes(bytes))
@@ -384,8 +405,9 @@ PrintItem TPImagePrintData::GetPrintItem(int)
             }
         } catch (const std::exception &error) {
             SendImageMessage(QStringLiteral("生成打印图片产生错误:") + QString::fromStdString(error.what()));
+            failed = true;
         }
-    } else if (FControl->HasPicture()) {
+    } else if (!known && !FControl->BoPrintLoadFromFile && FControl->HasPicture()) {
         if (const auto *jpeg = dynamic_cast<const JpegImage *>(FControl->Graphic()); jpeg && !jpeg->LoadedBytes().isEmpty())
             work->LoadFromBytes(jpeg->LoadedBytes());
         else
@@ -398,16 +420,21 @@ PrintItem TPImagePrintData::GetPrintItem(int)
     }
 
     QString data;
-    const int quarter = design->GetFontExtStyle() / 900;
-    if (quarter >= 1 && quarter <= 3) {
-        // Turned counter-clockwise by that many quarters: 4 - quarter clockwise quarter turns.
-        QImage image = fresh ? work->Image() : FControl->Graphic()->Image();
-        for (int turn = 0; turn < 4 - quarter; ++turn)
-            image = TurnBitmapClockwise(image);
-        std::unique_ptr<JpegImage> turned = JpegOf(image);
-        data = image.isNull() ? QString() : JpegToBase64(turned.get());
+    if (known) {
+        data = FData;
     } else {
-        data = fresh ? JpegToBase64(work.get()) : design->GetImageData();
+        if (quarter >= 1 && quarter <= 3) {
+            // Turned counter-clockwise by that many quarters: 4 - quarter clockwise quarter turns.
+            QImage image = fresh ? work->Image() : FControl->Graphic()->Image();
+            for (int turn = 0; turn < 4 - quarter; ++turn)
+                image = TurnBitmapClockwise(image);
+            std::unique_ptr<JpegImage> turned = JpegOf(image);
+            data = image.isNull() ? QString() : JpegToBase64(turned.get());
+        } else {
+            data = fresh ? JpegToBase64(work.get()) : design->GetImageData();
+        }
+        FDataKey = failed ? QByteArray() : key;
+        FData = failed ? QString() : data;
     }
     design->Report(QStringLiteral("图片数据长度--> %1").arg(data.size()));
 

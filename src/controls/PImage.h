@@ -136,6 +136,8 @@ public:
 
 private:
     TPCostomImage *FControl;
+    QByteArray FDataKey; // what the kept print text was made from
+    QString FData;
 };
 
 // The final class templates store.

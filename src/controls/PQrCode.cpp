@@ -1,5 +1,6 @@
 #include "PQrCode.h"
 
+#include "PictureCache.h"
 #include "PictureTexts.h"
 #include "PrintItem.h"
 #include "ProcessValues.h"
@@ -142,12 +143,14 @@ void DrawCode2dItem(QPainter *canvas, const TRect &, const PrintItem &item, int 
 {
     if (!canvas)
         return;
-    BitmapImage picture;
-    Base64ToGraphic(&picture, PrintItemText(item));
-    if (picture.IsEmpty())
+    const QImage picture = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item));
+    if (picture.isNull())
         return;
     const TRect rect = item.Rect();
     const QRect target(rect.Left + xOffset, rect.Top + yOffset, rect.Right - rect.Left, rect.Bottom - rect.Top);
-    if (target.width() > 0 && target.height() > 0)
-        canvas->drawImage(target, picture.Image().convertToFormat(QImage::Format_RGB888));
+    if (target.width() <= 0 || target.height() <= 0)
+        return;
+    // The symbol reaches a PDF or printer as the one-bit picture it is, never as a lossy one.
+    canvas->setRenderHint(QPainter::LosslessImageRendering, true);
+    canvas->drawImage(target, picture);
 }

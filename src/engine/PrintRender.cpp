@@ -4,10 +4,13 @@
 #include "FileLog.h"
 #include "GdiCanvas.h"
 #include "PrintGraphics.h"
+#include "PictureCache.h"
 #include "PrintPageHeader.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
 #include <exception>
 
 TPageBackgroundResolver PageBackgroundResolver;
@@ -35,7 +38,6 @@ void SaturateItemRect(PrintItem &item)
         item.SetRect(rect);
 }
 
-
 // A pen wider than this is damaged data too; held there, like a rectangle's coordinates.
 constexpr int MaxPenWidth = 1 << 16;
 
@@ -44,6 +46,15 @@ int SaturatePenWidth(int width)
     return qBound(-MaxPenWidth, width, MaxPenWidth);
 }
 
+// Printer pages draw text at 600 dpi and more, where a 9-point character is some 75 pixels tall:
+// above Qt's default limit of 64 the raster engine fills every character's outline anew. A higher
+// limit lets it draw them from its glyph cache. Qt reads the setting once, at the first text drawn,
+// so it is set while the program loads; a value set outside the program is kept.
+const bool GlyphCacheSizeSet = [] {
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+    return true;
+}();
 
 struct TRenderContext {
     QPainter *Canvas;
@@ -119,40 +130,105 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
     DrawItemText(item, canvas, x + context.XOffset, y + context.YOffset, text, context.HighlightText);
 }
 
-void DrawGraphic(const TGraphic &graphic, const PrintItem &item, const TRenderContext &context, bool viaTemporary)
+// Canvases whose pixels the painter fills itself; every other engine (PDF, printer) records shapes.
+bool IsRasterCanvas(QPainter *canvas)
 {
-    if (graphic.IsEmpty())
+    const QPaintEngine *engine = canvas->paintEngine();
+    return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2);
+}
+
+// Where ink can land, in the canvas's coordinates; empty when the device gives no bounds.
+QRectF VisibleArea(QPainter *canvas)
+{
+    const QPaintDevice *device = canvas->device();
+    const int type = device ? device->devType() : 0;
+    if (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget
+        && type != QInternal::Printer && type != QInternal::PaintBuffer)
+        return QRectF();
+    QRectF area = canvas->transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (canvas->hasClipping())
+        area &= canvas->clipBoundingRect();
+    return area;
+}
+
+// Draws the picture stretched over the target (any 64-bit rectangle) by the painter, only the part
+// the canvas can show, never through a temporary of the target's size. A target wholly on the
+// canvas draws the picture object itself, so a PDF keeps one copy of a picture drawn on many pages.
+void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 top, qint64 width, qint64 height)
+{
+    if (image.isNull() || width <= 0 || height <= 0)
+        return;
+    const QRectF target{double(left), double(top), double(width), double(height)};
+    QRectF visible = VisibleArea(canvas);
+    if (visible.isEmpty())
+        visible = QRectF(-double(1 << 24), -double(1 << 24), double(1 << 25), double(1 << 25));
+    const QRectF shown = target & visible;
+    if (shown.isEmpty())
+        return;
+    if (shown == target) {
+        canvas->drawImage(target, image);
+        return;
+    }
+    const double scaleX = image.width() / target.width();
+    const double scaleY = image.height() / target.height();
+    QRectF source((shown.left() - target.left()) * scaleX, (shown.top() - target.top()) * scaleY,
+                  shown.width() * scaleX, shown.height() * scaleY);
+    if (IsRasterCanvas(canvas)) {
+        canvas->drawImage(shown, image, source);
+        return;
+    }
+    // Vector engines cut the source to whole pixels: widen it to them and the target with it.
+    const double x0 = std::floor(source.left()), y0 = std::floor(source.top());
+    const double x1 = std::ceil(source.right()), y1 = std::ceil(source.bottom());
+    const QRectF part(target.left() + x0 / scaleX, target.top() + y0 / scaleY, (x1 - x0) / scaleX, (y1 - y0) / scaleY);
+    const QRectF reach = visible.adjusted(-visible.width(), -visible.height(), visible.width(), visible.height());
+    if (reach.contains(part)) {
+        canvas->drawImage(part, image, QRectF(x0, y0, x1 - x0, y1 - y0));
+        return;
+    }
+    // Whole source pixels would reach far off the page, where PDF readers give up: the shown part
+    // is drawn into a picture of its own, at most 2048 pixels across.
+    const QSize size(int(qBound(1.0, std::ceil(shown.width()), 2048.0)), int(qBound(1.0, std::ceil(shown.height()), 2048.0)));
+    QImage visiblePart(size, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    visiblePart.fill(Qt::transparent);
+    {
+        QPainter painter(&visiblePart);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image, source);
+    }
+    canvas->drawImage(shown, visiblePart);
+}
+
+void DrawPicture(const QImage &image, const PrintItem &item, const TRenderContext &context)
+{
+    if (image.isNull())
         return;
     const TRect rect = item.Rect();
+    const qint64 left = qint64(rect.Left) + context.XOffset;
+    const qint64 top = qint64(rect.Top) + context.YOffset;
     if (!item.Stretch()) {
-        context.Canvas->drawImage(QPoint(rect.Left + context.XOffset, rect.Top + context.YOffset), graphic.Image());
+        DrawPictureInto(context.Canvas, image, left, top, image.width(), image.height());
         return;
     }
-    const QRect target(rect.Left + context.XOffset, rect.Top + context.YOffset, rect.Right - rect.Left,
-                       rect.Bottom - rect.Top);
-    if (target.width() <= 0 || target.height() <= 0)
-        return;
-    if (viaTemporary) {
-        // A bitmap is first stretched onto one of the rectangle's size, which is then put in place.
-        const QImage temporary = graphic.Image().scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        context.Canvas->drawImage(target.topLeft(), temporary);
-    } else {
-        context.Canvas->drawImage(target, graphic.Image());
-    }
+    DrawPictureInto(context.Canvas, image, left, top, qint64(rect.Right) - rect.Left, qint64(rect.Bottom) - rect.Top);
 }
 
 void DrawJpegItem(const PrintItem &item, const TRenderContext &context)
 {
-    JpegImage jpeg;
-    Base64ToGraphic(&jpeg, PrintItemText(item));
-    DrawGraphic(jpeg, item, context, false);
+    DrawPicture(PrintPictureCache().Picture(TPictureFormat::Jpeg, PrintItemText(item)), item, context);
 }
 
 void DrawBitmapItem(const PrintItem &item, const TRenderContext &context)
 {
-    BitmapImage bitmap;
-    Base64ToGraphic(&bitmap, PrintItemText(item));
-    DrawGraphic(bitmap, item, context, true);
+    // The raster engine scales a 32-bit picture much faster than a 1- or 8-bit one, to the same pixels.
+    const QImage image = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item),
+                                                     IsRasterCanvas(context.Canvas));
+    if (image.isNull())
+        return;
+    // Bitmaps carry symbols: a PDF or printer must get them without loss (one bit stays one bit).
+    const bool lossless = context.Canvas->testRenderHint(QPainter::LosslessImageRendering);
+    context.Canvas->setRenderHint(QPainter::LosslessImageRendering, true);
+    DrawPicture(image, item, context);
+    context.Canvas->setRenderHint(QPainter::LosslessImageRendering, lossless);
 }
 
 void DrawPageBackgroundItem(const PrintItem &item, const TRenderContext &context)
@@ -163,9 +239,7 @@ void DrawPageBackgroundItem(const PrintItem &item, const TRenderContext &context
         const QString data = PageBackgroundResolver(PageBackgroundKey(item));
         if (data.trimmed().isEmpty())
             return;
-        JpegImage jpeg;
-        Base64ToGraphic(&jpeg, data);
-        DrawGraphic(jpeg, item, context, false);
+        DrawPicture(PrintPictureCache().Picture(TPictureFormat::Jpeg, data), item, context);
     } catch (const std::exception &error) {
         LogErrorWithException(&error, QStringLiteral("RenderPrintPackage: page background"));
     } catch (...) {

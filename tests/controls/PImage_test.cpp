@@ -299,3 +299,29 @@ TEST_F(ImageControl, DoubleClickPicksABitmapThatIsCachedAndPrintedAsJpeg)
     EXPECT_EQ(image.Graphic()->Image().size(), QSize(24, 18));
     EXPECT_EQ(image.ImageDesign()->GetImageData(), BufferToBase64(jpeg.constData(), jpeg.size()));
 }
+
+// The print text is kept between pages, but a new picture or changed file bytes are never stale.
+TEST_F(ImageControl, PrintTextIsKeptUntilThePictureChanges)
+{
+    auto *image = Make<TQELVImage>("TQELVImage");
+    image->setGeometry(10, 20, 64, 48);
+    TPImageDesigned *design = DesignOf(image);
+    const QByteArray first = MarkedJpeg(64, 48);
+    ASSERT_TRUE(SetPublishedValue(design, "ImageData", BufferToBase64(first.constData(), first.size())));
+    IQELVPrintData *print = image->GetPrintData();
+    const QString once = PrintItemText(print->GetPrintItem(0));
+    EXPECT_EQ(PrintItemText(print->GetPrintItem(0)), once);
+    EXPECT_EQ(ItemPicture(print->GetPrintItem(0)).size(), QSize(64, 48));
+
+    // The file printing reads is rewritten behind the control's back.
+    const QByteArray rewritten = MarkedJpeg(80, 30);
+    ASSERT_TRUE(WriteFile(image->PictureFile, rewritten));
+    EXPECT_EQ(ItemPicture(print->GetPrintItem(0)).size(), QSize(80, 30));
+
+    // A new picture through the template's text.
+    const QByteArray second = MarkedJpeg(32, 40);
+    ASSERT_TRUE(SetPublishedValue(design, "ImageData", BufferToBase64(second.constData(), second.size())));
+    EXPECT_EQ(ItemPicture(print->GetPrintItem(0)).size(), QSize(32, 40));
+    SetPublishedValue(design, "FontExtStyle", 900);
+    EXPECT_EQ(ItemPicture(print->GetPrintItem(0)).size(), QSize(40, 32)) << "turned: a new text";
+}

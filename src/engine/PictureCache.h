@@ -1,0 +1,47 @@
+#pragma once
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <list>
+
+// What a picture item's base64 "_" text holds.
+enum class TPictureFormat : char { Jpeg = 'J', Bitmap = 'B' };
+
+// Decoded pictures of print items, so that a picture repeated on every page of a job (and in the
+// next job) is decoded once and drawn from one image object; the PDF engine then stores it once
+// per document. Keyed by the format and a digest of the item's text, so changed bytes are never
+// served stale. Bounded by the decoded bytes it holds; the least recently used go first.
+class TDecodedPictureCache {
+public:
+    explicit TDecodedPictureCache(qint64 byteLimit = 64 * 1024 * 1024) : FByteLimit(byteLimit) {}
+
+    // The decoded picture of the text; a null image when the text holds no picture of the format
+    // (such a result is not kept, so the next call tries again). With opaque32, a picture without
+    // transparency comes in 32-bit RGB, kept apart from the picture as decoded.
+    QImage Picture(TPictureFormat format, const QString &text, bool opaque32 = false);
+
+    qint64 ByteLimit() const { return FByteLimit; }
+    qint64 ByteCount() const;
+    int Count() const;
+    void Clear();
+
+private:
+    struct TEntry {
+        QByteArray Key;
+        QImage Image;
+    };
+    void TrimTo(qint64 limit);
+
+    mutable QMutex FLock;
+    qint64 FByteLimit;
+    qint64 FBytes = 0;
+    std::list<TEntry> FEntries; // most recently used first
+    QHash<QByteArray, std::list<TEntry>::iterator> FIndex;
+};
+
+// The renderer's cache, shared by all print jobs of the process.
+TDecodedPictureCache &PrintPictureCache();
+
+// Decodes a picture text without the cache; null when it holds no picture of the format.
+QImage DecodePictureText(TPictureFormat format, const QString &text);
