@@ -255,3 +255,7 @@ CREATE TABLE PP_PRINTHISTORY (
   CREATEDATE TIMESTAMP
 );
 COMMIT;
+
+/* Print history look-ups: the index that finds a stored recipient or sender by its key. */
+CREATE INDEX PP_EXT_LETTER_KEY ON PP_EXT_LETTER (VALUE_29, ITYPE);
+COMMIT;
