@@ -14,22 +14,24 @@ namespace {
 
 QString LastPrintInfoFile() { return ProgramFolder() + QLatin1String(LastPrintInfoFileName); }
 
-// The first column of ink (not white) on a page, -1 for a blank page.
-int FirstInkColumn(const QImage &page)
+// The first column and row of ink (not white) on a page, -1 for a blank page.
+QPoint FirstInk(const QImage &page)
 {
-    for (int x = 0; x < page.width(); ++x)
-        for (int y = 0; y < page.height(); ++y)
-            if (page.pixel(x, y) != qRgb(255, 255, 255))
-                return x;
-    return -1;
-}
-int FirstInkRow(const QImage &page)
-{
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (page.pixel(x, y) != qRgb(255, 255, 255))
-                return y;
-    return -1;
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int left = -1, top = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xffffff) != 0xffffff) {
+                if (top < 0)
+                    top = y;
+                if (left < 0 || x < left)
+                    left = x;
+                break;
+            }
+        }
+    }
+    return QPoint(left, top);
 }
 
 } // namespace
@@ -65,8 +67,9 @@ TEST_F(PrintTemplateTest, OffsetsMoveTheDrawingAndTheLastJob)
         BoGlobalOffset = row.global;
         ASSERT_TRUE(PrintOwn());
         ASSERT_EQ(Device.Pages.size(), 1);
-        const int x = FirstInkColumn(Device.Pages.first());
-        const int y = FirstInkRow(Device.Pages.first());
+        const QPoint ink = FirstInk(Device.Pages.first());
+        const int x = ink.x();
+        const int y = ink.y();
         ASSERT_GE(x, 0);
         if (baseX < 0) {
             baseX = x;

@@ -120,6 +120,7 @@ protected:
         ExecSqlCommit("CREATE TABLE PP_PRINTDATACHACHE (ID BIGINT, INNERID VARCHAR(32), MD5 VARCHAR(32), "
                       "CHACHEDATA BLOB SUB_TYPE TEXT)");
         LastSqlError.clear();
+        Device.SetUserPaperSize(2300, 1270);   // the form's paper keeps the test pages small
         SetPrinter(&Device);
         SetOwnPrinterFactory([this] { return std::shared_ptr<PrinterDevice>(OwnDevice, [](PrinterDevice *) {}); });
         SetPrintWait([this](quint32 ms) { Waits.push_back(ms); });
