@@ -1,11 +1,13 @@
 #pragma once
 #include "MessageSink.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QtGlobal>
 
 // QELV_MESSAGE_LOG names a file that receives every message box (caption, CR LF, text, a line
-// "----") instead of showing it: the start tests run the programs offscreen with nobody to click.
+// "----") instead of showing it, and the caption of every modal form (answered rejected): the start
+// tests run the programs offscreen with nobody to click.
 class TUnattendedMessageSink : public TRecordingMessageSink {
 public:
     explicit TUnattendedMessageSink(const QString &fileName) : FFileName(fileName) {}
@@ -15,6 +17,13 @@ public:
         if (file.open(QIODevice::Append))
             file.write((caption + QStringLiteral("\r\n") + text + QStringLiteral("\r\n----\r\n")).toUtf8());
         return TRecordingMessageSink::MessageBox(text, caption, flags);
+    }
+    int ExecDialog(QDialog *dialog) override
+    {
+        QFile file(FFileName);
+        if (dialog && file.open(QIODevice::Append))
+            file.write((dialog->windowTitle() + QStringLiteral("\r\n----\r\n")).toUtf8());
+        return TRecordingMessageSink::ExecDialog(dialog);
     }
 
 private:

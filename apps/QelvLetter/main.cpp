@@ -8,34 +8,12 @@
 #include "FirebirdLocalDb.h"
 #include "Main.h"
 #include "MainDbProvider.h"
+#include "MainStartupApplication.h"
 #include "PrintControls.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
 
-#include <QApplication>
-
 namespace {
-
-// Opens the main and then the area database; a failure is told to the user and ends the start.
-bool OpenDatabases()
-{
-    static const struct {
-        const char *Name;
-        void (*Open)(const QString &);
-    } databases[] = {{"db\\QELV_DATA3.FDB", OpenMainDatabase}, {"db\\QELV_AREA.FDB", OpenLocalDatabase}};
-    for (const auto &database : databases) {
-        const QString name = QString::fromLatin1(database.Name);
-        try {
-            database.Open(name);
-        } catch (const std::exception &error) {
-            const QString text = QStringLiteral("连接数据库失败! \r\n程序无法启动...\r\n错误信息:") + ExceptionMessage(error);
-            LogError(text);
-            MessageSink()->MessageBox(text, QStringLiteral("错误"), MB_OK | MB_ICONERROR);
-            return false;
-        }
-    }
-    return true;
-}
 
 void CloseDatabases()
 {
@@ -49,7 +27,7 @@ void CloseDatabases()
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
     RegisterProgramCursors();
@@ -59,13 +37,24 @@ int main(int argc, char **argv)
     OpenPdfRegistryKey();
 
     int code = 0;
-    if (OpenDatabases()) {
-        // The memory datasets get their rows through the program's own provider.
-        InstallMainDbProvider();
+    CountProgramLaunch();
+    {
         TFrmMain mainWindow;
-        mainWindow.showMaximized();
-        ArmAutoClose(&mainWindow);
-        code = app.exec();
+        mainWindow.ProgramArguments = QApplication::arguments().mid(1);
+        app.OnException = [&mainWindow](const QString &message) {
+            mainWindow.XApplicationEvents1Exception(&mainWindow, message);
+        };
+        try {
+            mainWindow.FormCreate(&mainWindow);
+            LoadAreaFileStep(mainWindow);
+            mainWindow.showMaximized();
+            mainWindow.BuildTemplateTree();
+            ArmAutoClose(&mainWindow);
+            code = app.exec();
+        } catch (const EProgramExit &exit) {
+            code = exit.Code;
+        }
+        app.OnException = nullptr;
     }
     CloseDatabases();
     UnregisterProgramCursors();

@@ -2,16 +2,63 @@
 #include "EditPanels.h"
 #include "MainPrint.h"
 #include "MainSettings.h"
+#include "ProcessValues.h"
+#include "QELVInterface.h"
+#include "StringList.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLockFile;
+class QMenu;
 class QScrollArea;
+class QTableView;
+class QTimer;
+class QToolBox;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TcySpeedButton;
+class THintEdit;
+class TIntEdit;
+class TMylinkEx;
+class TPNGButton;
+class TQELVCsvDataSet;
+class TQelvRibbon;
+class TQelvRibbonGroup;
+class TWenkDbGrid;
+class TXCheckBox;
+class TXImage;
+class TXLabel;
+class TXMemo;
+class TXPageControl;
+class TXPanel;
+class TXRadioButton;
+class TXSpeedButton;
+class TXStatusBar;
+class TXBevel;
+
+// Ends the start from inside the main window's creation: the program block catches it, closes the
+// connections and returns the code.
+class EProgramExit : public std::runtime_error {
+public:
+    explicit EProgramExit(int code) : std::runtime_error("program exit"), Code(code) {}
+    int Code;
+};
+
+// The tree node's record travels in the node (Qt::UserRole) by value.
+Q_DECLARE_METATYPE(TRPItem)
 
 // The main window of QelvLetter. Its members are grouped by the work they do; each group's
 // definitions live in a source file of their own.
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public IMainWindowOffsets {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget *parent = nullptr);
@@ -19,6 +66,150 @@ public:
 
     // --- Start-up, layout, shutdown, timers and desktop integration ---
     TMainSettings Settings;
+
+    // Version of the program: shown as 5.03 and sent with the maker's page queries.
+    static constexpr int MainVersion = 5;
+    static constexpr int SubVersion = 0;
+    static constexpr int BuildDigit = 3;
+
+    // The creation steps in order; throws EProgramExit when the start must end.
+    void FormCreate(QObject *sender);
+    // Called with each step's number before it runs (tests trace the order or make a step fail).
+    std::function<void(int step)> OnCreateStep;
+    void CheckDbVersion();
+    void CheckForUpdate(bool unused);
+    QString GetCachedPrintData(const QString &key);
+    void FormDestroy(QObject *sender);
+    // The close query; CanClose as the caller's flag.
+    void FormCloseQuery(QObject *sender, bool &CanClose);
+    // The command-line arguments after the program name (the close query stores the first one).
+    QStringList ProgramArguments;
+
+    bool RibbonMode = false;
+    bool ClosingFlag = false;
+    int ExcelProviderType = 0;
+    QString CachedPrintKey;
+    QString CachedPrintData;
+
+    // Ribbon and command map.
+    void BuildRibbon();
+    int AddRibbonPage();
+    void AddRibbonTab(int pageIndex, const QString &caption);
+    TQelvRibbonGroup *AddRibbonGroup(int pageIndex);
+    // Places the button into the group once: a child of the group, visible, from the group's next free x.
+    void PlaceRibbonButton(QWidget *button, TQelvRibbonGroup *group);
+    void FillCourierNames();
+    int CourierImageIndex(const QString &text) const;
+    void ShowTemplateSearch(bool toggle);
+    void ItemOptPopup();
+    void Button1Click(QObject *sender);
+    void XSpeedButton2Click(QObject *sender);
+    void TreeEditClick(QObject *sender);
+    void AutoPrintClick(QObject *sender);
+    void XMemo1Change(QObject *sender);
+    void ClearTemplateTree();
+    void SelectFirstTemplate();
+    void FreeNavigatorPanels();
+    void ClearPageButtonList();
+    void SearchEditKeyPress(QObject *sender, QChar &key);
+    void BtnDocSearchClick(QObject *sender);
+    // The record of a tree node (false when the node carries none).
+    static bool NodeRecord(const QTreeWidgetItem *node, TRPItem &record);
+    static void SetNodeRecord(QTreeWidgetItem *node, const TRPItem &record);
+    TQelvRibbon *Ribbon = nullptr;
+    QList<TQelvRibbonGroup *> RibbonGroups;
+    QList<QWidget *> PageButtonList;            // buttons the template loader puts on the page
+    QList<QWidget *> RibbonPlacedButtons;       // buttons already placed in the ribbon
+    QList<QWidget *> RibbonAllButtons;          // every button placed
+    TStringList CourierNames;                   // name and image index
+    QList<QTreeWidgetItem *> TreeNodeList;      // template nodes in the order they were added
+    QStringList DocTitleList;                   // their titles in the same order
+    QTreeWidgetItem *NodeUnderMouse = nullptr;  // the node TreeEdit stands over
+    TQELVCsvDataSet *CsvDataSet = nullptr;
+
+    // Timers, messages and the address hand-over.
+    void Timer1Timer(QObject *sender);
+    void Timer2Timer(QObject *sender);
+    void T3T(QObject *sender);
+    void XEdit3Change(QObject *sender);
+    // Message 2015: the warning about an unsupported server system.
+    void WMUnsupportedSystem();
+    void XApplicationEvents1Exception(QObject *sender, const QString &message);
+    // Tab among the printable controls by hot-key index; true when the key was consumed.
+    bool XApplicationEvents1ShortCut(int keyCode);
+    void WriteConfigRow(int configId, int value);
+    virtual void BringToFront();
+    bool ReloadRequest = false;
+    bool DesignerClosed = false;
+    bool OffsetsChanged = false;
+    qint64 LastOffsetCheck = 0;
+
+    // Desktop integration: add-in, file association, web links and tutorials.
+    void EnsureAddrParserRegistered();
+    bool RegisterTemplateImporter();
+    void RegisterQelvFileType();
+    static QString ImporterPath();
+    // The address of a maker's page: Config.ini [WebLinks] key, else the local help page.
+    static QString WebLinkAddress(const QString &key);
+    void ChooseRotatingLink();
+    void WebLink_1Click(QObject *sender);
+    void WebLink_2Click(QObject *sender);
+    void WebLink_3Click(QObject *sender);
+    void WebLink_BarCodeClick(QObject *sender);
+    void Btn1Click(QObject *sender);
+    void WebLink_VideoClick(QObject *sender);
+    void FillVideoList();
+    void FillTutorialList();
+    QString RotatingLinkKey;                    // the [WebLinks] key of the rotating link's page
+
+    // The offsets row, as the offset dialog sees it.
+    bool OffSetRd1Checked() const override;
+    void SetOffSetRd1Checked(bool value) override;
+    bool OffSetRd2Checked() const override;
+    void SetOffSetRd2Checked(bool value) override;
+    int XEdit3Value() const override;
+    void SetXEdit3Value(int value) override;
+    int XEdit4Value() const override;
+    void SetXEdit4Value(int value) override;
+
+    // Filled by later work
+    void cySpeedButton3Click(QObject *sender) override;
+    void cySpeedButton6Click(QObject *sender) override;
+    void BuildTemplateTree();
+    virtual void LoadTemplate();
+    void ImportUpdateTemplates();
+    bool SaveTemplateData(const QString &text, const QString &innerId);
+    void FillRegionTable();
+    void FillSurnameTable();
+    void LoadAreaFile(const QString &fileName);
+    virtual void ParseAddressText(const QString &text);
+    void AToolBarButton6Click(QObject *sender);
+    void SelectSearchedTemplate(QObject *sender);
+    void MoveTemplateToCategory(QObject *sender);
+    void PNGButton1Click(QObject *sender);
+    void PNGButton2Click(QObject *sender);
+    void PNGButton39Click(QObject *sender);
+    void PNGButton20Click(QObject *sender);
+    void N28Click(QObject *sender);
+    void PNGButton23Click(QObject *sender);
+    void PNGButton30Click(QObject *sender);
+    void N5Click(QObject *sender);
+    void N6Click(QObject *sender);
+    void PNGButton17Click(QObject *sender);
+    void PNGButton33Click(QObject *sender);
+    void PNGButton34Click(QObject *sender);
+    void PNGButton35Click(QObject *sender);
+    void PNGButton36Click(QObject *sender);
+    void PNGButton37Click(QObject *sender);
+    void PNGButton38Click(QObject *sender);
+    void PNGButton40Click(QObject *sender);
+    void PNGButton43Click(QObject *sender);
+    void N26Click(QObject *sender);
+    void N27Click(QObject *sender);
+    void PNGButton11Click(QObject *sender);
+    void PNGButton10Click(QObject *sender);
+    void PNGButton41Click(QObject *sender);
+    void N1Click(QObject *sender);
 
     // --- Template library, loading and storage ---
     // The loaded template's texts: the template XML and its settings XML (empty before a load).
@@ -32,7 +223,6 @@ public:
     // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,
     // 1 takes the default one. False after a refusal or a failure (the user was told).
     bool PrintTemplate(int printerChoice, TPrintControlDef &control);
-    void PNGButton1Click();                         // "打印"
     bool UseTemplatePrinter(PrinterDevice *printer);
     // History writers.
     TStoredValueTexts CollectStoredValues();
@@ -42,13 +232,10 @@ public:
     bool ExtLetterIsNew(const QString &key, int kind);
     bool PrintDataCached(const QString &md5);
     void SavePrintDataCache(const QString &md5, const QString &pictureText);
-    // The last job and the offsets panel.
+    // The last job and the offsets panel (the print command "打印" PNGButton1Click, the repeat
+    // command N28Click and the two offset handlers are declared with the commands above).
     void ReprintLastJob(int count);
-    void N28Click();                                // repeat the last job
     void N3Click();                                 // print the last job once
-    void PNGButton20Click() {}
-    void cySpeedButton3Click(QObject *sender);      // save the offsets
-    void cySpeedButton6Click(QObject *sender);      // pixels and millimetres
     void cySpeedButton7Click();
     void OffSetPtn_BottomClick();
     void OffSetPtn_TopClick();
@@ -68,8 +255,112 @@ public:
     int PrintYWidth = 0;
     // Notes of the print routine go to the memo XMemo1 (and the log).
     void AddPrintNote(const QString &line);
+    // Connects the offsets row and the library menu to the commands above.
+    void ConnectPrintCommands();
 
     // --- Widgets shared by the groups above ---
     QTreeWidget *QelvDocTreeView = nullptr;   // the template library in the left column
     QScrollArea *XScrollBox1 = nullptr;       // holds the page of the loaded template
+    // Tool panel (never shown: its buttons appear where the ribbon takes them) and quick panel.
+    TXPanel *ToolsPanel = nullptr;
+    TXPanel *QuickPanel = nullptr;
+    TPNGButton *PNGButton1 = nullptr, *PNGButton2 = nullptr, *PNGButton3 = nullptr, *PNGButton4 = nullptr,
+               *PNGButton5 = nullptr, *PNGButton10 = nullptr, *PNGButton11 = nullptr, *PNGButton17 = nullptr,
+               *PNGButton20 = nullptr, *PNGButton23 = nullptr, *PNGButton27 = nullptr, *PNGButton28 = nullptr,
+               *PNGButton29 = nullptr, *PNGButton30 = nullptr, *PNGButton33 = nullptr, *PNGButton34 = nullptr,
+               *PNGButton35 = nullptr, *PNGButton36 = nullptr, *PNGButton37 = nullptr, *PNGButton38 = nullptr,
+               *PNGButton39 = nullptr, *PNGButton40 = nullptr, *PNGButton41 = nullptr, *PNGButton43 = nullptr,
+               *ExcelSetButton = nullptr;
+    // Left column.
+    TXPanel *LeftPanel = nullptr;
+    QToolBox *NavigationPane = nullptr;
+    TXPageControl *JvPageControl2 = nullptr;   // "模板列表" and "最近使用的模板"
+    QScrollArea *histroyScroll = nullptr;
+    TXSpeedButton *XSpeedButton2 = nullptr;
+    TcySpeedButton *NewDirBtn = nullptr, *RenameBtn = nullptr, *NewDocBtn = nullptr, *DelDocBtn = nullptr;
+    TcySpeedButton *TreeEdit = nullptr;
+    TXPanel *SearchPanel = nullptr;
+    THintEdit *SearchEdit = nullptr;
+    TcySpeedButton *BtnDocSearch = nullptr;
+    TXBevel *XBevel4 = nullptr;
+    TXPanel *XPanel9 = nullptr;                // the column's bottom panel with the links
+    TMylinkEx *MylinkEx1 = nullptr, *MylinkEx2 = nullptr, *MylinkEx3 = nullptr;
+    TMylinkEx *WebLink_BarCode = nullptr, *WebLink_3 = nullptr;
+    TXImage *XImage3 = nullptr, *XImage5 = nullptr, *XImage6 = nullptr, *Web_imageQQ = nullptr, *AviImage = nullptr;
+    TcySpeedButton *NavHistoryButton = nullptr, *NavStatementButton = nullptr;   // page "查询统计"
+    QScrollArea *VideoScroll = nullptr;
+    QWidget *VideoPanel = nullptr;
+    QList<QWidget *> TutorialWidgets;
+    TXMemo *XMemo1 = nullptr;
+    QMenu *ItemOpt = nullptr;
+    QAction *N43 = nullptr, *N42 = nullptr, *N46 = nullptr, *N45 = nullptr, *N47 = nullptr, *N50 = nullptr;
+    QMenu *N49 = nullptr;
+    QAction *N1 = nullptr;                     // "关于 " + caption on the ribbon's help menu
+    // Run-parameter pages.
+    TXPageControl *JvPageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr;
+    QToolBox *NavigatorBar = nullptr;
+    // Main area: the Excel panel.
+    TXPanel *DbPanel = nullptr;
+    QLabel *DbPanelCaption = nullptr;          // "未打开Excel" while no rows are open
+    QTableView *DBGrid1 = nullptr;
+    TWenkDbGrid *WenkDbGrid1 = nullptr;
+    QLabel *LbRecordCount = nullptr;
+    THintEdit *EdExcelFind = nullptr;
+    TcySpeedButton *BitBtn1 = nullptr, *ReplaceExcelBtn = nullptr;
+    TcySpeedButton *cySpeedButton1 = nullptr, *cySpeedButton2 = nullptr, *cySpeedButton9 = nullptr;
+    TXCheckBox *AutoPrint = nullptr, *NextRecordCheck = nullptr;
+    // The run panel with the offsets row.
+    TXPanel *RunPanel = nullptr;
+    TXPanel *XPanel4 = nullptr;
+    QLabel *Label3 = nullptr, *Label4 = nullptr;   // "打印偏移左右", "打印偏移上下"
+    TIntEdit *XEdit3 = nullptr, *XEdit4 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;   // unit labels
+    TXRadioButton *OffSetRd1 = nullptr, *OffSetRd2 = nullptr;
+    TcySpeedButton *OffSetPtn_Left = nullptr, *OffSetPtn_Right = nullptr, *OffSetPtn_Top = nullptr,
+                   *OffSetPtn_Bottom = nullptr;
+    TcySpeedButton *cySpeedButton3 = nullptr, *cySpeedButton7 = nullptr, *cySpeedButton10 = nullptr;
+    TcySpeedButton *FontBtn = nullptr, *cySpeedButton5 = nullptr;
+    TXCheckBox *CbAddrparser = nullptr, *CbRoatePrint = nullptr;
+    int OffsetsRowX = 5;                       // next free x of the offsets row
+    // Shop-address panel.
+    TXPanel *TaddrPanel = nullptr;
+    TXMemo *AddMemo = nullptr;
+    TcySpeedButton *cyAdvButton1 = nullptr, *cyAdvButton2 = nullptr;
+    // Price panel.
+    TXPanel *PricePanel = nullptr, *XPanel16 = nullptr;
+    QScrollArea *PriceScrollBox = nullptr;
+    // Status bar.
+    TXStatusBar *XStatusBar2 = nullptr;
+    QLabel *HintLabel = nullptr;
+    TXSpeedButton *XSpeedButton1 = nullptr;
+    TXLabel *Lbl2 = nullptr;
+    // Timers.
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr, *T3 = nullptr, *TcpTimer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildLeftColumn();
+    void BuildMainArea();
+    void BuildStatusBar();
+    void PlaceOffsetsRow();
+    void LayOutLeftColumn();
+    void DetermineExcelProviderType();
+    void OpenDatabaseStep(const QString &fileName, bool mainDatabase);
+    void PlaceTableButtons(const QList<QWidget *> &buttons);
+    QWidget *MakeTutorialLink(int index, int base, const QString &path, bool video);
+    void FillTutorials(const QString &folder, const QString &mask, int base, bool video);
+    void ConnectWebLinks();
+    bool WebImageClicked(QObject *watched);
+    int VideoCount = 0;
+    std::unique_ptr<QLockFile> InstanceLock;
 };
+
+// The program block around the main window: counts the start in update.ini and opens the
+// product page on the first two starts.
+void CountProgramLaunch();
+// Loads the area file when it ships; otherwise tells the user which file is missing.
+void LoadAreaFileStep(TFrmMain &window);

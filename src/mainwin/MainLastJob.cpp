@@ -86,16 +86,6 @@ void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
         throw std::runtime_error("the printer did not end the job");
 }
 
-// The template node selected in the library tree, or nullptr.
-// TODO(merge): read the node data the way the template library keeps it on its tree items.
-const TRPItem *SelectedLibraryNode(QTreeWidget *tree, bool *hasParent = nullptr)
-{
-    QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
-    if (hasParent)
-        *hasParent = item && item->parent();
-    return item ? reinterpret_cast<const TRPItem *>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
 } // namespace
 
 void TFrmMain::ReprintLastJob(int count)
@@ -139,7 +129,7 @@ void TFrmMain::ReprintLastJob(int count)
     GetCommFun()->HideWait();
 }
 
-void TFrmMain::N28Click()
+void TFrmMain::N28Click(QObject *)
 {
     ReprintLastJob(0);
 }
@@ -163,18 +153,17 @@ void TFrmMain::N3Click()
 
 void TFrmMain::cySpeedButton3Click(QObject *)
 {
-    // TODO(merge): lower the offsets-changed flag that XEdit3Change raises.
-    const TRPItem *node = SelectedLibraryNode(QelvDocTreeView);
-    if (!CurrentPage || !node)
+    OffsetsChanged = false;
+    TRPItem node;
+    if (!CurrentPage || !QelvDocTreeView || !NodeRecord(QelvDocTreeView->currentItem(), node))
         return;
-    if (IMainWindowOffsets *panel = MainWindowOffsets()) {
-        CurrentPage->OffsetUnit = panel->OffSetRd2Checked() ? 1 : 0;
-        CurrentPage->PrintLeft = panel->XEdit3Value();
-        CurrentPage->PrintTop = panel->XEdit4Value();
-    }
+    // The unit comes from the millimetre button alone.
+    CurrentPage->OffsetUnit = OffSetRd2Checked() ? 1 : 0;
+    CurrentPage->PrintLeft = XEdit3Value();
+    CurrentPage->PrintTop = XEdit4Value();
     GetCommFun()->ShowWait(QStringLiteral("保存模板设置..."));
     try {
-        if (node->Kind == 2) {
+        if (node.Kind == 2) {
             QString xml = CurrentSettingsXml;
             xml = XmlSetValue(xml, QStringLiteral("PRINTLEFT"), QString::number(CurrentPage->PrintLeft), this);
             xml = XmlSetValue(xml, QStringLiteral("PRINTTOP"), QString::number(CurrentPage->PrintTop), this);
@@ -184,7 +173,7 @@ void TFrmMain::cySpeedButton3Click(QObject *)
             xml = XmlSetValue(xml, QStringLiteral("REALWIDTH"), FloatToStr(CurrentPage->RealWidth), this);
             xml = XmlSetValue(xml, QStringLiteral("REALHEIGHT"), FloatToStr(CurrentPage->RealHeight), this);
             CurrentSettingsXml = xml;
-            SaveTemplateSettings(EncodeStringEx(xml), node->InnerId);
+            SaveTemplateSettings(EncodeStringEx(xml), node.InnerId);
         }
     } catch (const std::exception &error) {
         LogError(QStringLiteral("cySpeedButton3Click: ") + QString::fromUtf8(error.what()));
@@ -233,24 +222,20 @@ void TFrmMain::cySpeedButton7Click()
 
 void TFrmMain::OffSetPtn_BottomClick()
 {
-    if (IMainWindowOffsets *panel = MainWindowOffsets())
-        panel->SetXEdit4Value(panel->XEdit4Value() + 1);
+    SetXEdit4Value(XEdit4Value() + 1);
 }
 
 void TFrmMain::OffSetPtn_TopClick()
 {
-    if (IMainWindowOffsets *panel = MainWindowOffsets())
-        panel->SetXEdit4Value(panel->XEdit4Value() - 1);
+    SetXEdit4Value(XEdit4Value() - 1);
 }
 
 void TFrmMain::OffSetPtn_RightClick()
 {
-    if (IMainWindowOffsets *panel = MainWindowOffsets())
-        panel->SetXEdit3Value(panel->XEdit3Value() + 1);
+    SetXEdit3Value(XEdit3Value() + 1);
 }
 
 void TFrmMain::OffSetPtn_LeftClick()
 {
-    if (IMainWindowOffsets *panel = MainWindowOffsets())
-        panel->SetXEdit3Value(panel->XEdit3Value() - 1);
+    SetXEdit3Value(XEdit3Value() - 1);
 }

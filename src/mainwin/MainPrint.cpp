@@ -18,6 +18,8 @@
 #include "WenkSqlCombobox.h"
 #include "XStandard.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QPainter>
 #include <QPrinterInfo>
 #include <cmath>
@@ -139,8 +141,25 @@ QStringList PrinterNames(const PrinterDevice *printer)
 void TFrmMain::AddPrintNote(const QString &line)
 {
     LogMessage(QStringLiteral("print note: ") + line);
-    if (auto *memo = findChild<QPlainTextEdit *>(QStringLiteral("XMemo1")))
-        memo->appendPlainText(line);
+    if (XMemo1)
+        XMemo1->appendPlainText(line);
+}
+
+void TFrmMain::ConnectPrintCommands()
+{
+    const struct {
+        QAbstractButton *Button;
+        void (TFrmMain::*Handler)();
+    } buttons[] = {
+        {OffSetPtn_Bottom, &TFrmMain::OffSetPtn_BottomClick}, {OffSetPtn_Top, &TFrmMain::OffSetPtn_TopClick},
+        {OffSetPtn_Right, &TFrmMain::OffSetPtn_RightClick},   {OffSetPtn_Left, &TFrmMain::OffSetPtn_LeftClick},
+        {cySpeedButton7, &TFrmMain::cySpeedButton7Click},     {cySpeedButton10, &TFrmMain::cySpeedButton10Click},
+    };
+    for (const auto &entry : buttons)
+        if (entry.Button)
+            connect(entry.Button, &QAbstractButton::clicked, this, entry.Handler);
+    if (N47)
+        connect(N47, &QAction::triggered, this, &TFrmMain::N47Click);
 }
 
 bool TFrmMain::UseTemplatePrinter(PrinterDevice *printer)
@@ -164,7 +183,7 @@ bool TFrmMain::UseTemplatePrinter(PrinterDevice *printer)
     }
 }
 
-void TFrmMain::PNGButton1Click()
+void TFrmMain::PNGButton1Click(QObject *)
 {
     TPrintControlDef control;
     control.BoOwnPrinter = true;

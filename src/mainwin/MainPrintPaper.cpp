@@ -31,17 +31,6 @@ TTemplateSettingsWriter &InstalledSettingsWriter()
     return writer;
 }
 
-QTreeWidgetItem *SelectedItem(QTreeWidget *tree)
-{
-    return tree ? tree->currentItem() : nullptr;
-}
-
-// TODO(merge): read the node data the way the template library keeps it on its tree items.
-const TRPItem *NodeOf(QTreeWidgetItem *item)
-{
-    return item ? reinterpret_cast<const TRPItem *>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
 } // namespace
 
 void SaveTemplateSettings(const QString &encoded, const QString &innerId)
@@ -99,8 +88,8 @@ void TFrmMain::cySpeedButton15Click()
 
 void TFrmMain::cySpeedButton4Click()
 {
-    const TRPItem *node = NodeOf(SelectedItem(QelvDocTreeView));
-    if (!CurrentPage || !node)
+    TRPItem node;
+    if (!CurrentPage || !QelvDocTreeView || !NodeRecord(QelvDocTreeView->currentItem(), node))
         return;
     TFrmPrintSettings dialog(this);
     dialog.setWindowTitle(QStringLiteral("打印布局设置"));
@@ -119,7 +108,7 @@ void TFrmMain::cySpeedButton4Click()
 
     GetCommFun()->ShowWait(QStringLiteral("保存模板设置..."));
     try {
-        if (node->Kind == 2) {
+        if (node.Kind == 2) {
             QString xml = CurrentSettingsXml;
             xml = XmlSetValue(xml, QStringLiteral("BoUserPrintSetting"), BoUserPrintSetting ? QStringLiteral("1") : QStringLiteral("0"), this);
             xml = XmlSetValue(xml, QStringLiteral("PrintXCount"), QString::number(PrintXCount), this);
@@ -127,7 +116,7 @@ void TFrmMain::cySpeedButton4Click()
             xml = XmlSetValue(xml, QStringLiteral("PrintYCount"), QString::number(PrintYCount), this);
             xml = XmlSetValue(xml, QStringLiteral("PrintYWidth"), QString::number(PrintYWidth), this);
             CurrentSettingsXml = xml;
-            SaveTemplateSettings(EncodeStringEx(xml), node->InnerId);
+            SaveTemplateSettings(EncodeStringEx(xml), node.InnerId);
         }
     } catch (const std::exception &error) {
         LogError(QStringLiteral("cySpeedButton4Click: ") + QString::fromUtf8(error.what()));
@@ -137,13 +126,13 @@ void TFrmMain::cySpeedButton4Click()
 
 void TFrmMain::N47Click()
 {
-    QTreeWidgetItem *item = SelectedItem(QelvDocTreeView);
-    const TRPItem *node = NodeOf(item);
-    if (!node || !item->parent() || !CurrentPage)
+    QTreeWidgetItem *item = QelvDocTreeView ? QelvDocTreeView->currentItem() : nullptr;
+    TRPItem node;
+    if (!NodeRecord(item, node) || !item->parent() || !CurrentPage)
         return;
     const int width = int(std::trunc(CurrentPage->PrintPaperWidth * 1000));
     const int height = int(std::trunc(CurrentPage->PrintPaperHeight * 1000));
-    const QString formName = node->Title.trimmed() + QLatin1Char('_') + QString::number(node->DbId);
+    const QString formName = node.Title.trimmed() + QLatin1Char('_') + QString::number(node.DbId);
     PrinterDevice *printer = Printer();
     if (!printer || printer->Printers().isEmpty()) {
         ShowError(QStringLiteral("无打印机，无法创建"));

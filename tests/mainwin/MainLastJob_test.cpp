@@ -10,28 +10,6 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-namespace {
-
-// The offset panel of the main window as the offset dialog sees it.
-class TPanel : public IMainWindowOffsets {
-public:
-    TFrmMain *Main = nullptr;
-    bool Millimetres = false;
-    int Left = 0;
-    int Top = 0;
-    bool OffSetRd1Checked() const override { return !Millimetres; }
-    void SetOffSetRd1Checked(bool value) override { Millimetres = !value; }
-    bool OffSetRd2Checked() const override { return Millimetres; }
-    void SetOffSetRd2Checked(bool value) override { Millimetres = value; }
-    int XEdit3Value() const override { return Left; }
-    void SetXEdit3Value(int value) override { Left = value; }
-    int XEdit4Value() const override { return Top; }
-    void SetXEdit4Value(int value) override { Top = value; }
-    void cySpeedButton3Click(QObject *sender) override { Main->cySpeedButton3Click(sender); }
-    void cySpeedButton6Click(QObject *sender) override { Main->cySpeedButton6Click(sender); }
-};
-
-} // namespace
 
 class LastJobTest : public PrintFixture {
 protected:
@@ -74,7 +52,7 @@ TEST_F(LastJobTest, RepeatPrintsCountTimesWithWaits)
         Device.Titles.clear();
         Waits.clear();
         AnswerRepeatDialog(row.count, row.interval);
-        Main->N28Click();
+        Main->N28Click(nullptr);
         EXPECT_EQ(Device.Titles.size(), row.documents);
         EXPECT_EQ(Waits, row.waits);
     }
@@ -126,14 +104,11 @@ TEST_F(LastJobTest, DamagedFileIsNoLastJob)
 // keep both; with a category selected nothing is stored.
 TEST_F(LastJobTest, OffsetsAndTileLayoutBothStored)
 {
-    TPanel panel;
-    panel.Main = Main.get();
-    SetMainWindowOffsets(&panel);
     TRPItem node;
     node.Kind = 2;
     node.InnerId = QStringLiteral("TPL-1");
     auto *item = new QTreeWidgetItem(Main->QelvDocTreeView);
-    item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(&node)));
+    TFrmMain::SetNodeRecord(item, node);
     Main->QelvDocTreeView->setCurrentItem(item);
     Main->CurrentSettingsXml = QStringLiteral("<ROOT><PRINTLEFT VALUE=\"0\"/></ROOT>");
     QStringList stored;
@@ -142,11 +117,15 @@ TEST_F(LastJobTest, OffsetsAndTileLayoutBothStored)
         stored << DecodeStringEx(encoded);
     });
 
-    panel.Millimetres = true;
-    panel.Left = -4;
-    panel.Top = 7;
-    Main->OffSetPtn_RightClick();      // -3
-    panel.cySpeedButton3Click(nullptr);
+    // As the offset dialog hands its values over.
+    Main->SetOffSetRd1Checked(false);
+    Main->SetOffSetRd2Checked(true);
+    Main->SetXEdit3Value(-4);
+    Main->SetXEdit4Value(7);
+    Main->OffSetPtn_Right->click();    // -3
+    Main->OffsetsChanged = true;
+    Main->cySpeedButton3Click(nullptr);
+    EXPECT_FALSE(Main->OffsetsChanged);
     EXPECT_EQ(Page->OffsetUnit, 1);
     EXPECT_EQ(Page->PrintLeft, -3);
     EXPECT_EQ(Page->PrintTop, 7);
@@ -172,11 +151,11 @@ TEST_F(LastJobTest, OffsetsAndTileLayoutBothStored)
     EXPECT_EQ(Main->CurrentSettingsXml, xml);
 
     node.Kind = 1;   // a category: the page changes, nothing is stored
-    panel.Left = 9;
-    panel.cySpeedButton3Click(nullptr);
+    TFrmMain::SetNodeRecord(item, node);
+    Main->SetXEdit3Value(9);
+    Main->cySpeedButton3Click(nullptr);
     EXPECT_EQ(Page->PrintLeft, 9);
     EXPECT_EQ(stored.size(), 2);
-    SetMainWindowOffsets(nullptr);
     SetTemplateSettingsWriter(nullptr);
 }
 

@@ -113,12 +113,8 @@ protected:
         DesignerOpen = false;
         MainControlList.clear();
         OpenMainDatabase("db\\QELV_DATA3.FDB");
-        // TODO(merge): the first start's schema steps add LINKID; the start-up issue's script adds
-        // the picture cache.
+        // TODO(merge): the first start's schema steps add LINKID (run them here once they land).
         ExecSqlCommit("alter table PP_PRINTHISTORY add LINKID BIGINT");
-        ExecSqlCommit("CREATE SEQUENCE GEN_PP_PRINTDATACHACHE_ID");
-        ExecSqlCommit("CREATE TABLE PP_PRINTDATACHACHE (ID BIGINT, INNERID VARCHAR(32), MD5 VARCHAR(32), "
-                      "CHACHEDATA BLOB SUB_TYPE TEXT)");
         LastSqlError.clear();
         Device.SetUserPaperSize(2300, 1270);   // the form's paper keeps the test pages small
         SetPrinter(&Device);

@@ -1,0 +1,25 @@
+#pragma once
+#include <QTabWidget>
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+
+// One group of a ribbon page: buttons stand side by side from NextFreeX.
+class TQelvRibbonGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQelvRibbonGroup(QWidget *owner = nullptr) : QWidget(owner) {}
+    int NextFreeX = 0;
+};
+
+// The ribbon in place of the main menu: one tool page per tab, a help button at the corner whose
+// menu carries the about item.
+class TQelvRibbon : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TQelvRibbon(QWidget *owner = nullptr);
+    QToolButton *HelpButton = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QString Title;
+};
