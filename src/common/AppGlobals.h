@@ -10,3 +10,9 @@ inline const QString CurrentOperatorName = QStringLiteral("admin");
 
 // The program's title: the main window's caption and the name in the about box and messages.
 inline const QString ProgramTitle = QStringLiteral("QelvLetter");
+// The program's version (shown as 5.03), its build text and build date.
+constexpr int ProgramMainVersion = 5;
+constexpr int ProgramSubVersion = 0;
+constexpr int ProgramBuildDigit = 3;
+inline const QString ProgramBuildText = QStringLiteral(" ");
+inline const QString ProgramBuildDate = QStringLiteral("2016年01月07日");

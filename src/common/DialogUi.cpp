@@ -1,13 +1,13 @@
 #include "DialogUi.h"
 
 #include "CommonResources.h"
+#include "Launcher.h"
 #include "MessageSink.h"
 #include "MyLinkEx.h"
 #include "SpeedButton.h"
 #include "XAdditional.h"
 #include "XStandard.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -59,7 +59,7 @@ TDialogUiFrm::TDialogUiFrm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSW
 void TDialogUiFrm::WebLink_1Click()
 {
     if (!LinkTarget.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromUserInput(LinkTarget));
+        Launcher()->OpenUrl(LinkTarget);
     accept();
 }
 

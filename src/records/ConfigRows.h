@@ -16,5 +16,8 @@ int ReadConfigInt(TFireBirdQuery *query, int configId, int defaultValue);
 // True when the row was written; a failure goes to the error log with its statement.
 bool WriteConfigInt(int configId, int value);
 bool WriteConfigText(int configId, const QString &text);
+// The replacement itself on a given query: delete the identifier's row, insert the new one with
+// bound values, commit; a failure is rolled back and logged with its statement. No reload.
+bool ReplaceConfigRow(TFireBirdQuery *query, int configId, const QString &text, int value);
 // Frees the snapshot (program end, tests).
 void FreeConfigQuery();

@@ -3,6 +3,7 @@
 #include "DialogUi.h"
 #include "FrmSearchUtils.h"
 #include "InputStrFrm.h"
+#include "Launcher.h"
 #include "MessageSink.h"
 #include "MyLinkEx.h"
 #include "PngButton.h"
@@ -15,14 +16,12 @@
 #include "XStandard.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,13 +42,6 @@ void Click(QWidget &widget)
     QApplication::sendEvent(&widget, &release);
 }
 
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &url) { Opened << url; }
-};
 } // namespace
 
 TEST(InputStrFrm, InputTextConfirmedOrCancelled)
@@ -222,8 +214,8 @@ TEST(SelFrmUtils, ReturnsTheCheckedIndexHoweverClosed)
 
 TEST(DialogUi, LinkOpensTheTargetAndCloses)
 {
-    TUrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    TRecordingLauncher launcher;
+    SetLauncher(&launcher);
     TRecordingMessageSink sink;
     TMessageSinkGuard guard(&sink);
     sink.DialogHandler = [](QDialog *dialog) {
@@ -241,9 +233,8 @@ TEST(DialogUi, LinkOpensTheTargetAndCloses)
         return dialog->result();
     };
     ShowLinkMessage("升级", "有新版本", "下载", clBlue, clRed, "https://example.com/qelv");
-    QDesktopServices::unsetUrlHandler("https");
-    ASSERT_EQ(catcher.Opened.size(), 1);
-    EXPECT_EQ(catcher.Opened[0], QUrl("https://example.com/qelv"));
+    SetLauncher(nullptr);
+    EXPECT_EQ(launcher.Urls, QStringList{"https://example.com/qelv"});
 }
 
 TEST(FrmSearchUtils, OnePopupClosedByEnterOrButtons)
@@ -326,4 +317,3 @@ TEST(DesktopAlert, FadesStaysFadesAndFreesItself)
     alert->close();
 }
 
-#include "Dialogs_test.moc"
