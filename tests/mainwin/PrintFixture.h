@@ -113,14 +113,17 @@ protected:
         DesignerOpen = false;
         MainControlList.clear();
         OpenMainDatabase("db\\QELV_DATA3.FDB");
-        // TODO(merge): the first start's schema steps add LINKID (run them here once they land).
-        ExecSqlCommit("alter table PP_PRINTHISTORY add LINKID BIGINT");
         LastSqlError.clear();
         Device.SetUserPaperSize(2300, 1270);   // the form's paper keeps the test pages small
         SetPrinter(&Device);
         SetOwnPrinterFactory([this] { return std::shared_ptr<PrinterDevice>(OwnDevice, [](PrinterDevice *) {}); });
         SetPrintWait([this](quint32 ms) { Waits.push_back(ms); });
         Main = std::make_unique<TFrmMain>();
+        // The first start's schema steps (PP_PRINTHISTORY.LINKID among them); the options go
+        // back to their initial values for the tests.
+        Main->Settings.LoadSettings();
+        ResetProgramOptions();
+        BoAutoPaperFeed = false;
         Page = new TEditPanels(0, Main->XScrollBox1);
         Main->PageList.Add(Page);
         Main->CurrentPage = Page;
