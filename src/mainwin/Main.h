@@ -248,11 +248,9 @@ public:
     void N47Click();                                // printer form of the template's size
     void cySpeedButton13Click();                    // control gauge
     // Tile layout of the loaded template (continuous printing).
-    bool BoUserPrintSetting = false;
-    int PrintXCount = 0;
-    int PrintXWidth = 0;
-    int PrintYCount = 0;
-    int PrintYWidth = 0;
+    // TODO(merge): the loading block declares these five; drop them here then.
+    bool UserPrintSetting = false;
+    int PrintXCount = 1, PrintXWidth = 10, PrintYCount = 1, PrintYWidth = 10;
     // Notes of the print routine go to the memo XMemo1 (and the log).
     void AddPrintNote(const QString &line);
     // Connects the offsets row and the library menu to the commands above.

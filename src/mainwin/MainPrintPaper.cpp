@@ -93,14 +93,14 @@ void TFrmMain::cySpeedButton4Click()
         return;
     TFrmPrintSettings dialog(this);
     dialog.setWindowTitle(QStringLiteral("打印布局设置"));
-    dialog.CBBoUserPrintSetting->setChecked(BoUserPrintSetting);
+    dialog.CBBoUserPrintSetting->setChecked(UserPrintSetting);
     dialog.EdPrintXCount->setValue(PrintXCount);
     dialog.EdPrintXWidth->SetValue(PrintXWidth);
     dialog.EdPrintYCount->setValue(PrintYCount);
     dialog.EdPrintYWidth->SetValue(PrintYWidth);
     if (MessageSink()->ExecDialog(&dialog) != QDialog::Accepted)
         return;
-    BoUserPrintSetting = dialog.CBBoUserPrintSetting->isChecked();
+    UserPrintSetting = dialog.CBBoUserPrintSetting->isChecked();
     PrintXCount = dialog.EdPrintXCount->value();
     PrintXWidth = int(dialog.EdPrintXWidth->Value());
     PrintYCount = dialog.EdPrintYCount->value();
@@ -110,7 +110,7 @@ void TFrmMain::cySpeedButton4Click()
     try {
         if (node.Kind == 2) {
             QString xml = CurrentSettingsXml;
-            xml = XmlSetValue(xml, QStringLiteral("BoUserPrintSetting"), BoUserPrintSetting ? QStringLiteral("1") : QStringLiteral("0"), this);
+            xml = XmlSetValue(xml, QStringLiteral("BoUserPrintSetting"), UserPrintSetting ? QStringLiteral("1") : QStringLiteral("0"), this);
             xml = XmlSetValue(xml, QStringLiteral("PrintXCount"), QString::number(PrintXCount), this);
             xml = XmlSetValue(xml, QStringLiteral("PrintXWidth"), QString::number(PrintXWidth), this);
             xml = XmlSetValue(xml, QStringLiteral("PrintYCount"), QString::number(PrintYCount), this);

@@ -168,3 +168,44 @@ TEST_F(LastJobTest, ConversionForSixHundredDpi)
     EXPECT_EQ(Sink.LastBox()->Text, "水平(左右)方向 1毫米=24像素\r\n垂直(上下)方向 1毫米=24像素\r\n水平(左右)方向 1像素=0.04毫米\r\n"
                                     "垂直(上下)方向 1像素=0.04毫米");
 }
+
+// The paper-feed size takes the dialog's values only after "确定" and stores them with the offsets.
+TEST_F(LastJobTest, PaperFeedSizeOnlyAfterConfirming)
+{
+    TRPItem node;
+    node.Kind = 2;
+    node.InnerId = QStringLiteral("TPL-2");
+    Main->CurrentSettingsXml = QStringLiteral("<ROOT/>");
+    auto *item = new QTreeWidgetItem(Main->QelvDocTreeView);
+    TFrmMain::SetNodeRecord(item, node);
+    Main->QelvDocTreeView->setCurrentItem(item);
+    QStringList stored;
+    SetTemplateSettingsWriter([&](const QString &encoded, const QString &) { stored << DecodeStringEx(encoded); });
+    for (const int answer : {0, 1}) {
+        Sink.DialogHandler = [answer](QDialog *dialog) {
+            auto *paper = dynamic_cast<TFrmPrintAutoPaperSetting *>(dialog);
+            paper->Fedit_1->SetValue(240.5);
+            paper->Fedit_2->SetValue(140);
+            return answer;
+        };
+        Main->cySpeedButton10Click();
+    }
+    EXPECT_EQ(Page->PrintPaperWidth, 240.5);
+    EXPECT_EQ(Page->PrintPaperHeight, 140);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(XmlGetValue(stored.first(), "PRINTPAPERWIDTH", Main.get()), "240.5");
+    SetTemplateSettingsWriter(nullptr);
+}
+
+// The gauge takes 700 controls and refuses the 701st.
+TEST_F(LastJobTest, ControlGaugeStopsAtSevenHundred)
+{
+    while (ControlList().size() < 700)
+        AddText(0, QString());
+    Main->cySpeedButton13Click();
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty());
+    AddText(0, QString());
+    Main->cySpeedButton13Click();
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_EQ(Sink.LastBox()->Caption, "新建纸张失败!");
+}
