@@ -173,7 +173,7 @@ int main(int argc, char **argv)
         };
         static const int flags[] = {2, 3, 4, 7, 1, 15, 101, 102, 103, 104, 105, 22, 23, 8, 36, 37, 38, 60, 64, 66, 70, 71};
         QWidget *recipientName = nullptr;
-        for (int i = 0; i < 22; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QWidget *edit = make("TQELVEdit", 20 + (i % 2) * 420, 20 + (i / 2) * 38, 380, 26);
             SetText(edit, QStringLiteral("北京市海淀区中关村大街%1号 收件人%2").arg(i).arg(i), flags[i]);
             if (i == 0)
@@ -184,7 +184,7 @@ int main(int argc, char **argv)
         make("TQelvCnMoneyEdit", 380, 440, 200, 26);
         SetText(make("TQELVZipCodeEdit", 600, 440, 160, 26), QStringLiteral("100080"), 0);
         SetText(make("TQelvLetterSN", 600, 400, 200, 26), QStringLiteral("SF1234567890"), 31);
-        SetText(make("TQelv1dCode", 640, 300, 200, 60), QStringLiteral("SF1234567890"), 0);
+        SetText(make("TQelv1dCode", 640, 300, 200, 60), QStringLiteral("690123456789"), 0);
         SetText(make("TQELVQRCode", 760, 20, 90, 90), QStringLiteral("https://example.com/waybill/SF1234567890"), 0);
         make("TQELVCheckBox", 780, 120, 60, 24);
         make("TQelvLine", 20, 430, 800, 4);
@@ -262,6 +262,8 @@ int main(int argc, char **argv)
             control.BoOwnPrinter = true;
             printed = main.PrintTemplate(1, control) && printed;
         });
+        if (!sink.BoxTexts().isEmpty())
+            std::printf("boxes: %s\n", qPrintable(sink.BoxTexts().join(QStringLiteral(" | "))));
         std::printf("%-58s %8.2f ms\n", "  of which items + packages", itemsMs);
         std::printf("%-58s %8.2f ms\n", "  of which rendering", renderMs);
         Ratio("PrintTemplate, records off", printMs, baseline, 1.5, printed && device.Pages.size() == 1);
@@ -296,10 +298,22 @@ int main(int argc, char **argv)
         // 100,000 waybill rows, each with its own key.
         QElapsedTimer fill;
         fill.start();
-        const bool filled = ExecSqlCommit(QStringLiteral(
-            "execute block as declare i integer = 0; begin while (i < 100000) do begin "
-            "insert into PP_EXT_LETTER (ID, ITYPE, VALUE_2, VALUE_29) values (gen_id(GEN_PP_EXTDATA_ID, 1), 1, "
-            "'收件人' || i, lower(hash('k' || i) || 'abcdef0123456789')); i = i + 1; end end"));
+        // A PSQL block: its variables are no statement parameters.
+        TFireBirdQuery *filler = NewQuery();
+        filler->ParamCheck = false;
+        bool filled = true;
+        try {
+            filler->SetSQLText(QStringLiteral(
+                "execute block as declare i integer = 0; begin while (i < 100000) do begin "
+                "insert into PP_EXT_LETTER (ID, ITYPE, VALUE_2, VALUE_29) values (gen_id(GEN_PP_EXTDATA_ID, 1), 1, "
+                "'收件人' || :i, lower(hash('k' || :i) || 'abcdef0123456789')); i = i + 1; end end"));
+            filler->ExecSQL();
+            filler->Transaction->Commit();
+        } catch (const std::exception &error) {
+            filled = false;
+            LastSqlError = QString::fromUtf8(error.what());
+        }
+        FreeQuery(filler);
         std::printf("stored 100,000 waybill rows in %lld ms (%s)\n", static_cast<long long>(fill.elapsed()),
                     filled ? "ok" : qPrintable(LastSqlError));
         const double fullMs = MedianMs(storeOnePrint);
