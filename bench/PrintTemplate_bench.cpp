@@ -184,7 +184,7 @@ int main(int argc, char **argv)
         make("TQelvCnMoneyEdit", 380, 440, 200, 26);
         SetText(make("TQELVZipCodeEdit", 600, 440, 160, 26), QStringLiteral("100080"), 0);
         SetText(make("TQelvLetterSN", 600, 400, 200, 26), QStringLiteral("SF1234567890"), 31);
-        SetText(make("TQelv1dCode", 640, 300, 200, 60), QStringLiteral("690123456789"), 0);
+        SetText(make("TQelv1dCode", 640, 300, 200, 60), QStringLiteral("6901234567892"), 0);
         SetText(make("TQELVQRCode", 760, 20, 90, 90), QStringLiteral("https://example.com/waybill/SF1234567890"), 0);
         make("TQELVCheckBox", 780, 120, 60, 24);
         make("TQelvLine", 20, 430, 800, 4);
