@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "MainPrint.h"
 
 #include "AppGlobals.h"
 #include "HintEdit.h"
@@ -404,11 +405,13 @@ void TFrmMain::BuildStatusBar()
     setStatusBar(XStatusBar2);
     connect(XSpeedButton1, &QToolButton::clicked, this, [this] { Btn1Click(XSpeedButton1); });
     connect(PNGButton41, &QAbstractButton::clicked, this, [this] { PNGButton41Click(); });
+    ConnectPrintCommands();
 }
 
 TFrmMain::~TFrmMain()
 {
     FormDestroy(this);
+    SetTemplateSettingsWriter(nullptr);
 }
 
 bool TFrmMain::OffSetRd1Checked() const { return OffSetRd1->isChecked(); }

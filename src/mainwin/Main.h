@@ -1,5 +1,6 @@
 #pragma once
 #include "EditPanels.h"
+#include "MainPrint.h"
 #include "MainSettings.h"
 #include "ProcessValues.h"
 #include "QELVInterface.h"
@@ -280,6 +281,38 @@ public:
     QLabel *DocInfo = nullptr;
 
     // --- Print routine, history and last job ---
+    // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,
+    // 1 takes the default one. False after a refusal or a failure (the user was told).
+    bool PrintTemplate(int printerChoice, TPrintControlDef &control);
+    bool UseTemplatePrinter(PrinterDevice *printer);
+    // History writers.
+    TStoredValueTexts CollectStoredValues();
+    bool SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
+                       const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
+                       const QByteArray &pageRecord, bool preview);
+    bool ExtLetterIsNew(const QString &key, int kind);
+    bool PrintDataCached(const QString &md5);
+    void SavePrintDataCache(const QString &md5, const QString &pictureText);
+    // The last job and the offsets panel (the print command "打印" PNGButton1Click, the repeat
+    // command N28Click and the two offset handlers are declared with the commands above).
+    void ReprintLastJob(int count);
+    void N3Click();                                 // print the last job once
+    void cySpeedButton7Click();
+    void OffSetPtn_BottomClick();
+    void OffSetPtn_TopClick();
+    void OffSetPtn_RightClick();
+    void OffSetPtn_LeftClick();
+    // Page and paper commands.
+    void cySpeedButton10Click();                    // paper-feed size
+    void cySpeedButton15Click();                    // print range
+    void cySpeedButton4Click();                     // tile layout
+    void N47Click();                                // printer form of the template's size
+    void cySpeedButton13Click();                    // control gauge
+    // Tile layout of the loaded template (continuous printing).
+    // Notes of the print routine go to the memo XMemo1 (and the log).
+    void AddPrintNote(const QString &line);
+    // Connects the offsets row and the library menu to the commands above.
+    void ConnectPrintCommands();
 
     // --- Widgets shared by the groups above ---
     QTreeWidget *QelvDocTreeView = nullptr;   // the template library in the left column

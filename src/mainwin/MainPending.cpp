@@ -3,17 +3,13 @@
 
 // Members that later work fills; until then each does nothing.
 int DetectExcelConnection(const QString &) { return -1; }
-void TFrmMain::cySpeedButton3Click(QObject *) {}
-void TFrmMain::cySpeedButton6Click(QObject *) {}
 void TFrmMain::FillRegionTable() {}
 void TFrmMain::FillSurnameTable() {}
 void TFrmMain::LoadAreaFile(const QString &) {}
 void TFrmMain::ParseAddressText(const QString &) {}
-void TFrmMain::PNGButton1Click() {}
 void TFrmMain::PNGButton2Click() {}
 void TFrmMain::PNGButton39Click() {}
 void TFrmMain::PNGButton20Click() {}
-void TFrmMain::N28Click() {}
 void TFrmMain::PNGButton23Click() {}
 void TFrmMain::PNGButton30Click() {}
 void TFrmMain::N5Click() {}

@@ -166,8 +166,13 @@ QString QtPrinterDevice::PdfFileName() const
 {
     if (!F->PdfFile.isEmpty())
         return F->PdfFile;
-    return ProgramFolder() + QStringLiteral("print/") + ProgramNow().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
-        + QStringLiteral(".pdf");
+    // Named by the moment; two jobs in one millisecond must not overwrite each other's file.
+    const QString base = ProgramFolder() + QStringLiteral("print/")
+        + ProgramNow().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    QString file = base + QStringLiteral(".pdf");
+    for (int counter = 1; QFileInfo::exists(file); ++counter)
+        file = base + QStringLiteral("_%1.pdf").arg(counter);
+    return file;
 }
 
 void QtPrinterDevice::SetPdfOutput(const QString &fileName)

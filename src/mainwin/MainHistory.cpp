@@ -1,0 +1,226 @@
+#include "Main.h"
+
+#include "AppGlobals.h"
+#include "CommFun.h"
+#include "DesignedControls.h"
+#include "FileLog.h"
+#include "FireBirdDb.h"
+#include "FormatSettings.h"
+#include "MessageBoxes.h"
+#include "PrintRecords.h"
+#include "ProgramOptions.h"
+#include "QELVControlComm.h"
+#include "QELVInterface.h"
+#include "StoredValues.h"
+
+#include <QSet>
+
+namespace {
+
+IQELVDBStore *StoreOf(QWidget *control)
+{
+    auto *element = dynamic_cast<IQELVElment *>(control);
+    IQELVDesign *design = element ? element->GetDesign() : nullptr;
+    return design ? Supports<IQELVDBStore>(design) : nullptr;
+}
+
+QString ColumnName(int column)
+{
+    return QStringLiteral("Value_") + QString::number(column);
+}
+
+// A text cut to the longest the column and the longest-value option allow.
+QString CutText(const QString &text, int length)
+{
+    return text.size() >= length ? text.left(qMax(0, length)) : text;
+}
+
+// The value's stored text for the non-text types; empty for a type that is not stored.
+QString StoredNumberText(const TDataStoreValue &value)
+{
+    switch (value.ValueType) {
+    case svtBoolean: return QString::number(value.BoolValue ? 1 : 0);
+    case svtInteger: return QString::number(value.IntValue);
+    case svtInt64: return Format(QStringLiteral("%f"), {double(value.Int64Value) / 10000.0});
+    case svtFloat: return Format(QStringLiteral("%f"), {value.FloatValue});
+    case svtDateTime: return SqlSafeText(FormatPrintDate(true, value.DateTimeValue), false);
+    default: return QString();
+    }
+}
+
+// The statement failed: undo what the transaction holds of this print's rows.
+void RollbackMain()
+{
+    try {
+        if (MainTransaction && MainTransaction->InTransaction())
+            MainTransaction->Rollback();
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("SaveExtLetter: rollback: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+TStoredValueTexts TFrmMain::CollectStoredValues()
+{
+    TStoredValueTexts texts;
+    // Two flags can name one column (1 and 1001): only the first control of a column is stored.
+    QSet<int> seenColumns;
+    for (const QPointer<QWidget> &entry : ControlList()) {
+        IQELVDBStore *store = StoreOf(entry.data());
+        if (!store)
+            continue;
+        const int flag = store->GetDbStoreFlag();
+        if (flag < 1)
+            continue;
+        TDataStoreValue value;
+        store->GetStoreValue(value);
+        if (!store->CanStore())
+            continue;
+        const int column = StoreFlagToColumn(flag);
+        // The key and title columns are the writer's own.
+        if (column == 29 || column == 30 || seenColumns.contains(column))
+            continue;
+        seenColumns.insert(column);
+
+        if (value.ValueType != svtText) {
+            if (value.ValueType < svtBoolean || value.ValueType > svtDateTime)
+                continue;
+            const QString text = StoredNumberText(value);
+            if (column < 36) {
+                texts.ColumnsA << ColumnName(column);
+                texts.ValuesA << text;
+            } else {
+                texts.ColumnsB << ColumnName(column);
+                texts.ValuesB << text;
+            }
+            continue;
+        }
+        const QString text = value.TextValue;
+        const QString columnText = SqlSafeText(CutText(text, ColumnTextLength(column)), false);
+        if (column < 36) {
+            texts.ColumnsA << ColumnName(column);
+            texts.ValuesA << columnText;
+        } else if (column <= 89 || column == 130) {
+            texts.ColumnsB << ColumnName(column);
+            texts.ValuesB << columnText;
+        }
+        if (IsSenderFlag(flag)) {
+            texts.SenderColumns << ColumnName(column);
+            texts.SenderValues << SqlSafeText(CutText(text, qMin(MaxStoreTextLen, ColumnTextLength(column))), false);
+            texts.SenderKey += text;
+        }
+        if (IsRecipientKeyFlag(flag))
+            texts.RecipientKey += text;
+    }
+    if (CurrentPage) {
+        const QString title = SqlSafeText(CutText(CurrentPage->Title, qMin(MaxStoreTextLen, ColumnTextLength(30))), false);
+        texts.ColumnsA << ColumnName(30) << ColumnName(29);
+        texts.ValuesA << title << Md5LowerOfText(texts.RecipientKey);
+        texts.SenderColumns << ColumnName(30) << ColumnName(29);
+        texts.SenderValues << title << Md5LowerOfText(texts.SenderKey);
+    }
+    return texts;
+}
+
+bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
+                             const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
+                             const QByteArray &pageRecord, bool preview)
+{
+    if (BoNoPrintRecords)
+        return true;
+    const qint64 id = NextGeneratorValue(QStringLiteral("GEN_PP_EXTDATA_ID"));
+    if (id < 0) {
+        ShowError(QStringLiteral("保存打印记录错误\r\n获取流水号失败!"));
+        return false;
+    }
+    // Every value is bound; only the column names, which come from store flags, are spelt out.
+    const QStringList columns = columnsA + columnsB;
+    QVariantList params = valuesA + valuesB;
+    QString placeholders;
+    for (qsizetype index = 0; index < columns.size(); ++index)
+        placeholders += QStringLiteral("?, ");
+    const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
+    params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
+    const QString insertLetter =
+        QStringLiteral("insert into PP_EXT_LETTER (") + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
+        + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
+        + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
+
+    // The waybill row and its history row stay together or not at all.
+    TFireBirdQuery *query = NewQuery();
+    LastSqlError.clear();
+    bool ok = ExecSql(query, insertLetter, false, params);
+    if (ok && kind == 1) {
+        const QString printData = EncodeHistoryRecord(pageRecord, true);
+        const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
+        ok = ExecSql(query,
+                     QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
+                                    "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
+                                    "Current_timestamp, ?)"),
+                     false,
+                     {innerId, title, printData, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+    }
+    if (ok) {
+        try {
+            MainTransaction->Commit();
+        } catch (const std::exception &error) {
+            ok = false;
+            LastSqlError += QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+        }
+    }
+    FreeQuery(query);
+    if (!ok) {
+        RollbackMain();
+        ShowError(QStringLiteral("保存打印记录错误") + LastSqlError);
+    }
+    return ok;
+}
+
+bool TFrmMain::ExtLetterIsNew(const QString &key, int kind)
+{
+    TFireBirdQuery *query = NewQuery();
+    bool isNew = true;
+    try {
+        // Value_29 is compared as stored: a trimmed comparison could not use the column's index.
+        if (OpenSql(query,
+                    QStringLiteral("select first 1 ID from PP_EXT_LETTER where Value_29 = ? and iType = ?"), false,
+                    {Md5LowerOfText(key), kind})
+            && query->Active())
+            isNew = query->RecordCount() <= 0;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("ExtLetterIsNew: ") + QString::fromUtf8(error.what()));
+        isNew = true;
+    }
+    FreeQuery(query);
+    return isNew;
+}
+
+bool TFrmMain::PrintDataCached(const QString &md5)
+{
+    TFireBirdQuery *query = NewQuery();
+    bool cached = false;
+    try {
+        cached = OpenSql(query, QStringLiteral("select Md5 from PP_PrintDataChache where md5 = ?"), false, {md5})
+                 && query->Active() && query->RecordCount() > 0;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("PrintDataCached: ") + QString::fromUtf8(error.what()));
+        cached = false;
+    }
+    FreeQuery(query);
+    return cached;
+}
+
+void TFrmMain::SavePrintDataCache(const QString &md5, const QString &pictureText)
+{
+    if (pictureText.isEmpty())
+        return;
+    const QString sql = QStringLiteral("insert into PP_PrintDataChache (ID, innerid, md5, ChacheData) Values "
+                                       "(GEN_ID(GEN_PP_PRINTDATACHACHE_ID, 1), ?, ?, ?)");
+    TFireBirdQuery *query = NewQuery();
+    LastSqlError.clear();
+    if (!ExecSql(query, sql, true, {QString::fromLatin1(GetCommFun()->GetID()), md5, pictureText}))
+        MessageSink()->MessageBox(QStringLiteral("保存打印历史纪录失败:!\r\n") + sql + LastSqlError,
+                                  QStringLiteral("错误"), MB_ICONERROR);
+    FreeQuery(query);
+}

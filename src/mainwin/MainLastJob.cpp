@@ -1,0 +1,241 @@
+#include "Main.h"
+
+#include "QELVInterface.h"
+
+#include "AppFolder.h"
+#include "Base64.h"
+#include "CommFun.h"
+#include "FileLog.h"
+#include "FormatSettings.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "PrintDialogs.h"
+#include "PrintPackage.h"
+#include "PrintRecords.h"
+#include "PrintRender.h"
+#include "PrinterDevice.h"
+#include "PrinterHelpers.h"
+#include "ProcessValues.h"
+#include "SettingsXml.h"
+#include "AutoPrintDialogs.h"
+#include "ValidateEdit.h"
+#include "XStandard.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTreeWidget>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// The last job as the print routine left it: the package file and its Config.ini values.
+struct TLastJob {
+    PrintPackage Package;
+    int Left = 0;
+    int Top = 0;
+    double PaperWidth = 0;
+    double PaperHeight = 0;
+    bool AutoSpaceLine = false;
+};
+
+// False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
+// do not hold within the file (logged).
+bool ReadLastJob(TLastJob &job)
+{
+    const QString fileName = ProgramFolder() + QLatin1String(LastPrintInfoFileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() < PrintPackage::HeaderSize)
+        return false;
+    QString error;
+    job.Package = PrintPackage::FromBytes(bytes, &error);
+    if (job.Package.IsNull()) {
+        LogError(QStringLiteral("last job: %1 is no print package: %2").arg(fileName, error));
+        return false;
+    }
+    const TIniFile ini(ProgramFolder() + QStringLiteral("Config.ini"));
+    const QString section = QStringLiteral("LastPrintInfo");
+    job.Left = ini.ReadInteger(section, QStringLiteral("nLeft"), 0);
+    job.Top = ini.ReadInteger(section, QStringLiteral("nTop"), 0);
+    job.PaperWidth = ini.ReadFloat(section, QStringLiteral("LastPaperWidth"), 0);
+    job.PaperHeight = ini.ReadFloat(section, QStringLiteral("LastPaperHeigth"), 0);
+    job.AutoSpaceLine = ini.ReadBool(section, QStringLiteral("AutoSpaceLine"), false);
+    return true;
+}
+
+// One pass on the default printer; raises when the document cannot be printed.
+void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
+{
+    SelectDefaultPrinter(printer);
+    try {
+        ApplyPrintOrientation(printer);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("last job: orientation: ") + QString::fromUtf8(error.what()));
+    }
+    if (job.PaperWidth != 0 && job.PaperHeight != 0)
+        SetUserPaperSize(printer, int(std::trunc(job.PaperWidth * 10)), int(std::trunc(job.PaperHeight * 10)));
+    QPainter *canvas = printer->BeginDoc();
+    if (!canvas)
+        throw std::runtime_error("the printer did not start the job");
+    RenderPrintPackage(job.Package, canvas, job.Left, job.Top, rlAll, job.AutoSpaceLine);
+    if (!printer->EndDoc())
+        throw std::runtime_error("the printer did not end the job");
+}
+
+} // namespace
+
+void TFrmMain::ReprintLastJob(int count)
+{
+    TFrmRePrintComm dialog(this);
+    if (count == 0) {
+        // Only a confirmed dialog prints.
+        if (MessageSink()->ExecDialog(&dialog) != QDialog::Accepted)
+            return;
+    } else {
+        dialog.RP_edit1->SetAsInteger(count);
+    }
+    const int passes = dialog.RP_edit1->AsInteger();
+    const qint64 interval = dialog.RP_edit2->AsInteger();
+    GetCommFun()->ShowWait(QStringLiteral("打印中..."));
+    try {
+        TLastJob job;
+        if (!ReadLastJob(job)) {
+            ShowWarning(QStringLiteral("未发现上次打印的数据!"));
+        } else {
+            std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
+            if (!printer || PrinterNames(printer.get()).isEmpty()) {
+                ShowWarning(QStringLiteral("未发现打印机!"));
+            } else {
+                try {
+                    for (int pass = 0; pass < passes; ++pass) {
+                        PrintLastJobOnce(printer.get(), job);
+                        GetCommFun()->UpdateWait(QStringLiteral("打印准备中..."));
+                        if (pass + 1 < passes)
+                            PrintWait(quint32(qBound<qint64>(0, interval * 1000, qint64(60000))));
+                    }
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("ReprintLastJob: ") + QString::fromUtf8(error.what()));
+                }
+            }
+        }
+    } catch (...) {
+        GetCommFun()->HideWait();
+        throw;
+    }
+    GetCommFun()->HideWait();
+}
+
+void TFrmMain::N28Click()
+{
+    ReprintLastJob(0);
+}
+
+void TFrmMain::N3Click()
+{
+    TLastJob job;
+    if (!ReadLastJob(job))
+        return;
+    std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
+    if (!printer || PrinterNames(printer.get()).isEmpty()) {
+        ShowWarning(QStringLiteral("未发现打印机!"));
+        return;
+    }
+    try {
+        PrintLastJobOnce(printer.get(), job);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("N3Click: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::cySpeedButton3Click(QObject *)
+{
+    OffsetsChanged = false;
+    TRPItem node;
+    if (!CurrentPage || !QelvDocTreeView || !NodeRecord(QelvDocTreeView->currentItem(), node))
+        return;
+    // The unit comes from the millimetre button alone.
+    CurrentPage->OffsetUnit = OffSetRd2Checked() ? 1 : 0;
+    CurrentPage->PrintLeft = XEdit3Value();
+    CurrentPage->PrintTop = XEdit4Value();
+    GetCommFun()->ShowWait(QStringLiteral("保存模板设置..."));
+    try {
+        if (node.Kind == 2) {
+            QString xml = CurrentSettingsXml;
+            xml = XmlSetValue(xml, QStringLiteral("PRINTLEFT"), QString::number(CurrentPage->PrintLeft), this);
+            xml = XmlSetValue(xml, QStringLiteral("PRINTTOP"), QString::number(CurrentPage->PrintTop), this);
+            xml = XmlSetValue(xml, QStringLiteral("REALTYPE"), QString::number(CurrentPage->OffsetUnit), this);
+            xml = XmlSetValue(xml, QStringLiteral("PRINTPAPERWIDTH"), FloatToStr(CurrentPage->PrintPaperWidth), this);
+            xml = XmlSetValue(xml, QStringLiteral("PRINTPAPERHEIGHT"), FloatToStr(CurrentPage->PrintPaperHeight), this);
+            xml = XmlSetValue(xml, QStringLiteral("REALWIDTH"), FloatToStr(CurrentPage->RealWidth), this);
+            xml = XmlSetValue(xml, QStringLiteral("REALHEIGHT"), FloatToStr(CurrentPage->RealHeight), this);
+            CurrentSettingsXml = xml;
+            SaveTemplateSettings(EncodeStringEx(xml), node.InnerId);
+        }
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("cySpeedButton3Click: ") + QString::fromUtf8(error.what()));
+    }
+    GetCommFun()->HideWait();
+}
+
+void TFrmMain::cySpeedButton6Click(QObject *)
+{
+    MessageSink()->MessageBox(QStringLiteral("进行像素、毫米换算，需要您指定一个打印机"), QStringLiteral("提示"),
+                              MB_ICONINFORMATION);
+    std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
+    TFrmPrint dialog(this);
+    dialog.SetOffsetButtonVisible(false);
+    const QStringList names = PrinterNames(printer.get());
+    if (names.isEmpty()) {
+        ShowWarning(QStringLiteral("未发现打印机!"));
+        return;
+    }
+    SelectDefaultPrinter(printer.get());
+    for (const QString &name : names)
+        dialog.XListBox1->addItem(name);
+    dialog.XListBox1->SetItemIndex(PrintsToFile(printer.get()) ? 0 : printer->PrinterIndex());
+    MessageSink()->ExecDialog(&dialog);
+    if (!PrintsToFile(printer.get()) && dialog.XListBox1->ItemIndex() >= 0)
+        printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
+    if (printer->HasDevice() || PrintsToFile(printer.get())) {
+        const PrinterDevice *device = printer.get();
+        MessageSink()->MessageBox(
+            Format(QStringLiteral("水平(左右)方向 1毫米=%d像素\r\n垂直(上下)方向 1毫米=%d像素\r\n水平(左右)方向 1像素=%f毫米\r\n"
+                                  "垂直(上下)方向 1像素=%f毫米"),
+                   {CmToPixels(device, 1, 0.1), CmToPixels(device, 0, 0.1), PixelsToCm(device, 1, 1) * 10,
+                    PixelsToCm(device, 0, 1) * 10}),
+            QStringLiteral("提示"), MB_ICONINFORMATION);
+    } else {
+        ShowWarning(QStringLiteral("请选择打印机"));
+    }
+}
+
+void TFrmMain::cySpeedButton7Click()
+{
+    MessageSink()->MessageBox(
+        QStringLiteral("例如: -10 向左偏移 10 向右偏移 \r\n        -10 向上偏移 10 向下偏移 \r\n\r\n说明:  0.0原点坐标为左上角"),
+        QStringLiteral("提示"), MB_ICONINFORMATION);
+}
+
+void TFrmMain::OffSetPtn_BottomClick()
+{
+    SetXEdit4Value(XEdit4Value() + 1);
+}
+
+void TFrmMain::OffSetPtn_TopClick()
+{
+    SetXEdit4Value(XEdit4Value() - 1);
+}
+
+void TFrmMain::OffSetPtn_RightClick()
+{
+    SetXEdit3Value(XEdit3Value() + 1);
+}
+
+void TFrmMain::OffSetPtn_LeftClick()
+{
+    SetXEdit3Value(XEdit3Value() - 1);
+}

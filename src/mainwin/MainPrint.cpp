@@ -1,0 +1,476 @@
+#include "Main.h"
+
+#include "DesignedControls.h"
+#include "DesktopAlert.h"
+#include "FileLog.h"
+#include "FormatSettings.h"
+#include "MessageBoxes.h"
+#include "PrintDialogs.h"
+#include "PrintPackage.h"
+#include "PrintRecords.h"
+#include "PrintRender.h"
+#include "PrinterDevice.h"
+#include "PrinterHelpers.h"
+#include "ProgramClock.h"
+#include "ProgramOptions.h"
+#include "QELVInterface.h"
+#include "QelvFont.h"
+#include "WenkSqlCombobox.h"
+#include "XStandard.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+TPrinterFactory &OwnPrinterFactory()
+{
+    static TPrinterFactory factory;
+    return factory;
+}
+
+TPrintWait &InstalledPrintWait()
+{
+    static TPrintWait wait;
+    return wait;
+}
+
+// When the last reminder about switched-off print records was shown (program ticks).
+qint64 LastNoRecordsReminder = 0;
+
+// A failure that stops the print: the user sees its text after the routine's own words.
+class EPrintFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class I>
+I *DesignInterface(QWidget *control)
+{
+    auto *element = dynamic_cast<IQELVElment *>(control);
+    if (!element)
+        return nullptr;
+    IQELVDesign *design = element->GetDesign();
+    return design ? Supports<I>(design) : nullptr;
+}
+
+qint16 ClampToInt16(qint64 value, const char *what)
+{
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max()) {
+        LogError(QStringLiteral("PrintTemplate: %1 offset %2 does not fit the page record; clamped")
+                     .arg(QLatin1String(what))
+                     .arg(value));
+        return value < 0 ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint16>::max();
+    }
+    return qint16(value);
+}
+
+TFont WindowFont(const QWidget *window)
+{
+    TFont font;
+    font.SetName(window->font().family());
+    font.SetSize(qMax(1, window->font().pointSize()));
+    return font;
+}
+
+} // namespace
+
+std::shared_ptr<PrinterDevice> NewOwnPrinter()
+{
+    if (OwnPrinterFactory())
+        return OwnPrinterFactory()();
+    return std::make_shared<QtPrinterDevice>();
+}
+
+void SetOwnPrinterFactory(TPrinterFactory factory)
+{
+    OwnPrinterFactory() = std::move(factory);
+}
+
+void PrintWait(quint32 milliseconds)
+{
+    if (InstalledPrintWait())
+        InstalledPrintWait()(milliseconds);
+    else
+        WaitWithMessages(milliseconds);
+}
+
+void SetPrintWait(TPrintWait wait)
+{
+    InstalledPrintWait() = std::move(wait);
+}
+
+void ApplyPrintOrientation(PrinterDevice *printer)
+{
+    if (BoLandscapePrint && printer)
+        printer->SetOrientation(TPrinterOrientation::poPortrait);
+}
+
+void SelectDefaultPrinter(PrinterDevice *printer)
+{
+    if (!printer)
+        return;
+    const QStringList names = printer->Printers();
+    if (names.isEmpty())
+        return;
+    int index = 0;
+    if (dynamic_cast<QtPrinterDevice *>(printer))
+        index = qMax(0, int(names.indexOf(QPrinterInfo::defaultPrinterName())));
+    printer->SetPrinterIndex(index);
+}
+
+bool PrintsToFile(const PrinterDevice *printer)
+{
+    return dynamic_cast<const QtPrinterDevice *>(printer) && printer->Printers().isEmpty();
+}
+
+QStringList PrinterNames(const PrinterDevice *printer)
+{
+    if (!printer)
+        return {};
+    if (PrintsToFile(printer))
+        return {QStringLiteral("PDF")};
+    return printer->Printers();
+}
+
+void TFrmMain::AddPrintNote(const QString &line)
+{
+    LogMessage(QStringLiteral("print note: ") + line);
+    if (XMemo1)
+        XMemo1->appendPlainText(line);
+}
+
+void TFrmMain::ConnectPrintCommands()
+{
+    // The offset and layout commands store the settings text through the library's writer.
+    SetTemplateSettingsWriter([this](const QString &encoded, const QString &innerId) { SaveCustomData(encoded, innerId); });
+    const struct {
+        QAbstractButton *Button;
+        void (TFrmMain::*Handler)();
+    } buttons[] = {
+        {OffSetPtn_Bottom, &TFrmMain::OffSetPtn_BottomClick}, {OffSetPtn_Top, &TFrmMain::OffSetPtn_TopClick},
+        {OffSetPtn_Right, &TFrmMain::OffSetPtn_RightClick},   {OffSetPtn_Left, &TFrmMain::OffSetPtn_LeftClick},
+        {cySpeedButton7, &TFrmMain::cySpeedButton7Click},     {cySpeedButton10, &TFrmMain::cySpeedButton10Click},
+    };
+    for (const auto &entry : buttons)
+        if (entry.Button)
+            connect(entry.Button, &QAbstractButton::clicked, this, entry.Handler);
+    if (N47)
+        connect(N47, &QAction::triggered, this, &TFrmMain::N47Click);
+}
+
+bool TFrmMain::UseTemplatePrinter(PrinterDevice *printer)
+{
+    try {
+        if (!printer || !CurrentPage || !CurrentPage->BoUseDocDefaultPrint)
+            return false;
+        const int index = int(printer->Printers().indexOf(CurrentPage->DefaultPrinter));
+        if (index < 0)
+            return false;
+        if (PrinterDevice *shared = Printer(); shared && shared != printer) {
+            const int sharedIndex = int(shared->Printers().indexOf(CurrentPage->DefaultPrinter));
+            if (sharedIndex >= 0)
+                shared->SetPrinterIndex(sharedIndex);
+        }
+        printer->SetPrinterIndex(index);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("UseTemplatePrinter: ") + QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+void TFrmMain::PNGButton1Click()
+{
+    TPrintControlDef control;
+    control.BoOwnPrinter = true;
+    if (!PrintTemplate(0, control))
+        MessageSink()->MessageBox(QStringLiteral("打印数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
+}
+
+bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
+{
+    TEditPanels *page = CurrentPage;
+    if (!page) {
+        ShowWarning(QStringLiteral("请先选择一个模板"));
+        return false;
+    }
+    if (page->RealWidth <= 0 || page->RealHeight <= 0) {
+        ShowWarning(QStringLiteral("请设置模板的真实长宽"));
+        return false;
+    }
+    const bool preview = control.BoPreview;
+    const bool recording = !preview || control.BoRecordInPreview;
+
+    std::shared_ptr<PrinterDevice> ownPrinter;
+    PrinterDevice *printer = nullptr;
+    bool templatePrinter = false;
+    if (control.BoOwnPrinter) {
+        ownPrinter = NewOwnPrinter();
+        printer = ownPrinter.get();
+        if (!printer)
+            return false;
+        printer->SetTitle(ProductBanner);
+        if (!preview && PrinterNames(printer).isEmpty()) {
+            ShowWarning(QStringLiteral("未发现打印机!"));
+            return false;
+        }
+        templatePrinter = UseTemplatePrinter(printer);
+        if (!templatePrinter && printerChoice == 0) {
+            TFrmPrint dialog(this);
+            SelectDefaultPrinter(printer);
+            for (const QString &name : PrinterNames(printer))
+                dialog.XListBox1->addItem(name);
+            dialog.XListBox1->SetItemIndex(PrintsToFile(printer) ? 0 : printer->PrinterIndex());
+            MessageSink()->ExecDialog(&dialog);
+            if (!PrintsToFile(printer) && dialog.XListBox1->ItemIndex() >= 0)
+                printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
+            if (!PrinterChosen)
+                return false;
+        }
+        if (!printer->HasDevice() && !PrintsToFile(printer)) {
+            ShowWarning(QStringLiteral("请选择打印机"));
+            return false;
+        }
+    } else {
+        printer = control.Printer;
+        if (!printer)
+            return false;
+    }
+
+    if (BoNoPrintRecords && std::llabs(ProgramTickCount() - LastNoRecordsReminder) > 90000) {
+        ShowDesktopAlert(QStringLiteral("  您已设置为不保存任何打印信息 \r\n  可在设置中心中更改设置"), 3000, false,
+                         TNotifyEvent());
+        LastNoRecordsReminder = ProgramTickCount();
+    }
+
+    // Long texts are kept in full only up to the longest stored value.
+    bool longValue = false;
+    for (const QPointer<QWidget> &entry : ControlList()) {
+        auto *store = DesignInterface<IQELVDBStore>(entry.data());
+        if (!store || store->GetStoreValueType() != svtText || store->GetDbStoreFlag() < 0)
+            continue;
+        TDataStoreValue value;
+        store->GetStoreValue(value);
+        if (value.TextValue.size() >= MaxStoreTextLen) {
+            longValue = true;
+            break;
+        }
+    }
+    if (longValue && !preview)
+        AddPrintNote(Format(QStringLiteral("部分数据长度超过%d，允许最大的数据长度为%d，超出部分的数据未能以文本文件方式保存到历史记录中..."),
+                            {MaxStoreTextLen, MaxStoreTextLen}));
+
+    QString counterMessages;
+    bool countersRefused = false;
+    for (const QPointer<QWidget> &entry : ControlList())
+        if (auto *info = DesignInterface<IQelvQueryPrintInfo>(entry.data()))
+            if (!info->CheckPrintCounters(counterMessages))
+                countersRefused = true;
+    if (countersRefused && !preview) {
+        ShowError(QStringLiteral("提示:无法打印数据  \r\n") + counterMessages);
+        return false;
+    }
+
+    bool result = true;
+    QList<PrintItem> items;
+    try {
+        if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
+            SelectDefaultPrinter(printer);
+
+        // Paper: the height grows to the width for turned texts and by the top offset when the
+        // program feeds the paper; the width by the left offset when it compensates for it.
+        double paperHeight = page->PrintPaperHeight;
+        double paperLeft = 0;
+        if (!preview) {
+            try {
+                const auto toMm = [&](int offset, int axis) {
+                    return page->OffsetUnit == 1 ? double(offset)
+                                                 : std::trunc(PixelsToCm(printer, axis, offset) * 10);
+                };
+                if (HasExtFontStyle()) {
+                    paperHeight = qMax(paperHeight, page->PrintPaperWidth);
+                    if (paperHeight == page->PrintPaperWidth)
+                        ShowDesktopAlert(QStringLiteral("模板中包含有旋转打印项，纸张高度被自动修改!"), 3000, false,
+                                         TNotifyEvent());
+                }
+                if (BoAutoPaperFeed) {
+                    paperHeight += toMm(page->PrintTop, 0);
+                    if (BoPaperWidthCompensation) {
+                        paperLeft = toMm(page->PrintLeft, 1);
+                        SetUserPaperSize(printer, int(std::trunc((paperLeft + page->PrintPaperWidth) * 10)),
+                                         int(std::trunc(paperHeight * 10)));
+                    } else {
+                        SetUserPaperSize(printer, int(std::trunc(page->PrintPaperWidth * 10)),
+                                         int(std::trunc(paperHeight * 10)));
+                    }
+                }
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: paper size: ") + QString::fromUtf8(error.what()));
+            }
+        }
+
+        QPainter *canvas = control.PrinterCanvas;
+        if (!preview && control.BoOwnPrinter) {
+            try {
+                ApplyPrintOrientation(printer);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: orientation: ") + QString::fromUtf8(error.what()));
+            }
+            canvas = printer->BeginDoc();
+            if (!canvas)
+                throw EPrintFailed("打印机无法开始打印");
+        }
+
+        int OX = page->PrintLeft, OY = page->PrintTop, GX = GlobalOffsetX, GY = GlobalOffsetY;
+        if (page->OffsetUnit == 1) {
+            OX = CmToPixels(printer, 1, page->PrintLeft / 10.0);
+            OY = CmToPixels(printer, 0, page->PrintTop / 10.0);
+            GX = CmToPixels(printer, 1, GlobalOffsetX / 10.0);
+            GY = CmToPixels(printer, 0, GlobalOffsetY / 10.0);
+        }
+        const double RX = preview ? 0 : CanvasDpiRatioX(&ScreenCanvas(), printer);
+        const double RY = preview ? 0 : CanvasDpiRatioY(&ScreenCanvas(), printer);
+        const double SX = double(CmToPixelsX(&ScreenCanvas(), page->RealWidth / 10.0)) / page->GetBackgroundWidth();
+        const double SY = double(CmToPixelsY(&ScreenCanvas(), page->RealHeight / 10.0)) / page->GetBackgroundHeight();
+
+        for (const QPointer<QWidget> &entry : ControlList()) {
+            auto *element = dynamic_cast<IQELVElment *>(entry.data());
+            IQELVPrintData *printData = element ? element->GetPrintData() : nullptr;
+            if (!printData)
+                continue;
+            const int count = printData->GetPrintItemCount();
+            for (int index = 0; index < count; ++index) {
+                try {
+                    PrintItem item = printData->GetPrintItem(index);
+                    if (!item.IsNull())
+                        items.append(item);
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: an item of %1: %2")
+                                 .arg(entry->objectName(), QString::fromUtf8(error.what())));
+                }
+            }
+        }
+
+        TStoredValueTexts stored;
+        if (CurrentPage)
+            stored = CollectStoredValues();
+
+        const PrintPackage package = BuildPrintPackage(items);
+        PrintPackage scaled = PrintPackage::FromBytes(CopySizedBlock(package.Bytes()));
+        ScalePrintPackage(scaled, RX * SX, RY * SY);
+        if (PackageHasItemsOfKind(scaled, 0))
+            AddPrintNote(QString::fromUtf8(ColorTextWarning));
+        if (PackageHasItemsOfKind(scaled, 2))
+            AddPrintNote(QString::fromUtf8(StretchedPictureWarning));
+
+        const int AX = control.BoOwnPrinter ? 0 : control.OffsetX;
+        const int AY = control.BoOwnPrinter ? 0 : control.OffsetY;
+        const int globalX = BoGlobalOffset ? GX : 0;
+        const int globalY = BoGlobalOffset ? GY : 0;
+        if (!preview) {
+            // A page that was not drawn, or a document that did not end, is no print: nothing of it
+            // may be kept as printed.
+            if (!canvas)
+                throw EPrintFailed("打印机没有画布");
+            RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
+            if (control.BoOwnPrinter && !printer->EndDoc())
+                throw EPrintFailed("打印文档未能结束");
+            try {
+                SaveLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
+            }
+        }
+
+        if (recording) {
+            try {
+                for (const QPointer<QWidget> &entry : ControlList())
+                    if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data()))
+                        autoValue->NextAutoValue();
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: serial numbers: ") + QString::fromUtf8(error.what()));
+            }
+        }
+
+        const QString pictureText = page->GetImageData();
+        const QString pictureKey = Md5LowerOfText(pictureText);
+        try {
+            if (!PrintDataCached(pictureKey))
+                SavePrintDataCache(pictureKey, pictureText);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("PrintTemplate: page picture: ") + QString::fromUtf8(error.what()));
+        }
+
+        // The picture control is as large as its picture.
+        items.prepend(BuildPageBackgroundItem(WindowFont(this), page->GetBackgroundWidth(), page->GetBackgroundHeight(),
+                                              pictureText));
+        const PrintPackage recordPackage = BuildPrintPackage(items);
+
+        TPrintPageHeader header;
+        header.Title = page->Title;
+        header.PaperWidthMm = page->PrintPaperWidth;
+        header.PaperHeightMm = page->PrintPaperHeight;
+        header.ScaleX = float(SX);
+        header.ScaleY = float(SY);
+        const auto recordMm = [&](int offset, int axis) {
+            return page->OffsetUnit == 0 ? PixelsToCm(printer, axis, offset) * 10 : double(offset);
+        };
+        header.OffsetXMm = recordMm(page->PrintLeft, 1) + control.OffsetXmm + recordMm(GlobalOffsetX, 1);
+        header.OffsetYMm = recordMm(page->PrintTop, 0) + control.OffsetYmm + recordMm(GlobalOffsetY, 0);
+        header.OffsetX = ClampToInt16(qint64(OX) + AX + globalX, "X");
+        header.OffsetY = ClampToInt16(qint64(OY) + AY + globalY, "Y");
+
+        if (recording) {
+            if (!BoNoPrintRecords) {
+                const QByteArray record = BuildHistoryRecord(header, recordPackage);
+                try {
+                    if (ExtLetterIsNew(stored.RecipientKey, 0))
+                        SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
+                                      page->LinkPriceId, 0, QByteArray(), preview);
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+                }
+                try {
+                    if (!SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
+                                       page->LinkPriceId, 1, record, preview)
+                        && preview)
+                        result = false;   // recording without printing recorded nothing
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
+                    if (preview)
+                        result = false;
+                }
+                try {
+                    if (ExtLetterIsNew(stored.SenderKey, 2))
+                        SaveExtLetter(page->Title, stored.SenderColumns, QStringList(), stored.SenderValues,
+                                      QVariantList(), page->LinkPriceId, 2, QByteArray(), preview);
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
+                }
+            }
+        } else {
+            TPrintPageHeader shown = header;
+            shown.BackgroundWidth = page->GetBackgroundWidth();
+            shown.BackgroundHeight = page->GetBackgroundHeight();
+            control.PreviewPages.append(WritePrintPageHeader(shown)
+                                        + recordPackage.Bytes().left(qsizetype(recordPackage.TotalSize())));
+        }
+    } catch (const std::exception &error) {
+        result = false;
+        if (ownPrinter && ownPrinter->Printing())
+            ownPrinter->EndDoc();
+        MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
+                                  QStringLiteral("错误!"), MB_ICONERROR);
+    }
+
+    if (result && control.BoOwnPrinter && !control.BoNoNextRecord) {
+        // TODO(merge): move the bound Excel sheet to its next row when NextRecordCheck is ticked.
+    }
+    return result;
+}

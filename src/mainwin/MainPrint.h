@@ -1,0 +1,87 @@
+#pragma once
+// The print routine's records and seams: what a caller asks of one print, the texts of the stored
+// values of one print, where the routine takes its own printer from and how it waits.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class PrinterDevice;
+class QPainter;
+
+// The document title of every print job.
+inline const QString ProductBanner = QStringLiteral("QelvLetter 5.03");
+
+// What a caller wants of one PrintTemplate call, and the preview pages it gets back. Callers start
+// from a default-constructed record (all zero).
+struct TPrintControlDef {
+    // True: the routine takes its own printer object, begins and ends the document itself.
+    // False: the caller's Printer has begun the document; PrinterCanvas is the painter its
+    // BeginDoc gave.
+    bool BoOwnPrinter = false;
+    PrinterDevice *Printer = nullptr;
+    QPainter *PrinterCanvas = nullptr;
+    bool BoPreview = false;
+    // With BoPreview: still store the history and advance the serial numbers.
+    bool BoRecordInPreview = false;
+    // Preview page records (header and package); the caller keeps them.
+    QList<QByteArray> PreviewPages;
+    qint32 TileStepX = 0;     // printer pixels between two tiles (tiled printing)
+    qint32 TileStepY = 0;
+    qint32 OffsetX = 0;       // printer pixels added to the drawing when the printer is the caller's
+    qint32 OffsetY = 0;
+    qint32 OffsetXmm = 0;     // millimetres added to the offsets kept in the page record
+    qint32 OffsetYmm = 0;
+    // Loops that move the bound sheet themselves set this, so a print does not move it as well.
+    bool BoNoNextRecord = false;
+};
+
+// The stored values of one print, as CollectStoredValues gathers them from the page's controls:
+// column names ("Value_n") and their values, bound as parameters when the rows are written.
+struct TStoredValueTexts {
+    QStringList ColumnsA;         // columns below 36, then Value_30 and Value_29
+    QVariantList ValuesA;
+    QStringList ColumnsB;         // columns 36 and above
+    QVariantList ValuesB;
+    QStringList SenderColumns;    // sender values, then Value_30 and Value_29
+    QVariantList SenderValues;
+    QString RecipientKey;         // the recipient's key texts joined
+    QString SenderKey;
+};
+
+// Where runs that need a printer object of their own take it from: a new QtPrinterDevice
+// unless a test installed another source (nullptr restores it).
+using TPrinterFactory = std::function<std::shared_ptr<PrinterDevice>()>;
+std::shared_ptr<PrinterDevice> NewOwnPrinter();
+void SetOwnPrinterFactory(TPrinterFactory factory);
+
+// The wait between two reprints of the last job (WaitWithMessages unless a test installed another).
+using TPrintWait = std::function<void(quint32 milliseconds)>;
+void PrintWait(quint32 milliseconds);
+void SetPrintWait(TPrintWait wait);
+
+// Sets the orientation that the landscape option selects. Forms are laid out on their own paper
+// size, which already carries their shape, so the option keeps the sheet upright.
+void ApplyPrintOrientation(PrinterDevice *printer);
+// Selects the system's default printer.
+void SelectDefaultPrinter(PrinterDevice *printer);
+// True for the file printer the program falls back to when no printer is installed (a PDF under
+// print/ in the program folder), which counts as a printer.
+bool PrintsToFile(const PrinterDevice *printer);
+// Installed printer names; the file printer shows as one entry.
+QStringList PrinterNames(const PrinterDevice *printer);
+
+// Stores a template's settings text (base64 "_") under its InnerID for the offset and layout
+// commands, through the installed writer: the main window installs its SaveCustomData; without a
+// writer the text is not stored and the log says so.
+using TTemplateSettingsWriter = std::function<void(const QString &encoded, const QString &innerId)>;
+void SaveTemplateSettings(const QString &encoded, const QString &innerId);
+void SetTemplateSettingsWriter(TTemplateSettingsWriter writer);
+
+class QTreeWidgetItem;
+struct TRPItem;
+// The record of a library node, copied; false for a node without one.
+bool NodeRecord(QTreeWidgetItem *node, TRPItem &record);

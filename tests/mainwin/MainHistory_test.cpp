@@ -1,0 +1,128 @@
+#include "PrintFixture.h"
+
+#include "StoredValues.h"
+
+using HistoryWriterTest = PrintFixture;
+
+namespace {
+
+TDataStoreValue TypedValue(int type)
+{
+    TDataStoreValue value;
+    value.ValueType = type;
+    return value;
+}
+
+// How often a column of isql's list output holds the value.
+int ListedCount(const QString &out, const QString &column, const QString &value)
+{
+    const QRegularExpression pattern(QStringLiteral("(^|\\n)%1 +%2\\s*(\\n|$)")
+                                         .arg(QRegularExpression::escape(column), QRegularExpression::escape(value)));
+    int count = 0;
+    for (auto it = pattern.globalMatch(out); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// Which values reach which column, and in what form.
+TEST_F(HistoryWriterTest, CollectedValuesFollowTheColumnRules)
+{
+    AddText(2, QStringLiteral(" 张三 "));                       // recipient name, trimmed
+    AddText(2, QStringLiteral("李四"));                         // same flag: only the first counts
+    AddText(1, QStringLiteral("公司甲"));
+    AddText(1001, QStringLiteral("公司乙"));                    // column 1 again: dropped
+    AddText(95, QStringLiteral("12"));                          // text in a column of 90-129: dropped
+    TDataStoreValue weight = TypedValue(svtInteger);
+    weight.IntValue = 7;
+    AddStored(1094, weight);                                    // column 94 (volume): integers are kept
+    AddText(4, QString(310, QChar(u'路')));                     // cut at the column's 300
+    AddText(22, QStringLiteral("a,b;c%"));                      // full-width replacements
+    TDataStoreValue money = TypedValue(svtInt64);
+    money.Int64Value = 125000;                                  // 12.5 yuan
+    AddStored(1100, money);
+    AddText(103, QStringLiteral("13800000000"));                // sender phone, column 18
+    AddText(29, QStringLiteral("x"));                           // the key column is the writer's
+    Page->Title = QStringLiteral("A'B 单");
+
+    const TStoredValueTexts texts = Main->CollectStoredValues();
+    struct Row {
+        const char *column;
+        QString value;
+    };
+    const Row rowsA[] = {
+        {"Value_2", QStringLiteral("张三")},
+        {"Value_1", QStringLiteral("公司甲")},
+        {"Value_4", QString(300, QChar(u'路'))},
+        {"Value_22", QStringLiteral("a，b；c％")},
+        {"Value_18", QStringLiteral("13800000000")},
+        {"Value_30", QStringLiteral("A'B 单")},
+        {"Value_29", Md5LowerOfText(QStringLiteral(" 张三 ") + QString(310, QChar(u'路')))},
+    };
+    ASSERT_EQ(texts.ColumnsA.size(), std::size(rowsA)) << texts.ColumnsA.join(',').toStdString();
+    for (size_t i = 0; i < std::size(rowsA); ++i) {
+        EXPECT_EQ(texts.ColumnsA.value(qsizetype(i)), QLatin1String(rowsA[i].column));
+        EXPECT_EQ(texts.ValuesA.value(qsizetype(i)).toString(), rowsA[i].value) << rowsA[i].column;
+    }
+    EXPECT_EQ(texts.ColumnsB, QStringList({"Value_94", "Value_100"}));
+    EXPECT_EQ(texts.ValuesB, QVariantList({QStringLiteral("7"), QStringLiteral("12.50")}));
+    EXPECT_EQ(texts.SenderColumns, QStringList({"Value_18", "Value_30", "Value_29"}));
+    EXPECT_EQ(texts.SenderValues.value(2).toString(), Md5LowerOfText(QStringLiteral("13800000000")));
+}
+
+// The rows reach the database as typed, quotes included, and read back through isql-fb; the
+// sender row holds only the sender values.
+TEST_F(HistoryWriterTest, RowsAreStoredAsTyped)
+{
+    AddText(2, QStringLiteral("O'Brien"));
+    AddText(101, QStringLiteral("寄件人;甲"));
+    MaxStoreTextLen = 5;                                        // sender values cut to five
+    Page->Title = QStringLiteral("A'B 单");
+    Page->LinkPriceId = 42;
+    ASSERT_TRUE(PrintOwn());
+    const QString out = Isql("set list on;\n"
+                             "select ITYPE, TITLE, TITLEID, VALUE_2, VALUE_16, VALUE_30, OPCODE, APPID from "
+                             "PP_EXT_LETTER order by ITYPE;\n"
+                             "select OPNAME, ISGZIP, TITLE from PP_PRINTHISTORY;\n");
+    EXPECT_EQ(ListedCount(out, "TITLE", QStringLiteral("A'B 单")), 4) << out.toStdString();
+    EXPECT_EQ(ListedCount(out, "VALUE_2", QStringLiteral("O'Brien")), 2) << out.toStdString();
+    EXPECT_EQ(ListedCount(out, "VALUE_16", QStringLiteral("寄件人；甲")), 3) << out.toStdString();
+    EXPECT_EQ(ListedCount(out, "TITLEID", QStringLiteral("42")), 3) << out.toStdString();
+    EXPECT_EQ(ListedCount(out, "OPCODE", QStringLiteral("-99")), 3) << out.toStdString();
+    EXPECT_EQ(ListedCount(out, "OPNAME", "admin"), 1) << out.toStdString();
+    // The sender row: no recipient value, the sender value cut to five characters.
+    const QStringList rows = out.split("ITYPE ");
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_EQ(ListedCount(rows[3], "VALUE_2", "<null>"), 1) << rows[3].toStdString();
+}
+
+// A waybill row whose history row cannot be stored is not kept either, and the user is told;
+// recording without printing then answers false.
+TEST_F(HistoryWriterTest, WaybillAndHistoryRowStayTogether)
+{
+    AddText(2, QStringLiteral("张三"));
+    ASSERT_TRUE(ExecSqlCommit("alter table PP_PRINTHISTORY drop LINKID"));
+    TPrintControlDef control;
+    control.BoOwnPrinter = true;
+    control.BoPreview = true;
+    control.BoRecordInPreview = true;
+    EXPECT_FALSE(Print(control));
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 0);
+    EXPECT_EQ(Count("PP_PRINTHISTORY"), 0);
+    EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误\r\n")) << Sink.BoxTexts().join('|').toStdString();
+}
+
+// Switched-off records write no rows but still cache the picture and advance the serials.
+TEST_F(HistoryWriterTest, NoRecordsStillCachesAndAdvances)
+{
+    TStubStoreControl *serial = AddText(2, QStringLiteral("张三"));
+    BoNoPrintRecords = true;
+    SetProgramTickCountForTest([] { return qint64(200000); });
+    ASSERT_TRUE(PrintOwn());
+    ASSERT_TRUE(PrintOwn());
+    EXPECT_EQ(Count("PP_EXT_LETTER"), 0);
+    EXPECT_EQ(Count("PP_PRINTHISTORY"), 0);
+    EXPECT_EQ(Count("PP_PRINTDATACHACHE"), 1);
+    EXPECT_EQ(serial->Design.Advanced, 2);
+}

@@ -1,0 +1,264 @@
+#include "PrintFixture.h"
+
+#include "IniFile.h"
+#include "PrintDialogs.h"
+#include "PrintPackage.h"
+#include "PrintPageHeader.h"
+#include "PrintRecords.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+namespace {
+
+QString LastPrintInfoFile() { return ProgramFolder() + QLatin1String(LastPrintInfoFileName); }
+
+// The first column and row of ink (not white) on a page, -1 for a blank page.
+QPoint FirstInk(const QImage &page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int left = -1, top = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xffffff) != 0xffffff) {
+                if (top < 0)
+                    top = y;
+                if (left < 0 || x < left)
+                    left = x;
+                break;
+            }
+        }
+    }
+    return QPoint(left, top);
+}
+
+} // namespace
+
+using PrintTemplateTest = PrintFixture;
+
+// Offsets in millimetres (unit 1) or printer pixels (unit 0) move the drawing on a 600-dpi page;
+// the global offsets move it only when switched on. The last job keeps the same offsets.
+TEST_F(PrintTemplateTest, OffsetsMoveTheDrawingAndTheLastJob)
+{
+    AddEdit(QStringLiteral("ABC"), 100, 100);
+    struct Row {
+        int unit, left, top;
+        bool global;
+        int expectedDx, expectedDy;   // printer pixels against the unshifted page
+        const char *rule;
+    };
+    static const Row rows[] = {
+        {0, 0, 0, false, 0, 0, "reference"},
+        {1, 5, 3, false, 118, 71, "millimetres converted at 600 dpi"},
+        {0, 50, 20, false, 50, 20, "pixels taken as they are"},
+        {0, 50, 20, true, 50 + 10, 20 + 5, "global offsets added when switched on, as pixels in unit 0"},
+        {1, 5, 3, true, 118 + 236, 71 + 118, "global offsets in millimetres with unit 1"},
+    };
+    GlobalOffsetX = 10;
+    GlobalOffsetY = 5;
+    int baseX = -1, baseY = -1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rule);
+        Page->OffsetUnit = row.unit;
+        Page->PrintLeft = row.left;
+        Page->PrintTop = row.top;
+        BoGlobalOffset = row.global;
+        ASSERT_TRUE(PrintOwn());
+        ASSERT_EQ(Device.Pages.size(), 1);
+        const QPoint ink = FirstInk(Device.Pages.first());
+        const int x = ink.x();
+        const int y = ink.y();
+        ASSERT_GE(x, 0);
+        if (baseX < 0) {
+            baseX = x;
+            baseY = y;
+        }
+        EXPECT_EQ(x - baseX, row.expectedDx);
+        EXPECT_EQ(y - baseY, row.expectedDy);
+        TIniFile ini(ProgramFolder() + "Config.ini");
+        EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", -1), row.expectedDx);
+        EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nTop", -1), row.expectedDy);
+    }
+}
+
+// The paper the program feeds: the form's size, the top offset added to the length and, with
+// compensation, the left offset to the width.
+TEST_F(PrintTemplateTest, PaperFeedSizeAndLastPaper)
+{
+    AddEdit(QStringLiteral("纸"), 40, 40);
+    BoAutoPaperFeed = true;
+    Page->OffsetUnit = 1;
+    Page->PrintLeft = 5;
+    Page->PrintTop = 3;
+    struct Row {
+        bool compensation;
+        double width, height;
+    };
+    static const Row rows[] = {{true, 235, 130}, {false, 230, 130}};
+    for (const Row &row : rows) {
+        BoPaperWidthCompensation = row.compensation;
+        ASSERT_TRUE(PrintOwn());
+        EXPECT_EQ(Device.PaperSizeMm(), QSizeF(row.width, row.height));
+        TIniFile ini(ProgramFolder() + "Config.ini");
+        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperWidth", 0), row.width);
+        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperHeigth", 0), row.height);
+    }
+}
+
+// One table of what each mode leaves: pages, last job, serials, history rows, cache, preview pages.
+TEST_F(PrintTemplateTest, PreviewRecordingAndPrintLeaveWhatTheyShould)
+{
+    AddEdit(QStringLiteral("张三"), 40, 40, 2);
+    TStubStoreControl *serial = AddText(4, QStringLiteral("北京路1号"));
+    struct Row {
+        const char *mode;
+        bool preview, record;
+        int pages, previewPages;
+        bool lastJob;
+        int advanced, waybills, extId;
+    };
+    static const Row rows[] = {
+        {"preview", true, false, 0, 1, false, 0, 0, 0},
+        {"recording without printing", true, true, 0, 0, false, 1, 1, 1},
+        {"print", false, false, 1, 0, true, 2, 2, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.mode);
+        Device.Pages.clear();
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        control.BoPreview = row.preview;
+        control.BoRecordInPreview = row.record;
+        ASSERT_TRUE(Print(control));
+        EXPECT_EQ(Device.Pages.size(), row.pages);
+        EXPECT_EQ(control.PreviewPages.size(), row.previewPages);
+        EXPECT_EQ(QFile::exists(LastPrintInfoFile()), row.lastJob);
+        EXPECT_EQ(serial->Design.Advanced, row.advanced);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), row.waybills);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1 and EXTID = 1"), row.extId);
+        EXPECT_EQ(Count("PP_PRINTDATACHACHE"), 1) << "the page picture is cached once, preview included";
+        if (row.previewPages) {
+            TPrintPageHeader header;
+            ASSERT_TRUE(ReadPrintPageHeader(control.PreviewPages.first(), header));
+            EXPECT_EQ(header.BackgroundWidth, 869);
+            EXPECT_EQ(header.BackgroundHeight, 480);
+        }
+    }
+    // The recipient row is stored once per key; each waybill row links its history row.
+    const QString out = Isql("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID "
+                             "where l.ITYPE = 1;\n"
+                             "select VALUE_2 from PP_EXT_LETTER where ITYPE = 1 and EXTID = 0;\n");
+    EXPECT_TRUE(out.contains(QRegularExpression("\\n\\s*2\\s*\\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains("张三")) << out.toStdString();
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 0"), 1);
+    EXPECT_EQ(Count("PP_PRINTHISTORY"), 2);
+}
+
+// A history blob read by an outside zlib: 314-byte header with the title and paper, then the
+// package, whose first item is the page background holding the picture's key.
+TEST_F(PrintTemplateTest, HistoryBlobInflatesWithPythonZlib)
+{
+    AddEdit(QStringLiteral("李四"), 40, 40, 2);
+    ASSERT_TRUE(PrintOwn());
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, "select PRINTDATA, TITLE, ISGZIP from PP_PRINTHISTORY", false));
+    const QString text = query->FieldByName("PRINTDATA")->AsString();
+    EXPECT_EQ(query->FieldByName("ISGZIP")->AsInteger(), 1);
+    FreeQuery(query);
+    QFile file(Folder.File("blob.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toLatin1());
+    file.close();
+    const QString script = QStringLiteral(
+        "import base64, struct, sys, zlib\n"
+        "raw = open(sys.argv[1], 'rb').read().replace(b'\\r\\n', b'').replace(b'_', b'/')\n"
+        "rec = zlib.decompress(base64.b64decode(raw))\n"
+        "size, w1, w2 = struct.unpack_from('<IHH', rec, 0)\n"
+        "title = rec[78:78 + rec[77]].decode('gbk')\n"
+        "pw, ph = struct.unpack_from('<dd', rec, 170)\n"
+        "plen = struct.unpack_from('<I', rec, 314)[0]\n"
+        "print(size, w1, w2, title, pw, ph, len(rec) == 314 + plen)\n");
+    QByteArray output;
+    ASSERT_EQ(RunProgram("python3", {"-c", script, Folder.File("blob.txt")}, QByteArray(), &output), 0);
+    EXPECT_EQ(QString::fromUtf8(output).trimmed(), QStringLiteral("314 1 1 测试运单 230.0 127.0 True"));
+
+    QByteArray record;
+    ASSERT_TRUE(DecodeHistoryRecord(true, text, record));
+    const PrintPackage package = PrintPackage::FromBytes(record.mid(TPrintPageHeader::Size));
+    ASSERT_GE(package.Count(), 2);
+    const PrintItem background = package.Item(0);
+    EXPECT_EQ(background.Kind(), pikPageBackground);
+    EXPECT_EQ(PageBackgroundKey(background), Md5LowerOfText(Page->GetImageData()));
+    EXPECT_EQ(background.Rect(), (TRect{0, 0, 869, 480}));
+}
+
+// A printer that does not begin or end the job makes the print fail without traces.
+TEST_F(PrintTemplateTest, FailedDeviceLeavesNoTraces)
+{
+    TStubStoreControl *serial = AddText(2, QStringLiteral("王五"));
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "begin fails" : "end fails");
+        Device.FailBegin = mode == 0;
+        Device.FailEnd = mode == 1;
+        Sink.Requests.clear();
+        EXPECT_FALSE(PrintOwn());
+        EXPECT_EQ(serial->Design.Advanced, 0);
+        EXPECT_EQ(Count("PP_EXT_LETTER"), 0);
+        EXPECT_EQ(Count("PP_PRINTHISTORY"), 0);
+        EXPECT_FALSE(QFile::exists(LastPrintInfoFile()));
+        ASSERT_NE(Sink.LastBox(), nullptr);
+        EXPECT_TRUE(Sink.LastBox()->Text.startsWith("打印失败!\r\n打印失败:\r\n"));
+        EXPECT_EQ(Sink.LastBox()->Caption, "错误!");
+    }
+}
+
+// Refusals before printing: no page, a page without size, a counter that ran out, a cancelled
+// printer dialog (the command adds its own box).
+TEST_F(PrintTemplateTest, RefusalsShowTheirBoxes)
+{
+    TStubStoreControl *serial = AddText(2, QStringLiteral("赵六"));
+    serial->Design.RefuseCounter = true;
+    EXPECT_FALSE(PrintOwn());
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_EQ(Sink.LastBox()->Text, "提示:无法打印数据  \r\n计数器已用完\r\n");
+    serial->Design.RefuseCounter = false;
+
+    Sink.DialogHandler = [](QDialog *) { return 0; };   // the printer dialog closed without a choice
+    Main->PNGButton1Click(nullptr);
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_EQ(Sink.LastBox()->Text, "打印数据未保存");
+    EXPECT_EQ(Device.Pages.size(), 0);
+
+    Page->RealWidth = 0;
+    EXPECT_FALSE(PrintOwn());
+    EXPECT_EQ(Sink.LastBox()->Text, "请设置模板的真实长宽");
+    Main->CurrentPage = nullptr;
+    EXPECT_FALSE(PrintOwn());
+    EXPECT_EQ(Sink.LastBox()->Text, "请先选择一个模板");
+}
+
+// With no printer installed the print goes to a PDF under print/; two jobs in one millisecond
+// get two files.
+TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
+{
+    auto pdf = std::make_shared<QtPrinterDevice>();
+    if (!pdf->Printers().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    OwnDevice = nullptr;
+    SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
+    SetProgramNowForTest([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123)); });
+    AddEdit(QStringLiteral("PDF"), 40, 40);
+    Sink.DialogHandler = [](QDialog *) {
+        PrinterChosen = true;
+        return 1;
+    };
+    Main->PNGButton1Click(nullptr);
+    Main->PNGButton1Click(nullptr);
+    const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, QStringList({"20260305100000123.pdf", "20260305100000123_1.pdf"}));
+    QByteArray text;
+    ASSERT_EQ(RunProgram("pdftotext", {Folder.File("print/" + files.value(0)), "-"}, QByteArray(), &text), 0);
+    EXPECT_TRUE(text.contains("PDF"));
+}

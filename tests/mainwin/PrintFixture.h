@@ -1,0 +1,216 @@
+#pragma once
+// The main window with a loaded 230 × 127 mm page on a temporary program folder with its own
+// databases, a 600-dpi image printer as the routine's own printer and a recording message sink.
+#include "AppFolder.h"
+#include "Base64.h"
+#include "ConfigIni.h"
+#include "DesignedControls.h"
+#include "EditPanels.h"
+#include "FireBirdDb.h"
+#include "Main.h"
+#include "MessageSink.h"
+#include "PrintControls.h"
+#include "PrinterDevice.h"
+#include "ProgramClock.h"
+#include "ProgramOptions.h"
+#include "QELVControlComm.h"
+#include "QELVInterface.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A design object with a stored value and, when asked, a serial counter.
+class TStubStoreDesign : public TQelvBaseDesigned, public IQELVDesign, public IQELVDBStore, public IQelvAutoValue,
+                         public IQelvQueryPrintInfo {
+public:
+    int Flag = 0;
+    TDataStoreValue Value;
+    bool Storable = true;
+    int Advanced = 0;            // NextAutoValue calls
+    bool RefuseCounter = false;
+
+    QObject *GetDesignInstance() override { return this; }
+    int GetTextStyle() override { return 0; }
+    void GetName(QString &name) override { name.clear(); }
+    void GetHelpText(QString &text) override { text.clear(); }
+    void SetName(const QString &) override {}
+    QObject *GetDesignObject() override { return this; }
+    int GetStoreValueType() override { return Value.ValueType; }
+    void GetStoreValue(TDataStoreValue &value) override { value = Value; }
+    int GetDbStoreFlag() override { return Flag; }
+    void SetDbStoreFlag(int value) override { Flag = value; }
+    bool CanStore() override { return Storable; }
+    void SetStoreValue(const TDataStoreValue &value) override { Value = value; }
+    void NextAutoValue() override { ++Advanced; }
+    bool CheckPrintCounters(QString &messages) override
+    {
+        if (RefuseCounter)
+            messages += QStringLiteral("计数器已用完\r\n");
+        return !RefuseCounter;
+    }
+};
+
+// A control of the page's list with a stub design object and nothing to print.
+class TStubStoreControl : public QWidget, public TQelvInterfaced, public IQELVElment {
+public:
+    explicit TStubStoreControl(QWidget *parent) : QWidget(parent) { AddDesignedControl(this); }
+    ~TStubStoreControl() override { RemoveDesignedControl(Key); }
+    TStubStoreDesign Design;
+    QString Key = NewUniqueId();
+    IQELVDesign *GetDesign() override { return &Design; }
+    IQELVPrintData *GetPrintData() override { return nullptr; }
+    QString GetID() override { return Key; }
+    QString GetRuntimeKey() override { return Key; }
+    void Reserved5() override {}
+    void Refresh() override {}
+};
+
+// An image printer that can refuse to begin or to end a job.
+class TFailingPrinter : public ImagePrinterDevice {
+public:
+    using ImagePrinterDevice::ImagePrinterDevice;
+    bool FailBegin = false;
+    bool FailEnd = false;
+    QPainter *BeginDoc() override { return FailBegin ? nullptr : ImagePrinterDevice::BeginDoc(); }
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        return ended && !FailEnd;
+    }
+};
+
+// A JPEG picture of the given size, as the page keeps it (base64 "_").
+inline QString JpegPictureText(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    return EncodeStreamEx(&buffer);
+}
+
+class PrintFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterPrintControls();
+        ResetProgramOptions();
+        BoAutoPaperFeed = false;
+        if (!QFile::exists(Folder.File("qelv.xml"))) {
+            ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+        }
+        SetProgramFolderForTest(Folder.Path());
+        DesignerOpen = false;
+        MainControlList.clear();
+        OpenMainDatabase("db\\QELV_DATA3.FDB");
+        LastSqlError.clear();
+        Device.SetUserPaperSize(2300, 1270);   // the form's paper keeps the test pages small
+        SetPrinter(&Device);
+        SetOwnPrinterFactory([this] { return std::shared_ptr<PrinterDevice>(OwnDevice, [](PrinterDevice *) {}); });
+        SetPrintWait([this](quint32 ms) { Waits.push_back(ms); });
+        Main = std::make_unique<TFrmMain>();
+        // The first start's schema steps (PP_PRINTHISTORY.LINKID among them); the options go
+        // back to their initial values for the tests.
+        Main->Settings.LoadSettings();
+        ResetProgramOptions();
+        BoAutoPaperFeed = false;
+        Page = new TEditPanels(0, Main->XScrollBox1);
+        Main->PageList.Add(Page);
+        Main->CurrentPage = Page;
+        Page->Title = QStringLiteral("测试运单");
+        Page->RealWidth = 230;
+        Page->RealHeight = 127;
+        Page->PrintPaperWidth = 230;
+        Page->PrintPaperHeight = 127;
+        Page->OffsetUnit = 1;
+        Page->SetImageData(JpegPictureText(869, 480));
+    }
+    void TearDown() override
+    {
+        if (Main)
+            Main->CurrentPage = nullptr;
+        Main.reset();
+        MainControlList.clear();
+        SetOwnPrinterFactory(nullptr);
+        SetPrintWait(nullptr);
+        SetPrinter(nullptr);
+        SetProgramNowForTest(nullptr);
+        SetProgramTickCountForTest(nullptr);
+        CloseMainDatabase();
+        SetProgramFolderForTest(QString());
+        ResetProgramOptions();
+        BoAutoPaperFeed = false;
+    }
+
+    TStubStoreControl *AddStored(int flag, const TDataStoreValue &value)
+    {
+        auto *control = new TStubStoreControl(Page->DesignPanel);
+        control->Design.Flag = flag;
+        control->Design.Value = value;
+        return control;
+    }
+    TStubStoreControl *AddText(int flag, const QString &text)
+    {
+        TDataStoreValue value;
+        value.ValueType = svtText;
+        value.TextValue = text;
+        return AddStored(flag, value);
+    }
+    // A printing text field of the page at design pixels (x, y).
+    QWidget *AddEdit(const QString &text, int x, int y, int flag = -1)
+    {
+        QWidget *edit = CreatePrintControl(QStringLiteral("TQELVEdit"), Page->DesignPanel);
+        edit->setGeometry(x, y, 200, 24);
+        auto *element = dynamic_cast<IQELVElment *>(edit);
+        auto *store = Supports<IQELVDBStore>(element->GetDesign());
+        store->SetDbStoreFlag(flag);
+        TDataStoreValue value;
+        value.ValueType = svtText;
+        value.TextValue = text;
+        store->SetStoreValue(value);
+        return edit;
+    }
+    bool Print(TPrintControlDef &control, int choice = 1) { return Main->PrintTemplate(choice, control); }
+    bool PrintOwn()
+    {
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        return Print(control);
+    }
+    // Closes the connection so isql-fb can open the file.
+    QString Isql(const QString &sql)
+    {
+        CloseMainDatabase();
+        const QString out = RunIsql(Folder.File("db/QELV_DATA3.FDB"), sql);
+        OpenMainDatabase("db\\QELV_DATA3.FDB");
+        return out;
+    }
+    qint64 Count(const QString &table, const QString &where = QString())
+    {
+        TFireBirdQuery *query = NewQuery();
+        qint64 count = -1;
+        if (OpenSql(query, "select count(*) as C from " + table + (where.isEmpty() ? QString() : " where " + where), false))
+            count = query->FieldByName("C")->AsLargeInt();
+        FreeQuery(query);
+        return count;
+    }
+
+    TTempProgramFolder Folder{true};
+    TRecordingMessageSink Sink;
+    TMessageSinkGuard SinkGuard{&Sink};
+    TFailingPrinter Device{{QStringLiteral("Image Printer")}, 600, 600};
+    PrinterDevice *OwnDevice = &Device;
+    std::vector<quint32> Waits;
+    std::unique_ptr<TFrmMain> Main;
+    TEditPanels *Page = nullptr;
+};
