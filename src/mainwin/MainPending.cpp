@@ -4,7 +4,6 @@
 #include <QTreeWidgetItem>
 
 // Members that later work fills; until then each does nothing.
-int DetectExcelConnection(const QString &) { return -1; }
 void TFrmMain::cySpeedButton3Click(QObject *) {}
 void TFrmMain::cySpeedButton6Click(QObject *) {}
 void TFrmMain::BuildTemplateTree() {}
