@@ -243,6 +243,8 @@ void TFrmMain::OpenBoundData()
         // A new rows dataset in place of the old one.
         auto rows = std::make_shared<TWenkMemoryDataSet>();
         ExcelGrid->SetDataSet(rows.get());
+        if (ExcelTabel2 && ExcelTabel2->Active())
+            ExcelTabel2->Close();
         if (ExcelTabel2)
             ExcelTabel2->AfterClose = nullptr;
         ExcelRowsOwner = rows;
