@@ -16,6 +16,7 @@ PACKAGES=(
   libxml2-utils xvfb poppler-utils
   python3 bzip2 unicode-data
   python3-xlrd python3-openpyxl python3-xlwt
+  unixodbc libqt6sql6-odbc libsqliteodbc
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -54,6 +55,14 @@ class TXRadioButton;
 class TXSpeedButton;
 class TXStatusBar;
 class TXBevel;
+class TXComboBox;
+class TExcelDbGrid;
+class TDataSetModel;
+class TDataSet;
+class TField;
+class TWenkMemoryDataSet;
+class TAdoConnection;
+class TAdoQuery;
 
 // Ends the start from inside the main window's creation: the program block catches it, closes the
 // connections and returns the code.
@@ -393,6 +402,38 @@ public:
     TXLabel *Lbl2 = nullptr;
     // Timers.
     QTimer *Timer1 = nullptr, *Timer2 = nullptr, *T3 = nullptr, *TcpTimer = nullptr;
+
+    // --- Excel rows ---
+    // The rows of the page's external source, the grid over them and the panel's commands.
+    TExcelDbGrid *ExcelGrid = nullptr;          // made at start-up over DataSource1
+    TDataSetModel *DataSource1 = nullptr;
+    TXComboBox *XComboBox1 = nullptr;           // the search field
+    QLabel *ExcelImage = nullptr;               // its hint names the bound file
+    TWenkMemoryDataSet *ExcelTabel2 = nullptr;  // the rows dataset, replaced by each open
+    std::shared_ptr<TWenkMemoryDataSet> ExcelRowsOwner;   // owns ExcelTabel2
+    QString ExcelBoundFile;                     // the file, or the connection string of kind 1
+    std::shared_ptr<TAdoConnection> ExcelConn;
+    std::shared_ptr<TAdoQuery> AdoTabel;
+    // Tests observe members that other work fills (SaveTemplateData, RotateAllControls,
+    // ParseAddressText) through this hook: the member's name and its argument.
+    std::function<void(const QString &member, const QVariant &argument)> ExcelRowsHook;
+    void SetUpExcelGrid();
+    void OpenBoundData();
+    void ExcelTabel2AfterOpen(TDataSet *dataSet);
+    void ExcelTabel2AfterScroll(TDataSet *dataSet);
+    void ExcelTabel2AfterClose(TDataSet *dataSet);
+    void SelectAllRows();
+    bool RowCheckState(TExcelDbGrid *grid, int row);
+    bool FindRow();
+    void ExcelFindClick();
+    void ReplaceExcelBtnClick();
+    void CbAddrparserClick();
+    void CbRoatePrintClick();
+    void EdExcelFindChange();
+    void EdExcelFindKeyDown();
+    void ToggleRowPrintFlag();
+    // The print-selection field of the rows ("BoPrint", or the name in double quotes); nullptr when none.
+    TField *RowPrintField() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

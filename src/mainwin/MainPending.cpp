@@ -2,7 +2,6 @@
 #include "MainPending.h"
 
 // Members that later work fills; until then each does nothing.
-int DetectExcelConnection(const QString &) { return -1; }
 void TFrmMain::FillRegionTable() {}
 void TFrmMain::FillSurnameTable() {}
 void TFrmMain::LoadAreaFile(const QString &) {}

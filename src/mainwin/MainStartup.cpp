@@ -185,7 +185,7 @@ void TFrmMain::FormCreate(QObject *)
          }},
         {32, false, [this] { TaddrPanel->hide(); }},
         {33, false, [this] {
-             // TODO(merge): create TExcelDbGrid over DBGrid1's data source on DbPanel and bind its two events
+             SetUpExcelGrid();
              WenkDbGrid1->setModel(DBGrid1->model());
              WenkDbGrid1->hide();
              BitBtn1->hide();

@@ -1,0 +1,198 @@
+#include "AdoConnection.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Fixture(const QString &name)
+{
+    return SourceFolder() + QStringLiteral("tests/data/databind/") + name;
+}
+
+QString JetString(const QString &file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=%1; Extended Properties=\"Excel 8.0;HDR=YES;IMEX=1\";"
+                          "Persist Security Info=False").arg(file);
+}
+
+QStringList Rows(TDataSet &dataSet)
+{
+    QStringList rows;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        QStringList cells;
+        for (int f = 0; f < dataSet.FieldCount(); ++f)
+            cells << dataSet.Fields(f)->AsString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(AdoConnection, ConnectionStringsChooseWorkbookOdbcOrRefusal)
+{
+    struct TCase {
+        const char *text;
+        TAdoConnectionParts::TKind kind;
+        const char *detail;   // workbook path, ODBC string or a part of the refusal
+    } cases[] = {
+        {"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=/d/a b.xls; Extended Properties=\"Excel 5.0;HDR=YES;IMEX=1\";Persist Security Info=False",
+         TAdoConnectionParts::Workbook, "/d/a b.xls"},
+        {"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=Excel Files;DBQ=/d/x.xlsx;DefaultDir=/d;DriverId=790;MaxBufferSize=2048;PageTimeout=5;\"",
+         TAdoConnectionParts::Workbook, "/d/x.xlsx"},
+        {"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DBQ=/d/y.xls;/d;Driver={Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)};DriverId=1046;FIL=excel 12.0;FILEDSN=/p/dsn/y.xls.dsn;ReadOnly=1;UID=admin;\"",
+         TAdoConnectionParts::Workbook, "/d/y.xls"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=shop;User ID=u1;Password=secret\"", TAdoConnectionParts::Odbc, "DSN=shop"},
+        {"DSN=shop;Database=main", TAdoConnectionParts::Odbc, "DSN=shop;Database=main"},
+        {"Driver={SQLite3};Database=/t/a.db", TAdoConnectionParts::Odbc, "Driver={SQLite3};Database=/t/a.db"},
+        {"Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa", TAdoConnectionParts::Refused, "SQLOLEDB.1"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=.mdb;Persist Security Info=False", TAdoConnectionParts::Refused,
+         "Microsoft.Jet.OLEDB.4.0"},
+        {"Provider=MSDAORA.1;Persist Security Info=False", TAdoConnectionParts::Refused, "MSDAORA.1"},
+    };
+    for (const TCase &c : cases) {
+        const TAdoConnectionParts parts = ParseAdoConnectionString(QString::fromUtf8(c.text));
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parts.Kind, c.kind);
+        const QString detail = QString::fromUtf8(c.detail);
+        if (c.kind == TAdoConnectionParts::Workbook)
+            EXPECT_EQ(parts.WorkbookPath, detail);
+        else if (c.kind == TAdoConnectionParts::Odbc)
+            EXPECT_EQ(parts.OdbcString, detail);
+        else
+            EXPECT_EQ(parts.Error, QStringLiteral("无法使用此数据库连接参数(不支持的Provider: ") + detail
+                                       + QStringLiteral(")，请配置ODBC数据源，并填写 DSN=数据源名称"));
+    }
+    const TAdoConnectionParts odbc = ParseAdoConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=shop;User ID=u1;Password=se;\""));
+    EXPECT_EQ(odbc.UserName, QStringLiteral("u1"));
+    EXPECT_EQ(odbc.Password, QStringLiteral("se"));
+    EXPECT_FALSE(odbc.OdbcString.contains(QStringLiteral("se;")));
+}
+
+TEST(AdoConnection, PasswordsAreMasked)
+{
+    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("DSN=a;Password=top;UID=x")), QStringLiteral("DSN=a;Password=******;UID=x"));
+    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = s3\"")),
+              QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = ******\""));
+    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("Password=;DSN=a")), QStringLiteral("Password=******;DSN=a"));
+}
+
+TEST(AdoConnection, WorkbookTablesAndRowsFollowJet)
+{
+    for (const char *file : {"sources.xls", "sources.xlsx"}) {
+        SCOPED_TRACE(file);
+        TAdoConnection connection;
+        connection.ConnectionString = JetString(Fixture(QString::fromUtf8(file)));
+        connection.Open();
+        ASSERT_TRUE(connection.Connected());
+        EXPECT_EQ(connection.GetTableNames(),
+                  QStringList({QStringLiteral("Sheet1$"), QStringLiteral("订单$"), QStringLiteral("'My Sheet$'")}));
+
+        TAdoQuery query;
+        query.Connection = &connection;
+        query.SqlText = QStringLiteral("select  a.* from [Sheet1$] a");
+        query.Open();
+        EXPECT_EQ(query.FieldNames(), QStringList({QStringLiteral("姓名"), QStringLiteral("数量"), QStringLiteral("F3"),
+                                                   QStringLiteral("日期"), QStringLiteral("单号"), QStringLiteral("F6")}));
+        EXPECT_EQ(Rows(query), QStringList({QStringLiteral("张三|3|x|2024-01-31|123456789012345678|"),
+                                            QStringLiteral("李四|2.5||1999-12-31|000123|"),
+                                            QStringLiteral("王五|1234567|z|||"),
+                                            QStringLiteral("|||||第六列")}));
+        EXPECT_FALSE(query.CanModify());
+        query.Close();
+
+        query.SqlText = QStringLiteral("select * from ['My Sheet$']");
+        query.Open();
+        EXPECT_EQ(Rows(query), QStringList({QStringLiteral("1")}));
+        query.Close();
+
+        query.SqlText = QStringLiteral("select * from [Nope$]");
+        EXPECT_THROW(query.Open(), EDatabaseError);
+        query.SqlText = QStringLiteral("select * from [Sheet1$]; drop table x");
+        EXPECT_THROW(query.Open(), EDatabaseError);
+    }
+}
+
+TEST(AdoConnection, MissingAndCorruptWorkbooksFailToConnect)
+{
+    for (const QString &file : {Fixture(QStringLiteral("broken.xls")), Fixture(QStringLiteral("missing.xls"))}) {
+        TAdoConnection connection;
+        connection.ConnectionString = JetString(file);
+        EXPECT_THROW(connection.Open(), EDatabaseError);
+        EXPECT_FALSE(connection.Connected());
+    }
+    TAdoConnection refused;
+    refused.ConnectionString = QStringLiteral("Provider=SQLOLEDB.1;User ID=sa");
+    try {
+        refused.Open();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("不支持的Provider: SQLOLEDB.1")));
+    }
+}
+
+// A real ODBC driver (SQLite's) behind a DSN of a temporary odbc.ini.
+TEST(AdoConnection, OdbcTableReadsThroughDsn)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")) || !QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")))
+        GTEST_SKIP() << "no ODBC driver";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("shop.db"));
+    QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[shop]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nDatabase=%1\n").arg(db).toUtf8());
+    ini.close();
+    QFile inst(dir.filePath(QStringLiteral("odbcinst.ini")));
+    ASSERT_TRUE(inst.open(QIODevice::WriteOnly));
+    inst.close();
+    qputenv("ODBCSYSINI", dir.path().toUtf8());
+    qputenv("ODBCINI", ini.fileName().toUtf8());
+    {
+        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("setup"));
+        setup.setDatabaseName(QStringLiteral("shop"));
+        ASSERT_TRUE(setup.open());
+        QSqlQuery q(setup);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table orders (name text, addr text)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into orders values ('张三', '北京'), ('O''Brien', null)")));
+        setup.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    TAdoConnection connection;
+    connection.ConnectionString = QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;User ID=u;"
+                                                 "Extended Properties=\"DSN=shop;Password=secret\"");
+    connection.Open();
+    EXPECT_TRUE(connection.GetTableNames().contains(QStringLiteral("orders")));
+    TAdoQuery query;
+    query.Connection = &connection;
+    query.SqlText = QStringLiteral("select * from ORDERS ");
+    query.Open();
+    EXPECT_EQ(query.FieldNames(), QStringList({QStringLiteral("name"), QStringLiteral("addr")}));
+    EXPECT_EQ(Rows(query), QStringList({QStringLiteral("张三|北京"), QStringLiteral("O'Brien|")}));
+    query.Close();
+    // A name that is not a listed table never reaches the driver.
+    query.SqlText = QStringLiteral("select * from orders;delete");
+    EXPECT_THROW(query.Open(), EDatabaseError);
+    query.SqlText = QStringLiteral("select * from missing_table");
+    EXPECT_THROW(query.Open(), EDatabaseError);
+    connection.Close();
+
+    TAdoConnection wrong;
+    wrong.ConnectionString = QStringLiteral("DSN=nosuch;Password=secret");
+    try {
+        wrong.Open();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("secret")));
+    }
+    qunsetenv("ODBCSYSINI");
+    qunsetenv("ODBCINI");
+}
