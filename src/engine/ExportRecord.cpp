@@ -118,6 +118,8 @@ bool ValidateExportRecord(const QByteArray &record, QString *error)
     QString reason;
     if (record.size() < T::HeaderSize) {
         reason = QStringLiteral("export record of %1 bytes is shorter than its 761-byte header").arg(record.size());
+    } else if (U32At(record, T::oHeaderSize) != quint32(T::HeaderSize)) {
+        reason = QStringLiteral("export record header size %1 is not %2").arg(U32At(record, T::oHeaderSize)).arg(T::HeaderSize);
     } else {
         const qint64 needed = qint64(T::HeaderSize) + U32At(record, T::oLength1) + U32At(record, T::oLength2);
         if (needed > record.size())

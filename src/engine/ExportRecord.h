@@ -40,7 +40,8 @@ void SetExportRecordInfo(QByteArray &record, const TExportRecordInfo &info);
 // Reads them back; false on a record that fails ValidateExportRecord.
 bool ReadExportRecordInfo(const QByteArray &record, TExportRecordInfo &info, QString *error = nullptr);
 
-// The record's sizes hold together: at least the header, and 761 + both lengths within the block.
+// The record's sizes hold together: at least the header, a header size of 761, and 761 + both
+// lengths within the block.
 // False with the reason otherwise; every reader below checks this first.
 bool ValidateExportRecord(const QByteArray &record, QString *error = nullptr);
 bool ExportRecordHasFileTag(const QByteArray &record);

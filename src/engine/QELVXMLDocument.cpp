@@ -135,6 +135,8 @@ QString XmlDocumentText(const QDomDocument &document)
     writer.setAutoFormattingIndent(1);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
         WriteNode(writer, child);
+    // An empty element last in the document is only closed ("/>") when the writer ends it.
+    writer.writeEndDocument();
     QStringList lines = text.split('\n');
     for (QString &line : lines)
         if (line.endsWith('\r'))

@@ -1,0 +1,47 @@
+#pragma once
+#include <QByteArray>
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TFrmMain;
+
+// "导入模板": checks a template file and adds its template to the library.
+class TFrmImports : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmImports(TFrmMain *main, QWidget *owner = nullptr);
+
+    QLineEdit *XEdit1;          // template file
+    QPushButton *BitBtn1;
+    QPushButton *PNGButton2;
+    QLineEdit *XEdit2;          // title
+    QLineEdit *XEdit3;          // creation date
+    QLineEdit *XEdit4;          // author
+    QLineEdit *XEdit5;          // contact
+    QComboBox *XComboBox1;      // target category, or a typed name
+    QCheckBox *XCheckBox1;      // "兼容模式读取模版"
+    QPushButton *XButton1;      // "确定"
+    QPushButton *XButton2;      // "取消"
+
+    QByteArray Record;          // the record read, empty before
+    QStringList CategoryIds;
+    QStringList CategoryTitles;
+    QString TopCategoryId;
+    bool Quiet = false;
+
+    void LoadCategories();
+    void BitBtn1Click();
+    void XButton1Click();
+
+private:
+    TFrmMain *FMain;
+};
+
+// The link targets of the import's messages: Config.ini [WebLinks] ProgramDownload and
+// TemplateUpdate, the local help page when missing.
+QString ProgramDownloadLink();
+QString TemplateUpdateLink();

@@ -1,0 +1,3 @@
+#include "Main.h"
+
+void TFrmMain::AToolBarButton6Click() {}

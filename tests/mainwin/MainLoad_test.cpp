@@ -1,0 +1,234 @@
+#include "MainFixture.h"
+
+#include "Base64.h"
+#include "EditPanels.h"
+#include "FrmNew.h"
+#include "PDesignPanel.h"
+#include "PEditDesigned.h"
+#include "QELVXMLDocument.h"
+#include "SettingsXml.h"
+#include "TemplateXml.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+QString MainFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
+{
+    NewCategory("加载");
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Dialogs = [](QDialog *dialog) {
+        auto *form = qobject_cast<TFrmNew *>(dialog);
+        form->XEdit1->setText("载入");
+        form->cySpeedButton9Click();
+        return 1;
+    };
+    Main->CreateTemplate();
+    Dialogs = nullptr;
+    const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
+    EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
+    EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
+    Main->PageList.Clear();
+    Main->CurrentPage = nullptr;
+    Rebuild();
+    return innerId;
+}
+
+namespace {
+
+// Controls made on a designer page and written as template XML, as the designer saves them.
+class TTemplateMaker {
+public:
+    TTemplateMaker()
+    {
+        DesignerOpen = true;
+        DesignerControlList.clear();
+        LastAppliedPropertyIndex = -1;
+        Page = std::make_unique<TEditPanels>(0, &Host);
+    }
+    ~TTemplateMaker()
+    {
+        Page.reset();
+        DesignerControlList.clear();
+        DesignerOpen = false;
+        LastAppliedPropertyIndex = -1;
+    }
+    template <class T>
+    T *Make(const QString &className)
+    {
+        return dynamic_cast<T *>(CreatePrintControl(className, Page->DesignPanel));
+    }
+    QString Xml() { return SaveTemplateXml(Page.get(), nullptr); }
+
+    TJvDesignScrollBox Host;
+    std::unique_ptr<TEditPanels> Page;
+};
+
+QString Settings(const QList<std::pair<QString, QString>> &keys)
+{
+    QObject owner;
+    QString xml = XmlDocumentText(LoadStartDocument());
+    for (const auto &[key, value] : keys)
+        xml = XmlAddValue(xml, key, value, &owner);
+    return xml;
+}
+
+QToolButton *SideButtonOf(QWidget *field)
+{
+    for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+        if (button->property("FieldControl").value<QObject *>() == field)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+using MainLoad = MainFixture;
+
+TEST_F(MainLoad, TwoPassesGiveDistinctControlsLinksAndSkipUnknownClasses)
+{
+    QString xml, sourceId, followerId, numberId;
+    {
+        TTemplateMaker maker;
+        auto *source = maker.Make<TQELVEdit>("TQELVEdit");
+        source->setGeometry(10, 20, 150, 22);
+        auto *follower = maker.Make<TQELVEdit>("TQELVEdit");
+        follower->setGeometry(10, 60, 150, 22);
+        follower->EditDesign()->SetDateLinkId(source->GetID());
+        auto *number = maker.Make<TQelvLetterSN>("TQelvLetterSN");
+        sourceId = source->GetID();
+        followerId = follower->GetID();
+        numberId = number->GetID();
+        xml = maker.Xml();
+    }
+    // An element of a class nobody knows stands between the two fields.
+    const int at = xml.indexOf("<TQELVEdit", xml.indexOf("<TQELVEdit") + 1);
+    xml.insert(at, "<TNoSuchControl TYPE=\"CLASS\"><ControlId VALUE=\"X1\" TYPE=\"CHAR\"/></TNoSuchControl>\r\n");
+    GetConfigIni()->WriteString("LetterSN", numberId.trimmed().toUpper(), "ZT0001");
+    const QString innerId = StoreAndLoad(xml, Settings({{"REALWIDTH", "200"}, {"REALHEIGHT", "100"}, {"REALTYPE", "0"},
+                                                        {"PRINTLEFT", "-3"}, {"PrintPaperHeight", "140.5"},
+                                                        {"BoExprStr", "0"}}));
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
+    ASSERT_NE(Main->CurrentPage, nullptr);
+    EXPECT_EQ(Main->CurrentPage->DBID, innerId);
+    EXPECT_EQ(Main->CurrentPage->Title, "载入");
+    EXPECT_EQ(Main->CurrentPage->RealWidth, 200);
+    EXPECT_EQ(Main->CurrentPage->OffsetUnit, 0);
+    EXPECT_EQ(Main->CurrentPage->PrintLeft, -3);
+    EXPECT_DOUBLE_EQ(Main->CurrentPage->PrintPaperWidth, 200);     // missing: the real width
+    EXPECT_DOUBLE_EQ(Main->CurrentPage->PrintPaperHeight, 140.5);
+    EXPECT_EQ(Main->CurrentPage->PaperFeedLink->Caption(), "打印走纸宽:[200.00] 高:[140.50]");
+    EXPECT_FALSE(Main->ExprEnabled);
+
+    const QList<TQELVEdit *> edits = Main->CurrentPage->DesignPanel->findChildren<TQELVEdit *>();
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_NE(edits[0]->objectName(), edits[1]->objectName());
+    auto *source = dynamic_cast<TQELVEdit *>(FindControlById(sourceId));
+    auto *follower = dynamic_cast<TQELVEdit *>(FindControlById(followerId));
+    ASSERT_TRUE(source && follower);
+    EXPECT_EQ(follower->Link, source);
+    auto *number = dynamic_cast<TQelvLetterSN *>(FindControlById(numberId));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), "ZT0001");
+    EXPECT_EQ(FindControlById("X1"), nullptr);
+    EXPECT_EQ(Main->CurrentTemplateXml, xml);
+
+    // The counter rises with every load.
+    Main->LoadTemplate();
+    EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", innerId, 0), 3);
+}
+
+TEST_F(MainLoad, WiringGivesDropButtonsSideButtonsHintsAndFormats)
+{
+    ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, DIRID) values (1, 'ENTRY1', ' 寄件公司 ', '青松物流', 'DIR1')");
+    static const struct {
+        int BindType;        // -1: no binding keys
+        const char *Source;
+        int StoreFlag;
+        bool QuickConfig;
+        bool DropButton;
+        const char *SideHint;   // nullptr: no side button
+        TJvValidateEditDisplayFormat Format;
+        const char *Rule;
+    } rows[] = {
+        {-1, "", 0, true, false, "单击设置-->字体", dfNone, "row 9: a plain field gets the font button"},
+        {-1, "", 0, false, false, nullptr, dfNone, "row 9 needs ShowRightQuickConfig"},
+        {-1, "", 1109, true, false, "单击设置-->计算金额", dfCurrency, "row 10: the freight field (column 109)"},
+        {1, "DIR1", 0, true, true, nullptr, dfNone, "rows 3 and 8: a dictionary-bound field drops down"},
+        {0, "ENTRY1", 0, true, false, "单击设置-->寄件公司", dfNone, "rows 6 and 7: a default text"},
+        {-1, "", 101, false, true, nullptr, dfNone, "column 16 keeps its drop button"},
+        {-1, "", 106, false, false, nullptr, dfNone, "column 21 loses it"},
+        {-1, "", 1095, false, false, nullptr, dfInteger, "row 11: integer columns"},
+        {-1, "", 1120, false, false, nullptr, dfCurrency, "row 11: currency columns"},
+    };
+    QString xml;
+    QStringList ids;
+    QList<std::pair<QString, QString>> keys;
+    {
+        TTemplateMaker maker;
+        int top = 0;
+        for (const auto &row : rows) {
+            auto *edit = maker.Make<TQELVEdit>("TQELVEdit");
+            edit->setGeometry(10, top += 30, 100, 22);
+            edit->EditDesign()->SetDbStoreFlag(row.StoreFlag);
+            edit->ShowRightQuickConfig = row.QuickConfig;
+            if (row.BindType == 1)
+                edit->BindDirItemid = 1;
+            ids << edit->GetID();
+            if (row.BindType >= 0) {
+                keys.append({"QELVDataBind_" + edit->GetID() + "DataBindType", QString::number(row.BindType)});
+                keys.append({"QELVDataBind_" + edit->GetID() + "DataBindName", row.Source});
+            }
+        }
+        maker.Make<TQelvAreaEdit>("TQelvAreaEdit");
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings(keys));
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        const auto &row = rows[index];
+        auto *edit = dynamic_cast<TQELVEdit *>(FindControlById(ids[index]));
+        ASSERT_NE(edit, nullptr) << row.Rule;
+        EXPECT_EQ(edit->DropButtonVisible(), row.DropButton) << row.Rule;
+        QToolButton *side = SideButtonOf(edit);
+        EXPECT_EQ(side ? side->toolTip() : QString(), row.SideHint ? QString(row.SideHint) : QString()) << row.Rule;
+        if (side)
+            EXPECT_EQ(side->geometry(), QRect(edit->x() + edit->width(), edit->y(), 18, edit->height())) << row.Rule;
+        EXPECT_EQ(edit->DisplayFormat(), row.Format) << row.Rule;
+    }
+    auto *bound = dynamic_cast<TQELVEdit *>(FindControlById(ids[4]));
+    EXPECT_EQ(bound->Text(), "青松物流");
+    EXPECT_EQ(bound->toolTip(), "青松物流");
+    EXPECT_EQ(dynamic_cast<TQELVEdit *>(FindControlById(ids[3]))->Text(), "青松物流");   // BindDirItemid 1
+    const QList<TQelvAreaEdit *> areas = Main->CurrentPage->DesignPanel->findChildren<TQelvAreaEdit *>();
+    ASSERT_EQ(areas.size(), 1);
+    EXPECT_TRUE(areas[0]->DropButtonVisible());
+    EXPECT_EQ(areas[0]->toolTip(), "开启自动大头笔-->设置中心-->E项");
+}
+
+TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
+{
+    // Not a template: no page, the settings still read.
+    StoreAndLoad("<Root><Page TYPE=\"OTHER\"/></Root>", Settings({{"REALWIDTH", "300"}}));
+    EXPECT_EQ(Main->CurrentPage, nullptr);
+    EXPECT_EQ(XmlGetValue(Main->CurrentSettingsXml, "realwidth", Main.get()), "300");
+    const QString innerId = Data(Main->TemplateNodeList.first())->InnerId;
+
+    ExecSqlCommit("delete from PP_CustomData");
+    Sink.Requests.clear();
+    Main->LoadTemplate();
+    EXPECT_EQ(Sink.BoxTexts(), QStringList{"读取模版数据不完整!"});
+
+    ExecSqlCommit("delete from PP_Items");
+    Sink.Requests.clear();
+    Main->LoadTemplate();
+    EXPECT_EQ(Sink.BoxTexts(), (QStringList{"读取模版数据失败,模板不存在!", "读取模版数据不完整!"}));
+
+    // A category selected: nothing is read.
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Sink.Requests.clear();
+    const int before = GetConfigIni()->ReadInteger("histroy", innerId, 0);
+    Main->LoadTemplate();
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty());
+    EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", innerId, 0), before);
+}
