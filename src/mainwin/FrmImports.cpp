@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int ProgramMainVersion = 5;
-constexpr int ProgramSubVersion = 0;
-
 QString LocalHelpPage()
 {
     return QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("Help/index.htm")).toString();

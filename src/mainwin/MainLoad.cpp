@@ -512,7 +512,6 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
 void TFrmMain::DataSelectionHandler(QObject *) {}
 void TFrmMain::CellButtonClick(QObject *) {}
 void TFrmMain::RegionPicked(QObject *) {}
-void TFrmMain::RecogniseArea(QObject *) {}
 void TFrmMain::FreightButtonClick(QObject *) {}
 void TFrmMain::InstallExprHandlers() {}
 void TFrmMain::SetupExcelRows() {}
