@@ -139,4 +139,18 @@ public:
     // --- Widgets shared by the groups above ---
     QTreeWidget *QelvDocTreeView = nullptr;   // the template library in the left column
     QScrollArea *XScrollBox1 = nullptr;       // holds the page of the loaded template
+
+    // --- Address recognition and data-entry pickers ---
+    // Pop-up columns of the drop-downs: dictionary entries, stored recipients, stored senders.
+    void DictBindDbGridShowColumns(class TWenkSqlDbCombobox *sender, struct TDbGridColumn &column, int &width,
+                                   QString &caption);
+    void LetterDbGridShowColumns(TWenkSqlDbCombobox *sender, TDbGridColumn &column, int &width, QString &caption);
+    void LetterDbGridShowColumns2(TWenkSqlDbCombobox *sender, TDbGridColumn &column, int &width, QString &caption);
+    // A stored recipient (sender) picked in a drop-down fills the page's recipient (sender) fields.
+    void RecipientPicked(QObject *control);
+    void SenderPicked(QObject *control);
+    void EditStoredRecipients(TWenkSqlDbCombobox *sender, class TDataSet *dataSet);
+    void EditStoredSenders(TWenkSqlDbCombobox *sender, TDataSet *dataSet);
+    // The side button of a text field: its dictionary entry's default text, or the field's font.
+    void AddrBtnClick(QWidget *button);
 };
