@@ -153,4 +153,7 @@ public:
     void EditStoredSenders(TWenkSqlDbCombobox *sender, TDataSet *dataSet);
     // The side button of a text field: its dictionary entry's default text, or the field's font.
     void AddrBtnClick(QWidget *button);
+    // Gives the side button's field the font (alignment 1 left, 2 centre, 3 right) and stores it in
+    // the template, starting from the template as it stands now.
+    void SaveFieldFont(QWidget *button, const QString &fontName, int fontSize, int alignment, bool bold);
 };

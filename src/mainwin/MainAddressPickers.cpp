@@ -12,6 +12,7 @@
 #include "PrintControls.h"
 #include "QELVControlComm.h"
 #include "TemplateXml.h"
+#include "WaitFrmUtils.h"
 #include "WenkSqlCombobox.h"
 
 #include <QClipboard>
@@ -325,7 +326,8 @@ void TFrmMain::AddrBtnClick(QWidget *button)
     if (!button)
         return;
     if (button->property("FontButton").toBool()) {
-        // TODO(merge): the font dialog TFrmFont ("批量设置字体") of the designer's batch operations
+        // TODO(merge): the font dialog TFrmFont ("批量设置字体") of the designer's batch operations, preset
+        // from the field's font and alignment; when confirmed it calls SaveFieldFont
         return;
     }
     auto *field = qobject_cast<QLineEdit *>(button->property("FieldControl").value<QObject *>());
@@ -343,4 +345,36 @@ void TFrmMain::AddrBtnClick(QWidget *button)
     answer = TrimText(answer);
     if (UpdateDictData(entryId, answer))
         field->setText(answer);
+}
+
+void TFrmMain::SaveFieldFont(QWidget *button, const QString &fontName, int fontSize, int alignment, bool bold)
+{
+    QWidget *field = button ? qobject_cast<QWidget *>(button->property("FieldControl").value<QObject *>()) : nullptr;
+    auto *element = field ? Supports<IQELVElment>(AsInterface(field)) : nullptr;
+    if (!element)
+        return;
+    try {
+        if (auto *text = Supports<IQELVTextDesign>(AsInterface(DesignInstanceOf(field)))) {
+            text->SetFontName(fontName);
+            text->SetFontSize(fontSize);
+            text->SetTextStyle(alignment);
+            text->SetFontBold(bold);
+        }
+        // The template as it stands now, so a second change through another button keeps the first.
+        const QString original = CurrentTemplateXml;
+        const QString className = QString::fromLatin1(field->metaObject()->className());
+        const QString id = element->GetID();
+        QString xml = original;
+        xml = XmlSetControlPropById(xml, className, id, QStringLiteral("FontName"), fontName, this);
+        xml = XmlSetControlPropById(xml, className, id, QStringLiteral("FontSize"), QString::number(fontSize), this);
+        xml = XmlSetControlPropById(xml, className, id, QStringLiteral("TextStyle"), QString::number(alignment), this);
+        xml = XmlSetControlPropById(xml, className, id, QStringLiteral("FontBold"),
+                                    bold ? QStringLiteral("True") : QStringLiteral("False"), this);
+        if (xml == original)
+            return;
+        ShowWaitWindow(QStringLiteral("请稍等! 正在保存设置..."));
+        SaveDesignXml(xml, button->property("TemplateId").toString(), true);
+    } catch (...) {
+    }
+    HideWaitWindow();
 }

@@ -14,6 +14,7 @@
 #include "WenkSqlDb.h"
 
 #include <QClipboard>
+#include <QDomDocument>
 #include <QGuiApplication>
 #include <QTest>
 #include <QToolButton>
@@ -291,4 +292,54 @@ TEST_F(AddressPickers, RegionPickPutsTheParentNamesFirst)
             EXPECT_EQ(area->text(), id == areaId ? QString(row.Expected) : QString(row.Name)) << row.Rule;
         }
     }
+}
+
+TEST_F(AddressPickers, FontChangesAreStoredInTheTemplateOneAfterAnother)
+{
+    QString firstId, secondId, xml;
+    {
+        TTemplateMaker maker;
+        firstId = maker.Field(0);
+        secondId = maker.Field(0);
+        xml = maker.Xml();
+    }
+    const QString innerId = StoreAndLoad(xml, Settings());
+    const auto sideButton = [](QWidget *field) -> QWidget * {
+        for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+            if (button->property("FieldControl").value<QObject *>() == field)
+                return button;
+        return nullptr;
+    };
+    QWidget *first = sideButton(Control(firstId));
+    QWidget *second = sideButton(Control(secondId));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->property("FontButton").toBool());
+    Main->SaveFieldFont(first, "宋体", 14, 2, true);
+    Main->SaveFieldFont(second, "Arial", 9, 3, false);
+
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, "select RPDATA from PP_ITEMS where INNERID = ?", false, {innerId}));
+    const QString stored = DecodeStringEx(query->FieldByName("RPDATA")->AsString());
+    FreeQuery(query);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(stored));
+    QMap<QString, QMap<QString, QString>> props;
+    const QDomNodeList edits = document.elementsByTagName("TQELVEdit");
+    for (int i = 0; i < edits.size(); ++i) {
+        QMap<QString, QString> values;
+        for (QDomElement child = edits.at(i).firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            values[child.tagName()] = child.attribute("VALUE");
+        props[values.value("ControlId").trimmed().toUpper()] = values;
+    }
+    const QMap<QString, QString> a = props.value(firstId.trimmed().toUpper());
+    const QMap<QString, QString> b = props.value(secondId.trimmed().toUpper());
+    EXPECT_EQ(a.value("FontName"), "宋体");
+    EXPECT_EQ(a.value("FontSize"), "14");
+    EXPECT_EQ(a.value("TextStyle"), "2");
+    EXPECT_EQ(a.value("FontBold"), "True");
+    EXPECT_EQ(b.value("FontName"), "Arial");
+    EXPECT_EQ(b.value("FontSize"), "9");
+    EXPECT_EQ(b.value("TextStyle"), "3");
+    EXPECT_EQ(b.value("FontBold"), "False");
+    EXPECT_EQ(Main->CurrentTemplateXml, stored);
 }
