@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "FileLog.h"
 #include "FireBirdDb.h"
+#include "FrmGenSetting.h"
 #include "MessageBoxes.h"
 #include "MessageSink.h"
 #include "ProgramOptions.h"
@@ -169,6 +170,7 @@ void TFrmConfig::BuildControls()
     connect(BtnSaveAndClose, &QPushButton::clicked, this, &TFrmConfig::BtnSaveAndCloseClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrmConfig::BtnExitClick);
     connect(BtnRegisterAddrParser, &QPushButton::clicked, this, &TFrmConfig::BtnRegisterAddrParserClick);
+    connect(BtnResetSerials, &QPushButton::clicked, this, [] { ShowFrmGenSetting(); });
 }
 
 bool TFrmConfig::OpenConfigRow(int configId)
