@@ -625,17 +625,6 @@ CREATE TABLE PP_CARINFO (
 );
 COMMIT;
 
-/* PP_PrintDataChache: each distinct page background picture once, found by its MD5. */
-CREATE SEQUENCE GEN_PP_PRINTDATACHACHE_ID;
-CREATE TABLE PP_PRINTDATACHACHE (
-  ID BIGINT,
-  INNERID VARCHAR(36),
-  MD5 VARCHAR(32),
-  CHACHEDATA BLOB SUB_TYPE 1
-);
-CREATE INDEX IDX_PP_PRINTDATACHACHE_MD5 ON PP_PRINTDATACHACHE (MD5);
-COMMIT;
-
 /* Print history look-ups: the index that finds a stored recipient or sender by its key. */
 CREATE INDEX PP_EXT_LETTER_KEY ON PP_EXT_LETTER (VALUE_29, ITYPE);
 COMMIT;

@@ -140,11 +140,13 @@ bool InputInteger(const QString &prompt, int defaultValue, int &value)
 }
 
 bool InputTextWithOption(const QString &prompt, QString &text, const QString &defaultText, const QString &caption,
-                         const QString &optionCaption, const TNotifyEvent &optionHandler)
+                         const QString &optionCaption, const TNotifyEvent &optionHandler, int maxLength)
 {
     TFrmInputStr form(nullptr);
     form.setWindowTitle(caption);
     form.JvHTLabel1->setText(prompt);
+    if (maxLength > 0)
+        form.Edit->setMaxLength(maxLength);
     form.Edit->SetText(defaultText);
     if (optionHandler) {
         form.OptBtn->SetCaption(optionCaption + QStringLiteral("..."));
@@ -154,6 +156,8 @@ bool InputTextWithOption(const QString &prompt, QString &text, const QString &de
     }
     const bool confirmed = RunInputBox(form);
     text = confirmed ? form.Edit->Text() : QString();
+    if (maxLength > 0)
+        text.truncate(maxLength);
     if (form.OptionPressed && optionHandler)
         optionHandler(form.OptBtn);
     return confirmed;

@@ -39,5 +39,6 @@ bool InputText(const QString &prompt, const QString &defaultText, QString &text)
 bool InputInteger(const QString &prompt, int defaultValue, int &value);
 // As InputText under the caller's caption. With a handler, the option button (option caption + "...")
 // is shown; pressing it closes the box (false, empty text) and then calls the handler with the button.
+// A maximum length above 0 stops the text there.
 bool InputTextWithOption(const QString &prompt, QString &text, const QString &defaultText, const QString &caption,
-                         const QString &optionCaption, const TNotifyEvent &optionHandler);
+                         const QString &optionCaption, const TNotifyEvent &optionHandler, int maxLength = 0);

@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "MainAddress.h"
 #include "MainPrint.h"
 
 #include "AppGlobals.h"
@@ -128,6 +129,9 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     connect(T3, &QTimer::timeout, this, [this] { T3T(T3); });
     ConnectWebLinks();
     InitTemplateLibrary();
+    // The shop-address panel: "淘宝地址识别" reads the clipboard, "清除" empties the memo.
+    connect(cyAdvButton1, &QAbstractButton::clicked, this, [this] { AddMemo->setPlainText(RecogniseClipboardAddress()); });
+    connect(cyAdvButton2, &QAbstractButton::clicked, this, [this] { AddMemo->clear(); });
     // Tab among the printable controls is handled application-wide.
     qApp->installEventFilter(this);
 }

@@ -465,6 +465,23 @@ public:
     void PNGButton38Click();
     void PNGButton43Click();
     void PNGButton50Click();
+
+    // --- Address recognition and data-entry pickers ---
+    // Pop-up columns of the drop-downs: dictionary entries, stored recipients, stored senders.
+    void DictBindDbGridShowColumns(class TWenkSqlDbCombobox *sender, struct TDbGridColumn &column, int &width,
+                                   QString &caption);
+    void LetterDbGridShowColumns(TWenkSqlDbCombobox *sender, TDbGridColumn &column, int &width, QString &caption);
+    void LetterDbGridShowColumns2(TWenkSqlDbCombobox *sender, TDbGridColumn &column, int &width, QString &caption);
+    // A stored recipient (sender) picked in a drop-down fills the page's recipient (sender) fields.
+    void RecipientPicked(QObject *control);
+    void SenderPicked(QObject *control);
+    void EditStoredRecipients(TWenkSqlDbCombobox *sender, class TDataSet *dataSet);
+    void EditStoredSenders(TWenkSqlDbCombobox *sender, TDataSet *dataSet);
+    // The side button of a text field: its dictionary entry's default text, or the field's font.
+    void AddrBtnClick(QWidget *button);
+    // Gives the side button's field the font (alignment 1 left, 2 centre, 3 right) and stores it in
+    // the template, starting from the template as it stands now.
+    void SaveFieldFont(QWidget *button, const QString &fontName, int fontSize, int alignment, bool bold);
 };
 
 // The program block around the main window: counts the start in update.ini and opens the

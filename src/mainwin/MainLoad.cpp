@@ -466,9 +466,9 @@ QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint)
 
 QWidget *TFrmMain::NewAddrBtn(QWidget *parent)
 {
-    // TODO(merge): the data-entry pickers' TAddrBtn, whose click stores through SaveDesignXml
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("TAddrBtn"));
+    connect(button, &QToolButton::clicked, this, [this, button] { AddrBtnClick(button); });
     button->setToolTip(QStringLiteral("点此设置"));
     return button;
 }
@@ -498,10 +498,6 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
 
 // Handlers whose work belongs to the data-entry pickers, address recognition, formulas, the
 // Excel rows and the freight calculation: they do nothing until those are built.
-void TFrmMain::DataSelectionHandler(QObject *) {}
-void TFrmMain::CellButtonClick(QObject *) {}
-void TFrmMain::RegionPicked(QObject *) {}
-void TFrmMain::RecogniseArea(QObject *) {}
 void TFrmMain::FreightButtonClick(QObject *) {}
 void TFrmMain::InstallExprHandlers() {}
 void TFrmMain::SetupExcelRows() {}

@@ -2,10 +2,6 @@
 #include "MainPending.h"
 
 // Members that later work fills; until then each does nothing.
-void TFrmMain::FillRegionTable() {}
-void TFrmMain::FillSurnameTable() {}
-void TFrmMain::LoadAreaFile(const QString &) {}
-void TFrmMain::ParseAddressText(const QString &) {}
 void TFrmMain::PNGButton2Click() {}
 void TFrmMain::PNGButton39Click() {}
 void TFrmMain::PNGButton20Click() {}

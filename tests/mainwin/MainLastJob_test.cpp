@@ -9,7 +9,18 @@
 
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <list>
 
+
+namespace {
+// A plain tree node that carries the address of a record kept here, as the library reads such nodes.
+void SetNodeRecord(QTreeWidgetItem *item, const TRPItem &record)
+{
+    static std::list<TRPItem> kept;
+    kept.push_back(record);
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&kept.back())));
+}
+} // namespace
 
 class LastJobTest : public PrintFixture {
 protected:
@@ -52,7 +63,7 @@ TEST_F(LastJobTest, RepeatPrintsCountTimesWithWaits)
         Device.Titles.clear();
         Waits.clear();
         AnswerRepeatDialog(row.count, row.interval);
-        Main->N28Click(nullptr);
+        Main->N28Click();
         EXPECT_EQ(Device.Titles.size(), row.documents);
         EXPECT_EQ(Waits, row.waits);
     }
@@ -108,7 +119,7 @@ TEST_F(LastJobTest, OffsetsAndTileLayoutBothStored)
     node.Kind = 2;
     node.InnerId = QStringLiteral("TPL-1");
     auto *item = new QTreeWidgetItem(Main->QelvDocTreeView);
-    TFrmMain::SetNodeRecord(item, node);
+    SetNodeRecord(item, node);
     Main->QelvDocTreeView->setCurrentItem(item);
     Main->CurrentSettingsXml = QStringLiteral("<ROOT><PRINTLEFT VALUE=\"0\"/></ROOT>");
     QStringList stored;
@@ -151,7 +162,7 @@ TEST_F(LastJobTest, OffsetsAndTileLayoutBothStored)
     EXPECT_EQ(Main->CurrentSettingsXml, xml);
 
     node.Kind = 1;   // a category: the page changes, nothing is stored
-    TFrmMain::SetNodeRecord(item, node);
+    SetNodeRecord(item, node);
     Main->SetXEdit3Value(9);
     Main->cySpeedButton3Click(nullptr);
     EXPECT_EQ(Page->PrintLeft, 9);
@@ -177,7 +188,7 @@ TEST_F(LastJobTest, PaperFeedSizeOnlyAfterConfirming)
     node.InnerId = QStringLiteral("TPL-2");
     Main->CurrentSettingsXml = QStringLiteral("<ROOT/>");
     auto *item = new QTreeWidgetItem(Main->QelvDocTreeView);
-    TFrmMain::SetNodeRecord(item, node);
+    SetNodeRecord(item, node);
     Main->QelvDocTreeView->setCurrentItem(item);
     QStringList stored;
     SetTemplateSettingsWriter([&](const QString &encoded, const QString &) { stored << DecodeStringEx(encoded); });

@@ -226,7 +226,7 @@ TEST_F(PrintTemplateTest, RefusalsShowTheirBoxes)
     serial->Design.RefuseCounter = false;
 
     Sink.DialogHandler = [](QDialog *) { return 0; };   // the printer dialog closed without a choice
-    Main->PNGButton1Click(nullptr);
+    Main->PNGButton1Click();
     ASSERT_NE(Sink.LastBox(), nullptr);
     EXPECT_EQ(Sink.LastBox()->Text, "打印数据未保存");
     EXPECT_EQ(Device.Pages.size(), 0);
@@ -254,8 +254,8 @@ TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
         PrinterChosen = true;
         return 1;
     };
-    Main->PNGButton1Click(nullptr);
-    Main->PNGButton1Click(nullptr);
+    Main->PNGButton1Click();
+    Main->PNGButton1Click();
     const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, QStringList({"20260305100000123.pdf", "20260305100000123_1.pdf"}));
     QByteArray text;

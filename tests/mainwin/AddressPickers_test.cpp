@@ -1,0 +1,345 @@
+#include "MainLibraryFixture.h"
+
+#include "Base64.h"
+#include "EditPanels.h"
+#include "FrmNew.h"
+#include "MainSettings.h"
+#include "PDesignPanel.h"
+#include "PEditDesigned.h"
+#include "PZipCodeEdit.h"
+#include "QELVXMLDocument.h"
+#include "SettingsXml.h"
+#include "TemplateXml.h"
+#include "WenkDbGrid.h"
+#include "WenkSqlDb.h"
+
+#include <QClipboard>
+#include <QDomDocument>
+#include <QGuiApplication>
+#include <QTest>
+#include <QToolButton>
+
+QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
+{
+    NewCategory("选择");
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Dialogs = [](QDialog *dialog) {
+        auto *form = qobject_cast<TFrmNew *>(dialog);
+        form->XEdit1->setText("快递单");
+        form->cySpeedButton9Click();
+        return 1;
+    };
+    Main->CreateTemplate();
+    Dialogs = nullptr;
+    const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
+    EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
+    EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
+    Main->PageList.Clear();
+    Main->CurrentPage = nullptr;
+    Rebuild();
+    return innerId;
+}
+
+namespace {
+
+class TTemplateMaker {
+public:
+    TTemplateMaker()
+    {
+        DesignerOpen = true;
+        DesignerControlList.clear();
+        Page = std::make_unique<TEditPanels>(0, &Host);
+    }
+    ~TTemplateMaker()
+    {
+        Page.reset();
+        DesignerControlList.clear();
+        DesignerOpen = false;
+    }
+    template <class T>
+    T *Make(const QString &className)
+    {
+        auto *control = dynamic_cast<T *>(CreatePrintControl(className, Page->DesignPanel));
+        control->setGeometry(10, FTop += 30, 200, 22);
+        return control;
+    }
+    QString Field(int flag)
+    {
+        auto *edit = Make<TQELVEdit>("TQELVEdit");
+        edit->EditDesign()->SetDbStoreFlag(flag);
+        return edit->GetID();
+    }
+    QString Xml() { return SaveTemplateXml(Page.get(), nullptr); }
+
+    TJvDesignScrollBox Host;
+    std::unique_ptr<TEditPanels> Page;
+
+private:
+    int FTop = 0;
+};
+
+QString Settings(const QList<std::pair<QString, QString>> &keys = {})
+{
+    QObject owner;
+    QString xml = XmlDocumentText(LoadStartDocument());
+    xml = XmlAddValue(xml, "REALWIDTH", "230", &owner);
+    for (const auto &[key, value] : keys)
+        xml = XmlAddValue(xml, key, value, &owner);
+    return xml;
+}
+
+using AddressPickers = MainLibraryFixture;
+
+template <class T = TQELVEdit>
+T *Control(const QString &id)
+{
+    return dynamic_cast<T *>(FindControlById(id));
+}
+
+void PressDropButton(TWenkSqlDbCombobox *combo)
+{
+    const QPoint at = combo->DropButton().ButtonRect().center();
+    QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(combo, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QStringList VisibleTitles(TWenkDbGrid *grid)
+{
+    QStringList titles;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Columns(i).Visible)
+            titles << grid->Columns(i).Title + ":" + QString::number(grid->Columns(i).Width);
+    return titles;
+}
+
+} // namespace
+
+TEST_F(AddressPickers, StoredRecipientsNewestFirstAndPickFillsTheRecipientFields)
+{
+    Isql("insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1, VALUE_2, VALUE_4, VALUE_6, VALUE_7, VALUE_14) "
+         "values (1, 0, 0, '2026-01-01 10:00:00', '旧公司', '张三', '旧地址', '', '', '0571-1');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1, VALUE_2, VALUE_4, VALUE_6, VALUE_7, VALUE_14, VALUE_79, VALUE_16) "
+         "values (2, 0, 0, '2026-03-01 10:00:00', '新公司', '李四', '文三路1号', '88886666', '13900001111', '', '留下', '寄件人');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1) values (3, 0, 1, '2026-05-01 10:00:00', '已删');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_16) values (4, 2, 0, '2026-05-01 10:00:00', '王寄');\n"
+         "commit;\n");
+    QMap<int, QString> ids;
+    QString xml;
+    {
+        TTemplateMaker maker;
+        for (int flag : {4, 2, 6, 7, 14, 79, 33, 101})
+            ids[flag] = maker.Field(flag);
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings());
+    ASSERT_NE(Main->CurrentPage, nullptr);
+    Control(ids[33])->setText("原值");
+    Control(ids[101])->setText("寄件");
+
+    auto *address = Control(ids[4]);
+    ASSERT_NE(address, nullptr);
+    Main->show();
+    PressDropButton(address);
+    ASSERT_TRUE(address->Dropped());
+    TWenkDbGrid *grid = address->Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(VisibleTitles(grid), QStringList({"编号:38", "收件公司/单位:100", "收件人:80", "城市:50", "地址:260", "区号:30"}));
+    EXPECT_EQ(address->NewLblCaption(), "编辑");
+    ASSERT_EQ(address->DataSet()->RecordCount(), 2);
+    address->DataSet()->First();
+    EXPECT_EQ(address->DataSet()->FieldByName("id")->AsInteger(), 2);   // the newest first
+
+    address->SelectCurrentRow();
+    EXPECT_EQ(Control(ids[4])->text(), "文三路1号");
+    EXPECT_EQ(Control(ids[2])->text(), "李四");
+    EXPECT_EQ(Control(ids[6])->text(), "88886666");
+    EXPECT_EQ(Control(ids[7])->text(), "13900001111");
+    EXPECT_EQ(Control(ids[14])->text(), "88886666 13900001111");   // empty phone: landline, blank, mobile
+    EXPECT_EQ(Control(ids[79])->text(), "留下");
+    EXPECT_EQ(Control(ids[33])->text(), "原值");   // no such column yet: left alone
+    EXPECT_EQ(Control(ids[101])->text(), "寄件");  // a sender field is no recipient field
+
+    // The older row: empty landline and mobile take the stored phone.
+    address->DataSet()->Last();
+    address->SelectCurrentRow();
+    EXPECT_EQ(Control(ids[2])->text(), "张三");
+    EXPECT_EQ(Control(ids[6])->text(), "0571-1");
+    EXPECT_EQ(Control(ids[7])->text(), "0571-1");
+    EXPECT_EQ(Control(ids[14])->text(), "0571-1");
+}
+
+TEST_F(AddressPickers, StoredSendersAndFieldsWithoutAList)
+{
+    Isql("insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_16, VALUE_17, VALUE_2) "
+         "values (4, 2, 0, '2026-05-01 10:00:00', '王寄', '宁波', '收件人');\ncommit;\n");
+    QString senderId, recipientId, weightId, xml;
+    {
+        TTemplateMaker maker;
+        senderId = maker.Field(101);
+        recipientId = maker.Field(2);
+        weightId = maker.Field(90);
+        maker.Field(102);
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings());
+    Main->show();
+    auto *sender = Control(senderId);
+    PressDropButton(sender);
+    ASSERT_TRUE(sender->Dropped());
+    EXPECT_EQ(VisibleTitles(sender->Grid()), QStringList({"编号:50", "寄件人名称:100", "寄件人城市:130", "寄件人电话:130",
+                                                          "地址:180", "寄件人公司/单位:180"}));
+    sender->DataSet()->First();
+    sender->SelectCurrentRow();
+    EXPECT_EQ(sender->text(), "王寄");
+    EXPECT_EQ(Control(recipientId)->text(), "");
+
+    // A field whose flag has no list loses its drop button when pressed.
+    auto *weight = Control(weightId);
+    weight->SetDropButtonVisible(true);
+    Main->DataSelectionHandler(weight);
+    EXPECT_FALSE(weight->DropButtonVisible());
+}
+
+TEST_F(AddressPickers, DefaultTextIsCommittedAndCappedAndCellsCopyTheirDigits)
+{
+    ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, DIRID) values (1, 'ENTRY1', ' 寄件公司 ', '旧文字', 'DIR1')");
+    QString fieldId, zipId, xml;
+    {
+        TTemplateMaker maker;
+        fieldId = maker.Field(0);
+        zipId = maker.Make<TQELVZipCodeEdit>("TQELVZipCodeEdit")->GetID();
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings({{"QELVDataBind_" + fieldId + "DataBindType", "0"},
+                                {"QELVDataBind_" + fieldId + "DataBindName", "ENTRY1"},
+                                {"QELVDataBind_" + zipId + "DataBindType", "0"}}));
+    Main->show();
+    auto *field = Control(fieldId);
+    ASSERT_NE(field, nullptr);
+    QToolButton *side = nullptr;
+    for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+        if (button->property("FieldControl").value<QObject *>() == field)
+            side = button;
+    ASSERT_NE(side, nullptr);
+
+    // Cancelled: nothing changes.
+    QTest::mouseClick(side, Qt::LeftButton);
+    EXPECT_EQ(field->text(), "旧文字");
+
+    Sink.TextAnswers.push_back(QString(300, QChar(u'新')));
+    QTest::mouseClick(side, Qt::LeftButton);
+    EXPECT_EQ(field->text(), QString(255, QChar(u'新')));
+
+    // The zip field without a bound entry copies its digits.
+    auto *zip = Control<TQELVZipCodeEdit>(zipId);
+    ASSERT_NE(zip, nullptr);
+    zip->SetZipCodeStr("310012");
+    Main->CellButtonClick(zip);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "310012");
+    EXPECT_EQ(Sink.BoxTexts().join("|"), "数据已经拷贝到剪贴板");
+
+    // The change is committed: isql-fb sees it once the program has let go of the file.
+    Main.reset();
+    CloseMainDatabase();
+    const QString out = RunIsql(Folder.File("db/QELV_DATA3.FDB"),
+                                "select char_length(DICTDATA) as N from PP_DICTDETAIL where INNERID = 'ENTRY1';\n");
+    OpenMainDatabase("db\\QELV_DATA3.FDB");
+    EXPECT_TRUE(out.contains(QRegularExpression("N\\s+=+\\s+255\\s"))) << out.toStdString();
+}
+
+TEST_F(AddressPickers, RegionPickPutsTheParentNamesFirst)
+{
+    Isql("create table PROVINCE (ID INTEGER, NAME VARCHAR(32));\n"
+         "create table CITY (ID INTEGER, NAME VARCHAR(32), PARAID INTEGER);\n"
+         "create table COUNTY (ID INTEGER, NAME VARCHAR(32), NAMEEX VARCHAR(8), PARAID INTEGER);\ncommit;\n"
+         "insert into PROVINCE values (1, '浙江省');\ninsert into CITY values (5, '杭州市', 1);\n"
+         "insert into COUNTY values (7, '余杭', '区', 5);\ncommit;\n");
+    QString areaId, plainId, xml;
+    {
+        TTemplateMaker maker;
+        auto *area = maker.Make<TQelvAreaEdit>("TQelvAreaEdit");
+        area->ShowParaName = true;
+        areaId = area->GetID();
+        plainId = maker.Make<TQelvAreaEdit>("TQelvAreaEdit")->GetID();
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings());
+    for (const QString &id : {areaId, plainId}) {
+        auto *area = Control<TQelvAreaEdit>(id);
+        ASSERT_NE(area, nullptr);
+        TFireBirdQuery *query = NewQuery();
+        ASSERT_TRUE(OpenSql(query, TMainSettings::RegionTreeSql, false));
+        area->LoadFromDataSet(query);
+        FreeQuery(query);
+    }
+    static const struct {
+        const char *Name;
+        const char *Expected;
+        const char *Rule;
+    } rows[] = {
+        {"余杭区", "浙江省.杭州市.余杭区", "a county: province and city first"},
+        {"杭州市", "浙江省.杭州市", "a city: the province first"},
+        {"浙江省", "浙江省", "a province alone"},
+    };
+    for (const auto &row : rows) {
+        for (const QString &id : {areaId, plainId}) {
+            auto *area = Control<TQelvAreaEdit>(id);
+            TDataSet *data = area->DataSet();
+            for (data->First(); !data->Eof() && data->FieldByName("name")->AsString() != row.Name; data->Next()) {
+            }
+            ASSERT_FALSE(data->Eof()) << row.Rule;
+            area->SelectCurrentRow();
+            EXPECT_EQ(area->text(), id == areaId ? QString(row.Expected) : QString(row.Name)) << row.Rule;
+        }
+    }
+}
+
+TEST_F(AddressPickers, FontChangesAreStoredInTheTemplateOneAfterAnother)
+{
+    QString firstId, secondId, xml;
+    {
+        TTemplateMaker maker;
+        firstId = maker.Field(0);
+        secondId = maker.Field(0);
+        xml = maker.Xml();
+    }
+    const QString innerId = StoreAndLoad(xml, Settings());
+    const auto sideButton = [](QWidget *field) -> QWidget * {
+        for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+            if (button->property("FieldControl").value<QObject *>() == field)
+                return button;
+        return nullptr;
+    };
+    QWidget *first = sideButton(Control(firstId));
+    QWidget *second = sideButton(Control(secondId));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->property("FontButton").toBool());
+    Main->SaveFieldFont(first, "宋体", 14, 2, true);
+    Main->SaveFieldFont(second, "Arial", 9, 3, false);
+
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, "select RPDATA from PP_ITEMS where INNERID = ?", false, {innerId}));
+    const QString stored = DecodeStringEx(query->FieldByName("RPDATA")->AsString());
+    FreeQuery(query);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(stored));
+    QMap<QString, QMap<QString, QString>> props;
+    const QDomNodeList edits = document.elementsByTagName("TQELVEdit");
+    for (int i = 0; i < edits.size(); ++i) {
+        QMap<QString, QString> values;
+        for (QDomElement child = edits.at(i).firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            values[child.tagName()] = child.attribute("VALUE");
+        props[values.value("ControlId").trimmed().toUpper()] = values;
+    }
+    const QMap<QString, QString> a = props.value(firstId.trimmed().toUpper());
+    const QMap<QString, QString> b = props.value(secondId.trimmed().toUpper());
+    EXPECT_EQ(a.value("FontName"), "宋体");
+    EXPECT_EQ(a.value("FontSize"), "14");
+    EXPECT_EQ(a.value("TextStyle"), "2");
+    EXPECT_EQ(a.value("FontBold"), "True");
+    EXPECT_EQ(b.value("FontName"), "Arial");
+    EXPECT_EQ(b.value("FontSize"), "9");
+    EXPECT_EQ(b.value("TextStyle"), "3");
+    EXPECT_EQ(b.value("FontBold"), "False");
+    EXPECT_EQ(Main->CurrentTemplateXml, stored);
+}
