@@ -46,15 +46,6 @@ int SaturatePenWidth(int width)
     return qBound(-MaxPenWidth, width, MaxPenWidth);
 }
 
-// Printer pages draw text at 600 dpi and more, where a 9-point character is some 75 pixels tall:
-// above Qt's default limit of 64 the raster engine fills every character's outline anew. A higher
-// limit lets it draw them from its glyph cache. Qt reads the setting once, at the first text drawn,
-// so it is set while the program loads; a value set outside the program is kept.
-const bool GlyphCacheSizeSet = [] {
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
-    return true;
-}();
 
 struct TRenderContext {
     QPainter *Canvas;

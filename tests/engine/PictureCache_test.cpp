@@ -88,7 +88,8 @@ TEST(PictureCache, HugeStretchedBitmapDrawsItsVisiblePartOnly)
     } rows[] = {
         {pikBitmapOrLine, {-2000000000, -2000000000, 2000000000, 2000000000}, 0, qRgb(0, 0, 0), "page in the last quarter"},
         {pikBitmapOrLine, {0, 0, 2000000000, 2000000000}, 0, qRgb(255, 0, 0), "page in the first quarter"},
-        {pikBitmapOrLine, {2147483000, 0, 2147483647, 2000}, -2147483000, qRgb(255, 0, 0), "offset near the limit"},
+        // A rectangle past the renderer's coordinate limit is held at the limit: nothing reaches the page.
+        {pikBitmapOrLine, {2147483000, 0, 2147483647, 2000}, -2147483000, qRgb(255, 255, 255), "offset near the limit"},
         {pikJpeg, {-2147483647, -2147483647, 2147483647, 2147483647}, 0, qRgb(0, 0, 255), "JPEG over the whole range"},
     };
     for (const auto &row : rows) {

@@ -249,11 +249,9 @@ TEST_F(AddressPickers, DefaultTextIsCommittedAndCappedAndCellsCopyTheirDigits)
 
 TEST_F(AddressPickers, RegionPickPutsTheParentNamesFirst)
 {
-    Isql("create table PROVINCE (ID INTEGER, NAME VARCHAR(32));\n"
-         "create table CITY (ID INTEGER, NAME VARCHAR(32), PARAID INTEGER);\n"
-         "create table COUNTY (ID INTEGER, NAME VARCHAR(32), NAMEEX VARCHAR(8), PARAID INTEGER);\ncommit;\n"
-         "insert into PROVINCE values (1, '浙江省');\ninsert into CITY values (5, '杭州市', 1);\n"
-         "insert into COUNTY values (7, '余杭', '区', 5);\ncommit;\n");
+    // The region tables ship empty in the database.
+    Isql("insert into PROVINCE (ID, NAME) values (1, '浙江省');\ninsert into CITY (ID, NAME, PARAID) values (5, '杭州市', 1);\n"
+         "insert into COUNTY (ID, NAME, NAMEEX, PARAID) values (7, '余杭', '区', 5);\ncommit;\n");
     QString areaId, plainId, xml;
     {
         TTemplateMaker maker;
