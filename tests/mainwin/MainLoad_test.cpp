@@ -199,8 +199,9 @@ TEST_F(MainLoad, WiringGivesDropButtonsSideButtonsHintsAndFormats)
         EXPECT_EQ(edit->DropButtonVisible(), row.DropButton) << row.Rule;
         QToolButton *side = SideButtonOf(edit);
         EXPECT_EQ(side ? side->toolTip() : QString(), row.SideHint ? QString(row.SideHint) : QString()) << row.Rule;
-        if (side)
+        if (side) {
             EXPECT_EQ(side->geometry(), QRect(edit->x() + edit->width(), edit->y(), 18, edit->height())) << row.Rule;
+        }
         EXPECT_EQ(edit->DisplayFormat(), row.Format) << row.Rule;
     }
     auto *bound = dynamic_cast<TQELVEdit *>(FindControlById(ids[4]));
