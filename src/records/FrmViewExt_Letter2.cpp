@@ -1,4 +1,5 @@
 #include "FrmViewExt_Letter2.h"
+#include "Frm_AutoDel.h"
 
 #include "AppGlobals.h"
 #include "CommFun.h"
@@ -122,6 +123,19 @@ QString TFrmViewExt_Letter2::BaseSql()
 
 TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
 {
+    // The batch delete asks its range in the goods window's range dialog.
+    AskDeleteRange = [this](TDeleteRange &range) {
+        TAutoDelRange asked;
+        asked.All = range.All;
+        asked.From = range.From;
+        asked.To = range.To;
+        if (!AskAutoDelRange(asked, this))
+            return false;
+        range.All = asked.All;
+        range.From = asked.From;
+        range.To = asked.To;
+        return true;
+    };
     setWindowTitle(QStringLiteral("查询统计"));
     resize(1100, 700);
     auto *layout = new QVBoxLayout(this);

@@ -64,8 +64,8 @@ public:
     TXLabel *LabelCount;
     QStatusBar *StatusBar1;
 
-    // The range dialog of the batch delete; false when it was left without confirming.
-    // TODO(merge): default to TAutoDel_Frm (caption "批量删除") once the goods window brings it.
+    // The range dialog of the batch delete (TAutoDel_Frm, "批量删除" by default); false when it was
+    // left without confirming.
     std::function<bool(TDeleteRange &range)> AskDeleteRange;
 
     // The field list: captions as the combo box shows them and the column each stands for.
