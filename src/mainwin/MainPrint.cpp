@@ -16,6 +16,7 @@
 #include "QELVInterface.h"
 #include "QelvFont.h"
 #include "WenkSqlCombobox.h"
+#include "WenkSqlDb.h"
 #include "XStandard.h"
 
 #include <QAbstractButton>
@@ -469,8 +470,14 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                                   QStringLiteral("错误!"), MB_ICONERROR);
     }
 
-    if (result && control.BoOwnPrinter && !control.BoNoNextRecord) {
-        // TODO(merge): move the bound Excel sheet to its next row when NextRecordCheck is ticked.
+    if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()
+        && NextRecordCheck && NextRecordCheck->isChecked()) {
+        // The bound rows move on to the next one ("打印后数据自动移向下一行"); a failure is ignored.
+        try {
+            ExcelTabel2->Next();
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("next row after print: ") + QString::fromUtf8(error.what()));
+        }
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include "PrintPackage.h"
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
+#include "WenkSqlDb.h"
+#include "XStandard.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -261,4 +263,34 @@ TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
     QByteArray text;
     ASSERT_EQ(RunProgram("pdftotext", {Folder.File("print/" + files.value(0)), "-"}, QByteArray(), &text), 0);
     EXPECT_TRUE(text.contains("PDF"));
+}
+
+// A print moves the bound rows on to the next row when "打印后数据自动移向下一行" is ticked, and only
+// then; a print asked not to move (the loops of continuous printing) stays on its row.
+TEST_F(PrintTemplateTest, PrintMovesTheBoundRowsOnWhenAsked)
+{
+    AddEdit(QStringLiteral("行"), 100, 100);
+    auto rows = std::make_shared<TWenkMemoryDataSet>();
+    rows->FieldDefs().Add("NAME", ftString, 20);
+    rows->Open();
+    for (const char *name : {"甲", "乙", "丙"})
+        rows->AppendRecord({QString::fromUtf8(name)});
+    rows->First();
+    Main->ExcelRowsOwner = rows;
+    Main->ExcelTabel2 = rows.get();
+    const struct {
+        bool Ticked;
+        bool NoNextRecord;
+        int RecNo;
+    } cases[] = {{false, false, 1}, {true, false, 2}, {true, true, 2}, {true, false, 3}};
+    for (const auto &c : cases) {
+        Main->NextRecordCheck->setChecked(c.Ticked);
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        control.BoNoNextRecord = c.NoNextRecord;
+        ASSERT_TRUE(Print(control));
+        EXPECT_EQ(rows->RecNo(), c.RecNo) << c.Ticked << c.NoNextRecord;
+    }
+    Main->ExcelTabel2 = nullptr;
+    Main->ExcelRowsOwner.reset();
 }
