@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Frm_SingleTable_Edit.h"
 
 #include "AddressSplitter.h"
 #include "DataSetModel.h"
@@ -252,10 +253,89 @@ void TFrmMain::SenderPicked(QObject *control)
     FillFromStoredRow(control, false);
 }
 
-// TODO(merge): open the stored recipients in the single-table editor with their columns
-void TFrmMain::EditStoredRecipients(TWenkSqlDbCombobox *, TDataSet *) {}
-// TODO(merge): open the stored senders in the single-table editor with their columns
-void TFrmMain::EditStoredSenders(TWenkSqlDbCombobox *, TDataSet *) {}
+namespace {
+
+// One column of the stored-list editors: field, caption, hint (empty: the caption), length, kind.
+struct TStoredColumn {
+    const char *Field;
+    const char *Caption;
+    const char *Hint;
+    quint16 Length;
+    quint8 Code;   // 1 text, 5 yes/no
+    bool ReadOnly;
+};
+
+// Opens the stored recipients (kind 0) or senders (kind 2) in the single-table editor, modally, and
+// frees it; the drop-down is loaded again at its next press.
+void EditStoredList(QWidget *owner, const QString &source, int width, const std::vector<TStoredColumn> &columns)
+{
+    std::unique_ptr<TSingleTable_Edit_Frm> editor(NewSingleTableEditor(owner));
+    editor->SetTableName(source);
+    editor->KeyField = QStringLiteral("ID");
+    editor->UpdateTable = QStringLiteral("PP_EXT_LETTER");
+    editor->DeleteTable = QStringLiteral("PP_EXT_LETTER");
+    editor->UseAppIdFilter = false;
+    editor->GeneratorName = QStringLiteral("GEN_PP_EXTDATA_ID");
+    editor->SetFormWidth(width);
+    editor->OrderBy = QStringLiteral("  CREATEDATETIME descending ");
+    editor->SetExportEnabled(true);
+    for (const TStoredColumn &column : columns) {
+        const QString caption = QString::fromUtf8(column.Caption);
+        const QString hint = column.Hint ? QString::fromUtf8(column.Hint) : caption;
+        editor->AddField(QString::fromLatin1(column.Field), caption, hint, column.Code, column.Length, column.ReadOnly,
+                         false);
+    }
+    editor->BuildEditors();
+    editor->BtnNew->hide();   // "添加"
+    MessageSink()->ExecDialog(editor.get());
+}
+
+} // namespace
+
+void TFrmMain::EditStoredRecipients(TWenkSqlDbCombobox *, TDataSet *)
+{
+    EditStoredList(this,
+                   QStringLiteral(" (select         id, Value_1, Value_2, Value_3, Value_4, Value_5, Value_6, Value_7, "
+                                  "Value_14, Value_15, Value_79, Value_23, Value_65, Value_60, Value_62, Value_61, "
+                                  "Value_114, CREATEDATETIME from PP_EXT_LETTER where iType = 0 and STATUS = 0)"),
+                   1050,
+                   {{"ID", "编号", "", 16, 1, true},
+                    {"Value_1", "收件公司/单位", nullptr, 50, 1, false},
+                    {"Value_2", "收件人", nullptr, 50, 1, false},
+                    {"Value_3", "城市", nullptr, 50, 1, false},
+                    {"Value_4", "      地址               ", "地址", 220, 1, false},
+                    {"Value_5", "区号", nullptr, 80, 1, false},
+                    {"Value_7", " 手机", "手机", 80, 1, false},
+                    {"Value_6", " 座机 ", "座机", 80, 1, false},
+                    {"Value_14", " 电话 ", "电话", 80, 1, false},
+                    {"Value_79", " 镇/乡 ", "镇/乡", 8, 1, false},
+                    {"Value_15", " 邮编 ", "邮编", 16, 1, false}});
+}
+
+void TFrmMain::EditStoredSenders(TWenkSqlDbCombobox *, TDataSet *)
+{
+    EditStoredList(this,
+                   QStringLiteral(" (select         id, Value_0, Value_1, Value_2, Value_3, Value_4, Value_5, Value_15, "
+                                  "Value_16, Value_17, Value_18, Value_19, Value_20, Value_21,  Value_79, Value_23, "
+                                  "Value_65, Value_60, Value_62, Value_61, Value_114, Value_80, CREATEDATETIME from "
+                                  "PP_EXT_LETTER where iType = 2 and STATUS = 0)"),
+                   850,
+                   {{"ID", "编号", "", 16, 1, true},
+                    {"Value_16", "寄件人名称", nullptr, 50, 1, false},
+                    {"Value_17", "寄件人城市", nullptr, 50, 1, false},
+                    {"Value_18", "寄件人电话", nullptr, 50, 1, false},
+                    {"Value_19", "寄件人地址", nullptr, 50, 1, false},
+                    {"Value_20", "寄件人公司/单位", nullptr, 50, 1, false},
+                    {"Value_21", "寄件人邮编", nullptr, 50, 1, false},
+                    {"Value_0", "客户编号", nullptr, 16, 1, false},
+                    {"Value_23", " 商家/客服电话 ", "商家/客服电话", 16, 1, false},
+                    {"Value_65", " 代收货款开户行 ", "代收货款开户行", 16, 1, false},
+                    {"Value_60", " 代收货款户名 ", "代收货款户名", 16, 1, false},
+                    {"Value_62", " 代收货款账户(卡号) ", "代收货款账户(卡号) ", 16, 1, false},
+                    {"Value_61", " 代收货款协议号 ", "代收货款协议号", 16, 1, false},
+                    {"Value_114", " 月结 ", "月结", 16, 5, false},
+                    {"Value_80", " 月结帐户 ", "月结帐户", 16, 1, false}});
+}
 
 void TFrmMain::RegionPicked(QObject *control)
 {

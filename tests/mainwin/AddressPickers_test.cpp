@@ -1,4 +1,6 @@
 #include "MainLibraryFixture.h"
+#include "Frm_SingleTable_Edit.h"
+#include "WenkDbGrid.h"
 
 #include "Base64.h"
 #include "EditPanels.h"
@@ -340,4 +342,41 @@ TEST_F(AddressPickers, FontChangesAreStoredInTheTemplateOneAfterAnother)
     EXPECT_EQ(b.value("TextStyle"), "3");
     EXPECT_EQ(b.value("FontBold"), "False");
     EXPECT_EQ(Main->CurrentTemplateXml, stored);
+}
+
+// "编辑" of the stored lists opens the single-table editor over the live rows of its kind, newest
+// first, without "添加", and with the senders' yes/no column.
+TEST_F(AddressPickers, EditLinksOpenTheStoredListsInTheTableEditor)
+{
+    Isql("insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1) values (1, 0, 0, '2026-01-01 10:00:00', '旧公司');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1) values (2, 0, 0, '2026-03-01 10:00:00', '新公司');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1) values (3, 0, 1, '2026-05-01 10:00:00', '已删');\n"
+         "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_16) values (4, 2, 0, '2026-05-01 10:00:00', '王寄');\n"
+         "commit;\n");
+    struct TSeen {
+        int Width = 0;
+        bool NewShown = true;
+        QStringList Keys;
+        int Columns = 0;
+    } seen;
+    Sink.DialogHandler = [&seen](QDialog *dialog) {
+        auto *editor = dynamic_cast<TSingleTable_Edit_Frm *>(dialog);
+        if (!editor)
+            return 0;
+        seen.Width = editor->width();
+        seen.NewShown = !editor->BtnNew->isHidden();
+        seen.Columns = editor->MainDbGrid->model()->columnCount();
+        TDataSet *rows = editor->MainDbGrid->DataSet();
+        for (rows->First(); !rows->Eof(); rows->Next())
+            seen.Keys << rows->FieldByName("ID")->AsString();
+        return 0;
+    };
+    Main->EditStoredRecipients(nullptr, nullptr);
+    EXPECT_EQ(seen.Width, 1050);
+    EXPECT_FALSE(seen.NewShown);
+    EXPECT_EQ(seen.Keys, QStringList({"2", "1"}));
+    seen = TSeen();
+    Main->EditStoredSenders(nullptr, nullptr);
+    EXPECT_EQ(seen.Width, 850);
+    EXPECT_EQ(seen.Keys, QStringList({"4"}));
 }
