@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "FrmDictFind.h"
 #include "Frm_SingleTable_Edit.h"
 
 #include "AddressSplitter.h"
@@ -380,7 +381,19 @@ void TFrmMain::CellButtonClick(QObject *button)
     const int bindType = bind->GetBindType();
     const QString source = bind->GetBindSource();
     if (bindType == 1) {
-        // TODO(merge): pick the entry in TFrmDictFinds ("选择数据") over DictDetailQuery of the bound category
+        // The bound category's entries in the pick list; only a confirmed pick (a double-click) changes
+        // the field, closing the list leaves it as it was.
+        TFireBirdQuery *entries = DictDetailQuery;
+        if (!entries)
+            return;
+        entries->Close();
+        if (!OpenSql(entries, QStringLiteral("select * from PP_DictDetail where Trim(DirId) = ? "), false,
+                     {TrimText(source)}))
+            return;
+        TFrmDictFinds pick(this);
+        if (MessageSink()->ExecDialog(&pick) != QDialog::Accepted || entries->IsEmpty())
+            return;
+        bind->SetBindValue(entries->FieldByName(QStringLiteral("DictData"))->AsString());
         return;
     }
     if (bindType != 0)

@@ -1,5 +1,7 @@
 #include "MainLibraryFixture.h"
+#include "FrmDictFind.h"
 #include "Frm_SingleTable_Edit.h"
+#include "FireBirdDb.h"
 #include "WenkDbGrid.h"
 
 #include "Base64.h"
@@ -379,4 +381,42 @@ TEST_F(AddressPickers, EditLinksOpenTheStoredListsInTheTableEditor)
     Main->EditStoredSenders(nullptr, nullptr);
     EXPECT_EQ(seen.Width, 850);
     EXPECT_EQ(seen.Keys, QStringList({"4"}));
+}
+
+// A cell button bound to a dictionary category picks an entry in "选择数据": a confirmed pick fills
+// the field; closing the list leaves it as it was.
+TEST_F(AddressPickers, CellButtonPicksFromTheBoundCategory)
+{
+    ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, DIRID) values (1, 'E1', '甲', '310012', 'DIR2')");
+    ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, DIRID) values (2, 'E2', '乙', '100080', 'DIR2')");
+    QString zipId, xml;
+    {
+        TTemplateMaker maker;
+        zipId = maker.Make<TQELVZipCodeEdit>("TQELVZipCodeEdit")->GetID();
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings({{"QELVDataBind_" + zipId + "DataBindType", "1"},
+                                {"QELVDataBind_" + zipId + "DataBindName", "DIR2"}}));
+    auto *zip = Control<TQELVZipCodeEdit>(zipId);
+    ASSERT_NE(zip, nullptr);
+    const auto pick = [this](const QString &data, int answer) {
+        Sink.DialogHandler = [data, answer](QDialog *dialog) {
+            if (!dynamic_cast<TFrmDictFinds *>(dialog))
+                return 0;
+            for (DictDetailQuery->First(); !DictDetailQuery->Eof(); DictDetailQuery->Next())
+                if (DictDetailQuery->FieldByName("DictData")->AsString().trimmed() == data)
+                    break;
+            return answer;
+        };
+    };
+    QString cells;
+    pick("100080", 1);
+    Main->CellButtonClick(zip);
+    zip->GetCellText(cells);
+    EXPECT_EQ(cells, "100080");
+    pick("310012", 0);   // closed without a choice
+    Main->CellButtonClick(zip);
+    cells.clear();
+    zip->GetCellText(cells);
+    EXPECT_EQ(cells, "100080");
 }
