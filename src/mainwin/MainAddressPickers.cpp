@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "StoredValues.h"
 #include "FrmDictFind.h"
 #include "Frm_SingleTable_Edit.h"
 
@@ -21,30 +22,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-// The stored-value column of a store flag and the two flag groups.
-// TODO(merge): StoreFlagToColumn, IsRecipientFlag and IsSenderFlag of the stored-value columns replace these copies
-int ColumnOfFlag(int flag)
-{
-    if (flag > 1000)
-        return flag - 1000;
-    if (flag >= 101 && flag <= 106)
-        return flag - 101 + 16;
-    if (flag == 107)
-        return 0;
-    return flag;
-}
-
-bool RecipientFlag(int flag)
-{
-    return (flag >= 1 && flag <= 7) || flag == 14 || flag == 15 || (flag >= 33 && flag <= 35) || flag == 79;
-}
-
-bool SenderFlag(int flag)
-{
-    return flag == 23 || (flag >= 60 && flag <= 63) || flag == 65 || flag == 80 || (flag >= 101 && flag <= 107)
-        || flag == 114;
-}
 
 // Dictionary data is stored in a column of 255 characters.
 constexpr int DictDataLength = 255;
@@ -134,9 +111,9 @@ void FillFromStoredRow(QObject *control, bool recipients)
                 break;
             const int flag = StoreFlagOf(field);
             IQELVDataBind *bind = DataBindOf(field);
-            if (!bind || !(recipients ? RecipientFlag(flag) : SenderFlag(flag)))
+            if (!bind || !(recipients ? IsRecipientFlag(flag) : IsSenderFlag(flag)))
                 continue;
-            if (const std::optional<QString> text = value(ColumnOfFlag(flag)))
+            if (const std::optional<QString> text = value(StoreFlagToColumn(flag)))
                 bind->SetBindValue(*text);
             if (!recipients || !TrimText(bind->GetBindValue()).isEmpty())
                 continue;
@@ -193,7 +170,7 @@ void TFrmMain::DataSelectionHandler(QObject *control)
     if (!(bindType <= 0 || bindType == 2) || edit->DbStoreFlag <= 0)
         return;
     const int flag = edit->DbStoreFlag;
-    const int column = ColumnOfFlag(flag);
+    const int column = StoreFlagToColumn(flag);
     const bool senders = column >= 16 && column <= 20;
     if (!senders && !((flag >= 1 && flag <= 7) || flag == 14)) {
         edit->SetDropButtonVisible(false);

@@ -634,7 +634,7 @@ void TFrmMain::CbRoatePrintClick()
     }
     if (ExcelRowsHook)
         ExcelRowsHook(QStringLiteral("RotateAllControls"), checked);
-    // TODO(merge): call RotateAllControls(checked)
+    RotateAllControls(checked);
 }
 
 void TFrmMain::EdExcelFindChange() {}

@@ -1,4 +1,6 @@
 #include "Main.h"
+#include "WenkSqlDb.h"
+#include "MyLinkEx.h"
 #include "NumEdit.h"
 #include "XWin32.h"
 #include "MainLibraryNode.h"
@@ -128,7 +130,10 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
 
 void TFrmMain::LoadTemplate()
 {
-    // TODO(merge): clear the timers' offsets-changed flag and close the bound Excel data set
+    // A new template starts without pending offset changes and without the previous rows.
+    OffsetsChanged = false;
+    if (ExcelTabel2 && ExcelTabel2->Active())
+        ExcelTabel2->Close();
     if (XMemo1)
         XMemo1->clear();
     if (NavigatorBar)
@@ -242,13 +247,15 @@ void TFrmMain::ApplyLoadedSettings()
             page->PaperFeedLink->SetCaption(QStringLiteral("打印走纸宽:[%1] 高:[%2]")
                                                 .arg(page->PrintPaperWidth, 0, 'f', 2)
                                                 .arg(page->PrintPaperHeight, 0, 'f', 2));
-            // TODO(merge): the click runs cySpeedButton10Click of the page and paper commands
+            QObject::disconnect(page->PaperFeedLink, &TMylinkEx::clicked, this, nullptr);
+            connect(page->PaperFeedLink, &TMylinkEx::clicked, this, [this] { cySpeedButton10Click(); });
             page->PaperFeedLink->show();
         }
         if (page->PrintRangeLink) {
             page->PrintRangeLink->SetCaption(
                 QStringLiteral("模板打印范围宽:[%1] 高:[%2]").arg(page->RealWidth).arg(page->RealHeight));
-            // TODO(merge): the click runs cySpeedButton15Click of the page and paper commands
+            QObject::disconnect(page->PrintRangeLink, &TMylinkEx::clicked, this, nullptr);
+            connect(page->PrintRangeLink, &TMylinkEx::clicked, this, [this] { cySpeedButton15Click(); });
             page->PrintRangeLink->show();
         }
         if (page->DefaultPrinterLink) {
