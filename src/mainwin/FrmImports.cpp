@@ -247,11 +247,7 @@ void TFrmImports::XButton1Click()
         return;
     }
     if (!Quiet && FMain && FMain->QelvDocTreeView) {
-        // TODO(merge): the layout's ClearTemplateTree does the same
-        FMain->TreeEditNode = nullptr;
-        FMain->QelvDocTreeView->clear();
-        FMain->TemplateNodeList.clear();
-        FMain->TemplateTitleList.clear();
+        FMain->ClearTemplateTree();
         FMain->BuildTemplateTree();
     }
     accept();

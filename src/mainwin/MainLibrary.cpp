@@ -313,16 +313,7 @@ void TFrmMain::BuildTemplateTree()
     QelvDocTreeView->setAutoExpandDelay(-1);
     QelvDocTreeView->expandAll();
     FreeQuery(query);
-    try {
-        // TODO(merge): the layout's SelectFirstTemplate does the same
-        for (QTreeWidgetItemIterator it(QelvDocTreeView); *it; ++it)
-            if (TRPItem *data = NodeData(*it); data && data->Kind == TemplateKind) {
-                QelvDocTreeView->setCurrentItem(*it);
-                LoadTemplate();
-                break;
-            }
-    } catch (...) {
-    }
+    SelectFirstTemplate();
     try {
         BuildRecentList();
     } catch (...) {

@@ -313,6 +313,7 @@ void TFrmMain::ClearTemplateTree()
 {
     TreeEditNode = nullptr;
     TemplateNodeList.clear();
+    TemplateTitleList.clear();
     QelvDocTreeView->clear();
 }
 
@@ -320,7 +321,7 @@ void TFrmMain::SelectFirstTemplate()
 {
     for (QTreeWidgetItemIterator it(QelvDocTreeView); *it; ++it) {
         const TRPItem *record = NodeData(*it);
-        if (!record || record->Kind != 2)
+        if (!record || record->Kind != 2)   // templates only
             continue;
         QelvDocTreeView->setCurrentItem(*it);
         try {
