@@ -1,3 +1,4 @@
+#include "RecordsDbFixture.h"
 #include "AppGlobals.h"
 #include "ConfigRows.h"
 #include "FireBirdDb.h"
@@ -32,51 +33,7 @@ void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-class ClientTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("QELV_HOME", Folder.Path().toUtf8());
-        InstallMainDbProvider();
-        OpenMainDatabase("db\\QELV_DATA3.FDB");
-    }
-    void TearDown() override
-    {
-        FreeConfigQuery();
-        CloseMainDatabase();
-        UninstallMainDbProvider();
-        qunsetenv("QELV_HOME");
-    }
-    // Rows of selects through isql-fb after the connection closed, one text per row (its values
-    // joined with "|", NULL as "<null>").
-    QStringList Isql(const QString &sql)
-    {
-        FreeConfigQuery();
-        CloseMainDatabase();
-        const QString out = RunIsql(Folder.File("db/QELV_DATA3.FDB"), "set list on;\n" + sql);
-        OpenMainDatabase("db\\QELV_DATA3.FDB");
-        QStringList rows;
-        QStringList values;
-        static const QRegularExpression field("^\\S+ ?(.*)$");
-        for (QString line : out.split('\n')) {
-            line.remove('\r');
-            if (line.trimmed().isEmpty()) {
-                if (!values.isEmpty())
-                    rows << values.join('|');
-                values.clear();
-                continue;
-            }
-            values << field.match(line).captured(1).trimmed();
-        }
-        if (!values.isEmpty())
-            rows << values.join('|');
-        return rows;
-    }
-
-    TTempProgramFolder Folder{true};
-    TRecordingMessageSink Sink;
-    TMessageSinkGuard Guard{&Sink};
-};
+using ClientTest = RecordsDbTest;
 
 
 TEST_F(ClientTest, AddedThenEditedClientKeepsEveryFieldInItsColumn)
