@@ -178,6 +178,10 @@ public:
     // The caption of the tab shown on the extension panel; empty when the panel is hidden.
     QString VisibleExtPage() const;
 
+    // ---- Formatting, batch operations and background.
+
+    // ---- Data binding and formulas.
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;

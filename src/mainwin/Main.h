@@ -482,6 +482,13 @@ public:
     // Gives the side button's field the font (alignment 1 left, 2 centre, 3 right) and stores it in
     // the template, starting from the template as it stands now.
     void SaveFieldFont(QWidget *button, const QString &fontName, int fontSize, int alignment, bool bold);
+
+    // --- Formulas, row merging and the shipping list ---
+
+    // --- Preview, continuous, batch and repeat printing, freight ---
+
+    // --- Window, panel and help commands ---
+
 };
 
 // The program block around the main window: counts the start in update.ini and opens the
