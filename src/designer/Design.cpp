@@ -52,6 +52,8 @@ TFrmDesign::TFrmDesign(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("设计器"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     BuildWindow();
+    BuildBindTools(ToolButton13->parentWidget());
+    BuildExprTools(ToolButton13->parentWidget());
 
     // 1. Page strings, the card-number button, the hidden formula button, the extension panel,
     //    dictionary binding mode, no page.
@@ -89,6 +91,7 @@ TFrmDesign::TFrmDesign(QWidget *owner) : QDialog(owner)
 TFrmDesign::~TFrmDesign()
 {
     FRefreshTimer->stop();
+    FreeExprWindow();
     Inspector1->ClearItems();
     SelectedElement = nullptr;
     PendingAddClass().clear();
@@ -191,11 +194,6 @@ void TFrmDesign::RunBatchFont()
     // TODO(merge): the main window's batch-font mode runs the batch font command here.
 }
 
-void TFrmDesign::FillBindSources()
-{
-    // TODO(merge): the binding lists (dictionary categories, external sources, product serials).
-}
-
 void TFrmDesign::RefreshControlList()
 {
     Cb_ControlList->clear();
@@ -268,6 +266,7 @@ void TFrmDesign::done(int result)
 {
     if (!FClosed) {
         FClosed = true;
+        FreeExprWindow();
         QueryClose();
         ClearSelectionState();
     }
@@ -278,6 +277,7 @@ void TFrmDesign::closeEvent(QCloseEvent *event)
 {
     if (!FClosed) {
         FClosed = true;
+        FreeExprWindow();
         QueryClose();
         ClearSelectionState();
     }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QAbstractButton;
+class QAction;
+class IQELVDataBind;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -97,7 +99,7 @@ public:
     // The settings document: qelv.xml of the program folder with the 29 keys and the binding keys.
     // Raises EXmlError when qelv.xml cannot be read.
     QString BuildSettingsXml() const;
-    // Refills the data-binding lists (the binding issue fills them; here the lists stay empty).
+    // Refills the data-binding lists: dictionary categories, external sources, product serials.
     void FillBindSources();
 
     // ---- Palette.
@@ -181,6 +183,67 @@ public:
     // ---- Formatting, batch operations and background.
 
     // ---- Data binding and formulas.
+    // Lays the binding group out for a kind (0 entry, 1 category, 2 external source, 3 serial list,
+    // 4 only the serial radio) with the radios' events detached.
+    void ShowBindPanel(int kind);
+    // Writes the checked radio's binding into the selected control.
+    void ApplyBinding();
+    // Opens a source (kind 0 Excel, 1 connection string, 2 CSV) and fills the table and field
+    // lists; index is the source's place in the lists (-1 when not listed).
+    void OpenBindSource(const QString &connection, int kind, int index, const QString &wantedTable);
+    void DbConnComboboxChange();
+    void DbTableComboboxChange();
+    void XBitBtn2Click();           // 选择数据
+    void BitBtn2Click();            // 取消绑定
+    void BitBtn3Click();            // 批量取消绑定
+    void BitBtn1Click();            // 查看说明
+    void ToolButton7Click();        // 设置字典数据
+    void ToolButton8Click();        // 设置外部Excel数据
+    // Window message 2013: queues the external-source window.
+    void PostDataBindsMessage();
+    void OpenDataBindsWindow();
+    // The formula window, modal (N2) and non-modal (N17); the open one, when any.
+    void N2Click();
+    void N17Click();
+    QWidget *ExprWindow() const;
+    // Selects the control whose ID the text is (";" and blanks around it ignored).
+    void PickExprControl(const QString &text);
+    void ToolButton31Click();       // 公式 A=
+    void ToolButton32Click();       // B *
+    void ToolButton33Click();       // C
+    void XButton2Click();           // 复制公式
+    void XButton1Click();           // 清除公式
+
+    QStringList DictDirIds;                     // parallel to Cb_DictDir
+    QStringList BindSourceIds, BindSourceValues; // parallel to DbConnCombobox from its entry 1
+    QList<int> BindSourceTypes;
+    QList<QPointer<QWidget>> SerialControls;    // parallel to SerialCombobox
+    int ExcelProviderType = 1;                  // set by the opener
+    QLabel *DbConnLabel = nullptr, *DbTableLabel = nullptr, *CBFieldLabel = nullptr;
+    QPushButton *XBitBtn2 = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
+    QToolButton *ToolButton7 = nullptr, *ToolButton8 = nullptr, *ToolButton16 = nullptr;
+    QToolButton *ToolButton12 = nullptr;        // 公式 (hidden)
+    QAction *N2 = nullptr, *N17 = nullptr;
+    QWidget *JvToolBar5 = nullptr;
+    QToolButton *ToolButton31 = nullptr, *ToolButton32 = nullptr, *ToolButton33 = nullptr;
+    QLineEdit *CurrExprEdit = nullptr;
+    QPushButton *XButton1 = nullptr, *XButton2 = nullptr;
+    QCheckBox *XCheckBox1 = nullptr;
+private:
+    void BuildBindTools(QWidget *toolHost);
+    void BuildExprTools(QWidget *toolHost);
+    void FillBindSelection(IQELVDataBind *bind, int type);
+    void SelectBoundControl(QWidget *control);
+    // Hands an open formula window's text back and frees it.
+    void FreeExprWindow();
+    void ExprHandBack(const QString &text, bool enabled);
+    QString FLastOpenedSource;
+    QString FLastTable, FLastSource;
+    QString FExprA, FExprB, FExprC;
+    QStringList FExprSum;
+    QPointer<QDialog> FExprWindow;
+    bool FBindEventsOff = false;
+public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -198,7 +261,6 @@ private:
     void BuildStorePage(QWidget *page);
     void BuildGoodsPage(QWidget *page);
     void BuildBindGroup(QWidget *host);
-    void ShowBindPanel(int kind);
     void FillBindGroup(IQELVDesign *design);
     void HideExtPages();
     void ShowExtPage(QWidget *page);

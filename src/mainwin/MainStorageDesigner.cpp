@@ -95,6 +95,7 @@ void TFrmMain::AToolBarButton6Click()
                 } catch (const std::exception &failure) {
                     ShowLibraryError(QStringLiteral("打开设计模版失败!\r\n请重新运行程序...\r\n错误明细:") + QString::fromUtf8(failure.what()));
                 }
+                designer->ExcelProviderType = ExcelProviderType;
                 designer->FillBindSources();
                 TEditPanels *page = designer->LoadDesign(templateXml);
                 XmlIndexValues(settingsXml, this);
