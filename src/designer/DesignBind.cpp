@@ -458,8 +458,9 @@ void TFrmDesign::OpenBindSource(const QString &connection, int kind, int index, 
             adoConnection.Close();
             ExcelSheetToDataSet(file, table, &data, QString());
         } else {
+            // Only the field names are listed: the rows stay with the query.
             query.Open();
-            CopyDataSetToMemData(&query, &data);
+            CopyDataSetToMemData(&query, &data, {}, true);
             query.Close();
         }
         const bool sameTable = table.trimmed().compare(FLastTable.trimmed(), Qt::CaseInsensitive) == 0;

@@ -383,4 +383,30 @@ TEST_F(DesignBind, TheSourceToolsRefillTheListsAndTheExternalOneStartsHidden)
     EXPECT_TRUE(Items(Form->Cb_DictDir).contains(QStringLiteral("新分类")));
 }
 
+TEST_F(DesignBind, ABarcodeTakesAProductSerialOfTheTemplate)
+{
+    Open();
+    QWidget *barcode = Place("PQelv1dCodeBtn", QPoint(20, 20));
+    PendingAddClass() = ProductSerialClassName();
+    const int before = int(DesignerControlList.size());
+    Click(Panel(), QPoint(20, 200));
+    ASSERT_GT(int(DesignerControlList.size()), before);
+    QWidget *serial = DesignerControlList.last();
+    QWidget *edit = Place("EditBtn", QPoint(300, 20));
+
+    Select(edit);
+    EXPECT_FALSE(Form->RadioButton4->isEnabled()) << "a text field takes no serial";
+    Restore(barcode, 3, IdOf(serial).toLower());
+    Select(barcode);
+    EXPECT_TRUE(Form->RadioButton4->isEnabled());
+    EXPECT_TRUE(Form->RadioButton4->isChecked());
+    EXPECT_EQ(Items(Form->SerialCombobox), QStringList({CaptionOf(serial)}));
+    EXPECT_EQ(Form->SerialCombobox->currentIndex(), 0) << "the ID matches without regard to case";
+
+    Bind(barcode)->SetBindSource(QString());
+    Choose(Form->SerialCombobox, CaptionOf(serial));
+    EXPECT_EQ(Bind(barcode)->GetBindType(), 3);
+    EXPECT_EQ(Bind(barcode)->GetBindSource(), IdOf(serial));
+}
+
 }  // namespace
