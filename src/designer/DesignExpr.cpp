@@ -24,9 +24,23 @@
 void TFrmDesign::BuildExprTools(QWidget *toolHost)
 {
     if (auto *menu = findChild<QMenuBar *>(QStringLiteral("MainMenu1"))) {
-        QMenu *exprMenu = menu->addMenu(QStringLiteral("公式"));
-        N2 = exprMenu->addAction(QStringLiteral("&公式解析"), this, &TFrmDesign::N2Click);
-        N17 = exprMenu->addAction(QStringLiteral("&公式解析（非模态窗口）"), this, &TFrmDesign::N17Click);
+        // The formula items lead the operations menu when the window has one.
+        QMenu *exprMenu = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->menu() && action->text() == QStringLiteral("&O操作"))
+                exprMenu = action->menu();
+        QAction *first = exprMenu ? exprMenu->actions().value(0) : nullptr;
+        if (!exprMenu)
+            exprMenu = menu->addMenu(QStringLiteral("公式"));
+        N2 = new QAction(QStringLiteral("&公式解析"), exprMenu);
+        N17 = new QAction(QStringLiteral("&公式解析（非模态窗口）"), exprMenu);
+        N2->setObjectName(QStringLiteral("N2"));
+        N17->setObjectName(QStringLiteral("N17"));
+        connect(N2, &QAction::triggered, this, &TFrmDesign::N2Click);
+        connect(N17, &QAction::triggered, this, &TFrmDesign::N17Click);
+        exprMenu->insertActions(first, {N2, N17});
+        if (first)
+            exprMenu->insertSeparator(first);
     }
     auto *rows = qobject_cast<QVBoxLayout *>(toolHost->layout());
     QHBoxLayout *row = nullptr;
