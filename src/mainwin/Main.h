@@ -98,7 +98,6 @@ public:
 
     bool RibbonMode = false;
     bool ClosingFlag = false;
-    int ExcelProviderType = 0;
     QString CachedPrintKey;
     QString CachedPrintData;
 
@@ -288,6 +287,8 @@ public:
 
     // The information label of the library column.
     QLabel *DocInfo = nullptr;
+    // Hidden picture holder: the glyph of the cell buttons of zip-code and ID-card fields.
+    TXImage *XImage1 = nullptr;
 
     // --- Print routine, history and last job ---
     // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,

@@ -265,15 +265,14 @@ TEST_F(AddressPickers, RegionPickPutsTheParentNamesFirst)
         plainId = maker.Make<TQelvAreaEdit>("TQelvAreaEdit")->GetID();
         xml = maker.Xml();
     }
+    // The window's region tree as the start-up fills it; loading copies it into each area field.
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, TMainSettings::RegionTreeSql, false));
+    CopyDataSetToMemData(query, Main->Settings.RegionTreeData.get());
+    FreeQuery(query);
     StoreAndLoad(xml, Settings());
-    for (const QString &id : {areaId, plainId}) {
-        auto *area = Control<TQelvAreaEdit>(id);
-        ASSERT_NE(area, nullptr);
-        TFireBirdQuery *query = NewQuery();
-        ASSERT_TRUE(OpenSql(query, TMainSettings::RegionTreeSql, false));
-        area->LoadFromDataSet(query);
-        FreeQuery(query);
-    }
+    for (const QString &id : {areaId, plainId})
+        ASSERT_NE(Control<TQelvAreaEdit>(id), nullptr);
     static const struct {
         const char *Name;
         const char *Expected;
