@@ -83,6 +83,9 @@ int main(int argc, char **argv)
             return 1;
         }
         form->show();
+        for (const QPointer<QWidget> &control : DesignerControlList)
+            if (auto *field = qobject_cast<TPCostomEdit *>(control.data()))
+                field->SetReadOnly(true);
         QWidget *edit = DesignerControlList.at(0);     // first text field, top of its column
         QWidget *label = DesignerControlList.at(1);    // first label, start of its row
         auto select = [&](QWidget *control) {
@@ -107,7 +110,8 @@ int main(int argc, char **argv)
             {"水平对齐 (label row)", "N3", label, nullptr,
              [&] { return DesignerControlList.at(3)->y() == label->y(); }},
             {"垂直对齐 (edit column)", "N4", edit, nullptr, [&] { return fieldsAt(edit->x(), edit->width()) == 50; }},
-            {"批量取消编辑框只读", "N7", edit, nullptr, [&] { return true; }},
+            {"批量取消编辑框只读", "N7", edit, nullptr,
+             [&] { return !static_cast<TPCostomEdit *>(DesignerControlList.at(490).data())->ReadOnly(); }},
             {"批量取消右侧按钮", "N22", edit, nullptr,
              [&] { return !static_cast<TPCostomEdit *>(DesignerControlList.at(10).data())->ShowRightQuickConfig; }},
             {"批量设置字体 (column)", "N9", edit,

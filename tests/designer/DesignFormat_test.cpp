@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QTabWidget>
 #include <QToolButton>
 #include <functional>
 
@@ -279,12 +280,14 @@ TEST_F(DesignFormat, GrabAfterBoldColourAndRotation)
         return 1;
     };
     Supports<IQELVRunData>(AsInterface(DesignOf(edit)))->SetRunValue("加粗红字");
+    Select(label);
+    Form->FontBoldBtn->click();
     Select(edit);
     Form->FontBoldBtn->click();
     Form->FontColorBtn->click();
-    Select(label);
     Form->TextStyleExBtn2->click();
-    Form->FontBoldBtn->click();
+    // The property grid shows the field's rotation; the design surface draws text unrotated.
+    Form->findChild<QTabWidget *>("LeftTabs")->setCurrentIndex(1);
     const QString folder = BuildProgramFolder() + "designer-grabs/";
     QDir().mkpath(folder);
     EXPECT_TRUE(Form->grab().save(folder + "designer-bold-colour-rotation.png"));
