@@ -5,6 +5,7 @@
 #include "Design.h"
 #include "DesignedControls.h"
 #include "MessageSink.h"
+#include "ProgramOptions.h"
 #include "QELVControlComm.h"
 #include "SettingsXml.h"
 #include "TemplateXml.h"
