@@ -189,11 +189,6 @@ void TFrmDesign::MarkCurrentPage()
         CurrentDesignPage->PageFlag = 1;
 }
 
-void TFrmDesign::RunBatchFont()
-{
-    // TODO(merge): the main window's batch-font mode runs the batch font command here.
-}
-
 void TFrmDesign::RefreshControlList()
 {
     Cb_ControlList->clear();

@@ -98,7 +98,6 @@ public:
 
     bool RibbonMode = false;
     bool ClosingFlag = false;
-    int ExcelProviderType = 0;
     QString CachedPrintKey;
     QString CachedPrintData;
 
@@ -277,7 +276,6 @@ public:
     void SaveDesignXml(const QString &xml, const QString &innerId, bool keep);
     void SaveDesignAttributes(const QString &xml, const QString &innerId);
     void AToolBarButton6Click();
-    bool BatchFontMode = false;               // set by the default-font command around the launch
     bool ReloadTemplateFlag = false;          // set when the designer has closed
     // Run by the 100 ms timer: reloads the selected template once the designer has closed.
     void ReloadAfterDesigner();
@@ -288,6 +286,8 @@ public:
 
     // The information label of the library column.
     QLabel *DocInfo = nullptr;
+    // Hidden picture holder: the glyph of the cell buttons of zip-code and ID-card fields.
+    TXImage *XImage1 = nullptr;
 
     // --- Print routine, history and last job ---
     // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,

@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DesignedControls.h"
 #include "FireBirdDb.h"
+#include "FrmFont.h"
 #include "InputStrFrm.h"
 #include "MessageSink.h"
 #include "PEdit.h"
@@ -141,6 +142,27 @@ bool UpdateDictData(const QString &innerId, const QString &data)
 {
     return ExecSqlCommit(QStringLiteral("update PP_DictDetail set DictData = ? where Trim(innerid) = ?;"),
                          {data, TrimText(innerId)});
+}
+
+// The side button's font dialog, preset from its field; a confirmed font is stored in the template.
+void ChangeFieldFont(TFrmMain *main, QWidget *button)
+{
+    QWidget *field = button ? qobject_cast<QWidget *>(button->property("FieldControl").value<QObject *>()) : nullptr;
+    if (!field)
+        return;
+    TFontChoice font;
+    font.Name = field->font().family();
+    font.Size = field->font().pointSize() > 0 ? field->font().pointSize() : font.Size;
+    font.Bold = field->font().bold();
+    if (auto *text = Supports<IQELVTextDesign>(AsInterface(DesignInstanceOf(field)))) {
+        font.Name = text->GetFontName();
+        font.Size = text->GetFontSize();
+        font.Bold = text->GetFontBold();
+        font.TextStyle = text->GetTextStyle();
+    }
+    if (!ExecFrmFont(font, main))
+        return;
+    main->SaveFieldFont(button, font.Name, font.Size, font.TextStyle, font.Bold);
 }
 
 } // namespace
@@ -396,8 +418,7 @@ void TFrmMain::AddrBtnClick(QWidget *button)
     if (!button)
         return;
     if (button->property("FontButton").toBool()) {
-        // TODO(merge): the font dialog TFrmFont ("批量设置字体") of the designer's batch operations, preset
-        // from the field's font and alignment; when confirmed it calls SaveFieldFont
+        ChangeFieldFont(this, button);
         return;
     }
     auto *field = qobject_cast<QLineEdit *>(button->property("FieldControl").value<QObject *>());
@@ -408,8 +429,8 @@ void TFrmMain::AddrBtnClick(QWidget *button)
     QString answer;
     const QString prompt = QStringLiteral("<b><font color=\"#0000FF\">点确定修改:</font>")
         + QStringLiteral("<b><font color=\"#FF0000\"> %1 </font>").arg(title);
-    // TODO(merge): the option button "设置字体..." opens the font dialog of the designer's batch operations
-    if (!InputTextWithOption(prompt, answer, TrimText(DictDataOf(entryId)), QStringLiteral("修改默认文字"), QString(), nullptr,
+    if (!InputTextWithOption(prompt, answer, TrimText(DictDataOf(entryId)), QStringLiteral("修改默认文字"),
+                             QStringLiteral("设置字体"), [this, button](QObject *) { ChangeFieldFont(this, button); },
                              DictDataLength))
         return;
     answer = TrimText(answer);

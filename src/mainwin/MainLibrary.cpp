@@ -8,8 +8,10 @@
 #include "ConfigIni.h"
 #include "FileLog.h"
 #include "InputStrFrm.h"
+#include "MainRibbon.h"
 #include "MessageSink.h"
 #include "MyLinkEx.h"
+#include "XAdditional.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -25,13 +28,17 @@
 
 namespace {
 
+constexpr int FirstCourierImage = 4;
+constexpr int LastCourierImage = 19;
+
 const QString CategorySql = QStringLiteral(
     "select ID, InnerID, ParaID, Title from  PP_List where (AppId = :AppId) order by id;");
 const QString TemplateSql = QStringLiteral(
     "select ID, Md5, InnerID, ParaID, Title, ItemType from  PP_Items where  (APPID = :AppId) order by id Descending");
 
-// The library's pictures: 0 category, 1 open category, 2 template. Made once; the style's icons
-// are costly to look up node by node.
+// The library's pictures: 0 category, 1 open category, 2 template, 4 to 19 the couriers' pictures
+// of the courier list (a template whose title names a courier). Made once; the style's icons are
+// costly to look up node by node.
 QIcon LibraryIcon(int index)
 {
     static const QIcon icons[] = {
@@ -39,7 +46,30 @@ QIcon LibraryIcon(int index)
         QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon),
         QApplication::style()->standardIcon(QStyle::SP_FileIcon),
     };
+    static const QList<QIcon> couriers = [] {
+        QList<QIcon> list;
+        for (int courier = FirstCourierImage; courier <= LastCourierImage; ++courier)
+            list << CourierIcon(courier);
+        return list;
+    }();
+    if (index >= FirstCourierImage && index <= LastCourierImage && !couriers[index - FirstCourierImage].isNull())
+        return couriers[index - FirstCourierImage];
     return icons[index >= 0 && index < 2 ? index : 2];
+}
+
+// The cell buttons' glyph: three cells of a row, the middle one being filled in.
+QPixmap CellButtonGlyph()
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setPen(QColor(0x1f, 0x4e, 0x9a));
+    for (int cell = 0; cell < 3; ++cell)
+        painter.drawRect(cell * 5, 4, 4, 7);
+    painter.fillRect(6, 5, 3, 6, QColor(0x1f, 0x4e, 0x9a));
+    painter.drawLine(2, 14, 13, 14);
+    painter.end();
+    return glyph;
 }
 
 // Mouse moves over the tree place TreeEdit; leaving the tree hides it.
@@ -187,6 +217,12 @@ QTreeWidgetItem *TFrmMain::SelectedNode() const
 
 void TFrmMain::InitTemplateLibrary()
 {
+    if (!XImage1) {
+        XImage1 = new TXImage(this);
+        XImage1->setObjectName(QStringLiteral("XImage1"));
+        XImage1->SetPicture(CellButtonGlyph());
+        XImage1->hide();
+    }
     if (!QelvDocTreeView)
         return;
     QelvDocTreeView->setItemDelegate(new TLibraryNodeDelegate(QelvDocTreeView));
@@ -279,8 +315,7 @@ void TFrmMain::SetNodeImages(QTreeWidgetItem *node, int kind)
         image = 0;
         expanded = 1;
     } else if (TRPItem *data = NodeData(node); data && (data->ItemType == 0 || data->ItemType == 1)) {
-        // TODO(merge): call CourierImageIndex(data->Title.trimmed()) of the layout's courier list
-        image = expanded = 2;
+        image = expanded = CourierImageIndex(data->Title.trimmed());
     }
     node->setData(0, ImageIndexRole, image);
     node->setData(0, SelectedIndexRole, image);

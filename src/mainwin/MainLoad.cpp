@@ -3,6 +3,7 @@
 #include "MyLinkEx.h"
 #include "NumEdit.h"
 #include "XWin32.h"
+#include "XAdditional.h"
 #include "MainLibraryNode.h"
 
 #include "Base64.h"
@@ -15,6 +16,7 @@
 #include "PPersonCardCode.h"
 #include "PZipCodeEdit.h"
 #include "PrintControls.h"
+#include "ProgramOptions.h"
 #include "SettingsXml.h"
 #include "StoredValues.h"
 #include "TemplateTwoPassLoad.h"
@@ -35,12 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// TODO(merge): the settings centre's automatic sorting codes (setting E)
-bool AutoSortingCodes()
-{
-    return false;
-}
 
 QString SettingText(TFrmMain *main, const QString &key)
 {
@@ -95,8 +91,11 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
             } else if (auto *cells = qobject_cast<TPCustomZipCodeEdit *>(control);
                        cells && (qobject_cast<TQELVZipCodeEdit *>(control) || qobject_cast<TPersonCardCodeEdit *>(control))) {
                 cells->SetOnBtnClick([this, cells] { CellButtonClick(cells); });
-                if (auto *button = cells->findChild<QToolButton *>())
+                if (auto *button = cells->findChild<QToolButton *>()) {
                     button->setText(QStringLiteral("..."));
+                    if (XImage1)
+                        button->setIcon(QIcon(XImage1->Picture()));
+                }
             }
             return control;
         });
@@ -260,7 +259,8 @@ void TFrmMain::ApplyLoadedSettings()
         }
         if (page->DefaultPrinterLink) {
             page->DefaultPrinterLink->SetCaption(QStringLiteral("设置模板默认打印机"));
-            // TODO(merge): the click runs the window's default-printer command
+            QObject::disconnect(page->DefaultPrinterLink, &TMylinkEx::clicked, this, nullptr);
+            connect(page->DefaultPrinterLink, &TMylinkEx::clicked, this, [this] { Button1Click(nullptr); });
             page->DefaultPrinterLink->show();
         }
 
@@ -407,11 +407,11 @@ void TFrmMain::WireControl(QWidget *control)
         area->SetDBTreeIconField(QStringLiteral("itype"));
         area->SetShowDbSearch(false);
         area->SetShowNewBtn(false);
-        // TODO(merge): copy the window's area tree data set into the field (LoadFromDataSet)
+        area->LoadFromDataSet(Settings.RegionTreeData.get());
         area->SetShowTreeView(true);
         area->SetDropButtonVisible(true);
         area->SetShowButton(true);
-        area->setToolTip(AutoSortingCodes() ? QStringLiteral("关闭自动大头笔-->设置中心-->E项")
+        area->setToolTip(BoAnalyseDestination ? QStringLiteral("关闭自动大头笔-->设置中心-->E项")
                                             : QStringLiteral("开启自动大头笔-->设置中心-->E项"));
     }
     // 6 and 7

@@ -21,6 +21,8 @@
 #include <QBoxLayout>
 #include <QTabBar>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QToolBox>
 #include <QToolButton>
@@ -63,12 +65,17 @@ const TRibbonCommand RibbonCommands[] = {
     {&TFrmMain::PNGButton10, 6, &TFrmMain::PNGButton10Click},
 };
 
+// Each courier's picture in the library's image list: a badge of its colour with the name's first
+// character.
 const struct {
     const char *Name;
     int ImageIndex;
+    QRgb Colour;
 } CourierTable[] = {
-    {"汇通", 4}, {"申通", 5}, {"顺丰", 6}, {"圆通", 7}, {"韵达", 8}, {"中通", 9}, {"天天", 10}, {"EMS", 11},
-    {"邮政", 12}, {"宅急送", 13}, {"运通中港", 14}, {"全峰", 15}, {"城市100", 16}, {"国通", 17}, {"民航快递", 18}, {"赛澳递", 19},
+    {"汇通", 4, 0xff2e7d32},   {"申通", 5, 0xffd84315},     {"顺丰", 6, 0xff212121},   {"圆通", 7, 0xff6a1b9a},
+    {"韵达", 8, 0xfff9a825},   {"中通", 9, 0xff1565c0},     {"天天", 10, 0xff00838f},  {"EMS", 11, 0xff2e7d32},
+    {"邮政", 12, 0xff1b5e20},  {"宅急送", 13, 0xffc62828},  {"运通中港", 14, 0xff4e342e}, {"全峰", 15, 0xffef6c00},
+    {"城市100", 16, 0xff0277bd}, {"国通", 17, 0xff283593}, {"民航快递", 18, 0xff37474f}, {"赛澳递", 19, 0xffad1457},
 };
 
 const TColor LightBlue = 16767935;
@@ -207,6 +214,30 @@ int TFrmMain::CourierImageIndex(const QString &text) const
             return int(reinterpret_cast<qintptr>(CourierNames.Objects(i)));
     }
     return 2;
+}
+
+QIcon CourierIcon(int imageIndex)
+{
+    for (const auto &courier : CourierTable) {
+        if (courier.ImageIndex != imageIndex)
+            continue;
+        QPixmap badge(16, 16);
+        badge.fill(Qt::transparent);
+        QPainter painter(&badge);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(courier.Colour));
+        painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+        QFont glyphFont = painter.font();
+        glyphFont.setPixelSize(12);
+        glyphFont.setBold(true);
+        painter.setFont(glyphFont);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(courier.Name).left(1));
+        painter.end();
+        return QIcon(badge);
+    }
+    return QIcon();
 }
 
 void TFrmMain::ShowTemplateSearch(bool toggle)

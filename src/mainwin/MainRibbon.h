@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -23,3 +24,6 @@ public:
     QMenu *HelpMenu = nullptr;
     QString Title;
 };
+
+// The picture of the courier list's entry with this image index (4 to 19); a null icon for others.
+QIcon CourierIcon(int imageIndex);

@@ -19,6 +19,7 @@
 #include "MyLinkEx.h"
 #include "PngButton.h"
 #include "PrintRender.h"
+#include "ProgramOptions.h"
 #include "ProgramClock.h"
 #include "SpeedButton.h"
 #include "SystemFunctions.h"

@@ -11,6 +11,7 @@
 #include "MessageSink.h"
 #include "NumEdit.h"
 #include "PngButton.h"
+#include "ProgramOptions.h"
 #include "WenkSqlDb.h"
 #include "WorkbookReader.h"
 #include "XAdditional.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-// TODO(merge): the provider kind the start-up reads from Config.ini (db, exceltype).
-constexpr int kExcelProviderType = 0;
 constexpr int kIgnoreDuplicates = 1;
 constexpr int kMaxShownError = 512;
 
@@ -204,7 +203,7 @@ bool TExcelToGoods_Frm::OpenWorkbookFile(const QString &path)
         // The workbook reader stands where the data access components were.
         message += QStringLiteral("Mdac版本:") + QStringLiteral("QelvWorkbookReader 1.0") + QStringLiteral("\r\n");
         message += QStringLiteral("连接状态:False\r\n");
-        message += QStringLiteral("连接字符串:") + GetExcelConnectionString(kExcelProviderType, path, false)
+        message += QStringLiteral("连接字符串:") + GetExcelConnectionString(ExcelProviderType, path, false)
                    + QStringLiteral("\r\n");
         ShowError(message, true, false);
         return false;

@@ -15,6 +15,7 @@ bool BoUseModifiedAddress = false;
 QString SourceAddressField;
 QString ModifiedAddressField;
 bool BoPreferExcel = false;
+int ExcelProviderType = 0;
 
 void ResetProgramOptions()
 {
@@ -37,4 +38,5 @@ void ResetProgramOptions()
     SourceAddressField.clear();
     ModifiedAddressField.clear();
     BoPreferExcel = false;
+    ExcelProviderType = 0;
 }

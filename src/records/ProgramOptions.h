@@ -23,6 +23,9 @@ extern bool BoUseModifiedAddress;
 extern QString SourceAddressField;
 extern QString ModifiedAddressField;
 extern bool BoPreferExcel;
+// How Excel workbooks are opened (1 "Excel 5.0", 2 "Excel 8.0", 3 ODBC "Excel Files"): determined once
+// at start-up from Config.ini [db]; 0 until then.
+extern int ExcelProviderType;
 
 // Puts every option back to its initial value (tests).
 void ResetProgramOptions();

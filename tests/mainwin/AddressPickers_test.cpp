@@ -2,6 +2,8 @@
 #include "FrmDictFind.h"
 #include "Frm_SingleTable_Edit.h"
 #include "FireBirdDb.h"
+#include "FrmFont.h"
+#include "InputStrFrm.h"
 #include "WenkDbGrid.h"
 
 #include "Base64.h"
@@ -265,15 +267,14 @@ TEST_F(AddressPickers, RegionPickPutsTheParentNamesFirst)
         plainId = maker.Make<TQelvAreaEdit>("TQelvAreaEdit")->GetID();
         xml = maker.Xml();
     }
+    // The window's region tree as the start-up fills it; loading copies it into each area field.
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, TMainSettings::RegionTreeSql, false));
+    CopyDataSetToMemData(query, Main->Settings.RegionTreeData.get());
+    FreeQuery(query);
     StoreAndLoad(xml, Settings());
-    for (const QString &id : {areaId, plainId}) {
-        auto *area = Control<TQelvAreaEdit>(id);
-        ASSERT_NE(area, nullptr);
-        TFireBirdQuery *query = NewQuery();
-        ASSERT_TRUE(OpenSql(query, TMainSettings::RegionTreeSql, false));
-        area->LoadFromDataSet(query);
-        FreeQuery(query);
-    }
+    for (const QString &id : {areaId, plainId})
+        ASSERT_NE(Control<TQelvAreaEdit>(id), nullptr);
     static const struct {
         const char *Name;
         const char *Expected;
@@ -344,6 +345,100 @@ TEST_F(AddressPickers, FontChangesAreStoredInTheTemplateOneAfterAnother)
     EXPECT_EQ(b.value("TextStyle"), "3");
     EXPECT_EQ(b.value("FontBold"), "False");
     EXPECT_EQ(Main->CurrentTemplateXml, stored);
+}
+
+// The font button, and "设置字体..." of the default-text box, open the font dialog preset from the
+// field; only a confirmed font reaches the field and the stored template.
+TEST_F(AddressPickers, FontDialogIsPresetFromTheFieldAndStoresOnlyAConfirmedFont)
+{
+    ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, DIRID) values (1, 'ENTRY1', '寄件公司', '文字', 'DIR1')");
+    QString plainId, boundId, xml;
+    {
+        TTemplateMaker maker;
+        auto *plain = maker.Make<TQELVEdit>("TQELVEdit");
+        IQELVTextDesign *text = Supports<IQELVTextDesign>(AsInterface(DesignInstanceOf(plain)));
+        ASSERT_NE(text, nullptr);
+        text->SetFontName("宋体");
+        text->SetFontSize(14);
+        text->SetTextStyle(3);
+        text->SetFontBold(true);
+        plainId = plain->GetID();
+        boundId = maker.Field(0);
+        xml = maker.Xml();
+    }
+    const QString innerId = StoreAndLoad(xml, Settings({{"QELVDataBind_" + boundId + "DataBindType", "0"},
+                                                        {"QELVDataBind_" + boundId + "DataBindName", "ENTRY1"}}));
+    const auto sideButton = [](QWidget *field) -> QToolButton * {
+        for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+            if (button->property("FieldControl").value<QObject *>() == field)
+                return button;
+        return nullptr;
+    };
+    // The stored font properties of one field.
+    const auto storedFont = [&innerId](const QString &id) {
+        TFireBirdQuery *query = NewQuery();
+        EXPECT_TRUE(OpenSql(query, "select RPDATA from PP_ITEMS where INNERID = ?", false, {innerId}));
+        QDomDocument document;
+        EXPECT_TRUE(document.setContent(DecodeStringEx(query->FieldByName("RPDATA")->AsString())));
+        FreeQuery(query);
+        const QDomNodeList edits = document.elementsByTagName("TQELVEdit");
+        for (int i = 0; i < edits.size(); ++i) {
+            QMap<QString, QString> values;
+            for (QDomElement child = edits.at(i).firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                values[child.tagName()] = child.attribute("VALUE");
+            if (values.value("ControlId").trimmed().compare(id.trimmed(), Qt::CaseInsensitive) == 0)
+                return QStringList{values.value("FontName"), values.value("FontSize"), values.value("TextStyle"),
+                                   values.value("FontBold")};
+        }
+        return QStringList();
+    };
+    Main->show();
+    QToolButton *plainButton = sideButton(Control(plainId));
+    QToolButton *boundButton = sideButton(Control(boundId));
+    ASSERT_TRUE(plainButton && boundButton);
+    const QStringList before = storedFont(plainId);
+
+    static const struct {
+        bool Bound;          // through the default-text box's option button
+        bool Confirm;
+        const char *Stored;  // the plain field's stored font afterwards; nullptr: as before
+        const char *Rule;
+    } rows[] = {
+        {false, false, nullptr, "closed without confirming: nothing changes"},
+        {false, true, "Arial|20|2|False", "confirmed: the field's element takes the font"},
+        {true, true, "Arial|20|2|False", "the option button changes the bound field; the plain one keeps its change"},
+    };
+    for (const auto &row : rows) {
+        QList<TFontChoice> presets;
+        Sink.DialogHandler = [&](QDialog *dialog) {
+            if (auto *input = qobject_cast<TFrmInputStr *>(dialog)) {
+                input->OptBtnClick();
+                return 0;
+            }
+            auto *font = qobject_cast<TFrmFont *>(dialog);
+            if (!font)
+                return 0;
+            presets << font->Choice();
+            if (!row.Confirm) {
+                font->CloseBtnClick();
+                return 0;
+            }
+            font->Preset({"Arial", 20, 2, false});
+            font->SetFontBtnClick();
+            return 1;
+        };
+        QTest::mouseClick(row.Bound ? boundButton : plainButton, Qt::LeftButton);
+        ASSERT_EQ(presets.size(), 1) << row.Rule;
+        if (!row.Bound) {
+            EXPECT_EQ(presets[0].Name, "宋体") << row.Rule;
+            EXPECT_EQ(presets[0].Size, 14) << row.Rule;
+            EXPECT_EQ(presets[0].TextStyle, 3) << row.Rule;
+            EXPECT_TRUE(presets[0].Bold) << row.Rule;
+        }
+        EXPECT_EQ(storedFont(plainId), row.Stored ? QString(row.Stored).split('|') : before) << row.Rule;
+    }
+    EXPECT_EQ(storedFont(boundId), QString("Arial|20|2|False").split('|'));
+    EXPECT_EQ(Control(boundId)->text(), "文字") << "the option leaves the default text alone";
 }
 
 // "编辑" of the stored lists opens the single-table editor over the live rows of its kind, newest

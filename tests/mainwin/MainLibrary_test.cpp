@@ -3,10 +3,12 @@
 #include "CodePage.h"
 #include "EditPanels.h"
 #include "MainLibraryNode.h"
+#include "MainRibbon.h"
 
 #include <QColorDialog>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -340,4 +342,50 @@ TEST_F(MainLibrary, RecentListKeepsTheTenMostUsedLargestFirst)
         captions << link->Caption() + "@" + QString::number(link->y());
     EXPECT_EQ(captions, QStringList({"T11@12", "T10@37", "T09@62", "T08@87", "T07@112", "T06@137", "T04@162",
                                      "T03@187", "T02@212", "T01@237"}));
+}
+
+// A template's picture is the first courier of the window's courier list named in its title.
+TEST_F(MainLibrary, TemplateNodesShowTheirCourierPicture)
+{
+    Main->FillCourierNames();
+    static const struct {
+        const char *Title;
+        int ItemType;
+        int Image;
+        const char *Rule;
+    } rows[] = {
+        {"中通面单", 1, 9, "a courier named in the title"},
+        {"顺丰申通", 1, 5, "the list's order decides, not the title's"},
+        {"普通信封", 1, 2, "no courier: the template picture"},
+        {"ems标准", 1, 2, "names compare with their case"},
+        {"圆通旧版", 0, 7, "item type 0 takes the courier too"},
+        {"韵达导入", 2, 2, "other item types keep the template picture"},
+    };
+    QTreeWidgetItem *category = NewCategory("快递");
+    for (const auto &row : rows) {
+        Tree()->setCurrentItem(category);
+        NewTemplate(row.Title);
+        ASSERT_TRUE(ExecSqlCommit("update PP_Items set ItemType = ? where Title = ?", {row.ItemType, QString(row.Title)}));
+    }
+    Rebuild();
+    QTreeWidgetItem *rebuilt = Tree()->topLevelItem(0);
+    ASSERT_EQ(rebuilt->childCount(), int(std::size(rows)));
+    EXPECT_EQ(rebuilt->data(0, ImageIndexRole).toInt(), 0);
+    EXPECT_EQ(rebuilt->data(0, ExpandedIndexRole).toInt(), 1);
+    const auto pixels = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        const auto &row = rows[index];
+        QTreeWidgetItem *node = rebuilt->child(index);
+        ASSERT_EQ(node->text(0), row.Title);
+        for (int role : {int(ImageIndexRole), int(SelectedIndexRole), int(StateIndexRole), int(ExpandedIndexRole)})
+            EXPECT_EQ(node->data(0, role).toInt(), row.Image) << row.Rule;
+        if (row.Image >= 4)
+            EXPECT_EQ(pixels(node->icon(0)), pixels(CourierIcon(row.Image))) << row.Rule;
+        else
+            EXPECT_NE(pixels(node->icon(0)), pixels(CourierIcon(9))) << row.Rule;
+    }
+    // Each courier has a picture of its own.
+    EXPECT_NE(pixels(CourierIcon(9)), pixels(CourierIcon(5)));
+    EXPECT_TRUE(CourierIcon(3).isNull());
+    EXPECT_TRUE(CourierIcon(20).isNull());
 }

@@ -7,12 +7,18 @@
 #include "XWin32.h"
 #include "PDesignPanel.h"
 #include "PEditDesigned.h"
+#include "PPersonCardCode.h"
+#include "PZipCodeEdit.h"
+#include "ProgramOptions.h"
 #include "QELVXMLDocument.h"
 #include "SettingsXml.h"
 #include "TemplateXml.h"
+#include "WenkSqlDb.h"
+#include "XAdditional.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -273,4 +279,73 @@ TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
     // A second load replaces the panels rather than adding to them.
     Main->LoadTemplate();
     EXPECT_EQ(Main->NavigatorBar->findChildren<QGroupBox *>().size(), 1);
+}
+
+// The page's default-printer link runs the window's default-printer command; area fields take the
+// window's region tree and name the state of automatic sorting codes; cell buttons carry the
+// window's glyph.
+TEST_F(MainLoad, PrinterLinkAreaFieldsAndCellButtonsAreWired)
+{
+    ExecSqlCommit("insert into PROVINCE (ID, NAME) values (1, '浙江省')");
+    ExecSqlCommit("insert into CITY (ID, NAME, PARAID) values (5, '杭州市', 1)");
+    ExecSqlCommit("insert into COUNTY (ID, NAME, NAMEEX, PARAID) values (7, '余杭', '区', 5)");
+    TFireBirdQuery *regions = NewQuery();
+    ASSERT_TRUE(OpenSql(regions, TMainSettings::RegionTreeSql, false));
+    CopyDataSetToMemData(regions, Main->Settings.RegionTreeData.get());
+    FreeQuery(regions);
+
+    QString areaId, zipId, cardId, xml;
+    {
+        TTemplateMaker maker;
+        areaId = maker.Make<TQelvAreaEdit>("TQelvAreaEdit")->GetID();
+        zipId = maker.Make<TQELVZipCodeEdit>("TQELVZipCodeEdit")->GetID();
+        cardId = maker.Make<TPersonCardCodeEdit>("TPersonCardCodeEdit")->GetID();
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings({}));
+
+    static const struct {
+        bool On;
+        const char *Hint;
+    } settings[] = {
+        {false, "开启自动大头笔-->设置中心-->E项"},
+        {true, "关闭自动大头笔-->设置中心-->E项"},
+    };
+    for (const auto &setting : settings) {
+        BoAnalyseDestination = setting.On;
+        Main->LoadTemplate();
+        auto *area = dynamic_cast<TQelvAreaEdit *>(FindControlById(areaId));
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->toolTip(), setting.Hint);
+        QStringList names;
+        TDataSet *data = area->DataSet();
+        for (data->First(); !data->Eof(); data->Next())
+            names << data->FieldByName("name")->AsString().trimmed();
+        names.sort();
+        EXPECT_EQ(names, QStringList({"余杭区", "杭州市", "浙江省"}));
+    }
+    BoAnalyseDestination = false;
+
+    ASSERT_NE(Main->XImage1, nullptr);
+    const QImage glyph = Main->XImage1->Picture().toImage();
+    EXPECT_FALSE(glyph.isNull());
+    for (const QString &id : {zipId, cardId}) {
+        QWidget *cells = FindControlById(id);
+        ASSERT_NE(cells, nullptr);
+        auto *button = cells->findChild<QToolButton *>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "...");
+        EXPECT_EQ(button->icon().pixmap(glyph.size()).toImage().convertToFormat(glyph.format()), glyph);
+    }
+
+    // Reloading connects the link once: one click, one dialog.
+    QStringList shown;
+    Dialogs = [&shown](QDialog *dialog) {
+        shown << dialog->windowTitle();
+        return 0;
+    };
+    ASSERT_NE(Main->CurrentPage->DefaultPrinterLink, nullptr);
+    EXPECT_FALSE(Main->CurrentPage->DefaultPrinterLink->isHidden());
+    emit Main->CurrentPage->DefaultPrinterLink->clicked();
+    EXPECT_EQ(shown, QStringList{"设置模板默认打印机"});
 }

@@ -5,6 +5,7 @@
 #include "MainRibbon.h"
 #include "PngButton.h"
 #include "PrintRender.h"
+#include "ProgramOptions.h"
 #include "SystemInfo.h"
 #include "XAdditional.h"
 
@@ -104,6 +105,7 @@ TEST_F(MainStartup, StartBuildsTheWindowAndWritesItsRecords)
 
     TIniFile config(Folder.File("Config.ini"));
     EXPECT_EQ(config.ReadInteger("db", "exceltype_" + QString::number(RawWindowsVersion()), 0), 3);
+    EXPECT_EQ(ExcelProviderType, 3) << "the process-wide value the other windows read";
     EXPECT_EQ(config.ReadString("update", "uid", ""), "2026-03-31");
     EXPECT_EQ(config.ReadInteger("update", "AppMainVer", 0), 5);
     EXPECT_EQ(config.ReadInteger("update", "AppSubType", 0), 1);

@@ -7,6 +7,7 @@
 #include "SettingsXml.h"
 #include "ValidateEdit.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -44,6 +45,8 @@ TEST_F(MainStorageDesigner, DesignerOpensOnTheTemplateSavesThroughBothCallbacksA
     QString settings = StoredSettings(innerId);
     settings = XmlSetValue(settings, "PrintXCount", "2", &owner);
     settings = XmlAddValue(settings, "Combine_CB_1", "收件人", &owner);
+    // The document-type list holds no entries: any stored type is capped to none.
+    settings = XmlSetValue(settings, "DOCTYPE", "3", &owner);
     ASSERT_TRUE(Main->SaveCustomData(EncodeStringEx(settings), innerId));
 
     bool seen = false;
@@ -59,6 +62,7 @@ TEST_F(MainStorageDesigner, DesignerOpensOnTheTemplateSavesThroughBothCallbacksA
         EXPECT_EQ(designer->PrintXCount, 2);
         EXPECT_EQ(designer->PrintYWidth, 10);
         EXPECT_EQ(designer->Combine_CB_1, "收件人");
+        EXPECT_EQ(designer->CB_ModelTypeList->currentIndex(), -1);
         EXPECT_DOUBLE_EQ(designer->PrintPaperWidth, 231);
         EXPECT_TRUE(designer->windowTitle().endsWith("--设计模板")) << designer->windowTitle().toStdString();
         EXPECT_TRUE(designer->windowState() & Qt::WindowMaximized);
@@ -74,6 +78,7 @@ TEST_F(MainStorageDesigner, DesignerOpensOnTheTemplateSavesThroughBothCallbacksA
     EXPECT_TRUE(DesignerControlList.isEmpty());
     EXPECT_TRUE(Sink.BoxTexts().filter("失败").isEmpty()) << Sink.BoxTexts().join("|").toStdString();
     EXPECT_EQ(XmlGetValue(StoredSettings(innerId), "REALWIDTH", &owner), "300");
+    EXPECT_EQ(XmlGetValue(StoredSettings(innerId), "DOCTYPE", &owner), "-1");
 
     ASSERT_TRUE(Main->ReloadTemplateFlag);
     Main->ReloadAfterDesigner();
