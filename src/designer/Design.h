@@ -8,7 +8,6 @@
 #include <memory>
 
 class QAbstractButton;
-class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -16,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QBoxLayout;
 class QMenu;
 class QMenuBar;
 class QPushButton;
