@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QBoxLayout;
 class QMenu;
 class QMenuBar;
 class QPushButton;

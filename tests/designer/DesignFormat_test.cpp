@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
@@ -125,6 +126,19 @@ TEST_F(DesignFormat, BoldTwiceTurnsBoldOffAndFontNamesComeFromTheList)
     EXPECT_NE(text->GetFontBold(), bold);
     Form->FontBoldBtn->click();
     EXPECT_EQ(text->GetFontBold(), bold);
+
+    // Typed sizes: one in the list is taken on Enter, one outside it is not.
+    const struct {
+        const char *Typed;
+        int Expected;
+    } sizes[] = {{"72", 72}, {"100", 72}, {"1", 1}};
+    for (const auto &size : sizes) {
+        Form->FontSizeCombobox->lineEdit()->clear();
+        QTest::keyClicks(Form->FontSizeCombobox->lineEdit(), size.Typed);
+        QTest::keyClick(Form->FontSizeCombobox->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(text->GetFontSize(), size.Expected) << size.Typed;
+    }
+    EXPECT_EQ(Form->FontSizeCombobox->count(), 72);
 
     // A stored font that is not installed joins the list on selection and is never renamed.
     text->SetFontName("NoSuchFace");
