@@ -10,7 +10,6 @@
 class QAbstractButton;
 class QAction;
 class IQELVDataBind;
-class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
