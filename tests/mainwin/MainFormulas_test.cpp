@@ -43,7 +43,7 @@ const QString kB = QStringLiteral("fedcba9876543210fedcba9876543210");
 // %1 and %2 stand for two control IDs.
 QString WithIds(const char *text)
 {
-    return QString::fromUtf8(text).arg(kA, kB);
+    return QString::fromUtf8(text).replace(QStringLiteral("%1"), kA).replace(QStringLiteral("%2"), kB);
 }
 
 TEST(FormulaGrammar, AcceptedFormsBecomeOneParameterPerControl)

@@ -46,6 +46,9 @@ protected:
             if (auto *print = qobject_cast<TFrmPrint *>(dialog)) {
                 print->XListBox1->SetItemIndex(0);
                 print->XOk1Click();
+                // Without installed printers the PDF backend takes the job.
+                if (print->XListBox1->count() == 0)
+                    PrinterChosen = true;
                 return 1;
             }
             if (auto *range = qobject_cast<TFrmPrintType *>(dialog)) {
@@ -290,6 +293,44 @@ TEST_F(FrmGoodsListPrnTest, OneListPerOrderWithItems)
     StopAtCountDown = 0;
     form.BtnPrintClick();
     EXPECT_EQ(Pauses.size(), 2);
+}
+
+TEST_F(FrmGoodsListPrnTest, TheRunPrintsEachOrdersListThroughThePdfBackend)
+{
+    // The clock is pinned, so each job gets its own file rather than the time-stamped default.
+    struct TPdfPerJob : QtPrinterDevice {
+        QString Folder;
+        QStringList Files;
+        QPainter *BeginDoc() override
+        {
+            Files << Folder + QStringLiteral("job%1.pdf").arg(Files.size() + 1);
+            SetPdfOutput(Files.last());
+            return QtPrinterDevice::BeginDoc();
+        }
+    } pdf;
+    pdf.Folder = Folder.Path();
+    SetPrinter(&pdf);
+    TFrmGoodsListPrn form;
+    form.AddrEdit1->setText("好店");
+    form.AddrEdit2->setText("010-1234");
+    form.AddrEdit3->setText("北京市海淀区");
+    Choose(form, Orders(), Items());
+    form.PauseEdit->SetAsInteger(0);
+    form.BtnPrintClick();
+    ASSERT_EQ(pdf.Files.size(), 2);
+    static const struct {
+        const char *Buyer;
+        QStringList Titles;
+    } lists[] = {{"小明", {"毛衣", "围巾"}}, {"小刚", {"手套"}}};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = PdfText(pdf.Files[i]).remove(' ');
+        EXPECT_TRUE(text.contains(QStringLiteral("买家会员名:") + lists[i].Buyer)) << text.toStdString();
+        for (const QString &title : lists[i].Titles)
+            EXPECT_TRUE(text.contains(QStringLiteral("商品信息：") + title)) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("商品信息：")), lists[i].Titles.size());
+        EXPECT_TRUE(text.contains("好店010-1234"));
+        EXPECT_TRUE(text.contains("2026年03月09日"));
+    }
 }
 
 TEST_F(FrmGoodsListPrnTest, APrintFailureNamesTheOrder)
