@@ -31,6 +31,17 @@ bool HasField(const TDataSet *dataSet, const QString &name)
     return !name.isEmpty() && dataSet->FindField(name);
 }
 
+// The dialog offers and stores trimmed names; a sheet's header may pad them with blanks.
+QString ResolveField(const TDataSet *dataSet, const QString &name)
+{
+    if (name.trimmed().isEmpty() || dataSet->FindField(name))
+        return name;
+    for (const QString &field : dataSet->FieldNames())
+        if (field.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return field;
+    return name;
+}
+
 } // namespace
 
 TMergeOptions TMergeOptions::FromSettingsXml(const QString &xml, QObject *owner)
@@ -102,10 +113,14 @@ void TMergeKeyIndex::RowChanged(int recNo)
 
 // ---- the merge
 
-std::shared_ptr<TWenkMemoryDataSet> MergeRows(TDataSet *source, const TMergeOptions &options)
+std::shared_ptr<TWenkMemoryDataSet> MergeRows(TDataSet *source, const TMergeOptions &stored)
 {
     if (!source || !source->Active())
         return nullptr;
+    TMergeOptions options = stored;
+    for (QString *name : {&options.KeyField1, &options.KeyField2, &options.TargetField, &options.SourceFields[0],
+                          &options.SourceFields[1], &options.SourceFields[2], &options.SourceFields[3]})
+        *name = ResolveField(source, *name);
     auto merged = std::make_shared<TWenkMemoryDataSet>();
     merged->CopyStructure(*source);
     merged->Open();

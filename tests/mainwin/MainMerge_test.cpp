@@ -112,6 +112,21 @@ TEST(MainMerge, SeparatorsAndTheRepeatedField)
     EXPECT_EQ(Column(merged.get(), "Remark"), QStringList{"r1"});
 }
 
+TEST(MainMerge, StoredNamesFindPaddedHeaders)
+{
+    TWenkMemoryDataSet rows;
+    rows.FieldDefs().Add(" Name ", ftWideString, 20);
+    rows.FieldDefs().Add("Goods  ", ftWideString, 20);
+    rows.Open();
+    rows.AppendRecord({"Li", "a"});
+    rows.AppendRecord({"li", "b"});
+    TMergeOptions options = Options(0, -1);
+    options.TargetField = "GOODS";
+    auto merged = MergeRows(&rows, options);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(Column(merged.get(), "Goods  "), QStringList{"a/b"});
+}
+
 TEST(MainMerge, OptionsThatCannotMergeChangeNothing)
 {
     auto source = Rows({{"Li", "1", "a"}, {"Li", "1", "b"}});
