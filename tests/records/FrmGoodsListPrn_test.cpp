@@ -234,6 +234,7 @@ TEST_F(FrmGoodsListPrnTest, FilesAreCheckedWhenChosen)
     form.Button2Click();
     EXPECT_TRUE(form.OrderData()->Active());
     EXPECT_TRUE(form.ItemData()->Active());
+    ASSERT_EQ(form.OrderGrid->ColumnCount(), 3);
     for (int c = 0; c < form.OrderGrid->ColumnCount(); ++c)
         EXPECT_EQ(form.OrderGrid->columnWidth(c), 80);
     Sink.TextAnswers.push_back(items);
