@@ -503,9 +503,8 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
         }
 }
 
-// Handlers whose work belongs to the data-entry pickers, address recognition, formulas, the
-// Excel rows and the freight calculation: they do nothing until those are built.
-void TFrmMain::FreightButtonClick(QObject *) {}
+// Handlers whose work belongs to the data-entry pickers, address recognition, formulas and the
+// Excel rows: they do nothing until those are built.
 void TFrmMain::InstallExprHandlers() {}
 void TFrmMain::SetupExcelRows() {}
 bool TFrmMain::ExcelRowsBound() const { return false; }
