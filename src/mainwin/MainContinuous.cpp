@@ -2,7 +2,9 @@
 #include "MainExcelRows.h"
 
 #include "AutoPrintDialogs.h"
+#include "Base64.h"
 #include "CommFun.h"
+#include "FrmCombineDB.h"
 #include "DataSet.h"
 #include "FileLog.h"
 #include "WenkSqlDb.h"
@@ -427,8 +429,37 @@ void TFrmMain::ConnectRowCommands()
             connect(entry.Button, &QAbstractButton::clicked, this, entry.Handler);
 }
 
-// Rows of one recipient are merged by the merge settings' own work, which this command waits for.
 void TFrmMain::cySpeedButton9Click()
 {
-    // TODO(merge): TFrmCombineDB and MergeExcelRows
+    if (!ExcelTabel2 || !ExcelTabel2->Active()) {
+        ShowError(QStringLiteral("未绑定Excel"));
+        return;
+    }
+    TFrmCombineDB dialog(this);
+    try {
+        dialog.LoadSettings(ExcelTabel2, CurrentSettingsXml);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("merge settings: ") + QString::fromUtf8(error.what()));
+    }
+    MessageSink()->ExecDialog(&dialog);
+    // "保存设置并且合并数据" saves as well: the merge runs on the settings just chosen.
+    if (dialog.Saved || dialog.MergeRequested) {
+        const TWaitShown wait(QStringLiteral("保存合并数据设置..."));
+        TRPItem node;
+        if (NodeRecord(SelectedNode(), node) && node.Kind == 2) {
+            try {
+                SaveCustomData(EncodeStringEx(dialog.SettingsXml), node.InnerId);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("merge settings: ") + QString::fromUtf8(error.what()));
+            }
+            CurrentSettingsXml = dialog.SettingsXml;
+        }
+    }
+    if (dialog.MergeRequested) {
+        try {
+            MergeExcelRows();
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("merge of rows: ") + QString::fromUtf8(error.what()));
+        }
+    }
 }

@@ -339,7 +339,7 @@ void TFrmMain::ApplyLoadedSettings()
     }
     if (ExprEnabled) {
         try {
-            InstallExprHandlers();
+            InstallFormulaHandlers();
         } catch (...) {
         }
     }
@@ -503,8 +503,7 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
         }
 }
 
-// Handlers whose work belongs to the data-entry pickers, address recognition, formulas and the
-// Excel rows: they do nothing until those are built.
-void TFrmMain::InstallExprHandlers() {}
+// Handlers whose work belongs to the data-entry pickers, address recognition and the Excel rows:
+// they do nothing until those are built.
 void TFrmMain::SetupExcelRows() {}
 bool TFrmMain::ExcelRowsBound() const { return false; }

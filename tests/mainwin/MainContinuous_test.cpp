@@ -2,6 +2,7 @@
 
 #include "AutoPrintDialogs.h"
 #include "CodePage.h"
+#include "FrmCombineDB.h"
 #include "MainExcelRows.h"
 #include "PrintLayoutDialogs.h"
 #include "PrintPageHeader.h"
@@ -10,9 +11,11 @@
 #include "ProcessValues.h"
 #include "ValidateEdit.h"
 #include "WenkSqlDb.h"
+#include "XAdditional.h"
 #include "XStandard.h"
 
 #include <QRegularExpression>
+#include <QTreeWidget>
 
 namespace {
 
@@ -452,4 +455,58 @@ TEST_F(ContinuousPrinting, SelectAllAndNone)
     FillRows("Other", {{5, "A"}});
     Main->cySpeedButton2Click();
     EXPECT_EQ(Main->ExcelTabel2->FieldByName("Other")->AsInteger(), 5);
+}
+
+// Merging rows of one recipient: without rows "未绑定Excel"; the dialog's settings are stored and
+// become current for a template node only; "保存设置并且合并数据" merges on the settings just chosen.
+TEST_F(ContinuousPrinting, MergeRowsOfOneRecipient)
+{
+    Main->cySpeedButton9Click();
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_EQ(Sink.LastBox()->Text, "未绑定Excel");
+
+    TRPItem category;
+    category.Kind = 1;
+    category.InnerId = "DIR";
+    TRPItem templ;
+    templ.Kind = 2;
+    templ.InnerId = "TPL";
+    static const struct {
+        const char *rule;
+        bool templateNode;
+        bool merge;
+        bool stored;
+        int rows;
+    } cases[] = {
+        {"category node: nothing stored", false, false, false, 3},
+        {"template node: stored", true, false, true, 3},
+        {"template node: stored and merged", true, true, true, 2},
+    };
+    const QString startXml = "<QELV><REALWIDTH VALUE=\"100\"/></QELV>";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_CUSTOMDATA"));
+        MainControlList.clear();
+        FillRows("BoPrint", {{1, "A"}, {1, "A"}, {1, "B"}});
+        Main->CurrentSettingsXml = startXml;
+        Main->QelvDocTreeView->clear();
+        auto *node = new QTreeWidgetItem(Main->QelvDocTreeView);
+        node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(c.templateNode ? &templ : &category)));
+        Main->QelvDocTreeView->setCurrentItem(node);
+        Sink.DialogHandler = [&](QDialog *dialog) {
+            auto *merge = qobject_cast<TFrmCombineDB *>(dialog);
+            EXPECT_NE(merge, nullptr);
+            if (!merge)
+                return 0;
+            merge->CB_1->setCurrentIndex(merge->CB_1->findText("NAME"));
+            merge->CA_1->setCurrentIndex(merge->CA_1->findText("NAME"));
+            (c.merge ? merge->BtnSaveAndMerge : merge->BtnSave)->click();
+            return 1;
+        };
+        Main->cySpeedButton9Click();
+        EXPECT_EQ(Count("PP_CUSTOMDATA", "INNERID = 'TPL'"), c.stored ? 1 : 0);
+        EXPECT_EQ(Main->CurrentSettingsXml.contains("COMBINE_CB_1"), c.stored) << Main->CurrentSettingsXml.toStdString();
+        EXPECT_EQ(Main->ExcelTabel2->RecordCount(), c.rows);
+    }
+    Main->QelvDocTreeView->clear();
 }
