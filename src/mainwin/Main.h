@@ -493,6 +493,20 @@ public:
     bool FormulaWarningShown = false;        // the refused-statement warning, once per load
 
     // --- Preview, continuous, batch and repeat printing, freight ---
+    void PNGButton42Click();                        // "Excel批量录单"
+    void RepeatPrint();                             // "快速连续开单销售打印"
+    void cySpeedButton1Click();                     // "全部选择(+)"
+    void cySpeedButton2Click();                     // "全部取消(-)"
+    void cySpeedButton9Click();                     // "合并重复的收件人"
+    // Connects the row commands of the Excel panel.
+    void ConnectRowCommands();
+    // The current row of the bound rows is not to be printed (its print-selection value is 0).
+    bool RowSkipped() const;
+    // Price-list picker beside the total field, then the freight of the picked price row.
+    void PickPriceAndCalculate();
+    void CalculateFreight(qint64 priceId);
+    // Links the selected template to a courier's price classes.
+    void OnSetUpBtnPriceClick();
 
     // --- Window, panel and help commands ---
 

@@ -503,8 +503,7 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
         }
 }
 
-// Handlers whose work belongs to the data-entry pickers, address recognition, formulas, the
-// Excel rows and the freight calculation: they do nothing until those are built.
-void TFrmMain::FreightButtonClick(QObject *) {}
+// Handlers whose work belongs to the data-entry pickers, address recognition and the Excel rows:
+// they do nothing until those are built.
 void TFrmMain::SetupExcelRows() {}
 bool TFrmMain::ExcelRowsBound() const { return false; }

@@ -153,37 +153,49 @@ void EditPriceClassTable(QWidget *owner)
     ShowAndFree(std::move(editor));
 }
 
-void EditPriceListTable(QWidget *owner)
+void ConfigurePriceList(TSingleTable_Edit_Frm &editor, bool picker)
 {
-    auto editor = NewEditor(owner);
-    SetMaster(*editor,
+    SetMaster(editor,
               QStringLiteral("select b.PriceName||'-'||a.pricename  as \"pricename\", a.id as \"id\" from "
                              "PP_Ext_LetterPriceNameDetail a left join PP_Ext_LetterPriceName  b on a.rootid = b.id "
                              "order by b.id"),
               QStringLiteral("RootID"), QStringLiteral("PriceName"), QStringLiteral(" 价格分类 "));
-    SetTable(*editor, QStringLiteral("PP_Ext_LetterPriceList"), QStringLiteral("GEN_PP_LETTERPRICELIST"), true);
-    SetRedTitle(*editor, QStringLiteral("详细的价格列表，价格和重量均精确到2位小数，超过会四舍五入"), true);
-    editor->SetFormWidth(950);
-    AddColumn(*editor, QStringLiteral("id"), QStringLiteral("编号"), QString(), CodeInteger, 16, true, false,
-              {0, true});
-    const int area = AddColumn(*editor, QStringLiteral("AREAID"), QStringLiteral("地区"), QString(), CodeInteger, 16,
+    if (picker) {
+        editor.SetSelectMode(true);
+        SetTable(editor, QStringLiteral("PP_Ext_LetterPriceList"), QStringLiteral("GEN_PP_LETTERPRICELIST"), false);
+        editor.ResultKeyField = QStringLiteral("id");
+        SetRedTitle(editor, QStringLiteral("选择价格列表"), true);
+        editor.SetFormWidth(1024);
+    } else {
+        SetTable(editor, QStringLiteral("PP_Ext_LetterPriceList"), QStringLiteral("GEN_PP_LETTERPRICELIST"), true);
+        SetRedTitle(editor, QStringLiteral("详细的价格列表，价格和重量均精确到2位小数，超过会四舍五入"), true);
+        editor.SetFormWidth(950);
+    }
+    AddColumn(editor, QStringLiteral("id"), QStringLiteral("编号"), QString(), CodeInteger, 16, true, false, {0, true});
+    const int area = AddColumn(editor, QStringLiteral("AREAID"), QStringLiteral("地区"), QString(), CodeInteger, 16,
                                false, false, {100, true});
     QString columns = AddLookupCaption(QString(), QStringLiteral("id"), QStringLiteral("编号"));
     columns = AddLookupCaption(columns, QStringLiteral("NAME"), QStringLiteral("城市"));
     columns = AddLookupCaption(columns, QStringLiteral("CODE"), QStringLiteral("地区码"));
-    editor->SetFieldLookup(area, QStringLiteral("select ID, NAME, PINYIN, CODE, SHORTPINYIN from PROVINCE"),
-                           QStringLiteral("id"), QStringLiteral("name"), columns, QStringLiteral("b"),
-                           QStringLiteral("PROVINCE"), QStringLiteral("AREAID"), 350);
-    AddColumn(*editor, QStringLiteral("BaseWeight"), QStringLiteral("首重(公斤)"), QStringLiteral("首重(公斤)"),
+    editor.SetFieldLookup(area, QStringLiteral("select ID, NAME, PINYIN, CODE, SHORTPINYIN from PROVINCE"),
+                          QStringLiteral("id"), QStringLiteral("name"), columns, QStringLiteral("b"),
+                          QStringLiteral("PROVINCE"), QStringLiteral("AREAID"), 350);
+    AddColumn(editor, QStringLiteral("BaseWeight"), QStringLiteral("首重(公斤)"), QStringLiteral("首重(公斤)"),
               CodeCurrency, 20, false, false, {0, true});
-    AddColumn(*editor, QStringLiteral("BasePrice"), QStringLiteral("首重价格(元)"), QStringLiteral("首重价格(元)"),
+    AddColumn(editor, QStringLiteral("BasePrice"), QStringLiteral("首重价格(元)"), QStringLiteral("首重价格(元)"),
               CodeCurrency, 20);
-    AddColumn(*editor, QStringLiteral("addWeight"), QStringLiteral("续重(公斤)"), QStringLiteral("续重(公斤)"),
+    AddColumn(editor, QStringLiteral("addWeight"), QStringLiteral("续重(公斤)"), QStringLiteral("续重(公斤)"),
               CodeCurrency, 20, false, false, {0, true});
-    AddColumn(*editor, QStringLiteral("AddPrice"), QStringLiteral("续重价格(元)"), QStringLiteral("续重价格(元)"),
+    AddColumn(editor, QStringLiteral("AddPrice"), QStringLiteral("续重价格(元)"), QStringLiteral("续重价格(元)"),
               CodeCurrency, 20);
-    AddColumn(*editor, QStringLiteral("InnerID"), QStringLiteral("识别码"), QStringLiteral("识别码"), CodeText, 20, true,
+    AddColumn(editor, QStringLiteral("InnerID"), QStringLiteral("识别码"), QStringLiteral("识别码"), CodeText, 20, true,
               true, {260, true});
+}
+
+void EditPriceListTable(QWidget *owner)
+{
+    auto editor = NewEditor(owner);
+    ConfigurePriceList(*editor, false);
     editor->BuildEditors();
     ShowAndFree(std::move(editor));
 }

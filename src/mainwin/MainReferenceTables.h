@@ -11,5 +11,8 @@ void EditCountyTable(QWidget *owner);
 void EditCourierNameTable(QWidget *owner);
 void EditPriceClassTable(QWidget *owner);
 void EditPriceListTable(QWidget *owner);
+// The price list's master list, table and columns: for editing, or (picker) for picking a row
+// of any application by its id.
+void ConfigurePriceList(TSingleTable_Edit_Frm &editor, bool picker);
 void ShowOperationLog(QWidget *owner);
 void EditVehicleTable(QWidget *owner);

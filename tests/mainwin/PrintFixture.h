@@ -103,6 +103,12 @@ class PrintFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The offscreen platform says which window calls it cannot honour (the wait window's raise).
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (!message.startsWith(QLatin1String("This plugin does not support")))
+                    previous(type, context, message);
+            });
         RegisterPrintControls();
         ResetProgramOptions();
         BoAutoPaperFeed = false;

@@ -1,0 +1,465 @@
+#include "Main.h"
+#include "MainExcelRows.h"
+
+#include "AutoPrintDialogs.h"
+#include "Base64.h"
+#include "CommFun.h"
+#include "FrmCombineDB.h"
+#include "DataSet.h"
+#include "FileLog.h"
+#include "WenkSqlDb.h"
+#include "MessageBoxes.h"
+#include "MessageSink.h"
+#include "PrintLayoutDialogs.h"
+#include "PrinterDevice.h"
+#include "PrinterHelpers.h"
+#include "ProcessValues.h"
+#include "ProgramOptions.h"
+#include "SpeedButton.h"
+#include "XStandard.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <functional>
+
+namespace {
+
+// Switches the bound-value pause off for its lifetime and restores it, also after an exception.
+class TPauseOff {
+public:
+    TPauseOff() : FSaved(BoundValuePause) { BoundValuePause = false; }
+    ~TPauseOff() { BoundValuePause = FSaved; }
+    TPauseOff(const TPauseOff &) = delete;
+    TPauseOff &operator=(const TPauseOff &) = delete;
+
+private:
+    bool FSaved;
+};
+
+// Hides the wait window however the command ends.
+class TWaitShown {
+public:
+    explicit TWaitShown(const QString &message) { GetCommFun()->ShowWait(message); }
+    ~TWaitShown() { GetCommFun()->HideWait(); }
+    TWaitShown(const TWaitShown &) = delete;
+    TWaitShown &operator=(const TWaitShown &) = delete;
+};
+
+// The pause between two prints of continuous printing: the countdown when timed printing is on,
+// else the question. True to go on.
+bool PauseBetweenPrints(QWidget *owner)
+{
+    if (BoAutoTimedPrint) {
+        TFrmAutoPrints dialog(owner);
+        dialog.Label2->setText(QStringLiteral("更改打印时间间隔:设置中心->B设置项"));
+        MessageSink()->ExecDialog(&dialog);
+        return !dialog.Aborted;
+    }
+    return MessageSink()->MessageBox(QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?"),
+                                     MB_YESNO | MB_ICONINFORMATION)
+           == IDYES;
+}
+
+// The print-range dialog; true when the run starts from the first row.
+bool AskFromFirstRow(QWidget *owner)
+{
+    TFrmPrintType dialog(owner);
+    MessageSink()->ExecDialog(&dialog);
+    return dialog.XRadioButton1->isChecked();
+}
+
+// One run of tiled continuous printing: rows fill PrintXCount x PrintYCount tiles of one document
+// per sheet of paper, on a printer object of the run's own.
+class TTiledRun {
+public:
+    explicit TTiledRun(TFrmMain &main) : Main(main)
+    {
+        XCount = qMax(main.PrintXCount, 1);
+        YCount = qMax(main.PrintYCount, 1);
+        TileCount = XCount * YCount;
+        Printer = NewOwnPrinter();
+        if (Printer) {
+            Printer->SetTitle(ProductBanner);
+            SelectDefaultPrinter(Printer.get());
+        }
+        Control.BoOwnPrinter = false;
+        Control.Printer = Printer.get();
+        Control.TileStepX = CmToPixels(Printer.get(), 1, qMax(main.PrintXWidth, 1) / 10.0);
+        Control.TileStepY = CmToPixels(Printer.get(), 0, qMax(main.PrintYWidth, 1) / 10.0);
+    }
+    ~TTiledRun()
+    {
+        if (DocumentOpen)
+            EndDocument();
+    }
+    TTiledRun(const TTiledRun &) = delete;
+    TTiledRun &operator=(const TTiledRun &) = delete;
+
+    void BeginDocument()
+    {
+        if (!Printer)
+            return;
+        try {
+            ApplyPrintOrientation(Printer.get());
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("tiled printing: orientation: ") + QString::fromUtf8(error.what()));
+        }
+        Control.PrinterCanvas = Printer->BeginDoc();
+        DocumentOpen = true;
+    }
+
+    void EndDocument()
+    {
+        DocumentOpen = false;
+        Control.PrinterCanvas = nullptr;
+        try {
+            if (Printer && Printer->Printing() && !Printer->EndDoc())
+                LogError(QStringLiteral("tiled printing: the document did not end"));
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("tiled printing: end of document: ") + QString::fromUtf8(error.what()));
+        }
+    }
+
+    void PlaceTile(int index)
+    {
+        Control.OffsetX = (index % XCount) * Control.TileStepX;
+        Control.OffsetY = (index / XCount) * Control.TileStepY;
+        Control.OffsetXmm = (index % XCount) * Main.PrintXWidth;
+        Control.OffsetYmm = (index / XCount) * Main.PrintYWidth;
+    }
+
+    // Prints the current row as the next tile; true when a sheet of paper was finished (full, or
+    // the print failed, which also stops the run).
+    bool NextTile()
+    {
+        ++TileCounter;
+        PlaceTile(TileCounter - 1);
+        bool finished = false;
+        if (TileCounter > TileCount) {
+            TileCounter = 0;
+            EndDocument();
+            finished = true;
+        }
+        if (TileCounter > 0) {
+            // A sheet's document begins with its first tile, so no run leaves an empty sheet.
+            if (!DocumentOpen)
+                BeginDocument();
+            if (!PrintTile()) {
+                finished = true;
+                Stopped = true;
+            }
+        }
+        return finished;
+    }
+
+    // Fills every tile of one sheet with the page as it stands.
+    void PrintAllTiles()
+    {
+        BeginDocument();
+        for (int index = 0; index < TileCount; ++index) {
+            PlaceTile(index);
+            if (!PrintTile())
+                break;
+        }
+        EndDocument();
+    }
+
+    bool PrintTile()
+    {
+        try {
+            return Main.PrintTemplate(1, Control);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("tiled printing: ") + QString::fromUtf8(error.what()));
+            return false;
+        }
+    }
+
+    TFrmMain &Main;
+    std::shared_ptr<PrinterDevice> Printer;
+    TPrintControlDef Control;
+    int XCount = 1;
+    int YCount = 1;
+    int TileCount = 1;
+    int TileCounter = 0;
+    bool DocumentOpen = false;
+    bool Stopped = false;
+};
+
+// Moves the rows past a row that is not printed; the page still fills from the rows passed.
+void PassRow(TDataSet *rows)
+{
+    const TPauseOff pause;
+    rows->Next();
+}
+
+} // namespace
+
+bool TFrmMain::RowSkipped() const
+{
+    if (!ExcelTabel2 || !ExcelTabel2->Active())
+        return false;
+    for (const QString &name : {QStringLiteral("BoPrint"), QStringLiteral("\"BoPrint\"")}) {
+        const TField *field = ExcelTabel2->FindField(name);
+        if (!field)
+            continue;
+        try {
+            if (field->AsInteger() == 0)
+                return true;
+        } catch (const std::exception &) {
+            // A value that is no number is not 0: the row prints.
+        }
+    }
+    return false;
+}
+
+void TFrmMain::PNGButton2Click()
+{
+    try {
+        const bool tiled = UserPrintSetting && qMax(PrintXCount, 1) * qMax(PrintYCount, 1) > 1;
+        std::unique_ptr<TTiledRun> run;
+        if (tiled)
+            run = std::make_unique<TTiledRun>(*this);
+        const auto printOnce = [this] {
+            TPrintControlDef control;
+            control.BoOwnPrinter = true;
+            return PrintTemplate(1, control);
+        };
+
+        bool overRows = false;
+        if (ExcelTabel2 && ExcelTabel2->Active() && AutoPrint && AutoPrint->isChecked()) {
+            const bool fromFirst = AskFromFirstRow(this);
+            overRows = ExcelTabel2 && ExcelTabel2->Active();
+            if (overRows && tiled) {
+                if (!ExcelTabel2->IsEmpty()) {
+                    if (fromFirst)
+                        ExcelTabel2->First();
+                    while (!ExcelTabel2->Eof()) {
+                        if (RowSkipped()) {
+                            PassRow(ExcelTabel2);
+                            continue;
+                        }
+                        if (!run->NextTile()) {
+                            ExcelTabel2->Next();
+                            continue;
+                        }
+                        // A sheet of paper is done; the row stays and becomes the next sheet's
+                        // first tile.
+                        if (run->Stopped || !PauseBetweenPrints(this))
+                            break;
+                    }
+                    if (run->DocumentOpen)
+                        run->EndDocument();
+                }
+            } else if (overRows) {
+                if (fromFirst)
+                    ExcelTabel2->First();
+                while (!ExcelTabel2->Eof()) {
+                    if (RowSkipped()) {
+                        PassRow(ExcelTabel2);
+                        continue;
+                    }
+                    if (!PauseBetweenPrints(this))
+                        break;
+                    // The loop moves the rows itself, so a print never moves them a second time.
+                    TPrintControlDef control;
+                    control.BoOwnPrinter = true;
+                    control.BoNoNextRecord = true;
+                    PrintTemplate(1, control);
+                    ExcelTabel2->Next();
+                }
+            }
+        }
+        if (!overRows) {
+            if (tiled)
+                run->PrintAllTiles();
+            else
+                printOnce();
+        }
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::PNGButton39Click()
+{
+    if (MessageSink()->MessageBox(QStringLiteral("确定要录单?"), QStringLiteral("提示"), MB_YESNO | MB_ICONINFORMATION)
+        != IDYES)
+        return;
+    TPrintControlDef control;
+    control.BoOwnPrinter = true;
+    control.BoPreview = true;
+    control.BoRecordInPreview = true;
+    const TWaitShown wait(QStringLiteral("打印数据保存中..."));
+    try {
+        if (!PrintTemplate(1, control))
+            MessageSink()->MessageBox(QStringLiteral("开单数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::PNGButton42Click()
+{
+    if (MessageSink()->MessageBox(QStringLiteral("确定要批量录单?"), QStringLiteral("提示"),
+                                  MB_YESNO | MB_ICONINFORMATION)
+        != IDYES)
+        return;
+    const auto record = [this](bool moveOn) {
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        control.BoPreview = true;
+        control.BoRecordInPreview = true;
+        control.BoNoNextRecord = moveOn;
+        return PrintTemplate(1, control);
+    };
+    const TWaitShown wait(QStringLiteral("批量录单中..."));
+    try {
+        if (ExcelTabel2 && ExcelTabel2->Active() && AutoPrint && AutoPrint->isChecked()) {
+            const bool fromFirst = AskFromFirstRow(this);
+            if (ExcelTabel2 && ExcelTabel2->Active()) {
+                if (fromFirst)
+                    ExcelTabel2->First();
+                while (!ExcelTabel2->Eof()) {
+                    if (RowSkipped()) {
+                        PassRow(ExcelTabel2);
+                        continue;
+                    }
+                    // The loop moves to the next row itself: without that the run would record
+                    // the same row for ever when "打印后数据自动移向下一行" is not ticked.
+                    record(true);
+                    PrintWait(100);
+                    QCoreApplication::processEvents();
+                    ExcelTabel2->Next();
+                }
+            } else {
+                record(false);
+            }
+        } else {
+            record(false);
+        }
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::RepeatPrint()
+{
+    MessageSink()->MessageBox(QStringLiteral("每次打印均会生成对账记录和历史打印记录"), QStringLiteral("提示:"),
+                              MB_ICONINFORMATION);
+    int count = 0;
+    {
+        TFrmRePrintComm dialog(this);
+        // Only a confirmed count prints; closing the dialog otherwise prints nothing.
+        if (MessageSink()->ExecDialog(&dialog) != QDialog::Accepted)
+            return;
+        count = dialog.RP_edit1->AsInteger();
+    }
+    try {
+        for (int pass = 0; pass < count; ++pass) {
+            TPrintControlDef control;
+            control.BoOwnPrinter = true;
+            if (!PrintTemplate(1, control))
+                MessageSink()->MessageBox(QStringLiteral("开单数据未保存"), QStringLiteral("打印失败!~~~"),
+                                          MB_ICONWARNING);
+        }
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::cySpeedButton1Click()
+{
+    try {
+        const TExcelRowWalkGuard walk;
+        SelectAllRows();
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::cySpeedButton2Click()
+{
+    TBookmark remembered;
+    try {
+        const TExcelRowWalkGuard walk;
+        TDataSet *rows = ExcelTabel2;
+        if (rows && rows->Active() && !rows->IsEmpty() && rows->FindField(QStringLiteral("BoPrint"))) {
+            if (ExcelGrid)
+                ExcelGrid->SelectedRows.clear();
+            remembered = rows->GetBookmark();
+            rows->DisableControls();
+            try {
+                for (rows->First(); !rows->Eof(); rows->Next()) {
+                    rows->Edit();
+                    rows->FieldByName(QStringLiteral("BoPrint"))->SetAsInteger(0);
+                    rows->Post();
+                }
+                rows->GotoBookmark(remembered);
+            } catch (...) {
+                rows->EnableControls();
+                throw;
+            }
+            rows->EnableControls();
+        }
+    } catch (const std::exception &error) {
+        XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
+    }
+    // Once more with the row fill on, so the page shows the remembered row.
+    try {
+        if (!remembered.isEmpty() && ExcelTabel2 && ExcelTabel2->Active() && ExcelTabel2->BookmarkValid(remembered))
+            ExcelTabel2->GotoBookmark(remembered);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("select none: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TFrmMain::ConnectRowCommands()
+{
+    const struct {
+        QAbstractButton *Button;
+        void (TFrmMain::*Handler)();
+    } buttons[] = {
+        {cySpeedButton1, &TFrmMain::cySpeedButton1Click},
+        {cySpeedButton2, &TFrmMain::cySpeedButton2Click},
+        {cySpeedButton9, &TFrmMain::cySpeedButton9Click},
+    };
+    for (const auto &entry : buttons)
+        if (entry.Button)
+            connect(entry.Button, &QAbstractButton::clicked, this, entry.Handler);
+}
+
+void TFrmMain::cySpeedButton9Click()
+{
+    if (!ExcelTabel2 || !ExcelTabel2->Active()) {
+        ShowError(QStringLiteral("未绑定Excel"));
+        return;
+    }
+    TFrmCombineDB dialog(this);
+    try {
+        dialog.LoadSettings(ExcelTabel2, CurrentSettingsXml);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("merge settings: ") + QString::fromUtf8(error.what()));
+    }
+    MessageSink()->ExecDialog(&dialog);
+    // "保存设置并且合并数据" saves as well: the merge runs on the settings just chosen.
+    if (dialog.Saved || dialog.MergeRequested) {
+        const TWaitShown wait(QStringLiteral("保存合并数据设置..."));
+        TRPItem node;
+        if (NodeRecord(SelectedNode(), node) && node.Kind == 2) {
+            try {
+                SaveCustomData(EncodeStringEx(dialog.SettingsXml), node.InnerId);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("merge settings: ") + QString::fromUtf8(error.what()));
+            }
+            CurrentSettingsXml = dialog.SettingsXml;
+        }
+    }
+    if (dialog.MergeRequested) {
+        try {
+            MergeExcelRows();
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("merge of rows: ") + QString::fromUtf8(error.what()));
+        }
+    }
+}

@@ -1,0 +1,512 @@
+#include "PrintFixture.h"
+
+#include "AutoPrintDialogs.h"
+#include "CodePage.h"
+#include "FrmCombineDB.h"
+#include "MainExcelRows.h"
+#include "PrintLayoutDialogs.h"
+#include "PrintPageHeader.h"
+#include "PrintRecords.h"
+#include "PrinterHelpers.h"
+#include "ProcessValues.h"
+#include "ValidateEdit.h"
+#include "WenkSqlDb.h"
+#include "XAdditional.h"
+#include "XStandard.h"
+
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+namespace {
+
+// Left edges of the groups of ink across a page; groups lie at least gap blank columns apart.
+QList<int> InkGroups(const QImage &page, int gap)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    QList<int> groups;
+    int lastInk = -gap - 1;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            ink = (reinterpret_cast<const QRgb *>(image.constScanLine(y))[x] & 0xffffff) != 0xffffff;
+        if (!ink)
+            continue;
+        if (x - lastInk > gap)
+            groups.append(x);
+        lastInk = x;
+    }
+    return groups;
+}
+
+// An image printer that keeps, for every document it ends, the ink groups of its page.
+class TDocumentPrinter : public ImagePrinterDevice {
+public:
+    using ImagePrinterDevice::ImagePrinterDevice;
+    QList<QList<int>> Documents;
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        if (ended) {
+            Documents.append(Pages.isEmpty() ? QList<int>() : InkGroups(Pages.first(), 200));
+            Pages.clear();
+        }
+        return ended;
+    }
+};
+
+void SetEditText(QWidget *edit, const QString &text)
+{
+    auto *store = Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign());
+    TDataStoreValue value;
+    value.ValueType = svtText;
+    value.TextValue = text;
+    store->SetStoreValue(value);
+}
+
+// What the history holds of one printed row: the name and the page record's horizontal offset.
+struct TStoredPrint {
+    QString Name;
+    double OffsetXMm = 0;
+    bool operator==(const TStoredPrint &) const = default;
+};
+
+class ContinuousPrinting : public PrintFixture {
+protected:
+    void SetUp() override
+    {
+        PrintFixture::SetUp();
+        Docs.SetUserPaperSize(2300, 200);   // a strip of the form keeps the pages small
+        OwnDevice = &Docs;
+        Main->AutoPrint->setChecked(true);
+        Main->NextRecordCheck->setChecked(false);
+        Main->SetUpExcelGrid();
+    }
+    void TearDown() override
+    {
+        if (Main) {
+            Main->ExcelTabel2 = nullptr;
+            Main->ExcelRowsOwner.reset();
+        }
+        BoAutoTimedPrint = false;
+        BoundValuePause = true;
+        PrintFixture::TearDown();
+    }
+
+    // Rows filled in code: a print field of that name and NAME; moving to a row types its name
+    // into the page's name field and notes the picture-wait switch.
+    void FillRows(const QString &printField, const QList<QPair<int, QString>> &rows)
+    {
+        Name = AddEdit(QString(), 10, 10, 2);
+        auto data = std::make_shared<TWenkMemoryDataSet>();
+        data->FieldDefs().Add(printField, ftInteger, 0);
+        data->FieldDefs().Add("NAME", ftString, 20);
+        data->Open();
+        for (const auto &row : rows)
+            data->AppendRecord({row.first, row.second});
+        data->AfterScroll = [this](TDataSet *rows) {
+            const QString name = rows->FieldByName("NAME")->AsString();
+            Arrivals << name + (BoundValuePause ? "" : "(no pause)");
+            if (name == ThrowAt)
+                throw std::runtime_error("row fill failed");
+            SetEditText(Name, name);
+        };
+        Main->ExcelRowsOwner = data;
+        Main->ExcelTabel2 = data.get();
+        data->First();
+        Arrivals.clear();
+    }
+
+    // A CSV file bound to the page's name field, opened as the rows.
+    void BindCsv(const QString &text)
+    {
+        const QString file = Folder.File("rows.csv");
+        QFile csv(file);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(ToCodePage(text));
+        csv.close();
+        ASSERT_TRUE(ExecSqlCommit("insert into PP_DATABIND (INNERID, TITLE, BINDVALUE, BINDTYPE) values (?, ?, ?, ?)",
+                                  {"ROWS", "rows", file, 2}));
+        Name = AddEdit(QString(), 10, 10, 2);
+        auto *bind = Supports<IQELVDataBind>(dynamic_cast<IQELVElment *>(Name)->GetDesign());
+        bind->SetBindType(2);
+        bind->SetBindSource("ROWS");
+        bind->SetBindTable("");
+        bind->SetBindField("NAME");
+        Main->OpenBoundData();
+        ASSERT_TRUE(Main->ExcelTabel2 && Main->ExcelTabel2->Active()) << Main->XMemo1->toPlainText().toStdString();
+    }
+
+    QList<TStoredPrint> StoredPrints()
+    {
+        QList<TStoredPrint> prints;
+        TFireBirdQuery *query = NewQuery();
+        EXPECT_TRUE(OpenSql(query,
+                            "select l.VALUE_2, h.PRINTDATA, h.ISGZIP from PP_EXT_LETTER l join PP_PRINTHISTORY h "
+                            "on h.LINKID = l.ID where l.ITYPE = 1 order by l.ID",
+                            false));
+        for (query->First(); !query->Eof(); query->Next()) {
+            QByteArray record;
+            TPrintPageHeader header;
+            EXPECT_TRUE(DecodeHistoryRecord(query->FieldByName("ISGZIP")->AsInteger() == 1,
+                                            query->FieldByName("PRINTDATA")->AsString(), record));
+            EXPECT_TRUE(ReadPrintPageHeader(record, header));
+            prints.append({query->FieldByName("VALUE_2")->AsString(), header.OffsetXMm});
+        }
+        FreeQuery(query);
+        return prints;
+    }
+    QStringList StoredNames()
+    {
+        QStringList names;
+        for (const TStoredPrint &print : StoredPrints())
+            names << print.Name;
+        return names;
+    }
+    qsizetype Questions() const
+    {
+        qsizetype count = 0;
+        for (const auto &request : Sink.Requests)
+            count += request.Kind == "box" && request.Text == "按[是]继续打印，按[否]终止";
+        return count;
+    }
+
+    TDocumentPrinter Docs{{QStringLiteral("Image Printer")}, 600, 600};
+    QWidget *Name = nullptr;
+    QStringList Arrivals;
+    QString ThrowAt;
+};
+
+} // namespace
+
+// Tiled: the rows of a bound CSV fill the tiles of one sheet left to right, a new sheet after each
+// full one (one question between sheets); each tile lies one tile step right of the one before,
+// and the history holds every printed row in order with its tile's millimetre offset.
+TEST_F(ContinuousPrinting, TiledRowsFillSheetsInRowOrder)
+{
+    static const struct {
+        int across;
+        int width;
+        int rows;
+        int answer;                 // to the question between sheets
+        QList<int> tilesPerSheet;
+    } cases[] = {
+        {3, 70, 7, IDYES, {3, 3, 1}},
+        {2, 100, 5, IDYES, {2, 2, 1}},
+        {3, 70, 7, IDNO, {3}},      // No after the first sheet: no further (and no empty) sheet
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.across);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_DATABIND"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        MainControlList.clear();
+        Docs.Documents.clear();
+        Sink.Requests.clear();
+        Sink.BoxAnswers = {c.answer, c.answer};
+        QString csv = "NAME\r\n";
+        QStringList names;
+        for (int row = 1; row <= c.rows; ++row) {
+            names << QStringLiteral("行%1").arg(row);
+            csv += names.last() + "\r\n";
+        }
+        BindCsv(csv);
+        Main->ExcelTabel2->Last();    // the range dialog still starts from the first row
+        Main->UserPrintSetting = true;
+        Main->PrintXCount = c.across;
+        Main->PrintYCount = 1;
+        Main->PrintXWidth = c.width;
+
+        Main->PNGButton2Click();
+
+        QList<int> tiles;
+        for (const QList<int> &document : Docs.Documents)
+            tiles << int(document.size());
+        EXPECT_EQ(tiles, c.tilesPerSheet);
+        EXPECT_EQ(Questions(), c.answer == IDYES ? c.tilesPerSheet.size() - 1 : 1);
+        const int step = CmToPixels(&Docs, 1, c.width / 10.0);
+        ASSERT_FALSE(Docs.Documents.isEmpty());
+        const QList<int> first = Docs.Documents.first();
+        for (int tile = 1; tile < first.size(); ++tile)
+            EXPECT_EQ(first[tile] - first[0], tile * step);
+        QList<TStoredPrint> expected;
+        int printed = 0;
+        for (int count : c.tilesPerSheet)
+            printed += count;
+        for (int row = 0; row < printed; ++row)
+            expected.append({names[row], double((row % c.across) * c.width)});
+        EXPECT_EQ(StoredPrints(), expected);
+    }
+}
+
+// A tiled run without rows to walk fills every tile of one sheet once; with rows but nothing
+// printable it prints nothing at all.
+TEST_F(ContinuousPrinting, TiledWithoutRowsFillsOneSheet)
+{
+    AddEdit(QStringLiteral("单张"), 10, 10, 2);
+    Main->UserPrintSetting = true;
+    Main->PrintXCount = 2;
+    Main->PrintYCount = 2;
+    Main->PrintXWidth = 100;
+    Main->PrintYWidth = 5;
+    Main->AutoPrint->setChecked(false);
+    Main->PNGButton2Click();
+    ASSERT_EQ(Docs.Documents.size(), 1);
+    EXPECT_EQ(Docs.Documents.first().size(), 2) << "two tiles across; the second line lies below";
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 4);
+
+    MainControlList.clear();
+    Docs.Documents.clear();
+    FillRows("BoPrint", {{0, "甲"}, {0, "乙"}});
+    Main->AutoPrint->setChecked(true);
+    Main->PNGButton2Click();
+    EXPECT_TRUE(Docs.Documents.isEmpty()) << "no empty sheet";
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 4);
+}
+
+// Rows whose print field is 0 (named BoPrint, or "BoPrint" with its quotes) are neither printed
+// nor recorded; leaving them switches the picture wait off, and it is on again afterwards, also
+// when filling the page from a row raises.
+TEST_F(ContinuousPrinting, SkippedRowsAndThePictureWait)
+{
+    static const struct {
+        const char *field;
+        const char *throwAt;
+        QStringList printed;
+        QStringList arrivals;        // the run starts at the first row and ends by moving past the last
+    } cases[] = {
+        {"BoPrint", "", {"A", "C", "E"}, {"A", "B", "C(no pause)", "D", "E(no pause)", "E"}},
+        {"\"BoPrint\"", "", {"A", "C", "E"}, {"A", "B", "C(no pause)", "D", "E(no pause)", "E"}},
+        {"BoPrint", "C", {"A"}, {"A", "B", "C(no pause)"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.throwAt);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        MainControlList.clear();
+        Docs.Documents.clear();
+        ThrowAt = c.throwAt;
+        FillRows(c.field, {{1, "A"}, {0, "B"}, {1, "C"}, {0, "D"}, {1, "E"}});
+        Main->PNGButton2Click();
+        EXPECT_EQ(Docs.Documents.size(), c.printed.size());
+        EXPECT_EQ(StoredNames(), c.printed);
+        EXPECT_EQ(Arrivals, c.arrivals);
+        EXPECT_TRUE(BoundValuePause);
+    }
+}
+
+// A CSV whose header holds the print field's name with its quotes skips the rows marked 0.
+TEST_F(ContinuousPrinting, QuotedPrintColumnOfACsv)
+{
+    BindCsv("\"\"\"BoPrint\"\"\",NAME\r\n1,甲\r\n0,乙\r\n1,丙\r\n");
+    Main->PNGButton2Click();
+    EXPECT_EQ(StoredNames(), QStringList({"甲", "丙"}));
+    EXPECT_EQ(Docs.Documents.size(), 2);
+}
+
+// Untiled: one document per row after each pause; No or an aborted countdown stops; the range
+// dialog's second choice starts at the selected row; the print never moves the rows a second time.
+TEST_F(ContinuousPrinting, OneDocumentPerRowUntilStopped)
+{
+    static const struct {
+        const char *rule;
+        std::vector<int> answers;    // to the questions, in order (Yes when none is left)
+        int abortCountdownAt;        // 1-based countdown to abort, 0 none; timed printing when set
+        bool fromSelected;
+        bool nextRecordTicked;
+        QStringList printed;
+    } cases[] = {
+        {"No at the second row", {IDYES, IDNO}, 0, false, false, {"A"}},
+        {"all Yes", {}, 0, false, false, {"A", "B", "C", "D"}},
+        {"countdown aborted at once", {}, 1, false, false, {}},
+        {"countdown aborted at the third", {}, 3, false, false, {"A", "B"}},
+        {"from the selected row", {}, 0, true, false, {"C", "D"}},
+        {"rows moved once with the check box ticked", {}, 0, false, true, {"A", "B", "C", "D"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        MainControlList.clear();
+        Docs.Documents.clear();
+        Sink.BoxAnswers.assign(c.answers.begin(), c.answers.end());
+        BoAutoTimedPrint = c.abortCountdownAt > 0;
+        Main->NextRecordCheck->setChecked(c.nextRecordTicked);
+        FillRows("BoPrint", {{1, "A"}, {1, "B"}, {1, "C"}, {1, "D"}});
+        Main->ExcelTabel2->SetRecNo(3);
+        int countdowns = 0;
+        QStringList notes;
+        Sink.DialogHandler = [&](QDialog *dialog) {
+            if (auto *range = qobject_cast<TFrmPrintType *>(dialog)) {
+                range->XRadioButton2->setChecked(c.fromSelected);
+                range->XRadioButton1->setChecked(!c.fromSelected);
+            } else if (auto *countdown = qobject_cast<TFrmAutoPrints *>(dialog)) {
+                notes << countdown->Label2->text();
+                countdown->Aborted = ++countdowns == c.abortCountdownAt;
+            }
+            return 1;
+        };
+        Main->PNGButton2Click();
+        EXPECT_EQ(StoredNames(), c.printed);
+        EXPECT_EQ(Docs.Documents.size(), c.printed.size());
+        if (BoAutoTimedPrint && !notes.isEmpty()) {
+            EXPECT_EQ(notes.first(), "更改打印时间间隔:设置中心->B设置项");
+        }
+    }
+}
+
+// Batch recording with the move-on check box unticked records every printable row once (kind 1,
+// EXTID 1, as isql-fb reads them), advances the serials once per row, waits 100 ms per row and
+// prints nothing.
+TEST_F(ContinuousPrinting, BatchRecordingEndsAtTheLastRow)
+{
+    FillRows("BoPrint", {{1, "A"}, {0, "B"}, {1, "C"}, {1, "D"}});
+    TStubStoreControl *serial = AddText(3, QStringLiteral("序号"));
+    Sink.BoxAnswers = {IDYES};
+    Main->PNGButton42Click();
+    EXPECT_EQ(Docs.Titles.size(), 0) << "nothing printed";
+    EXPECT_EQ(serial->Design.Advanced, 3);
+    EXPECT_EQ(Waits, std::vector<quint32>({100, 100, 100}));
+    EXPECT_EQ(StoredNames(), QStringList({"A", "C", "D"}));
+    EXPECT_TRUE(Main->ExcelTabel2->Eof());
+    EXPECT_TRUE(Sink.BoxTexts().contains("确定要批量录单?"));
+    const QString out = Isql("select count(*) from PP_EXT_LETTER where ITYPE = 1 and EXTID = 1;\n"
+                             "select count(*) from PP_EXT_LETTER where ITYPE = 1 and EXTID <> 1;\n");
+    EXPECT_TRUE(out.contains(QRegularExpression("\\n\\s*3\\s*\\n[\\s\\S]*\\n\\s*0\\s*\\n"))) << out.toStdString();
+
+    // No to the question records nothing.
+    Sink.BoxAnswers = {IDNO};
+    Main->PNGButton42Click();
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 3);
+}
+
+// The single-shot commands: recording without printing, and repeat printing with its count.
+TEST_F(ContinuousPrinting, RecordOnceAndRepeatPrinting)
+{
+    AddEdit(QStringLiteral("张三"), 10, 10, 2);
+    static const struct {
+        const char *rule;
+        bool repeat;
+        int answer;          // the question (record) or the dialog's result (repeat)
+        int count;           // repeat count
+        bool refuse;         // the page has no size: every print fails
+        int pages, waybills;
+        int failureBoxes;    // "开单数据未保存"
+    } cases[] = {
+        {"record: No", false, IDNO, 0, false, 0, 0, 0},
+        {"record: Yes", false, IDYES, 0, false, 0, 1, 0},
+        {"record: refused", false, IDYES, 0, true, 0, 0, 1},
+        {"repeat twice", true, 1, 2, false, 2, 2, 0},
+        {"repeat: dialog closed", true, 0, 2, false, 0, 0, 0},
+        {"repeat: refused twice", true, 1, 2, true, 0, 0, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        Docs.Documents.clear();
+        Sink.Requests.clear();
+        Page->RealWidth = c.refuse ? 0 : 230;
+        if (c.repeat) {
+            Sink.DialogHandler = [&](QDialog *dialog) {
+                if (auto *repeat = qobject_cast<TFrmRePrintComm *>(dialog))
+                    repeat->RP_edit1->SetAsInteger(c.count);
+                return c.answer;
+            };
+            Main->RepeatPrint();
+            EXPECT_EQ(Sink.BoxTexts().value(0), "每次打印均会生成对账记录和历史打印记录");
+        } else {
+            Sink.BoxAnswers = {c.answer};
+            Main->PNGButton39Click();
+            EXPECT_EQ(Sink.BoxTexts().value(0), "确定要录单?");
+        }
+        EXPECT_EQ(Docs.Documents.size(), c.pages);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), c.waybills);
+        EXPECT_EQ(Sink.BoxTexts().count("开单数据未保存"), c.failureBoxes);
+    }
+}
+
+// Select none sets every print field to 0 and keeps the current row; select all marks every row
+// again. Both leave the row fill and the picture wait on; a sheet without "BoPrint" is unchanged.
+TEST_F(ContinuousPrinting, SelectAllAndNone)
+{
+    FillRows("BoPrint", {{1, "A"}, {1, "B"}, {0, "C"}});
+    TDataSet *rows = Main->ExcelTabel2;
+    rows->SetRecNo(2);
+    Arrivals.clear();
+    Main->ExcelGrid->SelectedRows = {rows->GetBookmark()};
+    Main->cySpeedButton2Click();
+    EXPECT_EQ(rows->RecNo(), 2);
+    EXPECT_TRUE(Main->ExcelGrid->SelectedRows.isEmpty());
+    EXPECT_TRUE(ExcelRowFill);
+    EXPECT_TRUE(BoundValuePause);
+    for (rows->First(); !rows->Eof(); rows->Next())
+        EXPECT_EQ(rows->FieldByName("BoPrint")->AsInteger(), 0);
+
+    rows->SetRecNo(3);
+    Main->cySpeedButton1Click();
+    EXPECT_EQ(rows->RecNo(), 3);
+    EXPECT_EQ(Main->ExcelGrid->SelectedRows.size(), 3);
+    for (rows->First(); !rows->Eof(); rows->Next())
+        EXPECT_EQ(rows->FieldByName("BoPrint")->AsInteger(), 1);
+    EXPECT_TRUE(ExcelRowFill);
+    EXPECT_TRUE(BoundValuePause);
+
+    MainControlList.clear();
+    FillRows("Other", {{5, "A"}});
+    Main->cySpeedButton2Click();
+    EXPECT_EQ(Main->ExcelTabel2->FieldByName("Other")->AsInteger(), 5);
+}
+
+// Merging rows of one recipient: without rows "未绑定Excel"; the dialog's settings are stored and
+// become current for a template node only; "保存设置并且合并数据" merges on the settings just chosen.
+TEST_F(ContinuousPrinting, MergeRowsOfOneRecipient)
+{
+    Main->cySpeedButton9Click();
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_EQ(Sink.LastBox()->Text, "未绑定Excel");
+
+    TRPItem category;
+    category.Kind = 1;
+    category.InnerId = "DIR";
+    TRPItem templ;
+    templ.Kind = 2;
+    templ.InnerId = "TPL";
+    static const struct {
+        const char *rule;
+        bool templateNode;
+        bool merge;
+        bool stored;
+        int rows;
+    } cases[] = {
+        {"category node: nothing stored", false, false, false, 3},
+        {"template node: stored", true, false, true, 3},
+        {"template node: stored and merged", true, true, true, 2},
+    };
+    const QString startXml = "<QELV><REALWIDTH VALUE=\"100\"/></QELV>";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_CUSTOMDATA"));
+        MainControlList.clear();
+        FillRows("BoPrint", {{1, "A"}, {1, "A"}, {1, "B"}});
+        Main->CurrentSettingsXml = startXml;
+        Main->QelvDocTreeView->clear();
+        auto *node = new QTreeWidgetItem(Main->QelvDocTreeView);
+        node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(c.templateNode ? &templ : &category)));
+        Main->QelvDocTreeView->setCurrentItem(node);
+        Sink.DialogHandler = [&](QDialog *dialog) {
+            auto *merge = qobject_cast<TFrmCombineDB *>(dialog);
+            EXPECT_NE(merge, nullptr);
+            if (!merge)
+                return 0;
+            merge->CB_1->setCurrentIndex(merge->CB_1->findText("NAME"));
+            merge->CA_1->setCurrentIndex(merge->CA_1->findText("NAME"));
+            (c.merge ? merge->BtnSaveAndMerge : merge->BtnSave)->click();
+            return 1;
+        };
+        Main->cySpeedButton9Click();
+        EXPECT_EQ(Count("PP_CUSTOMDATA", "INNERID = 'TPL'"), c.stored ? 1 : 0);
+        EXPECT_EQ(Main->CurrentSettingsXml.contains("COMBINE_CB_1"), c.stored) << Main->CurrentSettingsXml.toStdString();
+        EXPECT_EQ(Main->ExcelTabel2->RecordCount(), c.rows);
+    }
+    Main->QelvDocTreeView->clear();
+}
