@@ -246,6 +246,20 @@ int main(int argc, char **argv)
         RenderPrintPackage(package, &painter, 0, 0, rlAll);
     }
     const double rasterMs = double(timer.nsecsElapsed()) / 1e6 / RasterRuns;
+    // Beside the bar: every run another waybill, so only the characters that stay in place (labels,
+    // fixed parts of the texts) come from the kept pixels.
+    QList<PrintPackage> others;
+    for (int run = 0; run < RasterRuns; ++run) {
+        others << BuildPrintPackage(PageItems(bill, 1000 + run * 37));
+        ScalePrintPackage(others.last(), Scale, Scale);
+    }
+    timer.start();
+    for (const PrintPackage &other : std::as_const(others)) {
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        RenderPrintPackage(other, &painter, 0, 0, rlAll);
+    }
+    const double otherMs = double(timer.nsecsElapsed()) / 1e6 / RasterRuns;
     if (qEnvironmentVariableIsSet("QELV_BENCH_LAYERS")) {
         for (int layer = 1; layer <= 6; ++layer) {
             timer.start();
@@ -270,6 +284,7 @@ int main(int argc, char **argv)
     std::printf("ratio bytes %.2f (bar 1.5)  %s\n", bytesRatio, bytesRatio <= 1.5 ? "ok" : "OVER");
     std::printf("raster 600 dpi page %.2f ms, filling its memory %.2f ms: %.2f x (bar 5)  %s\n", rasterMs, fillMs,
                 rasterRatio, rasterRatio <= 5.0 ? "ok" : "OVER");
+    std::printf("  (a different waybill each run: %.2f ms, %.2f x)\n", otherMs, otherMs / fillMs);
     std::printf("decoded pictures cached: %d (%lld bytes)%s\n", PrintPictureCache().Count(),
                 static_cast<long long>(PrintPictureCache().ByteCount()), inked ? "" : "  WRONG RESULT");
     if (argc > 1) { // a folder to keep both PDFs in, for a look with poppler's tools

@@ -507,5 +507,3 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
 // Excel rows and the freight calculation: they do nothing until those are built.
 void TFrmMain::FreightButtonClick(QObject *) {}
 void TFrmMain::InstallExprHandlers() {}
-void TFrmMain::SetupExcelRows() {}
-bool TFrmMain::ExcelRowsBound() const { return false; }
