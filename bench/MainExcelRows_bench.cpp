@@ -44,11 +44,15 @@ QVariantList MakeRow(int i)
             QStringLiteral("寄件人%1").arg(i % 200), QStringLiteral("公司%1").arg(i % 3000), i * 1.25};
 }
 
+// A negative limit marks a reference figure, timed but not judged.
 void Report(const char *what, double ms, double limitMs, bool correct)
 {
-    const bool fast = ms <= limitMs;
-    std::printf("%-56s %8.0f ms (limit %.0f)  %s%s\n", what, ms, limitMs, fast ? "ok" : "TOO SLOW",
-                correct ? "" : "  WRONG RESULT");
+    const bool fast = limitMs < 0 || ms <= limitMs;
+    if (limitMs < 0)
+        std::printf("%-56s %8.0f ms%s\n", what, ms, correct ? "" : "  WRONG RESULT");
+    else
+        std::printf("%-56s %8.0f ms (limit %.0f)  %s%s\n", what, ms, limitMs, fast ? "ok" : "TOO SLOW",
+                    correct ? "" : "  WRONG RESULT");
     if (!fast || !correct)
         ++failures;
 }
@@ -98,7 +102,7 @@ int main(int argc, char **argv)
         ExcelSheetToDataSet(workbook, QString(), &data, QString());
         readerMs = Ms(timer);
         const bool read = data.Active() && data.RecordCount() == RowCount && data.FieldCount() == Captions.size();
-        Report("ExcelSheetToDataSet 100,000 x 12 .xlsx (reference)", readerMs, 1e9, read);
+        Report("ExcelSheetToDataSet 100,000 x 12 .xlsx (reference)", readerMs, -1, read);
     }
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));

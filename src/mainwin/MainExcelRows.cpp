@@ -556,8 +556,11 @@ bool TFrmMain::FindRow()
     const TBookmark remembered = ExcelTabel2->GetBookmark();
     bool found = false;
     {
-        // The walk fills nothing; the row it ends on fills the page once afterwards.
+        // The walk fills nothing and leaves the grid alone; the row it ends on fills the page once
+        // afterwards.
         const TExcelRowWalkGuard walk;
+        ExcelTabel2->DisableControls();
+        TOnExit resume{[this] { ExcelTabel2->EnableControls(); }};
         try {
             for (ExcelTabel2->First(); !ExcelTabel2->Eof(); ExcelTabel2->Next()) {
                 const QString value = field->AsString().trimmed().toUpper();
