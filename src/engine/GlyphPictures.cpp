@@ -151,7 +151,8 @@ QList<TGlyphRun> FillOnPage(QPainter *canvas, QImage &page, const QRawFont &font
                             QPoint shift, QRgb colour, bool &tooLarge)
 {
     QList<TGlyphRun> runs;
-    const QRectF outline = font.pathForGlyph(glyph).boundingRect();
+    // The font's own box of the glyph; the margin below covers hinting and the fill's rounding.
+    const QRectF outline = font.boundingRect(glyph);
     if (outline.isEmpty())
         return runs;
     if (outline.width() > MaxGlyphPixels || outline.height() > MaxGlyphPixels) {
@@ -159,9 +160,8 @@ QList<TGlyphRun> FillOnPage(QPainter *canvas, QImage &page, const QRawFont &font
         return runs;
     }
     const QRectF bounds = outline.translated(logical + QPointF(shift));
-    // A pixel of margin all round: the fill may take the pixel that holds an outline's edge.
-    const QRect box = QRect(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
-                            QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1))
+    const QRect box = QRect(QPoint(int(std::floor(bounds.left())) - 2, int(std::floor(bounds.top())) - 2),
+                            QPoint(int(std::ceil(bounds.right())) + 2, int(std::ceil(bounds.bottom())) + 2))
                           .intersected(page.rect());
     if (box.isEmpty())
         return runs;
