@@ -1,6 +1,7 @@
 #include "GdiCanvas.h"
 
 #include "Colors.h"
+#include "GlyphPictures.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -356,7 +357,9 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    canvas->drawText(QPoint(x, y + canvas->fontMetrics().ascent()), text);
+    const QPoint baseline(x, y + canvas->fontMetrics().ascent());
+    if (!DrawTextFromGlyphPictures(canvas, baseline, text))
+        canvas->drawText(baseline, text);
 }
 
 int GdiTextWidth(QPainter *canvas, const QString &text)

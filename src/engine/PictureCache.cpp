@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QMutexLocker>
+#include <QPainter>
 
 namespace {
 QByteArray PictureKey(TPictureFormat format, const QString &text)
@@ -49,11 +50,59 @@ QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text,
     const auto found = FIndex.find(key);
     if (found != FIndex.end()) // decoded meanwhile by another thread: keep one object
         return found.value()->Image;
+    Keep(key, image);
+    return image;
+}
+
+void TDecodedPictureCache::Keep(const QByteArray &key, const QImage &image)
+{
+    const qint64 size = image.sizeInBytes();
     TrimTo(FByteLimit - size);
     FEntries.push_front(TEntry{key, image});
     FIndex.insert(key, FEntries.begin());
     FBytes += size;
-    return image;
+}
+
+QImage TDecodedPictureCache::ScaledPicture(const QImage &image, QSize size)
+{
+    if (image.isNull() || image.hasAlphaChannel() || size.isEmpty() || size == image.size())
+        return QImage();
+    // A stretch larger than a quarter of the cache would push out the pictures it serves.
+    if (qint64(size.width()) * size.height() * 4 > FByteLimit / 4)
+        return QImage();
+    // The image's own key names this very picture object, decoded once by this cache.
+    QByteArray key(1, 'S');
+    const qint64 parts[] = {image.cacheKey(), size.width(), size.height()};
+    key.append(reinterpret_cast<const char *>(parts), sizeof(parts));
+    {
+        QMutexLocker locker(&FLock);
+        const auto found = FIndex.find(key);
+        if (found != FIndex.end()) {
+            FEntries.splice(FEntries.begin(), FEntries, found.value());
+            return found.value()->Image;
+        }
+        if (!FScaleRequests.contains(key)) {
+            if (FScaleRequests.size() >= 4096)
+                FScaleRequests.clear();
+            FScaleRequests.insert(key);
+            return QImage();
+        }
+    }
+    // Drawn as the renderer draws it on a page, so the copy holds the page's own pixels.
+    QImage scaled(size, QImage::Format_RGB32);
+    scaled.fill(Qt::white);
+    {
+        QPainter painter(&scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRectF(0, 0, size.width(), size.height()), image);
+    }
+    QMutexLocker locker(&FLock);
+    FScaleRequests.remove(key);
+    const auto found = FIndex.find(key);
+    if (found != FIndex.end())
+        return found.value()->Image;
+    Keep(key, scaled);
+    return scaled;
 }
 
 void TDecodedPictureCache::TrimTo(qint64 limit)
@@ -82,6 +131,7 @@ void TDecodedPictureCache::Clear()
     QMutexLocker locker(&FLock);
     FEntries.clear();
     FIndex.clear();
+    FScaleRequests.clear();
     FBytes = 0;
 }
 

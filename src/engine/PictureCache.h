@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <list>
 
@@ -21,6 +22,13 @@ public:
     // transparency comes in 32-bit RGB, kept apart from the picture as decoded.
     QImage Picture(TPictureFormat format, const QString &text, bool opaque32 = false);
 
+    // The picture as the painter stretches it onto size pixels of a raster page, for pictures drawn
+    // again and again at one size (a photo on every page of a job): the second request fills it, by
+    // the same painter call, and later ones copy it whole, which costs a fraction of stretching.
+    // A null image while the request is new, for a picture with transparency, or where the copy
+    // would not fit the cache; the caller then stretches the picture itself.
+    QImage ScaledPicture(const QImage &image, QSize size);
+
     qint64 ByteLimit() const { return FByteLimit; }
     qint64 ByteCount() const;
     int Count() const;
@@ -32,12 +40,14 @@ private:
         QImage Image;
     };
     void TrimTo(qint64 limit);
+    void Keep(const QByteArray &key, const QImage &image);
 
     mutable QMutex FLock;
     qint64 FByteLimit;
     qint64 FBytes = 0;
     std::list<TEntry> FEntries; // most recently used first
     QHash<QByteArray, std::list<TEntry>::iterator> FIndex;
+    QSet<QByteArray> FScaleRequests;   // stretches asked for once, not yet kept
 };
 
 // The renderer's cache, shared by all print jobs of the process.

@@ -57,7 +57,8 @@ TFrmPrintPreview::TFrmPrintPreview(const QList<QImage> &pages, QWidget *owner) :
 
         auto *picture = new TXImage(content);
         picture->setObjectName(QStringLiteral("PagePicture%1").arg(PagePictures.size() + 1));
-        picture->SetPicture(QPixmap::fromImage(page.copy()));
+        // The pixmap takes its own copy of the page; no second one is needed on the way.
+        picture->SetPicture(QPixmap::fromImage(page));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         picture->setFixedHeight(page.height());
         picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -142,9 +142,19 @@ QRectF VisibleArea(QPainter *canvas)
     return area;
 }
 
+// Whether the canvas moves drawings by whole pixels only, so a picture drawn at one place has the
+// pixels it would have anywhere else.
+bool WholePixelShift(QPainter *canvas)
+{
+    const QTransform transform = canvas->combinedTransform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+           && transform.dy() == std::floor(transform.dy());
+}
+
 // Draws the picture stretched over the target (any 64-bit rectangle) by the painter, only the part
-// the canvas can show, never through a temporary of the target's size. A target wholly on the
-// canvas draws the picture object itself, so a PDF keeps one copy of a picture drawn on many pages.
+// the canvas can show, never through a temporary of the target's size made per page. A target
+// wholly on the canvas draws the picture object itself, so a PDF keeps one copy of a picture drawn
+// on many pages; a raster page copies the stretch the cache keeps for a picture that recurs.
 void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 top, qint64 width, qint64 height)
 {
     if (image.isNull() || width <= 0 || height <= 0)
@@ -157,6 +167,14 @@ void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 
     if (shown.isEmpty())
         return;
     if (shown == target) {
+        if (IsRasterCanvas(canvas) && canvas->paintEngine()->type() == QPaintEngine::Raster && WholePixelShift(canvas)
+            && width <= MaxItemCoordinate && height <= MaxItemCoordinate) {
+            const QImage scaled = PrintPictureCache().ScaledPicture(image, QSize(int(width), int(height)));
+            if (!scaled.isNull()) {
+                canvas->drawImage(QPoint(int(left), int(top)), scaled);
+                return;
+            }
+        }
         canvas->drawImage(target, image);
         return;
     }

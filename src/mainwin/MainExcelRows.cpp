@@ -18,6 +18,7 @@
 #include "ProgramOptions.h"
 #include "SettingsXml.h"
 #include "SystemFunctions.h"
+#include "TemplateXml.h"
 #include "WaitFrmUtils.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
@@ -193,6 +194,21 @@ TField *TFrmMain::RowPrintField() const
     if (TField *field = ExcelTabel2->FindField(kPrintField))
         return field;
     return ExcelTabel2->FindField(kQuotedPrintField);
+}
+
+void TFrmMain::SetupExcelRows()
+{
+    OpenBoundData();
+}
+
+bool TFrmMain::ExcelRowsBound() const
+{
+    for (QWidget *control : CurrentControlList()) {
+        auto *bind = control ? Supports<IQELVDataBind>(AsInterface(DesignInstanceOf(control))) : nullptr;
+        if (bind && bind->GetBindType() == 2 && !bind->GetBindSource().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void TFrmMain::OpenBoundData()
@@ -540,8 +556,11 @@ bool TFrmMain::FindRow()
     const TBookmark remembered = ExcelTabel2->GetBookmark();
     bool found = false;
     {
-        // The walk fills nothing; the row it ends on fills the page once afterwards.
+        // The walk fills nothing and leaves the grid alone; the row it ends on fills the page once
+        // afterwards.
         const TExcelRowWalkGuard walk;
+        ExcelTabel2->DisableControls();
+        TOnExit resume{[this] { ExcelTabel2->EnableControls(); }};
         try {
             for (ExcelTabel2->First(); !ExcelTabel2->Eof(); ExcelTabel2->Next()) {
                 const QString value = field->AsString().trimmed().toUpper();

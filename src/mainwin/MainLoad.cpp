@@ -503,7 +503,3 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
         }
 }
 
-// Handlers whose work belongs to the data-entry pickers, address recognition and the Excel rows:
-// they do nothing until those are built.
-void TFrmMain::SetupExcelRows() {}
-bool TFrmMain::ExcelRowsBound() const { return false; }

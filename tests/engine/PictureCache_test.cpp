@@ -142,3 +142,82 @@ TEST(PictureCache, OpaqueFormForRasterIsKeptApartAndDrawsTheSame)
     EXPECT_EQ(RenderedItem(MakePictureItem(pikBitmapOrLine, {7, 5, 108, 82}, text, true), 120, 90), expected);
 }
 } // namespace
+
+namespace {
+// A picture drawn at one size page after page: the first page stretches it, the second keeps the
+// stretch, later pages copy it; every page has the pixels of the plain stretch.
+TEST(PictureCache, RecurringStretchIsKeptAndCopiedWithTheSamePixels)
+{
+    const QImage checker = Checker(37, 23);
+    const struct {
+        qint32 Kind;
+        const char *Format;
+        TRect Rect;
+        QPoint Shift;   // the page painter's own translation
+        const char *Why;
+    } rows[] = {
+        {pikJpeg, "JPG", {11, 7, 11 + 173, 7 + 101}, {0, 0}, "JPEG stretched by an uneven ratio"},
+        {pikBitmapOrLine, "BMP", {3, 2, 3 + 19, 2 + 13}, {0, 0}, "bitmap shrunk"},
+        {pikBitmapOrLine, "BMP", {5, 9, 5 + 150, 9 + 92}, {6, 4}, "on a painter moved by whole pixels"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Why);
+        PrintPictureCache().Clear();
+        const QString text = PictureText(checker, row.Format);
+        const QImage decoded = DecodePictureText(row.Kind == pikJpeg ? TPictureFormat::Jpeg : TPictureFormat::Bitmap, text);
+        QImage expected = WhitePage(220, 140);
+        {
+            QPainter painter(&expected);
+            painter.translate(row.Shift);
+            painter.drawImage(QRect(row.Rect.Left, row.Rect.Top, row.Rect.Right - row.Rect.Left, row.Rect.Bottom - row.Rect.Top),
+                              decoded.convertToFormat(QImage::Format_RGB32));
+        }
+        const PrintPackage package = BuildPrintPackage({MakePictureItem(row.Kind, row.Rect, text, true)});
+        int counts[3] = {};
+        for (int page = 0; page < 3; ++page) {
+            QImage sheet = WhitePage(220, 140);
+            {
+                QPainter painter(&sheet);
+                painter.translate(row.Shift);
+                RenderPrintPackage(package, &painter, 0, 0, rlAll);
+            }
+            EXPECT_EQ(sheet, expected) << "page " << page;
+            counts[page] = PrintPictureCache().Count();
+        }
+        EXPECT_EQ(counts[1], counts[0] + 1) << "the second page keeps the stretch";
+        EXPECT_EQ(counts[2], counts[1]) << "later pages copy it";
+    }
+    PrintPictureCache().Clear();
+}
+
+TEST(PictureCache, StretchesNotKept)
+{
+    TDecodedPictureCache cache(4 * 1024 * 1024);
+    const QImage opaque = Checker(40, 30);
+    QImage translucent(40, 30, QImage::Format_ARGB32);
+    translucent.fill(QColor(255, 0, 0, 128));
+    const struct {
+        QImage Image;
+        QSize Size;
+        bool KeptOnSecondRequest;
+        const char *Why;
+    } rows[] = {
+        {opaque, {97, 61}, true, "an opaque picture at another size"},
+        {translucent, {97, 61}, false, "transparency: blending needs the page below"},
+        {opaque, {40, 30}, false, "its own size: nothing to stretch"},
+        {opaque, {1100, 1100}, false, "larger than a quarter of the cache"},
+        {QImage(), {10, 10}, false, "no picture"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Why);
+        EXPECT_TRUE(cache.ScaledPicture(row.Image, row.Size).isNull()) << "never on the first request";
+        const QImage second = cache.ScaledPicture(row.Image, row.Size);
+        EXPECT_EQ(!second.isNull(), row.KeptOnSecondRequest);
+        if (!second.isNull()) {
+            EXPECT_EQ(second.size(), row.Size);
+            EXPECT_EQ(cache.ScaledPicture(row.Image, row.Size).cacheKey(), second.cacheKey()) << "then served as kept";
+        }
+        EXPECT_LE(cache.ByteCount(), cache.ByteLimit());
+    }
+}
+} // namespace
