@@ -129,6 +129,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     connect(T3, &QTimer::timeout, this, [this] { T3T(T3); });
     ConnectWebLinks();
     InitTemplateLibrary();
+    ConnectWindowCommands();
     // The shop-address panel: "淘宝地址识别" reads the clipboard, "清除" empties the memo.
     connect(cyAdvButton1, &QAbstractButton::clicked, this, [this] { AddMemo->setPlainText(RecogniseClipboardAddress()); });
     connect(cyAdvButton2, &QAbstractButton::clicked, this, [this] { AddMemo->clear(); });

@@ -6,13 +6,3 @@ void TFrmMain::PNGButton2Click() {}
 void TFrmMain::PNGButton39Click() {}
 void TFrmMain::PNGButton20Click() {}
 void TFrmMain::PNGButton23Click() {}
-void TFrmMain::PNGButton30Click() {}
-void TFrmMain::N5Click() {}
-void TFrmMain::PNGButton17Click() {}
-void TFrmMain::PNGButton40Click() {}
-void TFrmMain::N26Click() {}
-void TFrmMain::N27Click() {}
-void TFrmMain::PNGButton11Click() {}
-void TFrmMain::PNGButton10Click() {}
-void TFrmMain::PNGButton41Click() {}
-void TFrmMain::N1Click() {}
