@@ -1,0 +1,75 @@
+#include "MainLibraryFixture.h"
+
+#include "FrmNew.h"
+#include "SpeedButton.h"
+
+#include <QAction>
+
+using MainCommandsLibrary = MainLibraryFixture;
+
+// The tree's buttons, their menu twins and the pop-up's move items reach the library commands:
+// new category and template, move down and up, rename and delete.
+TEST_F(MainCommandsLibrary, TreeButtonsAndMenuItemsReachTheLibrary)
+{
+    Tree()->setCurrentItem(nullptr);
+    Sink.TextAnswers.push_back("韵达");
+    Main->NewDirBtn->click();
+    ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *category = Tree()->topLevelItem(0);
+    EXPECT_EQ(Data(category)->Title.trimmed(), "韵达");
+
+    const struct {
+        const char *Name;
+        std::function<void()> Run;
+    } newTemplates[] = {
+        {"甲", [this] { Main->NewDocBtn->click(); }},
+        {"乙", [this] { Main->N30Click(); }},
+    };
+    for (const auto &made : newTemplates) {
+        Tree()->setCurrentItem(category);
+        Dialogs = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFrmNew *>(dialog);
+            if (!form)
+                return 0;
+            form->XEdit1->setText(made.Name);
+            form->XEdit2->setText("231");
+            form->XEdit3->setText("127");
+            form->cySpeedButton9Click();
+            return 1;
+        };
+        made.Run();
+        Dialogs = nullptr;
+    }
+    Rebuild();
+    category = Tree()->topLevelItem(0);
+    ASSERT_EQ(category->childCount(), 2);
+    const auto titles = [&] {
+        QStringList list;
+        for (int i = 0; i < category->childCount(); ++i)
+            list << category->child(i)->text(0);
+        return list;
+    };
+    EXPECT_EQ(titles(), QStringList({"甲", "乙"}));
+
+    Tree()->setCurrentItem(category->child(0));
+    Main->N42->trigger();   // down
+    EXPECT_EQ(titles(), QStringList({"乙", "甲"}));
+    Tree()->setCurrentItem(category->child(1));
+    Main->N43->trigger();   // up
+    EXPECT_EQ(titles(), QStringList({"甲", "乙"}));
+
+    Tree()->setCurrentItem(category->child(0));
+    Sink.TextAnswers.push_back("丙");
+    Main->RenameBtn->click();
+    Tree()->setCurrentItem(category->child(1));
+    Sink.TextAnswers.push_back("丁");
+    Main->N31Click();
+    EXPECT_EQ(titles(), QStringList({"丙", "丁"}));
+
+    Tree()->setCurrentItem(category->child(0));
+    Main->DelDocBtn->click();
+    EXPECT_EQ(titles(), QStringList({"丁"}));
+    Tree()->setCurrentItem(category->child(0));
+    Main->N32Click();
+    EXPECT_EQ(category->childCount(), 0);
+}
