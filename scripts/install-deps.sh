@@ -13,7 +13,7 @@ PACKAGES=(
   libzxing-dev libqrencode-dev libzint-dev
   libcups2-dev
   fonts-wqy-zenhei fontconfig
-  libxml2-utils xvfb poppler-utils
+  libxml2-utils xvfb poppler-utils libjpeg-turbo-progs
   python3 bzip2 unicode-data
   python3-xlrd python3-openpyxl python3-xlwt
   unixodbc libqt6sql6-odbc libsqliteodbc

@@ -186,11 +186,6 @@ void TFrmDesign::MarkCurrentPage()
         CurrentDesignPage->PageFlag = 1;
 }
 
-void TFrmDesign::RunBatchFont()
-{
-    // TODO(merge): the main window's batch-font mode runs the batch font command here.
-}
-
 void TFrmDesign::FillBindSources()
 {
     // TODO(merge): the binding lists (dictionary categories, external sources, product serials).

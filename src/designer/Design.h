@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -15,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
@@ -90,7 +92,8 @@ public:
     void SaveDesign();
     void SetUseExpr(bool flag) { BoExprStr = flag; }
     void MarkCurrentPage();
-    // Batch-font mode of the main window (not built yet): does nothing.
+    // In batch-font mode: shows the window without waiting, asks one font for the whole template,
+    // saves and closes. Otherwise does nothing.
     void RunBatchFont();
     // Refills Cb_ControlList with the captions of the visible designed controls.
     void RefreshControlList();
@@ -179,6 +182,61 @@ public:
     QString VisibleExtPage() const;
 
     // ---- Formatting, batch operations and background.
+    // Batch-font mode, one flag for the process: set by the main window's batch-font command around a
+    // designer launch, in which RunBatchFont applies one font to the whole template, saves and closes.
+    static bool BatchFontMode;
+
+    // Formatting tools. Each acts on SelectedElement through one design interface and does nothing
+    // when no control is selected or its design object does not answer that interface.
+    void FontComboBoxChange(const QString &name);
+    void FontSizeComboboxChange(const QString &text);
+    void FontBoldBtnClick();
+    void FontItalicBtnClick();
+    void FontUnderLineBtnClick();
+    void FontStrikeOutBtnClick();
+    void FontColorBtnClick();
+    void BkColorBtnClick();
+    void TextStyleBtnClick(int style);          // 1 left, 2 centred, 3 right
+    void TextStyleExBtnClick(int rotation);     // 0, 900, 1800 or 2700
+    // "保存组件大小及位置" and the five buttons that apply the saved values.
+    void cPosBtn1Click();
+    void cPosBtnClick(QToolButton *button);
+    // "删除组件": hides the control unless the enabled formula names it.
+    void DelBtnClick();
+    QToolButton *cPosBtn1 = nullptr, *cPosBtn2 = nullptr, *cPosBtn3 = nullptr, *cPosBtn4 = nullptr,
+                *cPosBtn5 = nullptr, *cPosBtn6 = nullptr;
+    int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
+
+    // The menu "&O操作"; its actions carry the item names (N3, N19 ...) as object names. The
+    // formula items join it too.
+    QMenu *OperateMenu = nullptr;
+    void AlignRowClick();                       // N3, N19
+    void AlignColumnClick();                    // N4, N20
+    void GoodsLineClick();                      // N5, N6, N28, N29
+    void ClearReadOnlyClick();                  // N7
+    void HideRightButtonClick();                // N22
+    void BatchFontClick();                      // N9
+    void BatchNumberClick();                    // N10
+    void MoveAllClick(bool horizontal);         // N13, N14
+    void AlignVerticalLinesClick();             // N25
+    void AlignHorizontalLinesClick();           // N26
+    void AlignLeftWidthByStoreFlagClick();      // N16
+
+    // Background picture and page size.
+    QToolButton *BKImgBtn = nullptr;            // "更换背景图片 "
+    QToolButton *XSpeedButton1 = nullptr;       // "√", hidden, without effect
+    QToolButton *XSpeedButton2 = nullptr;       // "缩小模版大小8%"
+    void BKImgBtnClick();
+    void XSpeedButton1Click() {}
+    void XSpeedButton2Click();
+
+private:
+    void BuildFormatTools(QWidget *host, QBoxLayout *first, QBoxLayout *second);
+    void BuildOperateMenu(QMenuBar *menu);
+    // The model of the batch commands; nullptr, after the message, when there is none.
+    QWidget *BatchModel();
+    void ShowNotSupported();
+public:
 
     // ---- Data binding and formulas.
 

@@ -72,7 +72,7 @@ QPixmap ColorGlyph(const QColor &face, TColor color)
 {
     // The glyphs' transparent colour would vanish: it is drawn one step off.
     if (color == TColor(0xFF00FF))
-        color = TColor(0xFE00FF);
+        color = TColor(0xFF00FE);
     QPixmap glyph(16, 16);
     glyph.fill(Qt::transparent);
     QPainter painter(&glyph);
@@ -261,7 +261,11 @@ void TFrmDesign::ApplyFontTools(IQELVDesign *design)
         {
             const QSignalBlocker fontBlocker(FontComboBox);
             const QSignalBlocker sizeBlocker(FontSizeCombobox);
-            FontComboBox->setCurrentText(text->GetFontName());
+            // A font that is not installed joins the list, so selecting never renames it.
+            const QString fontName = text->GetFontName();
+            if (FontComboBox->findText(fontName) < 0)
+                FontComboBox->addItem(fontName);
+            FontComboBox->setCurrentIndex(FontComboBox->findText(fontName));
             FontSizeCombobox->setCurrentText(QString::number(text->GetFontSize()));
         }
         const bool styled = text->IsTextDesign();

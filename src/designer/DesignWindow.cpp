@@ -4,6 +4,7 @@
 
 #include "AppGlobals.h"
 #include "ConfigRows.h"
+#include "FrmFont.h"
 #include "FrmGenSetting.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
@@ -12,7 +13,6 @@
 #include "ValidateEdit.h"
 
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +96,7 @@ void TFrmDesign::BuildWindow()
     fileMenu->addAction(QStringLiteral("保存模板"), this, &TFrmDesign::SaveDesign);
     fileMenu->addSeparator();
     fileMenu->addAction(QStringLiteral("关闭"), this, &QDialog::close);
+    BuildOperateMenu(menu);
     layout->setMenuBar(menu);
 
     auto *tools = new QWidget(this);
@@ -198,10 +199,9 @@ void TFrmDesign::BuildToolBars(QWidget *host)
     rows->addLayout(first);
 
     auto *second = new QHBoxLayout;
-    auto *fonts = new QFontComboBox(host);
-    fonts->setObjectName(QStringLiteral("FontComboBox"));
-    fonts->setWritingSystem(QFontDatabase::SimplifiedChinese);
-    FontComboBox = fonts;
+    FontComboBox = new QComboBox(host);
+    FontComboBox->setObjectName(QStringLiteral("FontComboBox"));
+    FillTrueTypeFonts(FontComboBox);
     FontSizeCombobox = new QComboBox(host);
     FontSizeCombobox->setObjectName(QStringLiteral("FontSizeCombobox"));
     FontSizeCombobox->setEditable(true);
@@ -225,6 +225,7 @@ void TFrmDesign::BuildToolBars(QWidget *host)
              FontColorBtn, BkColorBtn, TextStyleBtn1, TextStyleBtn2, TextStyleBtn3, TextStyleExBtn1,
              TextStyleExBtn2, TextStyleExBtn3, TextStyleExBtn4})
         second->addWidget(widget);
+    BuildFormatTools(host, first, second);
     second->addStretch(1);
     rows->addLayout(second);
 }

@@ -277,7 +277,6 @@ public:
     void SaveDesignXml(const QString &xml, const QString &innerId, bool keep);
     void SaveDesignAttributes(const QString &xml, const QString &innerId);
     void AToolBarButton6Click();
-    bool BatchFontMode = false;               // set by the default-font command around the launch
     bool ReloadTemplateFlag = false;          // set when the designer has closed
     // Run by the 100 ms timer: reloads the selected template once the designer has closed.
     void ReloadAfterDesigner();

@@ -134,7 +134,7 @@ void TFrmMain::AToolBarButton6Click()
                 designer->setWindowTitle(designer->windowTitle() + QStringLiteral("--") + item.Title);
                 DesignerLoading = false;
                 designer->RunBatchFont();
-                if (!BatchFontMode)
+                if (!TFrmDesign::BatchFontMode)
                     MessageSink()->ExecDialog(designer.get());
             } catch (const std::exception &failure) {
                 ShowLibraryError(QStringLiteral("打开设计模版失败!\r\n请重新运行程序...\r\n错误明细:") + QString::fromUtf8(failure.what()));

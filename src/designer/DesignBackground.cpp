@@ -1,0 +1,100 @@
+// The page's background picture: replacing it and shrinking the whole template by 8 %.
+#include "Design.h"
+
+#include "DesignedControls.h"
+#include "EditPanels.h"
+#include "FileLog.h"
+#include "MessageSink.h"
+#include "PictureTexts.h"
+#include "PrintGraphics.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+
+constexpr double ShrinkFactor = 0.92;
+
+// A JPEG of quality 100 holding the picture.
+QString JpegTextOf(const QImage &image)
+{
+    JpegImage jpeg;
+    jpeg.SetQuality(100);
+    jpeg.Assign(image);
+    return JpegToBase64(&jpeg);
+}
+
+int Shrunk(int value)
+{
+    return int(value * ShrinkFactor);   // truncated toward zero, as positions always were
+}
+
+}  // namespace
+
+void TFrmDesign::BKImgBtnClick()
+{
+    if (!CurrentDesignPage)
+        return;
+    const QString fileName = MessageSink()->OpenFileName(QStringLiteral("更换背景图片"), QString(),
+                                                         QStringLiteral("图像文件(JPEG,BMP)|*.jpg;*.bmp"));
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    const QString extension = QFileInfo(fileName).suffix().toUpper();
+    if (extension != QLatin1String("BMP") && extension != QLatin1String("JPG")) {
+        MessageSink()->MessageBox(QStringLiteral("不支持选择的文件类型\r\n请选择.JPG | .BMP 类型"), QStringLiteral("错误"),
+                                  MB_OK | MB_ICONERROR);
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: cannot read ") + fileName);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (extension == QLatin1String("BMP")) {
+        // The stored background is always JPEG.
+        BitmapImage bitmap;
+        if (bitmap.LoadFromBytes(bytes))
+            text = JpegTextOf(bitmap.Image());
+    } else {
+        // A JPEG keeps its own bytes.
+        JpegImage jpeg;
+        if (jpeg.LoadFromBytes(bytes))
+            text = JpegToBase64(&jpeg);
+    }
+    if (text.isEmpty()) {
+        LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: not a readable picture: ") + fileName);
+        return;
+    }
+    // Takes the picture and applies it, which sizes the design panel to it.
+    CurrentDesignPage->SetImageData(text);
+}
+
+void TFrmDesign::XSpeedButton2Click()
+{
+    if (!CurrentDesignPage)
+        return;
+    JpegImage current;
+    SetBase64ToImg(&current, CurrentDesignPage->GetImageData());
+    const QImage &source = current.Image();
+    if (source.width() <= 0 || source.height() <= 0)
+        return;
+    QImage shrunk(Shrunk(source.width()), Shrunk(source.height()), QImage::Format_RGB32);
+    shrunk.fill(Qt::white);
+    {
+        QPainter painter(&shrunk);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(shrunk.rect(), source);
+    }
+    CurrentDesignPage->SetImageData(JpegTextOf(shrunk));
+    // Heights and font sizes stay; a check box keeps its width.
+    for (const QPointer<QWidget> &control : CurrentControlList()) {
+        if (!control)
+            continue;
+        const bool keepWidth = control->inherits("TQELVCheckBox");
+        control->setGeometry(Shrunk(control->x()), Shrunk(control->y()),
+                             keepWidth ? control->width() : Shrunk(control->width()), control->height());
+    }
+}
