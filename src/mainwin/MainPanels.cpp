@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ConfigIni.h"
+#include "Design.h"
 #include "MessageBoxes.h"
 #include "SpeedButton.h"
 #include "XAdditional.h"
@@ -92,16 +93,15 @@ void TFrmMain::ConnectWindowCommands()
 
 void TFrmMain::FontBtnClick()
 {
-    if (BatchFontMode) {
+    if (TFrmDesign::BatchFontMode) {
         ShowInfo(QStringLiteral("请稍后再试!"));
         return;
     }
     // Cleared however the run ends.
     struct TBatchFontRun {
-        bool &Flag;
-        explicit TBatchFontRun(bool &flag) : Flag(flag) { Flag = true; }
-        ~TBatchFontRun() { Flag = false; }
-    } run(BatchFontMode);
+        TBatchFontRun() { TFrmDesign::BatchFontMode = true; }
+        ~TBatchFontRun() { TFrmDesign::BatchFontMode = false; }
+    } run;
     AToolBarButton6Click();
 }
 

@@ -1,11 +1,31 @@
 #include "MainLibraryFixture.h"
 
+#include "Design.h"
+#include "FrmFont.h"
 #include "FrmNew.h"
 #include "SpeedButton.h"
 
 #include <QAction>
 
-using MainCommandsLibrary = MainLibraryFixture;
+class MainCommandsLibrary : public MainLibraryFixture {
+protected:
+    // Runs a command that opens the new-template dialog and fills it with a 231 x 127 template.
+    void MakeTemplate(const QString &name, const std::function<void()> &command)
+    {
+        Dialogs = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFrmNew *>(dialog);
+            if (!form)
+                return 0;
+            form->XEdit1->setText(name);
+            form->XEdit2->setText("231");
+            form->XEdit3->setText("127");
+            form->cySpeedButton9Click();
+            return 1;
+        };
+        command();
+        Dialogs = nullptr;
+    }
+};
 
 // The tree's buttons, their menu twins and the pop-up's move items reach the library commands:
 // new category and template, move down and up, rename and delete.
@@ -27,18 +47,7 @@ TEST_F(MainCommandsLibrary, TreeButtonsAndMenuItemsReachTheLibrary)
     };
     for (const auto &made : newTemplates) {
         Tree()->setCurrentItem(category);
-        Dialogs = [&](QDialog *dialog) {
-            auto *form = qobject_cast<TFrmNew *>(dialog);
-            if (!form)
-                return 0;
-            form->XEdit1->setText(made.Name);
-            form->XEdit2->setText("231");
-            form->XEdit3->setText("127");
-            form->cySpeedButton9Click();
-            return 1;
-        };
-        made.Run();
-        Dialogs = nullptr;
+        MakeTemplate(made.Name, made.Run);
     }
     Rebuild();
     category = Tree()->topLevelItem(0);
@@ -72,4 +81,33 @@ TEST_F(MainCommandsLibrary, TreeButtonsAndMenuItemsReachTheLibrary)
     Tree()->setCurrentItem(category->child(0));
     Main->N32Click();
     EXPECT_EQ(category->childCount(), 0);
+}
+
+// "批量设置字体" runs the designer launch in batch-font mode: the designer is not shown modally,
+// only the font dialog; pressed again while that dialog is open it answers "请稍后再试!"; the
+// mode ends with the run.
+TEST_F(MainCommandsLibrary, BatchFontRefusedWhileItsRunIsGoingOn)
+{
+    QTreeWidgetItem *category = NewCategory("中通");
+    Tree()->setCurrentItem(category);
+    MakeTemplate("甲", [this] { Main->CreateTemplate(); });
+    Rebuild();
+    Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
+    Sink.Requests.clear();
+    QStringList shown;
+    bool modeDuringRun = false;
+    Dialogs = [&](QDialog *dialog) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        if (qobject_cast<TFrmFont *>(dialog)) {
+            modeDuringRun = TFrmDesign::BatchFontMode;
+            Main->FontBtn->click();
+        }
+        return 0;
+    };
+    Main->FontBtn->click();
+    Dialogs = nullptr;
+    EXPECT_EQ(shown, QStringList{"TFrmFont"});
+    EXPECT_TRUE(modeDuringRun);
+    EXPECT_EQ(Sink.BoxTexts(), QStringList{"请稍后再试!"});
+    EXPECT_FALSE(TFrmDesign::BatchFontMode);
 }

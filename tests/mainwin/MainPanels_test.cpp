@@ -1,6 +1,7 @@
 #include "MainFixture.h"
 
 #include "ConfigIni.h"
+#include "Design.h"
 #include "IniFile.h"
 #include "SpeedButton.h"
 #include "XAdditional.h"
@@ -146,18 +147,18 @@ TEST_F(MainPanels, ViewStylesWithoutTheRibbon)
 }
 
 // Batch font pressed while a run is going on is refused and leaves the run's flag alone; a run
-// that ends, also by a failure, clears the flag.
+// that ends clears the flag. (The refusal inside a real run is tested with the library.)
 TEST_F(MainPanels, BatchFontRefusedWhileRunning)
 {
     ASSERT_EQ(Create(), -1);
-    Window->BatchFontMode = true;
+    TFrmDesign::BatchFontMode = true;
     Window->FontBtn->click();
     EXPECT_EQ(Sink.BoxTexts(), QStringList{"请稍后再试!"});
-    EXPECT_TRUE(Window->BatchFontMode);
+    EXPECT_TRUE(TFrmDesign::BatchFontMode);
 
-    Window->BatchFontMode = false;
+    TFrmDesign::BatchFontMode = false;
     Sink.Requests.clear();
     Window->FontBtnClick();
-    EXPECT_FALSE(Window->BatchFontMode);
+    EXPECT_FALSE(TFrmDesign::BatchFontMode);
     EXPECT_EQ(Sink.BoxTexts().count("请稍后再试!"), 0);
 }
