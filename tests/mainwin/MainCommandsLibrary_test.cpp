@@ -9,6 +9,21 @@
 
 class MainCommandsLibrary : public MainLibraryFixture {
 protected:
+    // The batch-font run shows the designer, which the offscreen platform cannot size for real.
+    void SetUp() override
+    {
+        MainLibraryFixture::SetUp();
+        Previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.startsWith(QLatin1String("This plugin does not support")))
+                Previous(type, context, text);
+        });
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(Previous);
+        MainLibraryFixture::TearDown();
+    }
+    static inline QtMessageHandler Previous = nullptr;
     // Runs a command that opens the new-template dialog and fills it with a 231 x 127 template.
     void MakeTemplate(const QString &name, const std::function<void()> &command)
     {

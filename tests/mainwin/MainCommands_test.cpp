@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
@@ -335,4 +337,19 @@ TEST_F(MainCommands, HistoryChooserOpensTheChosenWindow)
                 EXPECT_TRUE(window.isNull());
         }
     }
+}
+
+// "地址识别" runs the shop-address recognition (an empty clipboard is refused with its box);
+// "自动下载模板" runs the update check, which leaves its record in Config.ini.
+TEST_F(MainCommands, ForwardersReachTheirCommands)
+{
+    QGuiApplication::clipboard()->clear();
+    Sink.Requests.clear();
+    Window->findChild<QAbstractButton *>("PNGButton30")->click();
+    EXPECT_EQ(Sink.BoxTexts(), QStringList{"请将地址拷贝到粘贴板！"});
+
+    GetConfigIni()->EraseSection("update");
+    Window->PNGButton26Click();
+    EXPECT_EQ(GetConfigIni()->ReadInteger("update", "AppSubType", 0), 1);
+    EXPECT_EQ(GetConfigIni()->ReadString("update", "uid", ""), "2026-03-31");
 }
