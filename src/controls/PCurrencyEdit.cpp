@@ -36,7 +36,11 @@ TPCostomCurrencyEdit::TPCostomCurrencyEdit(QWidget *owner) : TPCustomZipCodeEdit
     FMinimumSlots = 6;
     FLeftMargin = 2;
     FMarkFractionCells = true;
-    FCellChangeHandler = [this] { PushAmountToLinks(); };
+    FCellChangeHandler = [this] {
+        PushAmountToLinks();
+        if (OnValueChange)
+            OnValueChange(this);
+    };
     SetFlatStyle(true);
     ArrangeCells();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "NotifyEvent.h"
 #include "PZipCodeEdit.h"
 
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
     void SetLink(TPCostomCurrencyLabel *label);
     void ClearLink() { FLink = nullptr; }
     QStringList LinkedIds;
+    // Called after the user changed a cell (not when the amount is set in code).
+    TNotifyEvent OnValueChange;
     bool BoPrintLabel = true;
     bool BoPrintJiao = false;   // true: the jiao cell is not printed
     bool BoPrintFen = false;    // true: the fen cell is not printed

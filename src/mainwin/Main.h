@@ -261,7 +261,6 @@ public:
     void RegionPicked(QObject *control);
     void RecogniseArea(QObject *control);
     void FreightButtonClick(QObject *button);
-    void InstallExprHandlers();
     void SetupExcelRows();
     bool ExcelRowsBound() const;
     QWidget *NewAddrBtn(QWidget *parent);
@@ -483,6 +482,14 @@ public:
     void SaveFieldFont(QWidget *button, const QString &fontName, int fontSize, int alignment, bool bold);
 
     // --- Formulas, row merging and the shipping list ---
+    // Replaces the rows dataset by its merged copy under the template's merge options.
+    void MergeExcelRows();
+    // Gives the change events of the page's numeric fields the formula evaluation.
+    void InstallFormulaHandlers();
+    // Runs every statement of the formula text in order; not re-entered while it runs.
+    void EvaluateFormulas();
+    bool EvaluatingFormulas = false;
+    bool FormulaWarningShown = false;        // the refused-statement warning, once per load
 
     // --- Preview, continuous, batch and repeat printing, freight ---
 

@@ -339,7 +339,7 @@ void TFrmMain::ApplyLoadedSettings()
     }
     if (ExprEnabled) {
         try {
-            InstallExprHandlers();
+            InstallFormulaHandlers();
         } catch (...) {
         }
     }
@@ -506,6 +506,5 @@ void TFrmMain::SelectSearchedTemplate(int recordId)
 // Handlers whose work belongs to the data-entry pickers, address recognition, formulas, the
 // Excel rows and the freight calculation: they do nothing until those are built.
 void TFrmMain::FreightButtonClick(QObject *) {}
-void TFrmMain::InstallExprHandlers() {}
 void TFrmMain::SetupExcelRows() {}
 bool TFrmMain::ExcelRowsBound() const { return false; }
