@@ -8,6 +8,7 @@
 #include "FrmDataBind.h"
 #include "FrmDict.h"
 #include "FrmGoodsInUtils.h"
+#include "FrmGoodsListPrn.h"
 #include "FrmImports.h"
 #include "FrmLetterHistoryDel.h"
 #include "FrmUserUtils.h"
@@ -101,7 +102,7 @@ void TFrmMain::PNGButton12Click()
 
 void TFrmMain::PNGButton13Click()
 {
-    // TODO(merge): the shipping-list window.
+    ShowModal<TFrmGoodsListPrn>(this);
 }
 
 void TFrmMain::PNGButton15Click()

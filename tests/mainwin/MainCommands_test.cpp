@@ -107,6 +107,7 @@ TEST_F(MainCommands, WindowCommandsOpenAndFreeTheirWindow)
         {{"system menu", [](TFrmMain &w) { w.N1->trigger(); }}, "TAbout"},
         {{"设置中心", Click("PNGButton11")}, "TFrmConfig"},
         {{"用户管理", Call(&TFrmMain::PNGButton12Click)}, "TFrmUser"},
+        {{"打印出货单", Call(&TFrmMain::PNGButton13Click)}, "TFrmGoodsListPrn"},
         {{"商品资料", Call(&TFrmMain::PNGButton15Click)}, "TFrmGoodsIn"},
         {{"Excel设置", Call(&TFrmMain::PNGButton16Click)}, "TFrmDataBinds"},
         {{"寄件人信息", Click("PNGButton17")}, "TFrmDicts"},
