@@ -130,6 +130,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     ConnectWebLinks();
     InitTemplateLibrary();
     ConnectRowCommands();
+    ConnectWindowCommands();
     // The shop-address panel: "淘宝地址识别" reads the clipboard, "清除" empties the memo.
     connect(cyAdvButton1, &QAbstractButton::clicked, this, [this] { AddMemo->setPlainText(RecogniseClipboardAddress()); });
     connect(cyAdvButton2, &QAbstractButton::clicked, this, [this] { AddMemo->clear(); });

@@ -189,7 +189,7 @@ public:
     void PNGButton1Click();
     void PNGButton2Click();
     void PNGButton39Click();
-    void PNGButton20Click();
+    void PNGButton20Click() {}                 // "重复打印": no action; N28 reprints the last job
     void N28Click();
     void PNGButton23Click();
     void PNGButton30Click();
@@ -509,6 +509,64 @@ public:
     void OnSetUpBtnPriceClick();
 
     // --- Window, panel and help commands ---
+    // Windows of other parts, each created, shown modally and freed.
+    void N13Click();
+    void PNGButton12Click();
+    void PNGButton13Click();
+    void PNGButton15Click();
+    void PNGButton16Click();
+    void PNGButton19Click();
+    void PNGButton8Click();
+    void PNGButton9Click();
+    // Forwarders to commands of the library, the start-up and address recognition.
+    void PNGButton26Click();
+    void NewDirBtnClick();
+    void NewDocBtnClick();
+    void N29Click();
+    void N30Click();
+    void N31Click();
+    void N32Click();
+    void N42Click();
+    void N43Click();
+    // Commands bound to a control that do nothing.
+    void PNGButton14Click() {}
+    void PNGButton21Click() {}
+    void PNGButton22Click() {}
+    void TestBtnClick() {}
+    void N46Click() {}
+    void PNGButton44Click() {}
+    void PNGButton45Click() {}
+    void PNGButton46Click() {}
+    void PNGButton47Click() {}
+    void PNGButton48Click() {}
+    void PNGButton51Click() {}
+    // Help, the maker's page and the printers page, through the launcher.
+    void N10Click();
+    void N12Click();
+    // Batch font: the designer launch in batch-font mode, refused while a run is going on.
+    void FontBtnClick();
+    // Panels of the main area and their Config.ini switches.
+    void cySpeedButton5Click();
+    void cySpeedButton11Click();
+    void cySpeedButton8Click();
+    void cySpeedButton12Click();
+    void PriceBtnMinClick();
+    void cySpeedButton14Click();
+    // View styles; nothing while the ribbon shows.
+    void N15Click();
+    void N16Click();
+    // Exit, backup and restore end the program at once (no close query).
+    void N7Click();
+    // The history chooser: pictures, waybill rows, or the stored senders or recipients to delete.
+    void PNGButton6Click();
+    // Tells the application to end, without the close query.
+    void ExitApplication();
+    // Set when a command has told the application to end.
+    bool ExitRequested = false;
+    // The price panel's buttons and the connections of the commands above; run once by the constructor.
+    void ConnectWindowCommands();
+    TcySpeedButton *cySpeedButton8 = nullptr, *cySpeedButton12 = nullptr, *PriceBtnMin = nullptr,
+                   *cySpeedButton14 = nullptr;
 
 };
 

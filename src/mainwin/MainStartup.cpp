@@ -13,7 +13,7 @@
 #include "IniFile.h"
 #include "Launcher.h"
 #include "MainDbProvider.h"
-#include "MainPending.h"
+#include "FrmDataBind.h"   // DetectExcelConnection
 #include "MainRibbon.h"
 #include "MessageBoxes.h"
 #include "MyLinkEx.h"
