@@ -477,7 +477,7 @@ void TFrmMain::ExcelTabel2AfterScroll(TDataSet *dataSet)
 {
     if (!ExcelRowFill || !dataSet || !dataSet->Active())
         return;
-    ShowBoundValues(dataSet, ExcelBoundFile);
+    ShowBoundValues(dataSet, MaskConnectionPasswords(ExcelBoundFile));   // hints never show a password
     if (!CbAddrparser || !CbAddrparser->isChecked())
         return;
     QString text;
