@@ -215,15 +215,7 @@ void TFrmDesign::ApplyFontTools(IQELVDesign *design)
 
 void TFrmDesign::PickControlFromList(const QString &caption)
 {
-    QWidget *control = FindControlByCaption(caption);
-    if (!control || !CurrentDesignPage || !CurrentDesignPage->DesignPanel)
-        return;
-    TJvDesignSurface *surface = CurrentDesignPage->DesignPanel->Surface();
-    const TDesignNotifyEvent handler = surface->OnSelectionChange;
-    surface->OnSelectionChange = nullptr;
-    surface->SelectOnly(control);
-    surface->OnSelectionChange = handler;
-    SelectionChanged(surface);
+    SelectBoundControl(FindControlByCaption(caption));
 }
 
 void TFrmDesign::PaintFontColorGlyph(unsigned color)

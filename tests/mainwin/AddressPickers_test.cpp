@@ -25,27 +25,6 @@
 #include <QTest>
 #include <QToolButton>
 
-QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
-{
-    NewCategory("选择");
-    Tree()->setCurrentItem(Tree()->topLevelItem(0));
-    Dialogs = [](QDialog *dialog) {
-        auto *form = qobject_cast<TFrmNew *>(dialog);
-        form->XEdit1->setText("快递单");
-        form->cySpeedButton9Click();
-        return 1;
-    };
-    Main->CreateTemplate();
-    Dialogs = nullptr;
-    const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
-    EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
-    EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
-    Main->PageList.Clear();
-    Main->CurrentPage = nullptr;
-    Rebuild();
-    return innerId;
-}
-
 namespace {
 
 class TTemplateMaker {

@@ -14,27 +14,6 @@
 
 #include <QLocale>
 
-QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
-{
-    NewCategory("公式");
-    Tree()->setCurrentItem(Tree()->topLevelItem(0));
-    Dialogs = [](QDialog *dialog) {
-        auto *form = qobject_cast<TFrmNew *>(dialog);
-        form->XEdit1->setText("公式模板");
-        form->cySpeedButton9Click();
-        return 1;
-    };
-    Main->CreateTemplate();
-    Dialogs = nullptr;
-    const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
-    EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
-    EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
-    Main->PageList.Clear();
-    Main->CurrentPage = nullptr;
-    Rebuild();
-    return innerId;
-}
-
 namespace {
 
 const QString kA = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");

@@ -1,7 +1,9 @@
 #pragma once
 // The main window on a program folder of its own with copies of the built databases, the main
 // database open and every modal request answered by a recording sink.
+#include "Base64.h"
 #include "ConfigIni.h"
+#include "FrmNew.h"
 #include "InputStrFrm.h"
 #include "ValidateEdit.h"
 #include "DesignedControls.h"
@@ -84,7 +86,26 @@ protected:
 
     // A template made through the dialog whose two texts are then replaced; the tree is built
     // again and the template loaded. Returns its InnerID.
-    QString StoreAndLoad(const QString &templateXml, const QString &settingsXml);
+    QString StoreAndLoad(const QString &templateXml, const QString &settingsXml)
+    {
+        NewCategory("模板");
+        Tree()->setCurrentItem(Tree()->topLevelItem(0));
+        Dialogs = [](QDialog *dialog) {
+            auto *form = qobject_cast<TFrmNew *>(dialog);
+            form->XEdit1->setText("快递单");
+            form->cySpeedButton9Click();
+            return 1;
+        };
+        Main->CreateTemplate();
+        Dialogs = nullptr;
+        const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
+        EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
+        EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
+        Main->PageList.Clear();
+        Main->CurrentPage = nullptr;
+        Rebuild();
+        return innerId;
+    }
 
     TTempProgramFolder Folder{true};
     TRecordingMessageSink Sink;

@@ -26,27 +26,6 @@
 #include <QToolBox>
 #include <QToolButton>
 
-QString MainLibraryFixture::StoreAndLoad(const QString &templateXml, const QString &settingsXml)
-{
-    NewCategory("加载");
-    Tree()->setCurrentItem(Tree()->topLevelItem(0));
-    Dialogs = [](QDialog *dialog) {
-        auto *form = qobject_cast<TFrmNew *>(dialog);
-        form->XEdit1->setText("载入");
-        form->cySpeedButton9Click();
-        return 1;
-    };
-    Main->CreateTemplate();
-    Dialogs = nullptr;
-    const QString innerId = Main->CurrentPage ? Main->CurrentPage->DBID : QString();
-    EXPECT_TRUE(Main->SaveTemplateData(EncodeStringEx(templateXml), innerId));
-    EXPECT_TRUE(Main->SaveCustomData(EncodeStringEx(settingsXml), innerId));
-    Main->PageList.Clear();
-    Main->CurrentPage = nullptr;
-    Rebuild();
-    return innerId;
-}
-
 namespace {
 
 // Controls made on a designer page and written as template XML, as the designer saves them.
@@ -124,7 +103,7 @@ TEST_F(MainLoad, TwoPassesGiveDistinctControlsLinksAndSkipUnknownClasses)
     EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
     ASSERT_NE(Main->CurrentPage, nullptr);
     EXPECT_EQ(Main->CurrentPage->DBID, innerId);
-    EXPECT_EQ(Main->CurrentPage->Title, "载入");
+    EXPECT_EQ(Main->CurrentPage->Title, "快递单");
     EXPECT_EQ(Main->CurrentPage->RealWidth, 200);
     EXPECT_EQ(Main->CurrentPage->OffsetUnit, 0);
     EXPECT_EQ(Main->CurrentPage->PrintLeft, -3);
