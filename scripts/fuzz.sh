@@ -47,8 +47,12 @@ for name in "${HARNESSES[@]}"; do
   mkdir -p "$corpus" "$findings"
   cp -n tests/fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name: $RUNS runs"
-  # Allocations above 256 MB and inputs that take over 10 s count as findings.
+  # Allocations above 256 MB and inputs that take over 10 s count as findings. Leaks are left to the
+  # sanitizer build of the test suite: the log writer frees on its own thread, so libFuzzer's check
+  # after each input would rescan the heap on nearly every run, and LeakSanitizer cannot stop the
+  # embedded database engine's threads.
   if ! "$BUILD_DIR/fuzz/fuzz_${name}_fuzzer" -runs="$RUNS" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
+       -detect_leaks=0 \
        -max_len="${QELV_FUZZ_MAX_LEN:-16384}" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
        2>"$BUILD_DIR/fuzz-$name.log"; then
     echo "   finding: see $BUILD_DIR/fuzz-$name.log and $findings/" >&2

@@ -3,6 +3,7 @@
 #include "Colors.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -356,7 +357,19 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
     if (text.isEmpty())
         return;
-    canvas->drawText(QPoint(x, y + canvas->fontMetrics().ascent()), text);
+    const QFontMetrics metrics = canvas->fontMetrics();
+    // The raster engine renders every glyph of the text into its cache before clipping, which for a
+    // damaged font size far off the image costs seconds: text that cannot reach the image is skipped.
+    // The box is widened by a line height on every side for overhangs; anything visible still draws.
+    const QPaintDevice *device = canvas->device();
+    if (device && canvas->paintEngine() && canvas->paintEngine()->type() == QPaintEngine::Raster) {
+        const qreal margin = metrics.height();
+        const QRectF box(qreal(x) - margin, qreal(y) - margin, metrics.horizontalAdvance(text) + 2 * margin,
+                         3 * margin);
+        if (!canvas->combinedTransform().mapRect(box).intersects(QRectF(0, 0, device->width(), device->height())))
+            return;
+    }
+    canvas->drawText(QPointF(x, qreal(y) + metrics.ascent()), text);
 }
 
 int GdiTextWidth(QPainter *canvas, const QString &text)

@@ -62,6 +62,9 @@ void StartFuzzProcess()
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
+    // Hostile text makes Qt warn about fonts and scripts on nearly every input; those warnings say
+    // nothing about our readers and would drown the log, so the harnesses keep Qt quiet.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     Application = new QApplication(argc, argv);
     static TForgettingMessageSink sink;
     SetMessageSink(&sink);

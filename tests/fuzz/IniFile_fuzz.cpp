@@ -10,11 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
     TIniFile ini(WriteFuzzFile(FuzzBytes(data, size), QStringLiteral(".ini")));
+    // Every read parses the whole file again, as the programs' reads do; a few sections and keys
+    // cover the parser without making a run quadratic in the input.
     const QStringList sections = ini.ReadSections();
-    for (const QString &section : sections) {
+    for (const QString &section : sections.mid(0, 4)) {
         (void)ini.SectionExists(section);
         (void)ini.ReadSectionValues(section);
-        for (const QString &key : ini.ReadSection(section)) {
+        for (const QString &key : ini.ReadSection(section).mid(0, 4)) {
             (void)ini.ReadString(section, key, QString());
             (void)ini.ReadInteger(section, key, 0);
             (void)ini.ReadInt64(section, key, 0);
