@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <cmath>
 
@@ -353,6 +354,11 @@ void GdiRoundRect(QPainter *canvas, const TGdiPen &pen, bool filled, TColor fill
     GdiFigure(canvas, TFigure::RoundRect, pen, filled, fillColor, x1, y1, x2, y2, cornerWidth, cornerHeight);
 }
 
+namespace {
+// 1,024 pixels is a 123-point character at 600 dpi.
+constexpr int MaxCachedGlyphPixels = 1024;
+} // namespace
+
 void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
     if (text.isEmpty())
@@ -369,7 +375,18 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
         if (!canvas->combinedTransform().mapRect(box).intersects(QRectF(0, 0, device->width(), device->height())))
             return;
     }
-    canvas->drawText(QPointF(x, qreal(y) + metrics.ascent()), text);
+    const QPointF baseline(x, qreal(y) + metrics.ascent());
+    // On a raster image Qt renders each glyph whole into its cache, however little of it shows: at
+    // the largest font heights damaged data can ask for that takes seconds per glyph. Characters
+    // taller than any real print's are filled as outlines instead, which costs only what is visible.
+    if (metrics.height() > MaxCachedGlyphPixels && canvas->paintEngine() &&
+        canvas->paintEngine()->type() == QPaintEngine::Raster) {
+        QPainterPath outline;
+        outline.addText(baseline, canvas->font(), text);
+        canvas->fillPath(outline, canvas->pen().color());
+        return;
+    }
+    canvas->drawText(baseline, text);
 }
 
 int GdiTextWidth(QPainter *canvas, const QString &text)
