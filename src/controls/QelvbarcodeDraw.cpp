@@ -296,7 +296,8 @@ void TQelvBarcode::PaintElementsOnPixels(QPainter &painter, const QTransform &to
 {
     if (WriteElementsIntoImage(painter, toDevice, pattern))
         return;
-    const int shortTop = DataHeight - DataHeight * 2 / 5;
+    // In 64 bits: a damaged item can make the height reach the integer limit.
+    const int shortTop = int(DataHeight - qint64(DataHeight) * 2 / 5);
     int x = 0;
     for (char element : pattern) {
         int width = 0;
@@ -480,7 +481,7 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
                 int width = 0;
                 TBarLineType lineType;
                 ElementWidth(element, width, lineType);
-                const int top = lineType == TBarLineType::BlackHalf ? DataHeight - DataHeight * 2 / 5 : 0;
+                const int top = lineType == TBarLineType::BlackHalf ? int(DataHeight - qint64(DataHeight) * 2 / 5) : 0;
                 painter.fillRect(QRectF(x, top, width, DataHeight - top),
                                  lineType == TBarLineType::White ? Color : ColorBar);
                 x += width;

@@ -160,6 +160,14 @@ bool DecodeHistoryRecord(bool isGZip, const QString &text, QByteArray &record, Q
 
 namespace {
 
+// A stored paper size in tenths of a millimetre. A damaged header can hold any double: what no paper
+// can measure becomes 0, which the paper setter refuses, leaving the paper as it was.
+int PaperTenthsOfMm(double millimetres)
+{
+    const double tenths = std::nearbyint(millimetres * 10);
+    return tenths >= 1 && tenths <= 1e9 ? int(tenths) : 0;
+}
+
 // Ends a begun job whatever happens while drawing.
 class TJobGuard {
 public:
@@ -200,8 +208,7 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
         printer->SetTitle(title);
         const bool full = header.HeaderSize() == TPrintPageHeader::Size;
         if (full && AutoPaperFeed)
-            SetUserPaperSize(printer, int(std::nearbyint(header.PaperWidthMm * 10)),
-                             int(std::nearbyint(header.PaperHeightMm * 10)));
+            SetUserPaperSize(printer, PaperTenthsOfMm(header.PaperWidthMm), PaperTenthsOfMm(header.PaperHeightMm));
         TJobGuard guard(printer);
         QPainter *canvas = printer->BeginDoc();
         if (!canvas) {

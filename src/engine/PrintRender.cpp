@@ -343,7 +343,10 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
         layerDraws = layerDraws || layer == rlAll || layer == step.Layer;
     if (!layerDraws)
         return;
-    const TRenderContext context{canvas, xOffset, yOffset, package.HighlightText()};
+    // Offsets come from stored data too (a reprint's millimetre offsets): held like the rectangles,
+    // so an item's coordinate plus its offset stays inside the integer range.
+    const TRenderContext context{canvas, qBound(-MaxItemCoordinate, xOffset, MaxItemCoordinate),
+                                 qBound(-MaxItemCoordinate, yOffset, MaxItemCoordinate), package.HighlightText()};
     canvas->save();
     PrepareGdiPainter(canvas);
     for (int index = 0; index < package.Count(); ++index) {

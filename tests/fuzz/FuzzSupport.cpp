@@ -1,0 +1,86 @@
+#include "FuzzSupport.h"
+
+#include "AppFolder.h"
+#include "FirebirdLock.h"
+#include "MessageSink.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+// Answers every message box and dialog at once and keeps nothing, so a run of millions stays small
+// and never waits for a user.
+class TForgettingMessageSink : public TRecordingMessageSink {
+public:
+    int MessageBox(const QString &text, const QString &caption, unsigned flags) override
+    {
+        const int answer = TRecordingMessageSink::MessageBox(text, caption, flags);
+        Requests.clear();
+        return answer;
+    }
+    int ExecDialog(QDialog *dialog) override
+    {
+        const int answer = TRecordingMessageSink::ExecDialog(dialog);
+        Requests.clear();
+        return answer;
+    }
+    bool InputQuery(const QString &, const QString &, QString &) override { return false; }
+    QString OpenFileName(const QString &, const QString &, const QString &) override { return QString(); }
+    QString SaveFileName(const QString &, const QString &, const QString &) override { return QString(); }
+    QString SelectFolder(const QString &, const QString &) override { return QString(); }
+};
+
+// Both are released by the exit handler, so a run leaves no folder behind.
+QTemporaryDir *Folder = nullptr;
+QApplication *Application = nullptr;
+
+void EndFuzzProcess()
+{
+    delete Application;
+    Application = nullptr;
+    delete Folder;
+    Folder = nullptr;
+}
+} // namespace
+
+void StartFuzzProcess()
+{
+    if (Folder)
+        return;
+    Folder = new QTemporaryDir;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QELV_HOME", Folder->path().toLocal8Bit());
+    qputenv("QELV_REGISTRY", (Folder->path() + "/registry.ini").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", Folder->path().toLocal8Bit());
+    SetProgramFolderForTest(Folder->path());
+    UsePerUserFirebirdLockFolder();
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    // Hostile text makes Qt warn about fonts and scripts on nearly every input; those warnings say
+    // nothing about our readers and would drown the log, so the harnesses keep Qt quiet.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    Application = new QApplication(argc, argv);
+    static TForgettingMessageSink sink;
+    SetMessageSink(&sink);
+    std::atexit(EndFuzzProcess);
+}
+
+QString FuzzFolder()
+{
+    return ProgramFolder();
+}
+
+QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix)
+{
+    const QString path = FuzzFolder() + QStringLiteral("input") + suffix;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}

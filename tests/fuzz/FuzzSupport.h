@@ -1,0 +1,23 @@
+#pragma once
+// Shared set-up of the fuzz harnesses. Each harness defines LLVMFuzzerTestOneInput; libFuzzer drives
+// it in the fuzz build, ReplayMain.cpp feeds it the files of its seed folder in every build.
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+// Once per process: offscreen QApplication, a private program folder (log, Config.ini) and registry
+// stand-in, removed again at exit, and the per-user Firebird lock folder.
+void StartFuzzProcess();
+// The private program folder, ending with "/".
+QString FuzzFolder();
+// Writes the bytes to a file of the private folder with the given suffix; returns its path.
+QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix);
+
+inline QByteArray FuzzBytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
