@@ -365,23 +365,20 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
     if (text.isEmpty())
         return;
     const QFontMetrics metrics = canvas->fontMetrics();
-    // The raster engine renders every glyph of the text into its cache before clipping, which for a
-    // damaged font size far off the image costs seconds: text that cannot reach the image is skipped.
-    // The box is widened by a line height on every side for overhangs; anything visible still draws.
+    const QPoint baseline(x, y + metrics.ascent());
+    // On a raster image Qt renders each glyph whole, however little of it shows: at the largest font
+    // heights damaged data can ask for that takes seconds per glyph. Characters taller than any real
+    // print's are filled as outlines instead, which costs only what is visible, and skipped entirely
+    // when they cannot reach the image (the box is widened by a line height on every side for
+    // overhangs). Text of real sizes takes none of these steps.
     const QPaintDevice *device = canvas->device();
-    if (device && canvas->paintEngine() && canvas->paintEngine()->type() == QPaintEngine::Raster) {
+    if (metrics.height() > MaxCachedGlyphPixels && device && canvas->paintEngine() &&
+        canvas->paintEngine()->type() == QPaintEngine::Raster) {
         const qreal margin = metrics.height();
         const QRectF box(qreal(x) - margin, qreal(y) - margin, metrics.horizontalAdvance(text) + 2 * margin,
                          3 * margin);
         if (!canvas->combinedTransform().mapRect(box).intersects(QRectF(0, 0, device->width(), device->height())))
             return;
-    }
-    const QPoint baseline(x, y + metrics.ascent());
-    // On a raster image Qt renders each glyph whole into its cache, however little of it shows: at
-    // the largest font heights damaged data can ask for that takes seconds per glyph. Characters
-    // taller than any real print's are filled as outlines instead, which costs only what is visible.
-    if (metrics.height() > MaxCachedGlyphPixels && canvas->paintEngine() &&
-        canvas->paintEngine()->type() == QPaintEngine::Raster) {
         QPainterPath outline;
         outline.addText(baseline, canvas->font(), text);
         canvas->fillPath(outline, canvas->pen().color());
