@@ -414,7 +414,12 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
     const int quarter = ((int(std::lround(Angle / 90)) % 4) + 4) % 4;
     const bool sideways = quarter % 2 == 1;
     const double scale = (sideways ? rect.height() : rect.width()) / double(w);
-    const int h = std::max(1, int(std::nearbyint((sideways ? rect.width() : rect.height()) / scale)));
+    if (!(scale > 0))
+        return;   // nothing to draw across an empty side
+    // Held like the renderer's rectangles: a damaged item's narrow side and long pattern can ask for
+    // a height no integer holds.
+    const int h = int(std::clamp(std::nearbyint((sideways ? rect.width() : rect.height()) / scale), 1.0,
+                                 double(1 << 26)));
     const bool eanUpc = IsEanUpc(CodeType);
     DataHeight = h;
     if (showText) {

@@ -217,8 +217,10 @@ bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const 
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
     const QList<QGlyphRun> glyphRuns = line.glyphRuns();
+    // Text no installed font covers comes in a run of Qt's box engine, which has no font tables and
+    // no family to name: Qt draws those itself.
     for (const QGlyphRun &run : glyphRuns)
-        if (!run.rawFont().isValid())
+        if (!run.rawFont().isValid() || run.rawFont().fontTable("head").isEmpty())
             return false;
 
     const QRgb colour = canvas->pen().color().rgba();
@@ -226,12 +228,14 @@ bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const 
     QMutexLocker locker(&CacheLock);
     for (const QGlyphRun &run : glyphRuns) {
         const QRawFont font = run.rawFont();
+        const QString family = font.familyName();
+        const QString style = font.styleName();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             // Where drawText would put the glyph: layout positions are whole 1/64 pixels.
             const QPointF logical = baseline + QPointF(positions[i].x(), positions[i].y() - ascent);
-            const TGlyphKey key{font.familyName(), font.styleName(), font.pixelSize(), font.weight(), int(font.style()),
+            const TGlyphKey key{family, style, font.pixelSize(), font.weight(), int(font.style()),
                                 glyphs[i], std::llround((logical.x() + shift.x()) * 64),
                                 std::llround((logical.y() + shift.y()) * 64), colour};
             if (const TGlyphRuns *kept = Cache().object(key)) {
