@@ -398,7 +398,10 @@ void TFrmDesign::BuildPictureLibraryPage(QWidget *page)
     ImageFolders->setMaximumHeight(140);
 
     ImageFileModel = new QFileSystemModel(this);
-    ImageFileModel->setIconProvider(new TThumbnailIconProvider);
+    // The model does not own its icon provider: it goes once the model itself has gone.
+    auto *iconProvider = new TThumbnailIconProvider;
+    ImageFileModel->setIconProvider(iconProvider);
+    connect(ImageFileModel, &QObject::destroyed, [iconProvider] { delete iconProvider; });
     ImageFileModel->setFilter(QDir::Files);
     ImageFileModel->setNameFilters({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")});
     ImageFileModel->setNameFilterDisables(false);

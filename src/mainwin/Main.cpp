@@ -1,4 +1,7 @@
 #include "Main.h"
+
+#include "CsvDataSet.h"
+#include "FireBirdDb.h"
 #include "MainAddress.h"
 #include "MainPrint.h"
 
@@ -418,6 +421,10 @@ TFrmMain::~TFrmMain()
 {
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
+    FreeQuery(LibraryCategoryQuery);
+    FreeQuery(LibraryTemplateQuery);
+    delete CsvDataSet;
+    CsvDataSet = nullptr;
 }
 
 bool TFrmMain::OffSetRd1Checked() const { return OffSetRd1->isChecked(); }
