@@ -1,4 +1,5 @@
 #include "MainLibraryFixture.h"
+#include "TemplateMaker.h"
 #include "FrmDictFind.h"
 #include "Frm_SingleTable_Edit.h"
 #include "FireBirdDb.h"
@@ -26,42 +27,6 @@
 #include <QToolButton>
 
 namespace {
-
-class TTemplateMaker {
-public:
-    TTemplateMaker()
-    {
-        DesignerOpen = true;
-        DesignerControlList.clear();
-        Page = std::make_unique<TEditPanels>(0, &Host);
-    }
-    ~TTemplateMaker()
-    {
-        Page.reset();
-        DesignerControlList.clear();
-        DesignerOpen = false;
-    }
-    template <class T>
-    T *Make(const QString &className)
-    {
-        auto *control = dynamic_cast<T *>(CreatePrintControl(className, Page->DesignPanel));
-        control->setGeometry(10, FTop += 30, 200, 22);
-        return control;
-    }
-    QString Field(int flag)
-    {
-        auto *edit = Make<TQELVEdit>("TQELVEdit");
-        edit->EditDesign()->SetDbStoreFlag(flag);
-        return edit->GetID();
-    }
-    QString Xml() { return SaveTemplateXml(Page.get(), nullptr); }
-
-    TJvDesignScrollBox Host;
-    std::unique_ptr<TEditPanels> Page;
-
-private:
-    int FTop = 0;
-};
 
 QString Settings(const QList<std::pair<QString, QString>> &keys = {})
 {
