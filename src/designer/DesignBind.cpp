@@ -40,7 +40,6 @@
 
 namespace {
 
-const QString TestWorkbookName = QStringLiteral("qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls");
 
 const QString BindNotes = QStringLiteral(
     "  请勿为一个模版设置多个Excel文件，或一个Excel文件中的多个工作区(Sheet)\r\n"
@@ -58,13 +57,6 @@ QIcon ExcelEntryGlyph()
     painter.drawRect(1, 1, 13, 13);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("X"));
     return QIcon(pixmap);
-}
-
-// A stored path may come from Windows: the name follows the last "\" or "/".
-QString StoredFileName(const QString &path)
-{
-    const int slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    return path.mid(slash + 1);
 }
 
 IQELVDataBind *BindOf(QWidget *control)
@@ -387,8 +379,7 @@ void TFrmDesign::OpenBindSource(const QString &connection, int kind, int index, 
     QString file = connection;
     if (kind == 0 || kind == 2) {
         // A moved test workbook is looked for beside the program; other files are not.
-        if (!QFile::exists(file) && StoredFileName(file).compare(TestWorkbookName, Qt::CaseInsensitive) == 0)
-            file = ProgramFolder() + TestWorkbookName;
+        file = LocateBoundWorkbook(file);
         if (!QFile::exists(file)) {
             FLastOpenedSource.clear();
             CBFieldCombobox->clear();

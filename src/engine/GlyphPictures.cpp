@@ -17,7 +17,8 @@ namespace {
 
 // One glyph of one face at one size and colour, at one place of the page in 1/64 device pixels.
 // The painter's arithmetic on an outline depends on where the outline lies, so only the very same
-// place gives the very same pixels.
+// place gives the very same pixels. The kept pixels are cut to the page they were filled on, so
+// they serve only pages of that size.
 struct TGlyphKey {
     QString Family;
     QString Style;
@@ -28,9 +29,10 @@ struct TGlyphKey {
     qint64 X = 0;
     qint64 Y = 0;
     QRgb Color = 0;
+    QSize Page;
     bool operator==(const TGlyphKey &other) const
     {
-        return Glyph == other.Glyph && X == other.X && Y == other.Y && Color == other.Color
+        return Glyph == other.Glyph && X == other.X && Y == other.Y && Color == other.Color && Page == other.Page
                && PixelSize == other.PixelSize && Weight == other.Weight && FontStyle == other.FontStyle
                && Family == other.Family && Style == other.Style;
     }
@@ -39,7 +41,7 @@ struct TGlyphKey {
 size_t qHash(const TGlyphKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.Family, key.Style, key.PixelSize, key.Weight, key.FontStyle, key.Glyph, key.X, key.Y,
-                      key.Color);
+                      key.Color, key.Page.width(), key.Page.height());
 }
 
 // The pixels one glyph set on the page, as runs of whole rows in device coordinates (aliased
@@ -237,7 +239,7 @@ bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const 
             const QPointF logical = baseline + QPointF(positions[i].x(), positions[i].y() - ascent);
             const TGlyphKey key{family, style, font.pixelSize(), font.weight(), int(font.style()),
                                 glyphs[i], std::llround((logical.x() + shift.x()) * 64),
-                                std::llround((logical.y() + shift.y()) * 64), colour};
+                                std::llround((logical.y() + shift.y()) * 64), colour, page->size()};
             if (const TGlyphRuns *kept = Cache().object(key)) {
                 WriteRuns(*page, **kept, colour);
                 continue;

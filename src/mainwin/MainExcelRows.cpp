@@ -38,7 +38,6 @@ bool ExcelRowFill = true;
 
 namespace {
 
-const QString kTestWorkbook = QStringLiteral("qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls");
 const QString kPrintField = QStringLiteral("BoPrint");
 const QString kQuotedPrintField = QStringLiteral("\"BoPrint\"");
 
@@ -236,11 +235,8 @@ void TFrmMain::OpenBoundData()
         ExcelBoundFile = file;
         if (kind == 0 || kind == 2) {
             ReplaceExcelBtn->setToolTip(QStringLiteral("当前绑定文件位置: \r\n") + file.trimmed());
-            if (!QFileInfo::exists(file)
-                && QFileInfo(file).fileName().compare(kTestWorkbook, Qt::CaseInsensitive) == 0) {
-                file = ProgramFolder() + kTestWorkbook;
-                ExcelBoundFile = file;
-            }
+            file = LocateBoundWorkbook(file);
+            ExcelBoundFile = file;
             ReplaceExcelBtn->setText(kind == 0 ? QStringLiteral("替换Excel文件") : QStringLiteral("替换CSV文件"));
             ReplaceExcelBtn->show();
             cySpeedButton9->show();

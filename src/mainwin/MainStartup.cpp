@@ -13,7 +13,7 @@
 #include "IniFile.h"
 #include "Launcher.h"
 #include "MainDbProvider.h"
-#include "FrmDataBind.h"   // DetectExcelConnection
+#include "FrmDataBind.h"   // DetectExcelConnection, TestWorkbookName
 #include "MainRibbon.h"
 #include "MessageBoxes.h"
 #include "MyLinkEx.h"
@@ -363,7 +363,7 @@ void TFrmMain::DetermineExcelProviderType()
     const QString key = QStringLiteral("exceltype_") + QString::number(RawWindowsVersion());
     int type = ini.ReadInteger(QStringLiteral("db"), key, -1);
     if (type < 1) {
-        type = DetectExcelConnection(ProgramFolder() + QStringLiteral("qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls"));
+        type = DetectExcelConnection(ProgramFolder() + TestWorkbookName);
         if (type < 1)
             type = 3;
     }

@@ -1,5 +1,6 @@
 #include "FrmDataBind.h"
 
+#include "AppFolder.h"
 #include "Base64.h"
 #include "DataSetModel.h"
 #include "FileLog.h"
@@ -21,6 +22,8 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString DataBindFileHint =
     QStringLiteral("选择一个excel文件，作为外部数据源；Excel文件必须符合规范，详情请查看帮助文件");
@@ -98,6 +101,18 @@ int TryExcelConnection(TAdoConnection *connection, TAdoQuery *query, QStringList
     } catch (const std::exception &) {
         return -1;
     }
+}
+
+const QString TestWorkbookName = QStringLiteral("qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls");
+
+QString LocateBoundWorkbook(const QString &file)
+{
+    if (QFileInfo::exists(file))
+        return file;
+    const int slash = std::max(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/')));
+    if (file.mid(slash + 1).compare(TestWorkbookName, Qt::CaseInsensitive) == 0)
+        return ProgramFolder() + TestWorkbookName;
+    return file;
 }
 
 int DetectExcelConnection(const QString &fileName)

@@ -25,6 +25,12 @@ QString OdbcExcelConnectionString(const QString &file);
 // The data-link dialog: an input box preset with the text; cancelling gives the preset back.
 QString EditConnectionString(const QString &initial);
 
+// The sample workbook that ships beside the program, and the one the detection opens.
+extern const QString TestWorkbookName;
+// A bound workbook as stored, perhaps as a Windows path: when the file is missing and it is the
+// sample workbook, the copy beside the program; any other path as it stands.
+QString LocateBoundWorkbook(const QString &file);
+
 // One try of the detection: connect, list the tables, open the first; 1 when that worked, else -1.
 int TryExcelConnection(TAdoConnection *connection, TAdoQuery *query, QStringList *tables, bool bracketed);
 // Which provider opens workbooks here: 1, 2 or 3 by the try that worked first; -1 when the file is

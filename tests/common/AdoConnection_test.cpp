@@ -143,6 +143,7 @@ TEST(AdoConnection, OdbcTableReadsThroughDsn)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")) || !QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")))
         GTEST_SKIP() << "no ODBC driver";
+    KeepOdbcInstallerLoaded();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString db = dir.filePath(QStringLiteral("shop.db"));

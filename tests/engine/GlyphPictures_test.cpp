@@ -137,6 +137,31 @@ TEST(GlyphPictures, TheCacheKeepsToItsBound)
     ClearGlyphPictures();
 }
 
+// Kept characters are cut to their page: a character cut by the edge of one page comes out whole on
+// a larger one, and one that lies beyond a smaller page leaves it untouched.
+TEST(GlyphPictures, PagesOfAnotherSizeGetTheirOwnPixels)
+{
+    ClearGlyphPictures();
+    const TTextCase &row = TextCases[6];   // cut by the right and bottom edges of 640 x 720
+    for (const QSize size : {QSize(640, 720), QSize(900, 900), QSize(400, 400), QSize(640, 720)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        QImage painted = WhiteSheet(size.width(), size.height());
+        QImage pictured = painted.copy();
+        {
+            QPainter painter(&painted);
+            DrawCase(painter, row);
+            painter.drawText(row.baseline, QString::fromUtf8(row.text));
+        }
+        {
+            QPainter painter(&pictured);
+            DrawCase(painter, row);
+            ASSERT_TRUE(DrawTextFromGlyphPictures(&painter, row.baseline, QString::fromUtf8(row.text)));
+        }
+        EXPECT_TRUE(painted == pictured) << "differing pixels";
+    }
+    ClearGlyphPictures();
+}
+
 // Where the pictures cannot give the painter's pixels, nothing is drawn and the caller draws.
 TEST(GlyphPictures, DeclinesWhatItCannotDrawAlike)
 {

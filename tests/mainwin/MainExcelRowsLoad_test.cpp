@@ -83,6 +83,7 @@ class TOdbcShop {
 public:
     TOdbcShop()
     {
+        KeepOdbcInstallerLoaded();
         QFile ini(FDir.filePath("odbc.ini"));
         if (!ini.open(QIODevice::WriteOnly))
             return;

@@ -184,11 +184,11 @@ TEST_F(MainExcelRows, FailedOpensLeaveTheirReport)
     Window->OpenBoundData();
     EXPECT_EQ(MemoLines(), QStringList({"打开模板数据绑定中设置的Excel文件错误:", "Excel文件:[/nowhere/gone.xls]", "不存在 "}));
 
-    // The test workbook's name falls back to the program folder's copy.
+    // The test workbook's name, stored as a Windows path, falls back to the program folder's copy.
     QFile::copy(QString(qgetenv("QELV_BUILD_BIN")) + "/qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls",
                 Folder.File("qelv_test_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls"));
     MainControlList.clear();
-    const QString sample = AddSource(0, "C:/old/QELV_TEST_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls");
+    const QString sample = AddSource(0, "C:\\old\\QELV_TEST_{B8D39A16-E518-43D8-BE6C-D19012E10B6E}.xls");
     BoundEdit(sample, "Sheet1$", "收件人");
     Window->OpenBoundData();
     ASSERT_TRUE(Window->ExcelTabel2 && Window->ExcelTabel2->Active()) << Window->XMemo1->toPlainText().toStdString();

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <dlfcn.h>
+
 QString BuildProgramFolder()
 {
     const QByteArray env = qgetenv("QELV_BUILD_BIN");
@@ -79,4 +81,9 @@ QString RunIsql(const QString &databaseFile, const QString &sql)
                                            QStringLiteral("-user"), QStringLiteral("SYSDBA"), databaseFile},
                sql.toUtf8(), &out);
     return QString::fromUtf8(out);
+}
+
+void KeepOdbcInstallerLoaded()
+{
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
 }

@@ -27,3 +27,8 @@ int RunProgram(const QString &program, const QStringList &arguments, const QByte
                QByteArray *output = nullptr, int timeoutMs = 60000, const QStringList &extraEnvironment = {});
 // Runs SQL through Firebird's own isql-fb on a database file; returns what it printed.
 QString RunIsql(const QString &databaseFile, const QString &sql);
+
+// unixODBC keeps what it read of odbc.ini in its installer library until the process ends. Qt unloads
+// the ODBC plugin at exit and the library goes with it, so the sanitizer build would report that cache
+// as leaked. Tests that go through ODBC call this first; it keeps the library loaded (a no-op without it).
+void KeepOdbcInstallerLoaded();
