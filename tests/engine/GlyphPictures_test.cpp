@@ -81,6 +81,20 @@ void DrawCase(QPainter &painter, const TTextCase &row)
     painter.setPen(QColor::fromRgba(row.color));
 }
 
+// Draws the row's text on `painted` with the painter's drawText and on `pictured` from glyph
+// pictures; false when the pictures declined.
+bool DrawBoth(QImage &painted, QImage &pictured, const TTextCase &row)
+{
+    {
+        QPainter painter(&painted);
+        DrawCase(painter, row);
+        painter.drawText(row.baseline, QString::fromUtf8(row.text));
+    }
+    QPainter painter(&pictured);
+    DrawCase(painter, row);
+    return DrawTextFromGlyphPictures(&painter, row.baseline, QString::fromUtf8(row.text));
+}
+
 } // namespace
 
 TEST(GlyphPictures, TextFromPicturesHasThePaintersOwnPixels)
@@ -91,16 +105,7 @@ TEST(GlyphPictures, TextFromPicturesHasThePaintersOwnPixels)
         const bool striped = &row == &TextCases[std::size(TextCases) - 1];
         QImage painted = striped ? StripedSheet(640, 720) : WhiteSheet(640, 720);
         QImage pictured = painted.copy();
-        {
-            QPainter painter(&painted);
-            DrawCase(painter, row);
-            painter.drawText(row.baseline, QString::fromUtf8(row.text));
-        }
-        {
-            QPainter painter(&pictured);
-            DrawCase(painter, row);
-            ASSERT_TRUE(DrawTextFromGlyphPictures(&painter, row.baseline, QString::fromUtf8(row.text)));
-        }
+        ASSERT_TRUE(DrawBoth(painted, pictured, row));
         if (striped) {
             EXPECT_FALSE(pictured == StripedSheet(640, 720)) << "the text must not come out blank";
         } else {
@@ -119,16 +124,7 @@ TEST(GlyphPictures, TheCacheKeepsToItsBound)
     for (int pass = 0; pass < 2; ++pass) {
         QImage painted = WhiteSheet(640, 200);
         QImage pictured = WhiteSheet(640, 200);
-        {
-            QPainter painter(&painted);
-            DrawCase(painter, row);
-            painter.drawText(row.baseline, QString::fromUtf8(row.text));
-        }
-        {
-            QPainter painter(&pictured);
-            DrawCase(painter, row);
-            ASSERT_TRUE(DrawTextFromGlyphPictures(&painter, row.baseline, QString::fromUtf8(row.text)));
-        }
+        ASSERT_TRUE(DrawBoth(painted, pictured, row));
         EXPECT_TRUE(painted == pictured) << "pass " << pass;
         EXPECT_LE(GlyphPictureStats().Bytes, 4000);
         EXPECT_GT(GlyphPictureStats().Count, 0);
@@ -147,16 +143,7 @@ TEST(GlyphPictures, PagesOfAnotherSizeGetTheirOwnPixels)
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
         QImage painted = WhiteSheet(size.width(), size.height());
         QImage pictured = painted.copy();
-        {
-            QPainter painter(&painted);
-            DrawCase(painter, row);
-            painter.drawText(row.baseline, QString::fromUtf8(row.text));
-        }
-        {
-            QPainter painter(&pictured);
-            DrawCase(painter, row);
-            ASSERT_TRUE(DrawTextFromGlyphPictures(&painter, row.baseline, QString::fromUtf8(row.text)));
-        }
+        ASSERT_TRUE(DrawBoth(painted, pictured, row));
         EXPECT_TRUE(painted == pictured) << "differing pixels";
     }
     ClearGlyphPictures();
