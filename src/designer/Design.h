@@ -235,8 +235,9 @@ public:
 private:
     void BuildFormatTools(QWidget *host, QBoxLayout *first, QBoxLayout *second);
     void BuildOperateMenu(QMenuBar *menu);
-    // The model of the batch commands; nullptr, after the message, when there is none.
-    QWidget *BatchModel();
+    // The model of the batch commands: the selected control; with `answers`, only when it passes
+    // that check. nullptr, after the message, when there is none or it does not pass.
+    QWidget *BatchModel(bool (*answers)(QWidget *) = nullptr);
     void ShowNotSupported();
 public:
 

@@ -116,12 +116,21 @@ bool ModelAnswers(QWidget *model)
     return Supports<IQELVElment>(AsInterface(model)) && design && Supports<T>(design);
 }
 
+bool LineAnswers(QWidget *model)
+{
+    return Supports<IQelvLineDesign>(DesignOf(model)) != nullptr;
+}
+
 }  // namespace
 
-QWidget *TFrmDesign::BatchModel()
+QWidget *TFrmDesign::BatchModel(bool (*answers)(QWidget *))
 {
     if (!SelectedControl || SelectedControl->isHidden()) {
         MessageSink()->MessageBox(NoModelText, QStringLiteral("提示"), MB_OK | MB_ICONERROR);
+        return nullptr;
+    }
+    if (answers && !answers(SelectedControl)) {
+        ShowNotSupported();
         return nullptr;
     }
     return SelectedControl;
@@ -201,13 +210,9 @@ void TFrmDesign::GoodsLineClick()
 
 void TFrmDesign::ClearReadOnlyClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(ModelAnswers<IQELVDBStore>);
     if (!model)
         return;
-    if (!ModelAnswers<IQELVDBStore>(model)) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::Column, model))
         if (control->inherits("TQELVEdit"))
             static_cast<TPCostomEdit *>(control)->SetReadOnly(false);
@@ -215,13 +220,9 @@ void TFrmDesign::ClearReadOnlyClick()
 
 void TFrmDesign::HideRightButtonClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(ModelAnswers<IQELVDBStore>);
     if (!model)
         return;
-    if (!ModelAnswers<IQELVDBStore>(model)) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::Column, model))
         if (control->inherits("TQELVEdit"))
             static_cast<TPCostomEdit *>(control)->ShowRightQuickConfig = false;
@@ -229,13 +230,9 @@ void TFrmDesign::HideRightButtonClick()
 
 void TFrmDesign::BatchFontClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(ModelAnswers<IQELVFontDesign>);
     if (!model)
         return;
-    if (!ModelAnswers<IQELVFontDesign>(model)) {
-        ShowNotSupported();
-        return;
-    }
     TFontChoice font;
     if (IQELVTextDesign *text = Supports<IQELVTextDesign>(DesignOf(model))) {
         font.Name = text->GetFontName();
@@ -273,13 +270,9 @@ void TFrmDesign::BatchNumberClick()
         MessageSink()->MessageBox(QStringLiteral("未选择类型!!!"), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
         return;
     }
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(ModelAnswers<IQELVDBStore>);
     if (!model)
         return;
-    if (!ModelAnswers<IQELVDBStore>(model)) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::EditColumn, model))
         static_cast<TPCostomEdit *>(control)->SetDisplayFormat(format);
 }
@@ -299,39 +292,27 @@ void TFrmDesign::MoveAllClick(bool horizontal)
 
 void TFrmDesign::AlignVerticalLinesClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(LineAnswers);
     if (!model)
         return;
-    if (!Supports<IQelvLineDesign>(DesignOf(model))) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::VerticalLines, model))
         control->setGeometry(control->x(), model->y(), control->width(), model->height());
 }
 
 void TFrmDesign::AlignHorizontalLinesClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(LineAnswers);
     if (!model)
         return;
-    if (!Supports<IQelvLineDesign>(DesignOf(model))) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::HorizontalLines, model))
         control->setGeometry(model->x(), control->y(), model->width(), control->height());
 }
 
 void TFrmDesign::AlignLeftWidthByStoreFlagClick()
 {
-    QWidget *model = BatchModel();
+    QWidget *model = BatchModel(ModelAnswers<IQELVDBStore>);
     if (!model)
         return;
-    if (!ModelAnswers<IQELVDBStore>(model)) {
-        ShowNotSupported();
-        return;
-    }
     for (QWidget *control : Targets(TBatchRule::SameStoreFlag, model))
         control->setGeometry(model->x(), control->y(), model->width(), control->height());
 }
