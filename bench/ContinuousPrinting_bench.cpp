@@ -5,6 +5,7 @@
 // the run is within 50 MB of that after the first 50 rows;
 // - continuous printing of 1,000 waybills to PDF files (untiled, pauses answered at once, records
 //   on): at most 1.3× 1,000 times one print of the same page, and 1,000 pages written.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -113,14 +114,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     QTemporaryDir folder;
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    QDir().mkpath(folder.path() + "/db");
-    if (!QFile::copy(built + "db/QELV_DATA3.FDB", folder.path() + "/db/QELV_DATA3.FDB")
-        || !QFile::copy(built + "qelv.xml", folder.path() + "/qelv.xml")) {
-        std::printf("the built database or qelv.xml is missing under %s\n", qPrintable(built));
+    if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
         return 2;
-    }
-    SetProgramFolderForTest(folder.path() + "/");
     RegisterPrintControls();
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
 

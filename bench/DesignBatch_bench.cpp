@@ -1,5 +1,6 @@
 // The designer's batch commands over a template of 500 controls: each command within 50 ms, and
 // each leaves the controls it must change changed.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Design.h"
 #include "DesignedControls.h"
@@ -67,8 +68,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    QFile::copy(QCoreApplication::applicationDirPath() + "/../bin/qelv.xml", folder.path() + "/qelv.xml");
-    SetProgramFolderForTest(folder.path());
+    if (!StageProgramFolder(folder, {"qelv.xml"}))
+        return 1;
     RegisterPrintControls();
     DesignerOpen = true;
     TRecordingMessageSink sink;

@@ -1,5 +1,6 @@
 // Selecting a text field bound to a 100,000-row x 10-column .xlsx sheet lists the sheet's fields
 // within 1.5 times the time the workbook reader alone needs to read that sheet through.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Design.h"
 #include "DesignedControls.h"
@@ -54,8 +55,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    QFile::copy(QCoreApplication::applicationDirPath() + "/../bin/qelv.xml", folder.path() + "/qelv.xml");
-    SetProgramFolderForTest(folder.path());
+    if (!StageProgramFolder(folder, {"qelv.xml"}))
+        return 1;
     RegisterPrintControls();
     DesignerOpen = true;
     TRecordingMessageSink sink;

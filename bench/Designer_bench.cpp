@@ -1,6 +1,7 @@
 // The designer on a template of 200 controls: loading it at most twice the plain two-pass load of
 // the same text, saving both texts within 0.5 s, a selection change within 50 ms (median); the
 // saved text equals the loaded one.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Design.h"
 #include "DesignedControls.h"
@@ -52,8 +53,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    QFile::copy(QCoreApplication::applicationDirPath() + "/../bin/qelv.xml", folder.path() + "/qelv.xml");
-    SetProgramFolderForTest(folder.path());
+    if (!StageProgramFolder(folder, {"qelv.xml"}))
+        return 1;
     RegisterPrintControls();
     DesignerOpen = true;
 

@@ -2,6 +2,7 @@
 // the waybill query, each against isql-fb fetching the same select (target: at most twice its
 // time), and moving from row to row in the browser over waybill-like pages (target: a median of
 // at most 30 ms per row). Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "FireBirdDb.h"
 #include "FrmView.h"
@@ -75,14 +76,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("db"));
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/db/QELV_DATA3.FDB");
-    const QString file = dir.filePath("db/QELV_DATA3.FDB");
-    if (!QFile::copy(built, file)) {
-        std::printf("FAILED: no built database at %s\n", qPrintable(built));
+    if (!StageProgramFolder(dir))
         return 1;
-    }
-    SetProgramFolderForTest(dir.path());
+    const QString file = dir.filePath("db/QELV_DATA3.FDB");
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     {

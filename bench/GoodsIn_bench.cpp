@@ -2,6 +2,7 @@
 // isql-fb doing the same work: opening TFrmGoodsIn over 100,000 goods (target: at most twice the
 // time isql-fb needs to fetch the same select) and importing 10,000 .xlsx rows with "忽略" over
 // 10,000 stored goods (target: at most twice isql-fb's inserts with a commit after each).
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "ConfigRows.h"
 #include "FireBirdDb.h"
@@ -54,14 +55,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    SetProgramFolderForTest(home.path());
-    QDir().mkpath(home.filePath("db"));
-    DbFile = home.filePath("db/QELV_DATA3.FDB");
-    const QString built = QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB";
-    if (!QFile::copy(built, DbFile)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(built));
+    if (!StageProgramFolder(home))
         return 1;
-    }
+    DbFile = home.filePath("db/QELV_DATA3.FDB");
     TRecordingMessageSink sink;
     TMessageSinkGuard guard(&sink);
 

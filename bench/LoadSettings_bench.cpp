@@ -1,5 +1,6 @@
 // Times the settings load at start-up on a copy of the built main database: the first start
 // (all five schema steps) and a settled start (median of 10). Targets: 3 s and 100 ms.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "ConfigRows.h"
 #include "FireBirdDb.h"
@@ -33,13 +34,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    SetProgramFolderForTest(home.path());
-    QDir().mkpath(home.filePath("db"));
-    const QString built = QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB";
-    if (!QFile::copy(built, home.filePath("db/QELV_DATA3.FDB"))) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(built));
+    if (!StageProgramFolder(home))
         return 1;
-    }
     OpenMainDatabase("db\\QELV_DATA3.FDB");
     bool loaded = false;
     const qint64 firstMs = TimedLoad(loaded);

@@ -2,6 +2,7 @@
 // grid takes at most twice what ExcelSheetToDataSet takes to read the same workbook; marking every
 // row for printing and a search that ends on the last row take at most 1 s each. Every result is
 // checked.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "DesignedControls.h"
 #include "ExcelHelp.h"
@@ -68,11 +69,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    QDir().mkpath(folder.path() + QStringLiteral("/db"));
-    QFile::copy(bin + QStringLiteral("qelv.xml"), folder.path() + QStringLiteral("/qelv.xml"));
-    QFile::copy(bin + QStringLiteral("db/QELV_DATA3.FDB"), folder.path() + QStringLiteral("/db/QELV_DATA3.FDB"));
-    SetProgramFolderForTest(folder.path());
+    if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
+        return 1;
     RegisterPrintControls();
     TRecordingMessageSink sink;
     SetMessageSink(&sink);

@@ -1,6 +1,7 @@
 // Times the formulas, the row merge and the shipping list: five formula statements on the
 // embedded database (median of 50 changes, target <= 20 ms), merging 10,000 rows of 3,000
 // recipients (target <= 2 s) and an order of 200 items to PDF (target <= 2 s). Each checks its result.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "DesignedControls.h"
 #include "FireBirdDb.h"
@@ -113,13 +114,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    SetProgramFolderForTest(home.path());
-    QDir().mkpath(home.filePath("db"));
-    const QString built = QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB";
-    if (!QFile::copy(built, home.filePath("db/QELV_DATA3.FDB"))) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(built));
+    if (!StageProgramFolder(home))
         return 1;
-    }
     OpenMainDatabase("db\\QELV_DATA3.FDB");
     double formulaMs = 0;
     qint64 mergeMs = 0, reportMs = 0;

@@ -3,6 +3,7 @@
 // print in the history, on an empty table and with 100,000 waybill rows stored.
 // Median of 20 runs after 2 warm-ups; bars: print ≤ 1.5× the baseline, history ≤ 1.0× the
 // baseline, and ≤ 1.5× the empty-table time with the full table.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -129,14 +130,8 @@ int main(int argc, char **argv)
 
     // A program folder of its own with a copy of the built main database.
     QTemporaryDir folder;
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    QDir().mkpath(folder.path() + "/db");
-    if (!QFile::copy(built + "db/QELV_DATA3.FDB", folder.path() + "/db/QELV_DATA3.FDB")
-        || !QFile::copy(built + "qelv.xml", folder.path() + "/qelv.xml")) {
-        std::printf("the built database or qelv.xml is missing under %s\n", qPrintable(built));
+    if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
         return 2;
-    }
-    SetProgramFolderForTest(folder.path() + "/");
     RegisterPrintControls();
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
 

@@ -2,6 +2,7 @@
 // against isql-fb fetching the same select (target: at most twice its time), and moving between
 // master rows of the counties editor over 3,000 counties (target: at most 200 ms per move).
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/ReferenceTables_bench
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "FireBirdDb.h"
 #include "Frm_SingleTable_Edit.h"
@@ -47,14 +48,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("db"));
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/db/QELV_DATA3.FDB");
-    const QString file = dir.filePath("db/QELV_DATA3.FDB");
-    if (!QFile::copy(built, file)) {
-        std::printf("FAILED: no built database at %s\n", qPrintable(built));
+    if (!StageProgramFolder(dir))
         return 1;
-    }
-    SetProgramFolderForTest(dir.path());
+    const QString file = dir.filePath("db/QELV_DATA3.FDB");
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     {
         TMainSettings settings;

@@ -1,6 +1,7 @@
 // The main window's library on a copy of the built database: loading a stored template of 200
 // controls takes at most three times the engine's two-pass load of the same text and under 0.5 s;
 // building the tree over 1,000 templates in 50 categories takes under 1 s.
+#include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -53,11 +54,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    QDir().mkpath(folder.path() + QStringLiteral("/db"));
-    QFile::copy(bin + QStringLiteral("qelv.xml"), folder.path() + QStringLiteral("/qelv.xml"));
-    QFile::copy(bin + QStringLiteral("db/QELV_DATA3.FDB"), folder.path() + QStringLiteral("/db/QELV_DATA3.FDB"));
-    SetProgramFolderForTest(folder.path());
+    if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
+        return 1;
     RegisterPrintControls();
     TRecordingMessageSink sink;
     SetMessageSink(&sink);
