@@ -2,6 +2,9 @@
 # Builds the libFuzzer harnesses of tests/fuzz with clang (address and undefined-behaviour sanitizers)
 # into build-fuzz/ and runs each one over a copy of its seed folder.
 #   scripts/fuzz.sh [runs] [harness...]     runs per harness (default 1000000); all harnesses by default
+# With QELV_FUZZ_FORK=N each harness runs in N child processes that libFuzzer restarts every few
+# minutes (runs counted over all of them): a single process slows down as the sanitizers' own
+# bookkeeping grows, and a run of a million inputs of the slower harnesses then takes hours.
 # New inputs land in build-fuzz/corpus/<Name>; a crash leaves its input in build-fuzz/findings/<Name>.
 # The normal build's program folder (build/bin) supplies the database copy and qelv.xml when present.
 set -euo pipefail
@@ -51,13 +54,18 @@ for name in "${HARNESSES[@]}"; do
   # sanitizer build of the test suite: the log writer frees on its own thread, so libFuzzer's check
   # after each input would rescan the heap on nearly every run, and LeakSanitizer cannot stop the
   # embedded database engine's threads.
-  if ! "$BUILD_DIR/fuzz/fuzz_${name}_fuzzer" -runs="$RUNS" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
+  FORK=()
+  if [ -n "${QELV_FUZZ_FORK:-}" ]; then
+    # Crashes, timeouts and memory limits stay findings in the children too.
+    FORK=(-fork="$QELV_FUZZ_FORK" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  fi
+  if ! "$BUILD_DIR/fuzz/fuzz_${name}_fuzzer" "${FORK[@]}" -runs="$RUNS" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
        -detect_leaks=0 \
        -max_len="${QELV_FUZZ_MAX_LEN:-16384}" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
        2>"$BUILD_DIR/fuzz-$name.log"; then
     echo "   finding: see $BUILD_DIR/fuzz-$name.log and $findings/" >&2
     status=1
   fi
-  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)" "$BUILD_DIR/fuzz-$name.log" || true
+  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE|INFO: fuzzed for)" "$BUILD_DIR/fuzz-$name.log" || true
 done
 exit $status
