@@ -1,4 +1,5 @@
 #include "MainLibraryFixture.h"
+#include "TemplateMaker.h"
 
 #include "Base64.h"
 #include "EditPanels.h"
@@ -111,41 +112,20 @@ TEST(FormulaGrammar, StatementsAreSplitAfterEachSemicolon)
         EXPECT_EQ(SplitStatements(QString::fromUtf8(c.Text)), c.Statements) << c.Text;
 }
 
-// Controls made on a designer page and written as template XML, as the designer saves them.
-class TTemplateMaker {
+// Number, text and currency fields on a designer page, as the designer saves them; each returns its ID.
+class TFormulaMaker : public TTemplateMaker {
 public:
-    TTemplateMaker()
-    {
-        DesignerOpen = true;
-        DesignerControlList.clear();
-        Page = std::make_unique<TEditPanels>(0, &Host);
-    }
-    ~TTemplateMaker()
-    {
-        Page.reset();
-        DesignerControlList.clear();
-        DesignerOpen = false;
-    }
     QString NumberEdit(TJvValidateEditDisplayFormat format = dfDecimal)
     {
-        auto *edit = dynamic_cast<TPCostomEdit *>(CreatePrintControl("TQELVEdit", Page->DesignPanel));
+        auto *edit = Make<TPCostomEdit>("TQELVEdit");
         edit->SetDisplayFormat(format);
         return Supports<IQELVElment>(AsInterface(edit))->GetID();
     }
-    QString TextEdit()
-    {
-        auto *edit = dynamic_cast<TPCostomEdit *>(CreatePrintControl("TQELVEdit", Page->DesignPanel));
-        return Supports<IQELVElment>(AsInterface(edit))->GetID();
-    }
+    QString TextEdit() { return Supports<IQELVElment>(AsInterface(Make<QWidget>("TQELVEdit")))->GetID(); }
     QString CurrencyEdit()
     {
-        QWidget *control = CreatePrintControl("TQELVCurrencyEdit", Page->DesignPanel);
-        return Supports<IQELVElment>(AsInterface(control))->GetID();
+        return Supports<IQELVElment>(AsInterface(Make<QWidget>("TQELVCurrencyEdit")))->GetID();
     }
-    QString Xml() { return SaveTemplateXml(Page.get(), nullptr); }
-
-    TJvDesignScrollBox Host;
-    std::unique_ptr<TEditPanels> Page;
 };
 
 class MainFormulas : public MainLibraryFixture {
@@ -186,7 +166,7 @@ TEST_F(MainFormulas, TypingIntoAnOperandRecomputesTheWeight)
     QString length, width, height, weight, extra, text;
     QString xml;
     {
-        TTemplateMaker maker;
+        TFormulaMaker maker;
         length = maker.NumberEdit();
         width = maker.NumberEdit();
         height = maker.NumberEdit(dfInteger);
@@ -218,7 +198,7 @@ TEST_F(MainFormulas, DivisionRoundingAndLocale)
     QString a, b, half, rounded, guarded;
     QString xml;
     {
-        TTemplateMaker maker;
+        TFormulaMaker maker;
         a = maker.NumberEdit();
         b = maker.NumberEdit();
         half = maker.NumberEdit();
@@ -245,7 +225,7 @@ TEST_F(MainFormulas, RefusedStatementsWarnOncePerLoadAndNeverReachTheDatabase)
     QString a, b;
     QString xml;
     {
-        TTemplateMaker maker;
+        TFormulaMaker maker;
         a = maker.NumberEdit();
         b = maker.NumberEdit();
         xml = maker.Xml();
@@ -272,7 +252,7 @@ TEST_F(MainFormulas, CyclesEndAndTheSwitchKeepsFormulasOff)
     QString a, b;
     QString xml;
     {
-        TTemplateMaker maker;
+        TFormulaMaker maker;
         a = maker.NumberEdit();
         b = maker.NumberEdit();
         xml = maker.Xml();
@@ -296,7 +276,7 @@ TEST_F(MainFormulas, CurrencyEditsAsOperandAndTarget)
     QString amount, price, money;
     QString xml;
     {
-        TTemplateMaker maker;
+        TFormulaMaker maker;
         amount = maker.NumberEdit();
         price = maker.CurrencyEdit();
         money = maker.CurrencyEdit();
