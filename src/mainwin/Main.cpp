@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
@@ -41,6 +43,45 @@ T *Named(QWidget *owner, const char *name, const QString &caption = QString())
             widget->setText(caption);
     }
     return widget;
+}
+
+// The pictures of the side buttons beside text fields, drawn here: a map pin for a default
+// text, a calculator for the freight field, a letter A for the font.
+enum TSideGlyph { sgAddress, sgCalculator, sgFont };
+
+QPixmap SideButtonGlyph(TSideGlyph kind)
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x1f, 0x4e, 0x9a);
+    switch (kind) {
+    case sgAddress:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xc6, 0x28, 0x28));
+        painter.drawPolygon(QPolygonF({QPointF(4, 7), QPointF(12, 7), QPointF(8, 15)}));
+        painter.drawEllipse(QRectF(3.5, 1, 9, 9));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(6.5, 4, 3, 3));
+        break;
+    case sgCalculator:
+        painter.setPen(ink);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(3.5, 0.5, 9, 15));
+        painter.fillRect(QRectF(5, 2, 6, 3), ink);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 2; ++column)
+                painter.fillRect(QRectF(5 + column * 4, 7 + row * 3, 2, 2), ink);
+        break;
+    case sgFont:
+        painter.setPen(QPen(ink, 2));
+        painter.drawPolyline(QPolygonF({QPointF(3, 15), QPointF(8, 1.5), QPointF(13, 15)}));
+        painter.drawLine(QPointF(5, 10), QPointF(11, 10));
+        break;
+    }
+    painter.end();
+    return glyph;
 }
 
 QTimer *NamedTimer(QObject *owner, const char *name, int interval, bool enabled)
@@ -66,6 +107,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     ToolsPanel->hide();
     QuickPanel = Named<TXPanel>(this, "QuickPanel");
     QuickPanel->hide();
+    SpeedButton7 = Named<TSpeedButton>(QuickPanel, "SpeedButton7", QStringLiteral("+新建纸张"));
     static const struct {
         TPNGButton *TFrmMain::*Member;
         const char *Name;
@@ -102,6 +144,24 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
         this->*button.Member = made;
     }
     PNGButton3->resize(PNGButton3->width() + 5, PNGButton3->height());
+    // Never shown: the side buttons take their pictures from these.
+    static const struct {
+        TPNGButton *TFrmMain::*Member;
+        const char *Name;
+        const char *Caption;
+        TSideGlyph Glyph;
+    } pictureButtons[] = {
+        {&TFrmMain::AddrBtnPng, "AddrBtnPng", "地址按钮", sgAddress},
+        {&TFrmMain::CalcBtnPng, "CalcBtnPng", "计算器按钮", sgCalculator},
+        {&TFrmMain::FontBtnPng, "FontBtnPng", "字体按钮", sgFont},
+    };
+    for (const auto &button : pictureButtons) {
+        TPNGButton *made = Named<TPNGButton>(this, button.Name, QString::fromUtf8(button.Caption));
+        made->SetImageNormal(SideButtonGlyph(button.Glyph));
+        made->hide();
+        connect(made, &QAbstractButton::clicked, this, [this] { PNGButton11Click(); });
+        this->*button.Member = made;
+    }
 
     auto *central = new QWidget(this);
     auto *columns = new QHBoxLayout(central);
@@ -149,6 +209,11 @@ void TFrmMain::BuildLeftColumn()
     column->setContentsMargins(0, 0, 0, 0);
     NavigationPane = Named<QToolBox>(LeftPanel, "NavigationPane");
     column->addWidget(NavigationPane, 1);
+    // The loaded template's real size, under the library.
+    DocInfo = Named<QLabel>(LeftPanel, "DocInfo");
+    DocInfo->setWordWrap(true);
+    DocInfo->setMinimumHeight(DocInfo->fontMetrics().height() + 4);
+    column->addWidget(DocInfo);
     XMemo1 = Named<TXMemo>(LeftPanel, "XMemo1");
     XMemo1->setFixedHeight(10);
     connect(XMemo1, &QPlainTextEdit::textChanged, this, [this] { XMemo1Change(XMemo1); });
@@ -408,6 +473,10 @@ void TFrmMain::BuildStatusBar()
     Lbl2 = Named<TXLabel>(XStatusBar2, "Lbl2");
     XStatusBar2->addWidget(HintLabel, 1);
     XStatusBar2->addPermanentWidget(Lbl2);
+    PageProgressBar = Named<QProgressBar>(XStatusBar2, "PageProgressBar");
+    PageProgressBar->setFixedWidth(150);
+    XStatusBar2->addPermanentWidget(PageProgressBar);
+    PageProgressBar->hide();
     XStatusBar2->addPermanentWidget(XSpeedButton1);
     PNGButton41 = Named<TPNGButton>(XStatusBar2, "PNGButton41", QStringLiteral("打印机属性"));
     XStatusBar2->addPermanentWidget(PNGButton41);

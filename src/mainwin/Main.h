@@ -20,6 +20,7 @@
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
@@ -41,6 +42,7 @@ class THintEdit;
 class TIntEdit;
 class TMylinkEx;
 class TPNGButton;
+class TSpeedButton;
 class TQELVCsvDataSet;
 class TQelvRibbon;
 class TQelvRibbonGroup;
@@ -264,10 +266,10 @@ public:
     bool ExcelRowsBound() const;
     QWidget *NewAddrBtn(QWidget *parent);
     // Parts of LoadTemplate: the settings XML applied to the page, one control's wiring, and a
-    // side button right of a text field.
+    // side button right of a text field with the pictures of one of the picture buttons.
     void ApplyLoadedSettings();
     void WireControl(QWidget *control);
-    QWidget *PlaceSideButton(QWidget *field, const QString &hint);
+    QWidget *PlaceSideButton(QWidget *field, const QString &hint, const TPNGButton *pictures);
 
     // Storage and the designer hand-off.
     bool SaveTemplateData(const QString &text, const QString &innerId);
@@ -287,6 +289,9 @@ public:
     QLabel *DocInfo = nullptr;
     // Hidden picture holder: the glyph of the cell buttons of zip-code and ID-card fields.
     TXImage *XImage1 = nullptr;
+    // Hidden picture buttons whose pictures the side buttons beside text fields take; a click on
+    // one opens the settings centre.
+    TPNGButton *AddrBtnPng = nullptr, *CalcBtnPng = nullptr, *FontBtnPng = nullptr;
 
     // --- Print routine, history and last job ---
     // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,
@@ -328,6 +333,7 @@ public:
     // Tool panel (never shown: its buttons appear where the ribbon takes them) and quick panel.
     TXPanel *ToolsPanel = nullptr;
     TXPanel *QuickPanel = nullptr;
+    TSpeedButton *SpeedButton7 = nullptr;      // "+新建纸张": the control gauge
     TPNGButton *PNGButton1 = nullptr, *PNGButton2 = nullptr, *PNGButton3 = nullptr, *PNGButton4 = nullptr,
                *PNGButton5 = nullptr, *PNGButton10 = nullptr, *PNGButton11 = nullptr, *PNGButton17 = nullptr,
                *PNGButton20 = nullptr, *PNGButton23 = nullptr, *PNGButton27 = nullptr, *PNGButton28 = nullptr,
@@ -399,6 +405,7 @@ public:
     QLabel *HintLabel = nullptr;
     TXSpeedButton *XSpeedButton1 = nullptr;
     TXLabel *Lbl2 = nullptr;
+    QProgressBar *PageProgressBar = nullptr;   // the control gauge, hidden until the command runs
     // Timers.
     QTimer *Timer1 = nullptr, *Timer2 = nullptr, *T3 = nullptr, *TcpTimer = nullptr;
 

@@ -12,6 +12,7 @@
 #include "FileLog.h"
 #include "MessageSink.h"
 #include "PDesignPanel.h"
+#include "PngButton.h"
 #include "QELVControlComm.h"
 #include "PPersonCardCode.h"
 #include "PZipCodeEdit.h"
@@ -427,7 +428,7 @@ void TFrmMain::WireControl(QWidget *control)
         }
         FreeQuery(query);
         if (edit && edit->ShowRightQuickConfig) {
-            QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->") + entryTitle);
+            QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->") + entryTitle, AddrBtnPng);
             button->setProperty("EntryId", source);
             button->setProperty("EntryTitle", entryTitle);
         }
@@ -439,11 +440,11 @@ void TFrmMain::WireControl(QWidget *control)
     }
     // 9 and 10
     if (edit && edit->ShowRightQuickConfig && bindType < 1 && source.trimmed().isEmpty() && edit->DbStoreFlag != 1109) {
-        QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->字体"));
+        QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->字体"), FontBtnPng);
         button->setProperty("FontButton", true);
     }
     if (edit && edit->DbStoreFlag == 1109) {
-        QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->计算金额"));
+        QWidget *button = PlaceSideButton(edit, QStringLiteral("单击设置-->计算金额"), CalcBtnPng);
         if (auto *tool = qobject_cast<QAbstractButton *>(button))
             connect(tool, &QAbstractButton::clicked, this, [this, button] { FreightButtonClick(button); });
     }
@@ -459,9 +460,15 @@ void TFrmMain::WireControl(QWidget *control)
     }
 }
 
-QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint)
+QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint, const TPNGButton *pictures)
 {
     QWidget *button = NewAddrBtn(field->parentWidget());
+    if (auto *tool = qobject_cast<QToolButton *>(button); tool && pictures) {
+        QIcon icon(pictures->ImageNormal());
+        if (!pictures->ImageOver().isNull())
+            icon.addPixmap(pictures->ImageOver(), QIcon::Active);
+        tool->setIcon(icon);
+    }
     button->setGeometry(field->x() + field->width(), field->y(), 18, field->height());
     button->setToolTip(hint);
     button->setProperty("FieldControl", QVariant::fromValue<QObject *>(field));

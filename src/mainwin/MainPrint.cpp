@@ -15,6 +15,7 @@
 #include "ProgramOptions.h"
 #include "QELVInterface.h"
 #include "QelvFont.h"
+#include "SpeedButton.h"
 #include "WenkSqlCombobox.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
@@ -157,6 +158,7 @@ void TFrmMain::ConnectPrintCommands()
         {OffSetPtn_Bottom, &TFrmMain::OffSetPtn_BottomClick}, {OffSetPtn_Top, &TFrmMain::OffSetPtn_TopClick},
         {OffSetPtn_Right, &TFrmMain::OffSetPtn_RightClick},   {OffSetPtn_Left, &TFrmMain::OffSetPtn_LeftClick},
         {cySpeedButton7, &TFrmMain::cySpeedButton7Click},     {cySpeedButton10, &TFrmMain::cySpeedButton10Click},
+        {SpeedButton7, &TFrmMain::cySpeedButton13Click},
     };
     for (const auto &entry : buttons)
         if (entry.Button)

@@ -156,7 +156,7 @@ void TFrmMain::N47Click()
 
 void TFrmMain::cySpeedButton13Click()
 {
-    auto *bar = findChild<QProgressBar *>(QStringLiteral("PageProgressBar"));
+    QProgressBar *bar = PageProgressBar;
     if (bar)
         bar->show();
     const int count = int(ControlList().size());

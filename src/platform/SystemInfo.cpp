@@ -75,7 +75,9 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
-    Store().WriteString(key, name, value);
+    // The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
+    // quoting every value makes it read back exactly as written.
+    Store().WriteString(key, name, QLatin1Char('"') + value + QLatin1Char('"'));
 }
 
 bool ValueExists(const QString &key, const QString &name)

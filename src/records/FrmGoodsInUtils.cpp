@@ -414,6 +414,9 @@ bool TFrmGoodsIn::RunAndRefresh(const QString &statement, const QVariantList &pa
 void TFrmGoodsIn::BtnSaveClick()
 {
     const QString name = GoodsText(GOODSNAME->text());
+    // The log goes through bound parameters, so it keeps the name as typed (trimmed); the stored
+    // row takes the SQL-safe form above.
+    const QString typedName = GOODSNAME->text().trimmed();
     if (name.isEmpty()) {
         ShowMessageBoxEx(this, QStringLiteral("商品名不能为空"), QStringLiteral("错误"), MB_ICONERROR, false);
         return;
@@ -426,7 +429,7 @@ void TFrmGoodsIn::BtnSaveClick()
         const int supplierIndex = SUPPLIER->currentIndex();
         const int supplierId = supplierIndex < 0 ? -1 : SUPPLIER->itemData(supplierIndex).toInt();
         const QString message = Format(QStringLiteral("新建商品(非导入)-->名称:%s  价格:%s "),
-                                       {name, FloatToStr(price)});
+                                       {typedName, FloatToStr(price)});
         const QVariantList params = {name, price, GoodsText(SUPPLIER->currentText()), supplierId, warning,
                                      warningAmount, GoodsText(EdUnit->text()), GoodsText(SELLBARCODE->text()),
                                      GoodsText(GOODSSN1->text()), GoodsText(GOODSSN2->text()), stockFlag,
@@ -443,7 +446,7 @@ void TFrmGoodsIn::BtnSaveClick()
         const TField *oldPriceField = GoodsData->FieldByName(QStringLiteral("PRICEF"));
         const double oldPrice = oldPriceField->IsNull() ? 0.0 : oldPriceField->AsFloat();
         const QString message = Format(QStringLiteral("修改商品-->编号: %d 原名称:%s 新名词:%s 原价格:%s 新价格:%s"),
-                                       {id, oldName, name, FloatToStr(oldPrice), FloatToStr(price)});
+                                       {id, oldName, typedName, FloatToStr(oldPrice), FloatToStr(price)});
         const QVariantList params = {name, price, warning, warningAmount, GoodsText(EdUnit->text()),
                                      GoodsText(SELLBARCODE->text()), GoodsText(GOODSSN1->text()),
                                      GoodsText(GOODSSN2->text()), stockFlag, GoodsText(MODELNAME1->text()),

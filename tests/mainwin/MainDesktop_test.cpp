@@ -89,10 +89,10 @@ TEST_F(MainDesktop, ImporterRecordAndAssociation)
     EXPECT_TRUE(Window->RegisterTemplateImporter());
     const QString stored = registry.ReadString("Software\\NordVelmo", "Qelv_647", "");
     EXPECT_EQ(Base64DecodeText(stored), Folder.File("QelvFileImports.exe"));
-    // (the INI reader drops a value's outer quotes, as Windows profiles do)
-    EXPECT_TRUE(registry.ReadString("HKEY_CLASSES_ROOT\\Kivra软件模板\\shell\\open\\command", "@", "")
-                    .endsWith(Folder.File("QelvFileImports.exe") + "\" \"%0"));
-    EXPECT_EQ(registry.ReadString("HKEY_CLASSES_ROOT\\Kivra软件模板\\DefaultIcon", "@", ""),
+    // The command keeps both pairs of quotes through the stand-in.
+    EXPECT_EQ(Registry::ReadString("HKEY_CLASSES_ROOT\\Kivra软件模板\\shell\\open\\command", "@").toStdString(),
+              ("\"" + Folder.File("QelvFileImports.exe") + "\" \"%0\"").toStdString());
+    EXPECT_EQ(Registry::ReadString("HKEY_CLASSES_ROOT\\Kivra软件模板\\DefaultIcon", "@"),
               "\"" + Folder.File("QelvFileImports.exe") + "\",0");
     QFile mime(dataHome + "/mime/packages/qelvletter-qelv.xml");
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));

@@ -7,7 +7,11 @@
 #include "SettingsXml.h"
 #include "ValidateEdit.h"
 
+#include <QAbstractButton>
+#include <QProgressBar>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <list>
 
@@ -219,4 +223,28 @@ TEST_F(LastJobTest, ControlGaugeStopsAtSevenHundred)
     Main->cySpeedButton13Click();
     ASSERT_NE(Sink.LastBox(), nullptr);
     EXPECT_EQ(Sink.LastBox()->Caption, "新建纸张失败!");
+}
+
+// "+新建纸张" on a page within the limit shows the status bar's gauge at the control count.
+TEST_F(LastJobTest, NewPaperButtonShowsTheGauge)
+{
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    auto *bar = Main->findChild<QProgressBar *>("PageProgressBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Main->statusBar()->isAncestorOf(bar));
+    EXPECT_FALSE(bar->isVisible()) << "hidden until the command runs";
+    QAbstractButton *newPaper = nullptr;
+    for (QAbstractButton *button : Main->findChildren<QAbstractButton *>())
+        if (button->text() == "+新建纸张")
+            newPaper = button;
+    ASSERT_NE(newPaper, nullptr);
+    newPaper->click();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->width(), 0);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 700);
+    EXPECT_EQ(bar->value(), int(ControlList().size()));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty());
 }

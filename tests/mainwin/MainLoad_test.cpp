@@ -9,6 +9,7 @@
 #include "PEditDesigned.h"
 #include "PPersonCardCode.h"
 #include "PZipCodeEdit.h"
+#include "PngButton.h"
 #include "ProgramOptions.h"
 #include "QELVXMLDocument.h"
 #include "SettingsXml.h"
@@ -140,18 +141,20 @@ TEST_F(MainLoad, WiringGivesDropButtonsSideButtonsHintsAndFormats)
         bool QuickConfig;
         bool DropButton;
         const char *SideHint;   // nullptr: no side button
+        TPNGButton *TFrmMain::*Pictures;   // the picture button the side button takes its picture from
         TJvValidateEditDisplayFormat Format;
         const char *Rule;
     } rows[] = {
-        {-1, "", 0, true, false, "单击设置-->字体", dfNone, "row 9: a plain field gets the font button"},
-        {-1, "", 0, false, false, nullptr, dfNone, "row 9 needs ShowRightQuickConfig"},
-        {-1, "", 1109, true, false, "单击设置-->计算金额", dfCurrency, "row 10: the freight field (column 109)"},
-        {1, "DIR1", 0, true, true, nullptr, dfNone, "rows 3 and 8: a dictionary-bound field drops down"},
-        {0, "ENTRY1", 0, true, false, "单击设置-->寄件公司", dfNone, "rows 6 and 7: a default text"},
-        {-1, "", 101, false, true, nullptr, dfNone, "column 16 keeps its drop button"},
-        {-1, "", 106, false, false, nullptr, dfNone, "column 21 loses it"},
-        {-1, "", 1095, false, false, nullptr, dfInteger, "row 11: integer columns"},
-        {-1, "", 1120, false, false, nullptr, dfCurrency, "row 11: currency columns"},
+        {-1, "", 0, true, false, "单击设置-->字体", &TFrmMain::FontBtnPng, dfNone, "row 9: a plain field gets the font button"},
+        {-1, "", 0, false, false, nullptr, nullptr, dfNone, "row 9 needs ShowRightQuickConfig"},
+        {-1, "", 1109, true, false, "单击设置-->计算金额", &TFrmMain::CalcBtnPng, dfCurrency,
+         "row 10: the freight field (column 109)"},
+        {1, "DIR1", 0, true, true, nullptr, nullptr, dfNone, "rows 3 and 8: a dictionary-bound field drops down"},
+        {0, "ENTRY1", 0, true, false, "单击设置-->寄件公司", &TFrmMain::AddrBtnPng, dfNone, "rows 6 and 7: a default text"},
+        {-1, "", 101, false, true, nullptr, nullptr, dfNone, "column 16 keeps its drop button"},
+        {-1, "", 106, false, false, nullptr, nullptr, dfNone, "column 21 loses it"},
+        {-1, "", 1095, false, false, nullptr, nullptr, dfInteger, "row 11: integer columns"},
+        {-1, "", 1120, false, false, nullptr, nullptr, dfCurrency, "row 11: currency columns"},
     };
     QString xml;
     QStringList ids;
@@ -186,6 +189,11 @@ TEST_F(MainLoad, WiringGivesDropButtonsSideButtonsHintsAndFormats)
         EXPECT_EQ(side ? side->toolTip() : QString(), row.SideHint ? QString(row.SideHint) : QString()) << row.Rule;
         if (side) {
             EXPECT_EQ(side->geometry(), QRect(edit->x() + edit->width(), edit->y(), 18, edit->height())) << row.Rule;
+            const QPixmap picture = (Main.get()->*row.Pictures)->ImageNormal();
+            ASSERT_FALSE(picture.isNull()) << row.Rule;
+            EXPECT_EQ(side->icon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                      picture.toImage().convertToFormat(QImage::Format_ARGB32))
+                << row.Rule;
         }
         EXPECT_EQ(edit->DisplayFormat(), row.Format) << row.Rule;
     }
@@ -228,8 +236,6 @@ TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
 
 TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
 {
-    // The layout made the window's widgets; the information label is the library's.
-    Main->DocInfo = new QLabel(Main.get());
     int offsetChanges = 0;
     QObject::connect(Main->XEdit3, &QLineEdit::textChanged, [&] { ++offsetChanges; });
 
@@ -241,6 +247,7 @@ TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)
     }
     StoreAndLoad(xml, Settings({{"REALWIDTH", "215"}, {"REALHEIGHT", "140"}, {"REALTYPE", "1"}, {"PRINTLEFT", "12"},
                                 {"PRINTTOP", "-4"}, {"BoExprStr", "1"}, {"PrintXCount", "3"}}));
+    ASSERT_NE(Main->DocInfo, nullptr);
     EXPECT_EQ(Main->DocInfo->text(), "模板真实宽度 215[毫米]   高度140[毫米]");
     EXPECT_TRUE(Main->OffSetRd2->isChecked());
     EXPECT_EQ(Main->XEdit3->text(), "12");

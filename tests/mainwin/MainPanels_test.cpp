@@ -3,12 +3,16 @@
 #include "ConfigIni.h"
 #include "Design.h"
 #include "IniFile.h"
+#include "PngButton.h"
 #include "SpeedButton.h"
 #include "XAdditional.h"
 #include "XWin32.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
+#include <QTest>
 
 namespace {
 
@@ -125,6 +129,38 @@ TEST_F(MainPanels, PricePanelHeights)
         EXPECT_EQ(!Window->PriceScrollBox->isHidden(), press.ListShown);
     }
     EXPECT_EQ(Window->XPanel16->height(), 24);
+}
+
+// In the shown window the library column shows the size caption; the side buttons' picture
+// buttons, with their pictures, and the control gauge stay out of sight.
+TEST_F(MainPanels, LibraryCaptionShowsPictureButtonsAndGaugeStayHidden)
+{
+    ASSERT_EQ(Create(), -1);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    auto *caption = Window->findChild<QLabel *>("DocInfo");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption, Window->DocInfo);
+    EXPECT_TRUE(Window->LeftPanel->isAncestorOf(caption));
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_GT(caption->width(), 0);
+    EXPECT_GT(caption->height(), 0);
+
+    const struct {
+        const char *Name;
+        const char *Caption;
+    } pictures[] = {{"AddrBtnPng", "地址按钮"}, {"CalcBtnPng", "计算器按钮"}, {"FontBtnPng", "字体按钮"}};
+    for (const auto &picture : pictures) {
+        SCOPED_TRACE(picture.Name);
+        auto *button = Window->findChild<TPNGButton *>(picture.Name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->Caption(), picture.Caption);
+        EXPECT_FALSE(button->ImageNormal().isNull());
+        EXPECT_FALSE(button->isVisible());
+    }
+    auto *gauge = Window->findChild<QProgressBar *>("PageProgressBar");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_FALSE(gauge->isVisible());
 }
 
 // Before the ribbon exists the view styles switch the panels and store the style; afterwards they

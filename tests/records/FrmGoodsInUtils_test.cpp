@@ -80,7 +80,8 @@ TEST_F(GoodsTest, NewArticleIsAnIntakeRowWithItsLogAndTheGridStandsOnIt)
                    "select IGROUP, APPID, OPNAME, MSG from PP_LOG order by ID;\n"),
               QStringList({"茶杯％；，大|12.50|箱|7||-1|-99|admin", "茶杯％；，大|12.50|0|29|0.0000",
                            "18|29|admin|新建商品(非导入)-->名称:first  价格:1",
-                           "18|29|admin|新建商品(非导入)-->名称:茶杯％；，大  价格:12.5"}));
+                           // the log keeps the name as typed, trimmed
+                           "18|29|admin|新建商品(非导入)-->名称:茶杯%;,大  价格:12.5"}));
 }
 
 TEST_F(GoodsTest, BlankNameIsRefusedAndTheModeStays)
@@ -107,10 +108,10 @@ TEST_F(GoodsTest, EditKeepsSupplierAndIntakeAndDeletesLeaveOtherProgramsAlone)
         ASSERT_EQ(form.GoodsData->RecordCount(), 1);
         form.BtnEdit->click();
         EXPECT_FALSE(form.GOODSNAME->isReadOnly());
-        form.GOODSNAME->setText("new's");
+        form.GOODSNAME->setText(" new's, 1% ");
         form.PriceF->SetValue(3.25);
         form.BtnSave->click();
-        EXPECT_EQ(Current(form, "GOODSNAME"), "new's");
+        EXPECT_EQ(Current(form, "GOODSNAME"), "new's， 1％");
         AddGoods(form, "second", 2);
         AddGoods(form, "third", 3);
         // The range dialog closed without confirming deletes nothing.
@@ -127,7 +128,7 @@ TEST_F(GoodsTest, EditKeepsSupplierAndIntakeAndDeletesLeaveOtherProgramsAlone)
         };
         form.cyBitBtn1->click();
         ASSERT_EQ(form.GoodsData->RecordCount(), 1);
-        EXPECT_EQ(Current(form, "GOODSNAME"), "new's");
+        EXPECT_EQ(Current(form, "GOODSNAME"), "new's， 1％");
         form.BtnDel->click();
         EXPECT_EQ(form.GoodsData->RecordCount(), 0);
     }
@@ -135,8 +136,8 @@ TEST_F(GoodsTest, EditKeepsSupplierAndIntakeAndDeletesLeaveOtherProgramsAlone)
                    "select ID, GOODSNAME from PP_GOODS_STD;\n"
                    "select IGROUP, MSG from PP_LOG where IGROUP = 1 or MSG starting with '修改' or MSG starting with '删除商品-';\n"),
               QStringList({"old|supplier|5.0000", "100|other program",
-                           "18|修改商品-->编号: 1 原名称:old 新名词:new's 原价格:0 新价格:3.25",
-                           "1|删除商品数据  编号从:2 到：200", "18|删除商品-->编号: 1 名称:new's 价格:3.25"}));
+                           "18|修改商品-->编号: 1 原名称:old 新名词:new's, 1% 原价格:0 新价格:3.25",
+                           "1|删除商品数据  编号从:2 到：200", "18|删除商品-->编号: 1 名称:new's， 1％ 价格:3.25"}));
 }
 
 TEST_F(GoodsTest, RenamedCaptionLabelsTheEditAndTheGridColumn)

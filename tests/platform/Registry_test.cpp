@@ -1,0 +1,40 @@
+#include "IniFile.h"
+#include "SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+// Every value the stand-in writes reads back as written, whatever quotes or blanks it holds.
+TEST(Registry, ValuesReadBackAsWritten)
+{
+    static const struct {
+        const char *Value;
+        const char *Rule;
+    } rows[] = {
+        {"\"/opt/qelv/QelvFileImports.exe\" \"%0\"", "a command line that begins and ends with a quote"},
+        {"\"/opt/qelv/QelvFileImports.exe\",0", "a quote at the start only"},
+        {"\"quoted\"", "one pair of outer double quotes"},
+        {"'single'", "one pair of outer single quotes"},
+        {"  blanks around  ", "blanks at both ends"},
+        {"\"", "a lone quote"},
+        {"", "empty"},
+        {"a=b;c", "signs of the INI syntax inside"},
+        {"Kivra软件模板", "Chinese text"},
+    };
+    const QString key = QStringLiteral("Software\\QelvTest\\RoundTrip");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        const QString value = QString::fromUtf8(row.Value);
+        Registry::WriteString(key, QStringLiteral("Value"), value);
+        EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Value"), QStringLiteral("missing")).toStdString(),
+                  value.toStdString());
+    }
+}
+
+// Values in the file from before, written without quotes, read as they always did.
+TEST(Registry, UnquotedStoredValuesReadAsBefore)
+{
+    TIniFile store(Registry::FileName());
+    store.WriteString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain"), QStringLiteral("  text  "));
+    EXPECT_EQ(Registry::ReadString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain")).toStdString(),
+              "text");
+}
