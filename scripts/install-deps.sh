@@ -12,7 +12,8 @@ PACKAGES=(
   libxlsxwriter-dev libzip-dev
   libzxing-dev libqrencode-dev libzint-dev
   libcups2-dev
-  fonts-wqy-zenhei fontconfig
+  fonts-wqy-zenhei fonts-dejavu-core fontconfig
+  fonts-urw-base35
   libxml2-utils xvfb poppler-utils libjpeg-turbo-progs
   python3 bzip2 unicode-data
   python3-xlrd python3-openpyxl python3-xlwt

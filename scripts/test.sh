@@ -6,4 +6,9 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${QELV_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "$@"
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+# Again as a machine without a configured locale starts the programs: under the C locale.
+echo "The same tests under the C locale:"
+LC_ALL=C ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+exit "$status"

@@ -13,6 +13,7 @@
 #include "PrintControls.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
+#include "TextLocale.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void CloseDatabases()
 
 int main(int argc, char **argv)
 {
+    UseUtf8WhenLocaleIsC();
     EndOnTerminationSignals();
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));

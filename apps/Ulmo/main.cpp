@@ -4,11 +4,13 @@
 #include "FileLog.h"
 #include "FrmUlmoMain.h"
 #include "IBDatabase.h"
+#include "TextLocale.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    UseUtf8WhenLocaleIsC();
     EndOnTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ulmo"));

@@ -1,10 +1,13 @@
 #include "GdiCanvas.h"
 #include "GlyphPictures.h"
+#include "TestSupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,8 +42,10 @@ int InkedPixels(const QImage &sheet)
     return count;
 }
 
+enum TFamily { Latin, Chinese };
+
 struct TTextCase {
-    const char *family;
+    TFamily family;
     int pixels;
     bool bold, italic;
     const char *text;
@@ -52,32 +57,41 @@ struct TTextCase {
 
 // The same text drawn by the painter and from glyph pictures must give the same pixels.
 const TTextCase TextCases[] = {
-    {"宋体", 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0), "9 pt at 600 dpi, Chinese"},
-    {"宋体", 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0), "again: now from the cache"},
-    {"Arial", 66, false, false, "Tel: 0571-88886666, No. 42", {3, 80}, {0, 0}, qRgb(200, 0, 0), "Latin just above Qt's limit, red"},
-    {"Arial", 100, true, false, "Bold WAYBILL 运单", {10, 120}, {7, 5}, qRgb(0, 0, 255), "bold on a shifted canvas"},
-    {"宋体", 90, false, true, "斜体 italic Ww", {10, 120}, {0, 0}, qRgb(0, 0, 0), "italic: glyphs overlap their neighbours"},
-    {"宋体", 75, false, false, "边缘 edge", {-30, 40}, {0, 0}, qRgb(0, 0, 0), "cut by the sheet's left and top edges"},
-    {"宋体", 75, false, false, "右边 right", {560, 700}, {0, 0}, qRgb(0, 0, 0), "cut by the right and bottom edges"},
-    {"Arial", 80, false, false, "1234567890 ¥ ₩ ½", {10, 200}, {-3, 11}, qRgb(0, 128, 0), "digits and symbols"},
-    {"Arial", 83, false, false, "Waybill 123", {100, 200}, {0, 0}, qRgb(0, 0, 0), "10 pt at 600 dpi"},
-    {"Arial", 83, false, false, "Waybill 456", {100, 200}, {0, 0}, qRgb(0, 0, 0), "the same place, partly kept"},
-    {"宋体", 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0),
+    {Chinese, 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0), "9 pt at 600 dpi, Chinese"},
+    {Chinese, 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0), "again: now from the cache"},
+    {Latin, 66, false, false, "Tel: 0571-88886666, No. 42", {3, 80}, {0, 0}, qRgb(200, 0, 0), "Latin just above Qt's limit, red"},
+    {Latin, 100, true, false, "Bold WAYBILL 运单", {10, 120}, {7, 5}, qRgb(0, 0, 255), "bold on a shifted canvas"},
+    {Chinese, 90, false, true, "斜体 italic Ww", {10, 120}, {0, 0}, qRgb(0, 0, 0), "italic: glyphs overlap their neighbours"},
+    {Chinese, 75, false, false, "边缘 edge", {-30, 40}, {0, 0}, qRgb(0, 0, 0), "cut by the sheet's left and top edges"},
+    {Chinese, 75, false, false, "右边 right", {560, 700}, {0, 0}, qRgb(0, 0, 0), "cut by the right and bottom edges"},
+    {Latin, 80, false, false, "1234567890 ¥ ₩ ½", {10, 200}, {-3, 11}, qRgb(0, 128, 0), "digits and symbols"},
+    {Latin, 83, false, false, "Waybill 123", {100, 200}, {0, 0}, qRgb(0, 0, 0), "10 pt at 600 dpi"},
+    {Latin, 83, false, false, "Waybill 456", {100, 200}, {0, 0}, qRgb(0, 0, 0), "the same place, partly kept"},
+    {Chinese, 75, false, false, "收件人 北京市海淀区中关村大街12号", {20, 100}, {0, 0}, qRgb(0, 0, 0),
      "kept characters over another page"},
 };
 
-void DrawCase(QPainter &painter, const TTextCase &row)
+// The canvas as the page renderer sets it up for text.
+void SetUpCanvas(QPainter &painter, const QStringList &families, int pixels, bool bold = false, bool italic = false)
 {
-    QFont font(QString::fromUtf8(row.family));
-    font.setPixelSize(row.pixels);
-    font.setWeight(row.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(row.italic);
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixels);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
     PrepareGdiPainter(&painter);
-    painter.translate(row.shift);
     painter.setFont(font);
+}
+
+void DrawCase(QPainter &painter, const TTextCase &row)
+{
+    // Chinese in a Latin row comes from the Chinese font, not from whatever fontconfig falls back to.
+    SetUpCanvas(painter, row.family == Latin ? QStringList{TestLatinFamily, TestChineseFamily} : QStringList{TestChineseFamily},
+                row.pixels, row.bold, row.italic);
+    painter.translate(row.shift);
     painter.setPen(QColor::fromRgba(row.color));
 }
 
@@ -114,6 +128,58 @@ TEST(GlyphPictures, TextFromPicturesHasThePaintersOwnPixels)
         EXPECT_TRUE(painted == pictured) << "differing pixels";
     }
     EXPECT_GT(GlyphPictureStats().Count, 0);
+}
+
+// Every kind of font file prints the painter's own pixels: from glyph pictures where they take the
+// font, drawn by Qt where they decline it. Pictures need the font's tables to tell a real font from
+// Qt's box engine: TrueType and OpenType with CFF outlines have them, Type 1 has none. One family
+// comes in both URW kinds; its foundry picks the file.
+TEST(GlyphPictures, EveryFontKindPrintsThePaintersPixels)
+{
+    static const struct {
+        const char *family;
+        const char *file;   // the file the family names, to see that it is installed
+        bool pictured;
+        const char *kind;
+    } rows[] = {
+        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", true, "TrueType"},
+        {"WenQuanYi Zen Hei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", true, "TrueType collection"},
+        {"Nimbus Sans [UKWN]", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", true,
+         "OpenType with CFF outlines"},
+        {"Nimbus Sans [urw]", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", false, "Type 1"},
+    };
+    const QString text = QStringLiteral("Waybill 0571-88886666");
+    QStringList missing;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.kind);
+        if (!QFile::exists(QString::fromUtf8(row.file))) {
+            missing << QString::fromUtf8(row.file);
+            continue;
+        }
+        ClearGlyphPictures();
+        QImage painted = WhiteSheet(1200, 200), printed = painted.copy(), pictured = painted.copy();
+        const auto draw = [&](QImage &sheet, const std::function<void(QPainter &)> &how) {
+            QPainter painter(&sheet);
+            SetUpCanvas(painter, {QString::fromUtf8(row.family)}, 83);
+            painter.setPen(Qt::black);
+            how(painter);
+        };
+        draw(painted, [&](QPainter &painter) { painter.drawText(QPoint(20, 40 + painter.fontMetrics().ascent()), text); });
+        draw(printed, [&](QPainter &painter) { GdiTextOut(&painter, 20, 40, text); });
+        bool tookIt = false;
+        draw(pictured, [&](QPainter &painter) {
+            tookIt = DrawTextFromGlyphPictures(&painter, QPointF(20, 40 + painter.fontMetrics().ascent()), text);
+        });
+        EXPECT_GT(InkedPixels(printed), 500) << "the text must not come out blank";
+        EXPECT_TRUE(printed == painted) << "differing pixels";
+        EXPECT_EQ(tookIt, row.pictured);
+        if (tookIt) {
+            EXPECT_TRUE(pictured == painted) << "differing pixels from the pictures";
+        }
+    }
+    ClearGlyphPictures();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed (scripts/install-deps.sh installs them): " << missing.join(", ").toStdString();
 }
 
 TEST(GlyphPictures, TheCacheKeepsToItsBound)
@@ -175,7 +241,7 @@ TEST(GlyphPictures, DeclinesWhatItCannotDrawAlike)
         SCOPED_TRACE(row.rule);
         QImage sheet = WhiteSheet(400, 300);
         QPainter painter(&sheet);
-        QFont font(QStringLiteral("宋体"));
+        QFont font(TestChineseFamily);
         font.setPixelSize(75);
         painter.setPen(Qt::black);
         row.setUp(painter, font);
@@ -189,7 +255,7 @@ TEST(GlyphPictures, DeclinesWhatItCannotDrawAlike)
     QTemporaryDir dir;
     QPdfWriter writer(dir.filePath(QStringLiteral("text.pdf")));
     QPainter painter(&writer);
-    QFont font(QStringLiteral("宋体"));
+    QFont font(TestChineseFamily);
     font.setPixelSize(75);
     painter.setFont(font);
     painter.setPen(Qt::black);

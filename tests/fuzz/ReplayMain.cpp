@@ -1,6 +1,7 @@
 // Feeds every file of the folders (or the files) named on the command line to the harness, in name
 // order: the seeds and every input that once failed stay regression tests in CTest.
 #include "FuzzSupport.h"
+#include "TextLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    UseUtf8WhenLocaleIsC();
     int fed = 0;
     for (int i = 1; i < argc; ++i) {
         const QFileInfo argument(QString::fromLocal8Bit(argv[i]));

@@ -1,4 +1,5 @@
 #include "FirebirdLock.h"
+#include "TextLocale.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -7,6 +8,8 @@
 // Every test binary runs offscreen, with a registry stand-in of its own.
 int main(int argc, char **argv)
 {
+    // Under a C locale the tests read and write text as the programs do, isql-fb among them.
+    UseUtf8WhenLocaleIsC();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir registryDir;

@@ -32,3 +32,9 @@ QString RunIsql(const QString &databaseFile, const QString &sql);
 // the ODBC plugin at exit and the library goes with it, so the sanitizer build would report that cache
 // as leaked. Tests that go through ODBC call this first; it keeps the library loaded (a no-op without it).
 void KeepOdbcInstallerLoaded();
+
+// Fonts the set-up script installs, asked for by their exact family names: a test that draws text
+// names these, so that no result depends on which font fontconfig picks for a family the machine
+// lacks ("Arial", "宋体" and the like change with whatever fonts happen to be installed).
+inline const QString TestLatinFamily = QStringLiteral("DejaVu Sans");           // fonts-dejavu-core, TrueType
+inline const QString TestChineseFamily = QStringLiteral("WenQuanYi Zen Hei");   // fonts-wqy-zenhei, TrueType

@@ -1,0 +1,33 @@
+#include "TextLocale.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+bool IsPlainC(const char *name)
+{
+    return !name || !*name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+} // namespace
+
+bool UseUtf8WhenLocaleIsC()
+{
+    if (!IsPlainC(std::setlocale(LC_CTYPE, "")))
+        return false;
+    // LC_ALL outranks LC_CTYPE: set where it is set, the other categories are C already, and C.UTF-8
+    // differs from C only in its characters.
+    const char *all = std::getenv("LC_ALL");
+    const char *variable = all && *all ? "LC_ALL" : "LC_CTYPE";
+    for (const char *utf8 : {"C.UTF-8", "C.utf8"}) {
+        if (std::setlocale(LC_CTYPE, utf8)) {
+            setenv(variable, utf8, 1);
+            std::setlocale(LC_ALL, "");
+            return true;
+        }
+    }
+    return false;
+}

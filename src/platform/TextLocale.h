@@ -1,0 +1,9 @@
+#pragma once
+
+// Without a configured locale (a service, a container, a `su -` shell) a process gets the C locale,
+// and the libraries below Qt then read and write text as 7-bit bytes: the Firebird tools and ODBC
+// lose every Chinese character. Where the character locale comes out as C or POSIX (also when the
+// locale named is not installed), this takes C.UTF-8 for it, in the process and in the environment
+// its child processes inherit; any other locale stays as it is. Called first in main(), before the
+// application object and before any thread starts. Returns true when it switched.
+bool UseUtf8WhenLocaleIsC();
