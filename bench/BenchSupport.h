@@ -3,13 +3,23 @@
 #include "AppFolder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 // Copies the named files of the built program folder (build/bin) into `folder`, sub-folders
 // included, and makes `folder` the program folder. False, after naming the file, when one is missing.
@@ -27,4 +37,62 @@ inline bool StageProgramFolder(const QTemporaryDir &folder,
     }
     SetProgramFolderForTest(folder.path());
     return true;
+}
+
+// One run of another program as seen from outside: wall time from start to exit, its peak
+// resident memory and its exit code (-1 when it could not start or did not end normally).
+struct TChildRun {
+    double Ms = 0;
+    double PeakMiB = 0;
+    int ExitCode = -1;
+};
+
+// Runs the program (found on PATH unless the name has a "/") with the arguments and the current
+// environment; its standard output and error go to /dev/null.
+inline TChildRun RunChild(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> texts{program.toLocal8Bit()};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TChildRun run;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.Ms = double(clock.nsecsElapsed()) / 1e6;
+    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+inline double MedianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The ratio line every benchmark prints: ours beside the reference, the ratio and its bar.
+inline bool ReportRatio(const char *what, double ours, double reference, const char *unit, double bar)
+{
+    const double ratio = ours / std::max(reference, 1e-9);
+    std::printf("%s: ours %.1f %s, reference %.1f %s, ratio %.2f (bar %.1f)  %s\n", what, ours, unit, reference, unit,
+                ratio, bar, ratio <= bar ? "ok" : "OVER");
+    return ratio <= bar;
 }

@@ -1,7 +1,10 @@
-// The history windows over 100,000 rows: opening the print-history browser and "显示全部数据" of
-// the waybill query, each against isql-fb fetching the same select (target: at most twice its
-// time), and moving from row to row in the browser over waybill-like pages (target: a median of
-// at most 30 ms per row). Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
+// The history windows over 100,000 rows. Opening the print-history browser, measured from outside
+// as a program that opens the database and shows the window (time to exit, peak memory), beside
+// isql-fb running the browser's select, both alternating in one run (bars: 1.2 times in time and
+// in memory); the same beside isql-fb fetching only the rows the browser reads at opening. Then,
+// in this process: moving from row to row over waybill-like pages (target: a median of at most
+// 30 ms per row) and "显示全部数据" of the waybill query against isql-fb's fetch of its select.
+// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
 #include "BenchSupport.h"
 #include "AppFolder.h"
 #include "FireBirdDb.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr int Rows = 100000;
 constexpr int PagedRows = 60;
+constexpr int Rounds = 5;
 
 // A waybill-like page: 40 text fields over an A4-wide form.
 QString WaybillRecordText()
@@ -70,11 +74,30 @@ void Report(const char *what, qint64 isqlMs, qint64 ourMs)
 
 } // namespace
 
+// The measured program: the browser opened and shown on the database of the program folder.
+int OpenWindowOnly(const QString &home)
+{
+    SetProgramFolderForTest(home);
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    bool shown = false;
+    {
+        TFrmView view;
+        view.show();
+        QCoreApplication::processEvents();
+        shown = view.ListData()->RecordCount() > 0 && !view.PageImage().isNull();
+    }
+    CloseMainDatabase();
+    ShutdownFirebird();
+    return shown ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--window")
+        return OpenWindowOnly(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     if (!StageProgramFolder(dir))
         return 1;
@@ -113,18 +136,44 @@ int main(int argc, char **argv)
         "SELECT 0 as \"BoPrint\", 0 as \"BoSearch\",  PP_PrintHistory.id, PP_PrintHistory.innerid, "
         "PP_PrintHistory.title, PP_PrintHistory.isGZip, PP_PrintHistory.OpID||' / '||PP_PrintHistory.OPName as \"OPName\", "
         "PP_PrintHistory.CreateDate FROM PP_PrintHistory order by PP_PrintHistory.CreateDate Descending;");
-    const qint64 isqlHistory = IsqlMs(file, historySelect);
+    // From outside, alternating: the browser's program, isql-fb over the same select, isql-fb
+    // over the rows the browser reads at opening.
+    const QString allRows = dir.filePath(QStringLiteral("all.sql"));
+    const QString firstPage = dir.filePath(QStringLiteral("page.sql"));
+    for (const auto &[script, text] : {std::pair{allRows, historySelect},
+                                       std::pair{firstPage, QStringLiteral("SET ROWCOUNT %1;\n").arg(TFrmView::ListPageRows)
+                                                                + historySelect}}) {
+        QFile out(script);
+        out.open(QIODevice::WriteOnly);
+        out.write(text.toUtf8() + "\n");
+    }
+    const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
+    std::vector<double> windowMs, windowMiB, allMs, allMiB, pageMs, pageMiB;
+    bool ok = true;
+    for (int round = 0; round < Rounds; ++round) {
+        const TChildRun window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
+        const TChildRun all = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{allRows});
+        const TChildRun page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{firstPage});
+        ok = ok && window.ExitCode == 0 && all.ExitCode == 0 && page.ExitCode == 0;
+        windowMs.push_back(window.Ms);
+        windowMiB.push_back(window.PeakMiB);
+        allMs.push_back(all.Ms);
+        allMiB.push_back(all.PeakMiB);
+        pageMs.push_back(page.Ms);
+        pageMiB.push_back(page.PeakMiB);
+    }
+    std::printf("history browser opened over %d rows, medians of %d alternating runs of whole programs\n", Rows, Rounds);
+    ReportRatio("time against isql-fb, the same select", MedianOf(windowMs), MedianOf(allMs), "ms", 1.2);
+    ReportRatio("memory against isql-fb, the same select", MedianOf(windowMiB), MedianOf(allMiB), "MiB", 1.2);
+    ReportRatio("time against isql-fb, the rows read at opening", MedianOf(windowMs), MedianOf(pageMs), "ms", 1.2);
+    ReportRatio("memory against isql-fb, the rows read at opening", MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2);
     const qint64 isqlWaybills = IsqlMs(file, TFrmViewExt_Letter2::BaseSql() + QStringLiteral(";"));
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
-    bool ok = true;
     QElapsedTimer timer;
     {
-        timer.start();
         TFrmView view;
-        const qint64 openMs = timer.elapsed();
-        Report("history browser, opening", isqlHistory, openMs);
-        ok = ok && view.ListData()->RecordCount() == Rows && !view.PageImage().isNull();
+        ok = ok && !view.PageImage().isNull();
 
         std::vector<qint64> moves;
         for (int i = 1; i < PagedRows; ++i) {
@@ -134,6 +183,11 @@ int main(int argc, char **argv)
             ok = ok && !view.PageImage().isNull();
         }
         std::sort(moves.begin(), moves.end());
+        // "全部选择打印" reaches every row.
+        timer.restart();
+        view.BtnSelectAllClick();
+        std::printf("history browser, 全部选择打印: %lld ms\n", static_cast<long long>(timer.elapsed()));
+        ok = ok && view.ListData()->RecordCount() == Rows && view.TickedIds().size() == Rows;
         // The parts of one move: decode, read and prepare, draw.
         std::vector<qint64> decode, read, draw;
         for (int i = 0; i < 30; ++i) {

@@ -1,20 +1,20 @@
-// QelvLetter from process start to its shown main window on an empty library, measured as a whole
-// run closed by QELV_AUTOCLOSE_MS=0 (an upper bound: the run includes the shutdown). The baseline is
-// Ulmo's run, a program that opens the databases and shows an empty window. Median of 7 runs each;
-// bars: 1.5 s, and at most twice the baseline.
+// QelvLetter from process start to its shown main window on an empty library, measured from
+// outside as a whole run closed by QELV_AUTOCLOSE_MS=0 (so it includes the shutdown), beside
+// isql-fb opening the same database and running "select 1", both alternating in one run. Medians
+// of 9 runs each; bar: at most 1.3 times isql-fb's time.
+#include "BenchSupport.h"
 #include "IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+constexpr int Rounds = 9;
 
 QString ProgramFolder()
 {
@@ -33,42 +33,28 @@ bool CopyShippedFiles(const QString &home)
     return true;
 }
 
-// Milliseconds of one run; -1 when it failed or showed a message.
-double TimeRun(const QString &programPath)
+// One start of QelvLetter in a fresh program folder; -1 when it failed or showed a message.
+double LetterRun()
 {
     QTemporaryDir home;
     if (!CopyShippedFiles(home.path()))
         return -1;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QELV_HOME"), home.path());
-    env.insert(QStringLiteral("QELV_AUTOCLOSE_MS"), QStringLiteral("0"));
-    env.insert(QStringLiteral("QELV_MESSAGE_LOG"), home.filePath(QStringLiteral("messages.txt")));
-    env.insert(QStringLiteral("QELV_REGISTRY"), home.filePath(QStringLiteral("registry.ini")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(programPath, {});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    qputenv("QELV_HOME", home.path().toLocal8Bit());
+    qputenv("QELV_MESSAGE_LOG", home.filePath(QStringLiteral("messages.txt")).toLocal8Bit());
+    qputenv("QELV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    const TChildRun run = RunChild(ProgramFolder() + QStringLiteral("QelvLetter"), {});
+    if (run.ExitCode != 0 || QFile::exists(home.filePath(QStringLiteral("messages.txt"))))
         return -1;
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    return QFile::exists(home.filePath(QStringLiteral("messages.txt"))) ? -1 : ms;
+    return run.Ms;
 }
 
-double Median(const QString &programPath)
+// isql-fb opening a copy of the same database and running "select 1".
+double IsqlRun(const QTemporaryDir &folder)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 7; ++i) {
-        const double ms = TimeRun(programPath);
-        if (ms < 0)
-            return -1;
-        runs.push_back(ms);
-    }
-    std::nth_element(runs.begin(), runs.begin() + 3, runs.end());
-    return runs[3];
+    const TChildRun run = RunChild(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", folder.filePath("db/QELV_DATA3.FDB"),
+                                                              "-i", folder.filePath("select1.sql")});
+    return run.ExitCode == 0 ? run.Ms : -1;
 }
 
 } // namespace
@@ -76,15 +62,27 @@ double Median(const QString &programPath)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString baselineProgram = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ProgramFolder() + QStringLiteral("Ulmo");
-    const double letter = Median(ProgramFolder() + QStringLiteral("QelvLetter"));
-    const double baseline = Median(baselineProgram);
-    std::printf("QelvLetter start to shown window and end: %.0f ms (bar 1500 ms)\n", letter);
-    std::printf("%s (baseline): %.0f ms (bar: QelvLetter at most %.0f ms)\n", qPrintable(baselineProgram), baseline,
-                2 * baseline);
-    if (letter < 0 || baseline < 0) {
-        std::printf("a run failed or showed a message\n");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QELV_AUTOCLOSE_MS", "0");
+    QTemporaryDir reference;
+    if (!CopyShippedFiles(reference.path()))
         return 1;
+    QFile script(reference.filePath("select1.sql"));
+    script.open(QIODevice::WriteOnly);
+    script.write("select 1 from rdb$database;\n");
+    script.close();
+
+    std::vector<double> letter, isql;
+    for (int round = 0; round < Rounds; ++round) {
+        letter.push_back(LetterRun());
+        isql.push_back(IsqlRun(reference));
+        if (letter.back() < 0 || isql.back() < 0) {
+            std::printf("a run failed or showed a message\n");
+            return 1;
+        }
     }
-    return (letter <= 1500 && letter <= 2 * baseline) ? 0 : 1;
+    std::printf("start to the shown main window and end, medians of %d alternating runs\n", Rounds);
+    return ReportRatio("QelvLetter / isql-fb opening the same database (select 1)", MedianOf(letter), MedianOf(isql), "ms",
+                       1.3) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// The main window's library on a copy of the built database: loading a stored template of 200
-// controls takes at most three times the engine's two-pass load of the same text and under 0.5 s;
-// building the tree over 1,000 templates in 50 categories takes under 1 s.
+// The main window's library on a copy of the built database: loading a stored waybill template
+// (30 controls, a 400 x 300 photo) beside QDomDocument::setContent of the same XML, both sides
+// alternating in one run (bar: at most 3 times); building the tree over 1,000 templates in 50
+// categories (bar: 1 s). A benchmark, not a test: the exit code only says whether the bars held.
 #include "BenchSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
@@ -10,21 +11,53 @@
 #include "Main.h"
 #include "MessageSink.h"
 #include "PDesignPanel.h"
+#include "PImage.h"
+#include "PictureTexts.h"
 #include "PrintControls.h"
 #include "SettingsXml.h"
-#include "TemplateTwoPassLoad.h"
 #include "TemplateXml.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
+#include <vector>
 
 namespace {
 int failures = 0;
+constexpr int Rounds = 21;
+
+struct TControlRow {
+    const char *ClassName;
+    int Count, Left, Top, Step, Width, Height;
+};
+// The waybill of the print benchmarks: 21 text fields, 3 dates, 2 currency edits, 2 labels, a
+// Code 128, a QR code and a photo.
+const TControlRow WaybillControls[] = {
+    {"TQELVEdit", 7, 20, 20, 120, 110, 22},  {"TQELVEdit", 7, 20, 50, 120, 110, 22},
+    {"TQELVEdit", 7, 20, 80, 120, 110, 22},  {"TQELVDateEdit", 3, 20, 240, 140, 120, 22},
+    {"TQELVCurrencyEdit", 2, 460, 240, 140, 120, 22}, {"TQELVLabel", 2, 20, 450, 200, 180, 20},
+    {"TQelv1dCode", 1, 20, 280, 0, 300, 70}, {"TQELVQRCode", 1, 340, 280, 0, 120, 120},
+    {"TQELVImage", 1, 560, 280, 0, 280, 160},
+};
+
+QByteArray PhotoBytes()
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 300, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG", 90);
+    return bytes;
+}
 
 void Report(const char *what, qint64 ms, qint64 limitMs, bool correct)
 {
@@ -60,29 +93,21 @@ int main(int argc, char **argv)
     TRecordingMessageSink sink;
     SetMessageSink(&sink);
 
-    // 200 controls written by the designer's writer.
+        QElapsedTimer timer;
+    // A waybill of 30 controls with its photo, written by the designer's writer.
     QString xml;
     {
         DesignerOpen = true;
         TJvDesignScrollBox host;
         TEditPanels page(0, &host);
-        for (int i = 0; i < 100; ++i) {
-            auto *edit = dynamic_cast<TQELVEdit *>(CreatePrintControl(QStringLiteral("TQELVEdit"), page.DesignPanel));
-            edit->setGeometry(10, 10 + i * 5, 120, 22);
-            CreatePrintControl(QStringLiteral("TQELVLabel"), page.DesignPanel)->setGeometry(200, 10 + i * 5, 80, 20);
-        }
+        for (const TControlRow &row : WaybillControls)
+            for (int i = 0; i < row.Count; ++i)
+                CreatePrintControl(QString::fromLatin1(row.ClassName), page.DesignPanel)
+                    ->setGeometry(row.Left + i * row.Step, row.Top, row.Width, row.Height);
+        auto *photo = page.DesignPanel->findChild<TQELVImage *>();
+        const QByteArray photoBytes = PhotoBytes();
+        photo->ImageDesign()->SetImageBase64(BufferToBase64(photoBytes.constData(), photoBytes.size()));
         xml = SaveTemplateXml(&page, nullptr);
-    }
-    DesignerControlList.clear();
-    QElapsedTimer timer;
-    qint64 engineMs = 0;
-    {
-        TJvDesignScrollBox host;
-        LastAppliedPropertyIndex = -1;
-        timer.start();
-        auto page = LoadTemplateInTwoPasses(xml, &host, CreatePrintControl);
-        engineMs = qMax<qint64>(1, timer.elapsed());
-        Report("engine two-pass load, 200 controls", engineMs, 500, page && DesignerControlList.size() == 200);
     }
     DesignerControlList.clear();
     DesignerOpen = false;
@@ -92,7 +117,7 @@ int main(int argc, char **argv)
     QString settings = XmlDocumentText(LoadStartDocument());
     settings = XmlAddValue(settings, QStringLiteral("REALWIDTH"), QStringLiteral("231"), &owner);
     Exec(QStringLiteral("insert into PP_List (ID, InnerID, ParaID, Title, AppId) values (1, 'C0', 'RPNULL', '类别', 29)"));
-    Exec(QStringLiteral("insert into PP_Items (ID, InnerID, ParaID, Title, APPID, ItemType, RPData) values (1, 'T0', 'C0', '大模板', 29, 1, :Blob)"),
+    Exec(QStringLiteral("insert into PP_Items (ID, InnerID, ParaID, Title, APPID, ItemType, RPData) values (1, 'T0', 'C0', '运单', 29, 1, :Blob)"),
          {QVariant()}, EncodeStringEx(xml));
     Exec(QStringLiteral("insert into PP_CustomData (ID, InnerID, CustomData) values (1, 'T0', :Blob)"), {QVariant()},
          EncodeStringEx(settings));
@@ -101,12 +126,37 @@ int main(int argc, char **argv)
         main.InitTemplateLibrary();
         main.BuildTemplateTree();
         main.QelvDocTreeView->setCurrentItem(main.TemplateNodeList.value(0));
-        LastAppliedPropertyIndex = -1;
-        timer.start();
-        main.LoadTemplate();
-        const qint64 loadMs = timer.elapsed();
-        const bool loaded = main.CurrentPage && MainControlList.size() == 200 && main.CurrentPage->RealWidth == 231;
-        Report("LoadTemplate of a stored template, 200 controls", loadMs, qMin<qint64>(500, 3 * engineMs), loaded);
+        // Both sides alternate, so a busy machine slows them alike; the medians are compared.
+        std::vector<double> ours, dom;
+        bool loaded = true;
+        for (int round = 0; round < Rounds; ++round) {
+            timer.start();
+            LastAppliedPropertyIndex = -1;
+            main.LoadTemplate();
+            ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+            loaded = loaded && main.CurrentPage && MainControlList.size() >= 30 && main.CurrentPage->RealWidth == 231;
+            timer.start();
+            QDomDocument document;
+            QString message;
+            const bool parsed = document.setContent(xml, &message);
+            if (!parsed)
+                std::printf("setContent: %s\n", qPrintable(message));
+            loaded = loaded && parsed;
+            dom.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const TPCostomImage *photo = main.CurrentPage ? main.CurrentPage->DesignPanel->findChild<TPCostomImage *>() : nullptr;
+        loaded = loaded && photo && photo->HasPicture() && photo->Graphic()->Width() == 400;
+        std::printf("template of %lld characters, medians of %d alternating rounds\n", static_cast<long long>(xml.size()),
+                    Rounds);
+        if (!ReportRatio("LoadTemplate (30 controls, photo) / QDomDocument::setContent", MedianOf(ours), MedianOf(dom),
+                         "ms", 3.0))
+            ++failures;
+        if (!loaded) {
+            std::printf("WRONG RESULT: %d controls, width %d, photo %d x %d\n", int(MainControlList.size()),
+                        main.CurrentPage ? main.CurrentPage->RealWidth : -1, photo && photo->HasPicture() ? photo->Graphic()->Width() : -1,
+                        photo && photo->HasPicture() ? photo->Graphic()->Height() : -1);
+            ++failures;
+        }
     }
     MainControlList.clear();
 

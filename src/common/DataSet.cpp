@@ -147,6 +147,30 @@ void TDataSet::AddLoadedRecord(std::vector<QVariant> values)
     FRecords.push_back(std::move(record));
 }
 
+void TDataSet::AppendFetchedRows(std::vector<std::vector<QVariant>> rows)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int first = int(FView.size());
+    if (FFiltered)
+        BeginFilterPass();
+    for (std::vector<QVariant> &values : rows) {
+        values.resize(FFields.size());
+        AddLoadedRecord(std::move(values));
+        TRecordBuffer *record = FRecords.back().get();
+        if (!FFiltered || Accepts(record))
+            FView.push_back(record);
+    }
+    if (int(FView.size()) == first)
+        return;
+    if (FCurrent < 0) {
+        FCurrent = 0;
+        FBof = true;
+    }
+    FEof = false;
+    DataEvent(deRowsAppended, first);
+}
+
 bool TDataSet::FilterRecord()
 {
     bool accept = true;

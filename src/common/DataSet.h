@@ -60,6 +60,7 @@ enum TDataEvent {
     deUpdateState,      // the state changed (browse, edit, insert)
     deRowInserted,      // a row appeared at info (Append/Insert)
     deRowDeleted,       // the row at info went away (Delete, Cancel of an insert)
+    deRowsAppended,     // rows fetched later were added after the last row; info = the first of them
 };
 
 bool IsTextFieldType(TFieldType type);      // ftString, ftWideString, ftFixedChar, ftFixedWideChar, ftGuid, memo kinds
@@ -270,6 +271,16 @@ public:
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     TDataSetNotifyEvent OnNewRecord;
     TFilterRecordEvent OnFilterRecord;
+
+    // A list that fetches its rows page by page: whether more rows wait, and fetching the next
+    // ones (views ask when they reach the last row). Unset: every row is there.
+    std::function<bool(const TDataSet *)> OnCanFetchMore;
+    TDataSetNotifyEvent OnFetchMore;
+    bool CanFetchMore() const { return Active() && OnCanFetchMore && OnCanFetchMore(this); }
+    void FetchMore() { if (CanFetchMore() && OnFetchMore) OnFetchMore(this); }
+    // Adds fetched rows (values in field order) after the last row, in browse state, filtered like
+    // the others; the current row stays where it is.
+    void AppendFetchedRows(std::vector<std::vector<QVariant>> rows);
 
 protected:
     struct TRecordBuffer {

@@ -160,6 +160,15 @@ void TDataSetModel::DataEvent(TDataEvent event, int info)
             return;
         }
         break;
+    case deRowsAppended:
+        if (rows > FRowCount && info == FRowCount) {
+            beginInsertRows(QModelIndex(), FRowCount, rows - 1);
+            FRowCount = rows;
+            endInsertRows();
+            SyncViewsToDataSet();
+            return;
+        }
+        break;
     case deFieldChange: case deRecordChange: case deUpdateState: {
         if (rows != FRowCount)
             break;
@@ -193,6 +202,17 @@ void TDataSetModel::DataEvent(TDataEvent event, int info)
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : FRowCount;
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && FDataSet && FDataSet->CanFetchMore();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && FDataSet)
+        FDataSet->FetchMore();
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const

@@ -532,7 +532,7 @@ void TCustomWEnkDbGrid::LinkDataEvent(TDataEvent event, int)
     if (FShowFooter && !FCalculating) {
         const TDataSet *data = DataSet();
         const bool browsing = data && data->State() == dsBrowse;
-        if (event == deDataSetChange || event == deLayoutChange || event == deRowDeleted
+        if (event == deDataSetChange || event == deLayoutChange || event == deRowDeleted || event == deRowsAppended
             || (event == deRecordChange && browsing)) {
             CalcFooterTotals();
             FFooter->update();
@@ -545,7 +545,7 @@ void TCustomWEnkDbGrid::LinkDataEvent(TDataEvent event, int)
         FCorner->update();
     if (event == deLayoutChange || event == deDataSetChange)
         UpdateFooterArea();
-    if (event == deLayoutChange || event == deDataSetChange || event == deRowInserted)
+    if (event == deLayoutChange || event == deDataSetChange || event == deRowInserted || event == deRowsAppended)
         ApplyLayoutRules();
     verticalHeader()->viewport()->update();
 }

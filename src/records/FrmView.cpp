@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -43,6 +44,15 @@ const QString RowSelect = QStringLiteral(
 const QString TickField = QStringLiteral("BoPrint");
 
 const QString NoCriterion = QStringLiteral("请选择至少一个查询项");
+
+// The list's rows first to last (1-based, in its order) of a list statement.
+QString PagedSql(QString sql, qint64 first, qint64 last)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.left(sql.size() - 1).trimmed();
+    return sql + QStringLiteral(" rows %1 to %2").arg(first).arg(last);
+}
 
 TXDateTimePicker *NewDatePicker(QWidget *owner, const QString &name)
 {
@@ -200,16 +210,20 @@ void TFrmView::SetTicked(qint64 id, bool ticked)
 
 bool TFrmView::OpenList(const QString &sql, const TSqlParams &params)
 {
-    if (!OpenSql(FListQuery, sql, false, params)) {
+    if (!OpenSql(FListQuery, PagedSql(sql, 1, ListPageRows), false, params)) {
         LogError(QStringLiteral("TFrmView: list failed: %1").arg(LastSqlError));
         return false;
     }
     FListSql = sql;
     FListParams = params;
+    FFetchedRows = FListQuery->RecordCount();
+    FAllFetched = FFetchedRows < ListPageRows;
     auto copy = std::make_unique<TWenkDataSet>();
     CopyDataSetToMemData(FListQuery, copy.get());
     FListQuery->Close();
     FTicked.clear();
+    copy->OnCanFetchMore = [this](const TDataSet *) { return !FAllFetched; };
+    copy->OnFetchMore = [this](TDataSet *) { FetchMoreRows(ListPageRows); };
     DBGrid1->SetDataSet(copy.get());
     FListData = std::move(copy);
     QList<TDbGridColumn> columns;
@@ -233,6 +247,32 @@ bool TFrmView::OpenList(const QString &sql, const TSqlParams &params)
     FListData->AfterScroll = [this](TDataSet *) { LoadCurrentRecord(); };
     LoadCurrentRecord();
     return true;
+}
+
+void TFrmView::FetchMoreRows(int count)
+{
+    if (FAllFetched || !FListData || !FListData->Active())
+        return;
+    const qint64 last = count < 0 ? std::numeric_limits<qint32>::max() : qint64(FFetchedRows) + count;
+    if (!OpenSql(FListQuery, PagedSql(FListSql, FFetchedRows + 1, last), false, FListParams)) {
+        LogError(QStringLiteral("TFrmView: list failed: %1").arg(LastSqlError));
+        FAllFetched = true;   // no endless retries from the grid's scrolling
+        return;
+    }
+    const int read = FListQuery->RecordCount();
+    FFetchedRows += read;
+    FAllFetched = count < 0 || read < count;
+    // The page goes through the same copy as the first one, so its values have the grid's types.
+    TWenkDataSet page;
+    CopyDataSetToMemData(FListQuery, &page);
+    FListQuery->Close();
+    std::vector<std::vector<QVariant>> rows(size_t(page.RecordCount()));
+    for (int row = 0; row < page.RecordCount(); ++row)
+        for (int field = 0; field < FListData->FieldCount(); ++field) {
+            const TField *source = page.FindField(FListData->Fields(field)->FieldName());
+            rows[size_t(row)].push_back(source ? page.ValueAt(row, source->Index()) : QVariant());
+        }
+    FListData->AppendFetchedRows(std::move(rows));
 }
 
 void TFrmView::ReopenAllRows()
@@ -411,6 +451,7 @@ void TFrmView::BtnBatchDeleteClick()
 
 void TFrmView::BtnSelectAllClick()
 {
+    FetchMoreRows(-1);   // every row of the list gets its tick, also those not read yet
     FTicked.clear();
     if (FListData && FListData->Active()) {
         const TField *id = FListData->FindField(QStringLiteral("ID"));
@@ -477,6 +518,8 @@ void TFrmView::BtnPriorClick()
 
 void TFrmView::BtnNextClick()
 {
+    if (FListData && FListData->Active() && FListData->RecNo() == FListData->RecordCount())
+        FetchMoreRows(ListPageRows);
     if (FListData && FListData->Active())
         FListData->Next();
 }

@@ -53,8 +53,13 @@ public:
     TXSpeedButton *BtnNext;         // "后一条记录"
     QStatusBar *StatusBar1;
 
-    // The grid's copy of the list (replaced at every opening of the list).
+    // Rows the list reads from the database at a time: the newest ones at opening, the next ones
+    // when the grid or a command reaches the last row read.
+    static constexpr int ListPageRows = 200;
+    // The grid's copy of the rows read so far (replaced at every opening of the list).
     TWenkDataSet *ListData() const { return FListData.get(); }
+    // Whether every row of the list has been read.
+    bool AllRowsFetched() const { return FAllFetched; }
     // Ids of the ticked rows, in the order of ticking.
     const QList<qint64> &TickedIds() const { return FTicked; }
     bool IsTicked(qint64 id) const { return FTicked.contains(id); }
@@ -86,8 +91,11 @@ private:
     };
     // The conditions of the ticked criteria, or nothing when none is ticked (after the error box).
     bool BuildWhere(TWhere &where, QString *description = nullptr);
-    // Opens the list with the statement and copies it for the grid; false leaves the grid as it was.
+    // Opens the list with the statement and copies its newest page for the grid; false leaves the
+    // grid as it was.
     bool OpenList(const QString &sql, const TSqlParams &params);
+    // Reads up to count more rows of the list into the grid's copy (all the rest for -1).
+    void FetchMoreRows(int count);
     void ReopenAllRows();
     // Loads the current row's page: true when the row's stored text came back.
     bool LoadCurrentRecord();
@@ -100,6 +108,8 @@ private:
     std::unique_ptr<TWenkDataSet> FListData;
     QString FListSql;
     TSqlParams FListParams;
+    int FFetchedRows = 0;
+    bool FAllFetched = true;
     QList<qint64> FTicked;
     QByteArray FRecord;
     QString FRecordText;            // the stored text behind FRecord

@@ -378,3 +378,50 @@ TEST_F(FrmViewTest, WindowPicture)
     ASSERT_TRUE(view.grab().save(file));
     EXPECT_FALSE(QImage(file).isNull());
 }
+
+// A long history is read a page at a time: the newest page at opening, the next pages when the
+// grid reaches its last row, when "后一条记录" passes it and when every row is ticked.
+TEST_F(FrmViewTest, ReadsALongListPageByPage)
+{
+    const int rows = 2 * TFrmView::ListPageRows + 50;
+    const QByteArray record = Record(PageItems());
+    for (int i = 0; i < rows; ++i)
+        AddHistory(QStringLiteral("运单 %1").arg(i + 1), record, true, Day(1).addSecs(60 * i));
+    QList<qint64> newestFirst;
+    for (int id = rows; id >= 1; --id)
+        newestFirst << id;
+
+    TFrmView view;
+    EXPECT_EQ(ListedIds(view), newestFirst.mid(0, TFrmView::ListPageRows));
+    EXPECT_FALSE(view.AllRowsFetched());
+    EXPECT_EQ(view.ListData()->RecNo(), 1);
+    const QByteArray firstPage = view.CurrentRecord();
+    ASSERT_FALSE(firstPage.isEmpty());
+
+    // The grid asks for more at its last row; the current row and its page stay.
+    QAbstractItemModel *model = view.DBGrid1->model();
+    ASSERT_TRUE(model->canFetchMore(QModelIndex()));
+    model->fetchMore(QModelIndex());
+    EXPECT_EQ(model->rowCount(), 2 * TFrmView::ListPageRows);
+    EXPECT_EQ(ListedIds(view), newestFirst.mid(0, 2 * TFrmView::ListPageRows));
+    EXPECT_EQ(view.ListData()->RecNo(), 1);
+    EXPECT_EQ(view.CurrentRecord(), firstPage);
+
+    // "后一条记录" past the last row read reads the rest and moves on.
+    view.ListData()->Last();
+    view.BtnNextClick();
+    EXPECT_EQ(view.ListData()->RecNo(), 2 * TFrmView::ListPageRows + 1);
+    EXPECT_EQ(ListedIds(view), newestFirst);
+    EXPECT_TRUE(view.AllRowsFetched());
+    EXPECT_FALSE(model->canFetchMore(QModelIndex()));
+
+    // A filter opens again from its own newest page; ticking every row reads all of it.
+    view.CheckBox1->setChecked(true);
+    view.Edit1->setText(QStringLiteral("运单"));
+    view.BtnQuery->click();
+    EXPECT_EQ(view.ListData()->RecordCount(), TFrmView::ListPageRows);
+    view.BtnSelectAllClick();
+    EXPECT_EQ(ListedIds(view), newestFirst);
+    EXPECT_EQ(view.TickedIds(), newestFirst);
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join('|').toStdString();
+}
