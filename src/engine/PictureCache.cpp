@@ -2,16 +2,21 @@
 
 #include "PrintGraphics.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRandomGenerator>
 
 namespace {
+// The text's length and two 64-bit hashes under seeds drawn at random for the process: as unlikely
+// to meet for two pictures as a cryptographic digest, at a small part of its cost on a text read
+// again for every page.
 QByteArray PictureKey(TPictureFormat format, const QString &text)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))));
-    return char(format) + hash.result();
+    static const size_t Seeds[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    const QByteArrayView bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+    const quint64 parts[] = {quint64(text.size()), quint64(qHash(bytes, Seeds[0])), quint64(qHash(bytes, Seeds[1]))};
+    return char(format) + QByteArray(reinterpret_cast<const char *>(parts), sizeof parts);
 }
 } // namespace
 

@@ -248,14 +248,18 @@ void SetPrintItemAnsiText(PrintItem &item, const QByteArray &text)
 QString PrintItemText(const PrintItem &item)
 {
     const QByteArray data = item.Data();
-    QString text;
-    text.reserve(int(data.size() / 2));
-    for (int i = 0; i + 2 <= data.size(); i += 2) {
-        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + i);
+    // Filled in place: a picture's text runs to some 100,000 characters and is read on every draw.
+    const qsizetype units = data.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    qsizetype count = 0;
+    for (; count < units; ++count) {
+        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + 2 * count);
         if (unit == 0)
             break;
-        text.append(QChar(unit));
+        out[count] = unit;
     }
+    text.truncate(count);
     return text;
 }
 
