@@ -5,7 +5,9 @@
 #include "MessageSink.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -74,6 +76,17 @@ void StartFuzzProcess()
 QString FuzzFolder()
 {
     return ProgramFolder();
+}
+
+void CopyBuiltProgramFiles(const QStringList &files)
+{
+    const QString built = qEnvironmentVariable("QELV_BUILD_BIN", QStringLiteral(QELV_BUILD_BIN_DEFAULT));
+    for (const QString &file : files) {
+        const QString target = FuzzFolder() + file;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(built + "/" + file, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix)

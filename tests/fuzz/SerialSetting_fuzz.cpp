@@ -9,9 +9,6 @@
 #include "PrintControls.h"
 #include "ProgramClock.h"
 
-#include <QDir>
-#include <QFile>
-
 using PProductSerial::TProductSerialDesigned;
 
 namespace {
@@ -21,14 +18,9 @@ struct TSerialPage {
     TProductSerialDesigned *Design = nullptr;
 };
 
-// The database copy comes from the build's program folder (QELV_BUILD_BIN, as the tests use it).
 TSerialPage *StartSerialPage()
 {
-    const QString built = qEnvironmentVariable("QELV_BUILD_BIN", QStringLiteral(QELV_BUILD_BIN_DEFAULT));
-    QDir().mkpath(FuzzFolder() + "db");
-    QFile::copy(built + "/db/QELV_DATA3.FDB", FuzzFolder() + "db/QELV_DATA3.FDB");
-    QFile::setPermissions(FuzzFolder() + "db/QELV_DATA3.FDB", QFile::ReadOwner | QFile::WriteOwner);
-    QFile::copy(built + "/qelv.xml", FuzzFolder() + "qelv.xml");
+    CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB"), QStringLiteral("qelv.xml")});
     RegisterPrintControls();
     SetProgramNowForTest([] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); });
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
