@@ -24,7 +24,7 @@ struct TAreaPage {
 
 TAreaPage *StartAreaPage()
 {
-    CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB"), QStringLiteral("db/QELV_AREA.FDB"), QStringLiteral("qelv.xml")});
+    CopyBuiltProgramFiles({QStringLiteral("db/QELV_AREA.FDB"), QStringLiteral("qelv.xml")});
     RegisterPrintControls();
     // The towns go into the area database through the main connection before each file takes its place.
     OpenMainDatabase(QStringLiteral("db\\QELV_AREA.FDB"));
@@ -33,7 +33,7 @@ TAreaPage *StartAreaPage()
                             "insert into town (code, name) values ('320508001000', '观前街道')"})
         ExecSqlCommit(QString::fromUtf8(sql));
     CloseMainDatabase();
-    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    OpenCopiedMainDatabase();
     static const char *const regions[] = {
         "create table PROVINCE (ID INTEGER, NAME VARCHAR(32), PINYIN VARCHAR(16), SHORTPINYIN VARCHAR(16), CODE VARCHAR(16))",
         "create table CITY (ID INTEGER, NAME VARCHAR(32), PINYIN VARCHAR(16), SHORTPINYIN VARCHAR(16), CODE VARCHAR(16), "
@@ -69,10 +69,7 @@ TAreaPage *StartAreaPage()
         area->ShowTown = true;
         area->LetterId = kind;
     }
-    std::atexit([] {
-        CloseLocalDatabase();
-        CloseMainDatabase();
-    });
+    std::atexit([] { CloseLocalDatabase(); });
     return page;
 }
 } // namespace

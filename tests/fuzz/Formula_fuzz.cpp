@@ -2,21 +2,13 @@
 // checked by the grammar and, when accepted, computed by the database copy with its operands bound.
 #include "FuzzSupport.h"
 
-#include "FireBirdDb.h"
 #include "MainFormulas.h"
 
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
-    static const bool opened = [] {
-        CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB")});
-        OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
-        std::atexit([] { CloseMainDatabase(); });
-        return true;
-    }();
-    (void)opened;
+    OpenCopiedMainDatabase();
     if (size < 1)
         return 0;
     const int priceDecimals = data[0] % 6;

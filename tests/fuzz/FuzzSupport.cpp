@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "AppFolder.h"
+#include "FireBirdDb.h"
 #include "FirebirdLock.h"
 #include "MessageSink.h"
 
@@ -87,6 +88,17 @@ void CopyBuiltProgramFiles(const QStringList &files)
         QFile::copy(built + "/" + file, target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+void OpenCopiedMainDatabase()
+{
+    static bool opened = false;
+    if (opened)
+        return;
+    opened = true;
+    CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB")});
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    std::atexit([] { CloseMainDatabase(); });
 }
 
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix)

@@ -20,10 +20,10 @@ struct TSerialPage {
 
 TSerialPage *StartSerialPage()
 {
-    CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB"), QStringLiteral("qelv.xml")});
+    CopyBuiltProgramFiles({QStringLiteral("qelv.xml")});
     RegisterPrintControls();
     SetProgramNowForTest([] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); });
-    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    OpenCopiedMainDatabase();
     DesignerOpen = true;
     auto *serial = new TSerialPage;
     serial->Page = std::make_unique<TEditPanels>(0, &serial->Host);
@@ -31,7 +31,6 @@ TSerialPage *StartSerialPage()
     auto *edit = dynamic_cast<TCustomProductSerial *>(control);
     edit->SetID(QStringLiteral("PS1"));
     serial->Design = dynamic_cast<TProductSerialDesigned *>(edit->GetDesign());
-    std::atexit([] { CloseMainDatabase(); });
     return serial;
 }
 } // namespace

@@ -7,16 +7,13 @@
 #include "FrmImports.h"
 
 #include <QLineEdit>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
     // The categories the copy starts with stay; those an import adds go again.
     static const qint64 lastCategory = [] {
-        CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB")});
-        OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
-        std::atexit([] { CloseMainDatabase(); });
+        OpenCopiedMainDatabase();
         qint64 last = 0;
         TFireBirdQuery *query = NewQuery();
         if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
