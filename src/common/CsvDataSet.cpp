@@ -4,10 +4,19 @@
 #include "CodePage.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
-QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, bool enquoteBackslash)
+QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, bool enquoteBackslash, qsizetype maxCells)
 {
     QList<QStringList> rows;
+    qsizetype cells = 0;
+    const auto endValue = [&](QStringList &row, QString &value) {
+        if (++cells > maxCells)
+            throw EDatabaseError(QStringLiteral("CSV文件的单元格超过 %1 个，无法读取").arg(maxCells));
+        row << value;
+        value.clear();
+    };
     QStringList row;
     QString value;
     bool quoted = false;        // inside a quoted value
@@ -32,14 +41,13 @@ QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, b
             quoted = true;
             rowHasData = true;
         } else if (c == separator) {
-            row << value;
-            value.clear();
+            endValue(row, value);
             rowHasData = true;
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
                 ++i;
             if (rowHasData || !value.isEmpty()) {
-                row << value;
+                endValue(row, value);
                 rows << row;
             }
             row.clear();
@@ -51,7 +59,7 @@ QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, b
         }
     }
     if (rowHasData || !value.isEmpty()) {
-        row << value;
+        endValue(row, value);
         rows << row;
     }
     return rows;
@@ -75,19 +83,31 @@ void TCsvDataSet::InternalOpen()
         for (int k = 0; k < header.size() && k < rows[r].size(); ++k)
             widths[size_t(k)] = qMax(widths[size_t(k)], int(rows[r][k].size()));
     FieldDefs().Clear();
+    // Names compare without case, as field names do. A repeated name goes on from the last number
+    // its name took (those below are taken for good), so a header of one name repeated stays linear.
+    QSet<QString> taken;
+    QHash<QString, int> lastNumber;
     for (int k = 0; k < header.size(); ++k) {
         QString name = header[k].trimmed();
         if (name.isEmpty())
             name = QStringLiteral("Field%1").arg(k + 1);
         const QString base = name;
-        for (int d = 1; FieldDefs().IndexOf(name) >= 0; ++d)
-            name = base + QStringLiteral("_%1").arg(d);
+        const QString key = base.toCaseFolded();
+        if (taken.contains(key)) {
+            int &number = lastNumber[key];
+            do
+                name = base + QStringLiteral("_%1").arg(++number);
+            while (taken.contains(name.toCaseFolded()));
+        }
+        taken.insert(name.toCaseFolded());
         FieldDefs().Add(name, ftString, widths[size_t(k)]);
     }
+    // A row keeps the values it has; the fields past them read as empty text without being stored.
     for (int r = 1; r < rows.size(); ++r) {
-        std::vector<QVariant> values(size_t(header.size()));
-        for (int k = 0; k < header.size(); ++k)
-            values[size_t(k)] = k < rows[r].size() ? QVariant(rows[r][k]) : QVariant(QString());
+        const int count = int(qMin(rows[r].size(), header.size()));
+        std::vector<QVariant> values(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+            values[size_t(k)] = QVariant(rows[r][k]);
         AddLoadedRecord(std::move(values));
     }
 }

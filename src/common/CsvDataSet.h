@@ -4,7 +4,8 @@
 // A read-only dataset over a CSV file: the first line names the fields (quotes removed), values
 // are comma-separated, a value in double quotes may hold commas, line breaks and doubled quotes,
 // and with EnquoteBackslash "\\" and "\"" inside quotes stand for "\" and a quote. The file is
-// in the system code page. Every field is ftString, as long as its longest value.
+// in the system code page. Every field is ftString, as long as its longest value. A row stores the
+// values it has; the fields past them read as empty text.
 class TCsvDataSet : public TDataSet {
 public:
     QString FileName;
@@ -14,10 +15,17 @@ public:
     bool LoadsFromFile = true;
     bool ReadOnly = true;
 
-    // Splits CSV text into rows of values (the header is the first row).
-    static QList<QStringList> ParseCsv(const QString &text, QChar separator, bool enquoteBackslash);
+    // The most values a file may hold, all rows together: the 64 columns the workbook import reads
+    // by the 65,536 rows of an .xls sheet.
+    static constexpr qsizetype MaxCells = qsizetype(64) * 65536;
+
+    // Splits CSV text into rows of values (the header is the first row); raises EDatabaseError when
+    // the text holds more than maxCells values.
+    static QList<QStringList> ParseCsv(const QString &text, QChar separator, bool enquoteBackslash,
+                                       qsizetype maxCells = MaxCells);
 
 protected:
     void InternalOpen() override;
     bool GetCanModify() const override { return !ReadOnly; }
+    QVariant MissingValue() const override { return QVariant(QString()); }
 };

@@ -229,9 +229,9 @@ QVariant TDataSet::ActiveValue(int fieldIndex) const
     default:
         break;
     }
-    if (!values || fieldIndex < 0 || fieldIndex >= int(values->size()))
+    if (!values || fieldIndex < 0)
         return QVariant();
-    return (*values)[size_t(fieldIndex)];
+    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : MissingValue();
 }
 
 void TDataSet::SetActiveValue(int fieldIndex, const QVariant &value)
@@ -263,7 +263,7 @@ QVariant TDataSet::ValueAt(int row, int fieldIndex) const
             return QVariant();
         values = (FState == dsEdit && viewRow == FCurrent) ? &FEditBuffer : &FView[size_t(viewRow)]->Values;
     }
-    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : QVariant();
+    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : MissingValue();
 }
 
 int TDataSet::ActiveRow() const
@@ -369,7 +369,7 @@ bool TDataSet::Locate(const QString &fieldName, const QVariant &value, int optio
     else
         wanted = CoerceFieldValue(field->DataType(), value);
     for (size_t row = 0; row < FView.size(); ++row) {
-        const QVariant &stored = index < int(FView[row]->Values.size()) ? FView[row]->Values[size_t(index)] : QVariant();
+        const QVariant stored = index < int(FView[row]->Values.size()) ? FView[row]->Values[size_t(index)] : MissingValue();
         bool match;
         if (asText) {
             const QString text = stored.toString();

@@ -302,6 +302,8 @@ protected:
     virtual void BeginFilterPass() {}
 
     void AddLoadedRecord(std::vector<QVariant> values);
+    // What a field reads past the values its row stores (a short loaded row).
+    virtual QVariant MissingValue() const { return QVariant(); }
     // Reorders every row (stable) and keeps the current row; views are told.
     void SortRecords(const std::function<bool(const TRecordBuffer &, const TRecordBuffer &)> &less);
     // Removes every row while open, without events other than the view notice.

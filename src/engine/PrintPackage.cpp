@@ -158,8 +158,9 @@ void RepeatPrintItems(const QList<PrintItem> &source, QList<PrintItem> &target, 
         for (const PrintItem &item : source) {
             PrintItem copy = item;
             TRect rect = copy.Rect();
-            rect.Top += k * step;
-            rect.Bottom += k * step;
+            const qint64 shift = qint64(k) * step;
+            rect.Top = HeldItemCoordinate(rect.Top + shift);
+            rect.Bottom = HeldItemCoordinate(rect.Bottom + shift);
             copy.SetRect(rect);
             target.append(copy);
         }

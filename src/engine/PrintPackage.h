@@ -5,6 +5,15 @@
 #include <QList>
 #include <QString>
 
+// A coordinate past this many pixels from the page's corner is damaged data (a page at 600 dpi is
+// some 10,000 pixels long): coordinates are held there, so every sum, difference and half of them
+// the drawing takes stays far inside the integer range.
+constexpr int MaxItemCoordinate = 1 << 26;
+inline int HeldItemCoordinate(qint64 value)
+{
+    return int(qBound(qint64(-MaxItemCoordinate), value, qint64(MaxItemCoordinate)));
+}
+
 // Where one item of a package lies in its bytes.
 struct TPackageEntry {
     int Offset = 0;
@@ -56,7 +65,8 @@ private:
 // A new package of copies of the items, created now; null for an empty list. Null items and items
 // whose header does not describe their bytes are left out (and logged).
 PrintPackage BuildPrintPackage(const QList<PrintItem> &items);
-// Appends to target, for k = 1 to copies, a copy of every source item moved down by k × step.
+// Appends to target, for k = 1 to copies, a copy of every source item moved down by k × step; the
+// moved coordinates are held like the renderer's.
 void RepeatPrintItems(const QList<PrintItem> &source, QList<PrintItem> &target, int copies, int step);
 // A copy of the first u32 bytes of a block (a package); empty for an empty block or one whose
 // stated size is below 4 or past its end.

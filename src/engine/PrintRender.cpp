@@ -20,15 +20,10 @@ TItemDrawHook Kind7DrawHook;
 
 namespace {
 
-// A rectangle reaching past this many pixels from the page's corner is damaged data (a page at 600 dpi
-// is some 10,000 pixels long): its coordinates are held there, so every sum, difference and half of
-// them the drawing takes stays far inside the integer range.
-constexpr int MaxItemCoordinate = 1 << 26;
-
 void SaturateItemRect(PrintItem &item)
 {
     TRect rect = item.Rect();
-    const auto hold = [](int &value) { value = qBound(-MaxItemCoordinate, value, MaxItemCoordinate); };
+    const auto hold = [](int &value) { value = HeldItemCoordinate(value); };
     const TRect before = rect;
     hold(rect.Left);
     hold(rect.Top);
@@ -345,8 +340,8 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
         return;
     // Offsets come from stored data too (a reprint's millimetre offsets): held like the rectangles,
     // so an item's coordinate plus its offset stays inside the integer range.
-    const TRenderContext context{canvas, qBound(-MaxItemCoordinate, xOffset, MaxItemCoordinate),
-                                 qBound(-MaxItemCoordinate, yOffset, MaxItemCoordinate), package.HighlightText()};
+    const TRenderContext context{canvas, HeldItemCoordinate(xOffset), HeldItemCoordinate(yOffset),
+                                 package.HighlightText()};
     canvas->save();
     PrepareGdiPainter(canvas);
     for (int index = 0; index < package.Count(); ++index) {

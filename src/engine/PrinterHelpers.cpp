@@ -34,6 +34,12 @@ double Ratio(int reference, int target)
 }
 } // namespace
 
+int PaperUnits(double millimetres, int perMillimetre)
+{
+    const double units = std::trunc(millimetres * perMillimetre);
+    return std::isnan(units) ? 0 : RoundToInt(units);
+}
+
 bool SetUserPaperSize(PrinterDevice *printer, int width, int length)
 {
     if (!printer)

@@ -15,6 +15,10 @@ extern const QByteArray PaperBackCommand;
 // Sets a user paper size in tenths of a millimetre, keeping orientation and the printer selection.
 // A size outside 1 to 32767 (the 16-bit range of the paper fields) is refused and logged.
 bool SetUserPaperSize(PrinterDevice *printer, int width, int length);
+// Millimetres in whole units of 1/perMillimetre mm, cut toward zero as the paper fields take them. A
+// damaged size (not a number, an infinity, past the int range) is held at 0 or the range's end, so
+// the range checks that follow refuse it.
+int PaperUnits(double millimetres, int perMillimetre);
 // Sends the bytes unchanged to the chosen printer as a raw job. True only when they were written;
 // the job is ended in every case.
 bool WritePrinterPassThrough(PrinterDevice *printer, const char *data, qint64 size, const QString &documentName);

@@ -93,8 +93,7 @@ QString FormatPrintDate(bool withDate, double date)
     static const char *const MonthNames[] = {"January", "February", "March", "April", "May", "June", "July",
                                              "August", "September", "October", "November", "December"};
     const QString fallback = QStringLiteral("1900-January-01");
-    // Beyond year 9999 (or not a number) the date cannot be decoded.
-    if (!withDate || !std::isfinite(date) || std::fabs(date) > 2958466.0)
+    if (!withDate)
         return fallback;
     const QDate day = FromTDateTime(date).date();
     if (!day.isValid())

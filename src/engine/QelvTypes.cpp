@@ -5,6 +5,7 @@
 namespace {
 const QDate DateBase(1899, 12, 30);
 constexpr double MsPerDay = 86400000.0;
+constexpr double MaxTDateTimeDays = 2958466.0;   // 1 January 10000
 }
 
 double ToTDateTime(const QDateTime &value)
@@ -17,6 +18,9 @@ double ToTDateTime(const QDateTime &value)
 
 QDateTime FromTDateTime(double value)
 {
+    // Not a number, or beyond year 9999 either way: no date, rather than a cast out of range.
+    if (!(std::fabs(value) <= MaxTDateTimeDays))
+        return QDateTime();
     double whole = 0;
     const double fraction = std::fabs(std::modf(value, &whole));
     const QDate date = DateBase.addDays(qint64(whole));

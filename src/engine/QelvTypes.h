@@ -23,4 +23,5 @@ enum class TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEll
 
 // Date-times travel as days since 30 December 1899 with the time as fraction, in local time.
 double ToTDateTime(const QDateTime &value);
+// An invalid QDateTime for a value that is not a number or lies beyond year 9999 either way.
 QDateTime FromTDateTime(double value);

@@ -118,6 +118,21 @@ QStringList AllSubstrings(const QString &text)
     return result;
 }
 
+qsizetype LongestListedPieceOf(const QString &name, const QString &text)
+{
+    // AllSubstrings(text) holds the pieces of at most length - 2 characters that start before the
+    // last two; the first occurrence of a piece has the smallest start, so one search per piece
+    // of the name decides, and the text's pieces are never made.
+    const qsizetype length = text.size();
+    for (qsizetype count = qMin(name.size(), length - 2); count >= 1; --count)
+        for (qsizetype start = 0; start + count <= name.size(); ++start) {
+            const qsizetype at = text.indexOf(QStringView(name).mid(start, count));
+            if (at >= 0 && at <= length - 3)
+                return count;
+        }
+    return 0;
+}
+
 QString FindPieceContaining(const QStringList &pieces, const QString &marker, bool stopAtFirst)
 {
     QString result;

@@ -11,6 +11,9 @@ QString TrimText(const QString &text);
 
 QStringList SplitAddressPieces(const QString &text);
 QStringList AllSubstrings(const QString &text);
+// The length of the longest piece of name that AllSubstrings(text) holds, 0 for none; it costs
+// about the text's length for each piece of the (short) name.
+qsizetype LongestListedPieceOf(const QString &name, const QString &text);
 QString FindPieceContaining(const QStringList &pieces, const QString &marker, bool stopAtFirst);
 QString FindCompany(const QStringList &pieces);
 QString FindMobile(const QStringList &pieces);

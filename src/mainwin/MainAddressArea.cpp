@@ -202,18 +202,21 @@ void RecogniseAreaField(TQelvAreaEdit *control, const QString &address, const QS
         p = Position(countyCity, address) + countyCity.size();
     if (p > 0) {
         const QString tail = address.mid(p - 1);
-        const QStringList parts = AllSubstrings(tail);
         TFireBirdLocalDbQuery *query = NewLocalQuery();
+        // The town whose name shares the longest piece with the tail wins, the first of equals;
+        // the pieces are looked up in place, as a pasted block may be thousands of characters long.
         qsizetype longest = 0;
         if (LocalOpenSql(query, QStringLiteral("select * from town where trim(substring(code from 1 for 6)) = trim(?)"),
                          {countyCode}))
             for (query->First(); !query->Eof(); query->Next()) {
                 const QString name = Field(query, QStringLiteral("name"));
-                for (const QString &part : parts)
-                    if (Occurs(part, name) && part.size() > longest && Occurs(name, tail)) {
-                        longest = part.size();
-                        townCode = Field(query, QStringLiteral("code")).left(9);
-                    }
+                if (!Occurs(name, tail))
+                    continue;
+                const qsizetype shared = LongestListedPieceOf(name, tail);
+                if (shared > longest) {
+                    longest = shared;
+                    townCode = Field(query, QStringLiteral("code")).left(9);
+                }
             }
         FreeLocalQuery(query);
     }

@@ -43,6 +43,24 @@ bool ReadOperand(const QString &id, double &value)
 
 } // namespace
 
+bool ComputeFormulaQuery(const TFormulaQuery &query, const QVariantList &operands, double &result)
+{
+    TFireBirdQuery *sql = NewQuery();
+    bool computed = false;
+    try {
+        computed = OpenSql(sql, QStringLiteral("select %1 as \"result\" from rdb$database").arg(query.SelectList), false,
+                           operands)
+            && !sql->IsEmpty();
+        if (computed)
+            result = sql->FieldByName(QStringLiteral("result"))->AsFloat();
+    } catch (...) {
+        FreeQuery(sql);
+        throw;
+    }
+    FreeQuery(sql);
+    return computed;
+}
+
 void TFrmMain::InstallFormulaHandlers()
 {
     FormulaWarningShown = false;
@@ -118,17 +136,9 @@ void TFrmMain::EvaluateFormulas()
             IQELVExprFloatValue *numeric = NumericValueOf(targetControl);
             if (!numeric || !numeric->IsNumeric())
                 continue;
-            TFireBirdQuery *sql = NewQuery();
-            try {
-                if (OpenSql(sql, QStringLiteral("select %1 as \"result\" from rdb$database").arg(query.SelectList), false,
-                            params)
-                    && !sql->IsEmpty())
-                    numeric->SetFloatValue(sql->FieldByName(QStringLiteral("result"))->AsFloat());
-            } catch (...) {
-                FreeQuery(sql);
-                throw;
-            }
-            FreeQuery(sql);
+            double result = 0;
+            if (ComputeFormulaQuery(query, params, result))
+                numeric->SetFloatValue(result);
         } catch (const std::exception &) {
             // A statement that fails leaves its target as it was.
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // The statements of a formula text: each ends with its ";", a non-blank rest is the last one;
 // blank entries are dropped.
@@ -20,3 +21,7 @@ struct TFormulaQuery {
 // MINVALUE, MAXVALUE and CASE WHEN ... THEN ... ELSE ... END with = <> < <= > >=. Keywords in any
 // case; blanks and line breaks anywhere. Anything else is refused.
 TFormulaQuery ParseFormulaExpression(const QString &expression, int priceDecimals);
+
+// The value of an accepted expression with the operands' values in the order of its parameters,
+// computed by a one-row query on the main database; false when the database refuses it.
+bool ComputeFormulaQuery(const TFormulaQuery &query, const QVariantList &operands, double &result);

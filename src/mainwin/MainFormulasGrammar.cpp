@@ -165,6 +165,9 @@ private:
     {
         TDepth depth(FDepth);
         if (IsSymbol("-")) {
+            // Two minus signs written together would start an SQL comment.
+            if (Output.endsWith(u'-'))
+                Output += u' ';
             Output += u'-';
             ++FPos;
             Unary();

@@ -27,20 +27,6 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace {
-
-// The last job as the print routine left it: the package file and its Config.ini values.
-struct TLastJob {
-    PrintPackage Package;
-    int Left = 0;
-    int Top = 0;
-    double PaperWidth = 0;
-    double PaperHeight = 0;
-    bool AutoSpaceLine = false;
-};
-
-// False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
-// do not hold within the file (logged).
 bool ReadLastJob(TLastJob &job)
 {
     const QString fileName = ProgramFolder() + QLatin1String(LastPrintInfoFileName);
@@ -67,7 +53,6 @@ bool ReadLastJob(TLastJob &job)
     return true;
 }
 
-// One pass on the default printer; raises when the document cannot be printed.
 void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
 {
     SelectDefaultPrinter(printer);
@@ -77,7 +62,7 @@ void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
         LogError(QStringLiteral("last job: orientation: ") + QString::fromUtf8(error.what()));
     }
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
-        SetUserPaperSize(printer, int(std::trunc(job.PaperWidth * 10)), int(std::trunc(job.PaperHeight * 10)));
+        SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
         throw std::runtime_error("the printer did not start the job");
@@ -85,8 +70,6 @@ void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     if (!printer->EndDoc())
         throw std::runtime_error("the printer did not end the job");
 }
-
-} // namespace
 
 void TFrmMain::ReprintLastJob(int count)
 {

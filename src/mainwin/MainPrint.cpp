@@ -306,11 +306,10 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                     paperHeight += toMm(page->PrintTop, 0);
                     if (BoPaperWidthCompensation) {
                         paperLeft = toMm(page->PrintLeft, 1);
-                        SetUserPaperSize(printer, int(std::trunc((paperLeft + page->PrintPaperWidth) * 10)),
-                                         int(std::trunc(paperHeight * 10)));
+                        SetUserPaperSize(printer, PaperUnits(paperLeft + page->PrintPaperWidth, 10),
+                                         PaperUnits(paperHeight, 10));
                     } else {
-                        SetUserPaperSize(printer, int(std::trunc(page->PrintPaperWidth * 10)),
-                                         int(std::trunc(paperHeight * 10)));
+                        SetUserPaperSize(printer, PaperUnits(page->PrintPaperWidth, 10), PaperUnits(paperHeight, 10));
                     }
                 }
             } catch (const std::exception &error) {

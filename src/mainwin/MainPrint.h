@@ -1,6 +1,8 @@
 #pragma once
 // The print routine's records and seams: what a caller asks of one print, the texts of the stored
 // values of one print, where the routine takes its own printer from and how it waits.
+#include "PrintPackage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -85,3 +87,18 @@ class QTreeWidgetItem;
 struct TRPItem;
 // The record of a library node, copied; false for a node without one.
 bool NodeRecord(QTreeWidgetItem *node, TRPItem &record);
+
+// The last job as the print routine left it: the package file and its Config.ini values.
+struct TLastJob {
+    PrintPackage Package;
+    int Left = 0;
+    int Top = 0;
+    double PaperWidth = 0;
+    double PaperHeight = 0;
+    bool AutoSpaceLine = false;
+};
+// False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
+// do not hold within the file (logged).
+bool ReadLastJob(TLastJob &job);
+// One pass on the default printer; raises when the document cannot be printed.
+void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job);

@@ -139,8 +139,8 @@ void TFrmMain::N47Click()
     TRPItem node;
     if (!NodeRecord(item, node) || !item->parent() || !CurrentPage)
         return;
-    const int width = int(std::trunc(CurrentPage->PrintPaperWidth * 1000));
-    const int height = int(std::trunc(CurrentPage->PrintPaperHeight * 1000));
+    const int width = PaperUnits(CurrentPage->PrintPaperWidth, 1000);
+    const int height = PaperUnits(CurrentPage->PrintPaperHeight, 1000);
     const QString formName = node.Title.trimmed() + QLatin1Char('_') + QString::number(node.DbId);
     PrinterDevice *printer = Printer();
     if (!printer || printer->Printers().isEmpty()) {

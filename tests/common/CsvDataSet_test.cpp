@@ -85,3 +85,65 @@ TEST(CsvDataSet, AppendCsvRowCopiesByPosition)
     EXPECT_THROW(missing->Open(), EDatabaseError);
     delete missing;
 }
+
+// Repeated header names are numbered without case, after the numbers already taken; a header of
+// thousands of one name opens in linear time.
+TEST(CsvDataSet, RepeatedHeaderNamesAreNumbered)
+{
+    static const struct {
+        const char *Header;
+        const char *Fields;
+    } cases[] = {
+        {"A,a,A", "A|a_1|A_2"},
+        {"A,A_1,A,A", "A|A_1|A_2|A_3"},
+        {"A_1,A,A", "A_1|A|A_2"},
+        {",Field1, B ,b", "Field1|Field1_1|B|b_1"},
+    };
+    QTemporaryDir dir;
+    TQELVCsvDataSet *csv = NewCsvDataSet();
+    for (const auto &c : cases) {
+        csv->FileName = WriteFile(dir, QString::fromUtf8(c.Header) + "\n");
+        csv->Open();
+        EXPECT_EQ(csv->FieldNames().join('|'), QString::fromUtf8(c.Fields)) << c.Header;
+        csv->Close();
+    }
+    QStringList many(5000, QStringLiteral("名称"));
+    csv->FileName = WriteFile(dir, many.join(',') + "\n1\n");
+    csv->Open();
+    ASSERT_EQ(csv->FieldCount(), 5000);
+    EXPECT_EQ(csv->Fields(4999)->FieldName(), QStringLiteral("名称_4999"));
+    FreeCsvDataSet(csv);
+}
+
+// A short row stores only its values: a wide header over many one-value rows costs what the file
+// holds, and the missing values still read as empty text, not as NULL.
+TEST(CsvDataSet, ShortRowsStoreOnlyTheirValues)
+{
+    QTemporaryDir dir;
+    QString text;
+    for (int k = 0; k < 20000; ++k)
+        text += QStringLiteral("H%1,").arg(k);
+    text += "\n" + QString("1\n").repeated(20000);
+    TQELVCsvDataSet *csv = NewCsvDataSet();
+    csv->FileName = WriteFile(dir, text);
+    csv->Open();
+    EXPECT_EQ(csv->FieldCount(), 20001);
+    EXPECT_EQ(csv->RecordCount(), 20000);
+    csv->Last();
+    EXPECT_EQ(csv->Fields(0)->AsString(), "1");
+    EXPECT_EQ(csv->Fields(20000)->AsString(), "");
+    EXPECT_FALSE(csv->Fields(20000)->IsNull());
+    EXPECT_TRUE(csv->Locate("H19999", QString(), 0));
+    FreeCsvDataSet(csv);
+
+    // Past the limit of values the text is refused with a message, however its rows are cut.
+    EXPECT_EQ(TCsvDataSet::ParseCsv("a,b\n1,2\n", ',', false, 4).size(), 2);
+    for (const char *over : {"a,b\n1,2\n3", "a,b,c,d,e", "a\nb\nc\nd\ne\n"}) {
+        try {
+            TCsvDataSet::ParseCsv(over, ',', false, 4);
+            ADD_FAILURE() << over;
+        } catch (const EDatabaseError &error) {
+            EXPECT_TRUE(error.Message().contains("4")) << over;
+        }
+    }
+}

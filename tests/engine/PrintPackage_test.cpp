@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 PrintItem TextItem(const QString &text, const TRect &rect, qint32 kind = pikText)
 {
@@ -148,6 +150,16 @@ TEST(PrintPackage, RepeatPrintItemsMovesCopiesDownInRounds)
     RepeatPrintItems(source, target, 0, 100);
     RepeatPrintItems(source, target, -1, 100);
     EXPECT_EQ(target.size(), 4);
+
+    // Far steps are held where the renderer holds rectangles, never wrapped round.
+    target.clear();
+    RepeatPrintItems(source, target, 3, std::numeric_limits<int>::max() / 2);
+    RepeatPrintItems(source, target, 2, std::numeric_limits<int>::min());
+    ASSERT_EQ(target.size(), 10);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(target[i].Rect(), (TRect{0, MaxItemCoordinate, 5, MaxItemCoordinate})) << i;
+    for (int i = 6; i < 10; ++i)
+        EXPECT_EQ(target[i].Rect(), (TRect{0, -MaxItemCoordinate, 5, -MaxItemCoordinate})) << i;
 }
 
 TEST(PrintPackage, ScaleRoundsTiesToEvenAndKeepsTheUnrotatedRect)

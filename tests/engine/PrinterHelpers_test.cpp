@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST(PrinterHelpers, UnitConversions)
 {
     const TFixedDpiDevice dpi600(600, 600), screen(96, 96), dotMatrix(180, 360), zero(0, 0), one(1, 1), three(3, 3),
@@ -71,6 +74,28 @@ TEST(PrinterHelpers, UserPaperKeepsOrientationAndSelection)
     }
     EXPECT_TRUE(SetUserPaperSize(&printer, 32767, 1));
     EXPECT_FALSE(SetUserPaperSize(nullptr, 2100, 2970));
+}
+
+// Paper sizes come from settings and templates: damaged ones are held, never cast out of range.
+TEST(PrinterHelpers, PaperUnitsHoldDamagedSizes)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    static const struct {
+        double Millimetres;
+        int PerMillimetre;
+        int Expected;
+    } cases[] = {
+        {210.09, 10, 2100},
+        {-1.59, 10, -15},
+        {297.0004, 1000, 297000},
+        {1e300, 10, std::numeric_limits<int>::max()},
+        {-1e300, 1000, std::numeric_limits<int>::min()},
+        {infinity, 10, std::numeric_limits<int>::max()},
+        {-infinity, 10, std::numeric_limits<int>::min()},
+        {std::nan(""), 10, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PaperUnits(c.Millimetres, c.PerMillimetre), c.Expected) << c.Millimetres;
 }
 
 TEST(PrinterHelpers, PassThroughWritesRawJobsAndAlwaysEndsThem)

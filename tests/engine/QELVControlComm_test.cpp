@@ -2,6 +2,7 @@
 #include "StubControls.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 // A 100 x 30 control at (10, 20) in an 800 x 600 parent.
@@ -151,6 +152,27 @@ TEST(QELVControlComm, FormatPrintDate)
     EXPECT_EQ(FormatPrintDate(true, std::nan("")), QStringLiteral("1900-January-01"));
     EXPECT_EQ(FormatPrintDate(true, 1e300), QStringLiteral("1900-January-01"));
     EXPECT_EQ(FormatPrintDate(true, 0), QStringLiteral("1899-December-30"));
+}
+
+// Stored date-times come from files: what is not a date gives no date, never a cast out of range.
+TEST(QELVControlComm, FromTDateTimeRefusesWhatIsNoDate)
+{
+    static const struct {
+        double Value;
+        QDateTime Expected;
+    } cases[] = {
+        {0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+        {2958465.5, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
+        {3.0e6, QDateTime()},
+        {-3.0e6, QDateTime()},
+        {1e300, QDateTime()},
+        {std::numeric_limits<double>::infinity(), QDateTime()},
+        {-std::numeric_limits<double>::infinity(), QDateTime()},
+        {std::nan(""), QDateTime()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FromTDateTime(c.Value), c.Expected) << c.Value;
 }
 
 TEST(QELVControlComm, PenStyleFromByteMasksSevenBits)

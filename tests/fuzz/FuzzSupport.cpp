@@ -1,11 +1,14 @@
 #include "FuzzSupport.h"
 
 #include "AppFolder.h"
+#include "FireBirdDb.h"
 #include "FirebirdLock.h"
 #include "MessageSink.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -74,6 +77,28 @@ void StartFuzzProcess()
 QString FuzzFolder()
 {
     return ProgramFolder();
+}
+
+void CopyBuiltProgramFiles(const QStringList &files)
+{
+    const QString built = qEnvironmentVariable("QELV_BUILD_BIN", QStringLiteral(QELV_BUILD_BIN_DEFAULT));
+    for (const QString &file : files) {
+        const QString target = FuzzFolder() + file;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(built + "/" + file, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+void OpenCopiedMainDatabase()
+{
+    static bool opened = false;
+    if (opened)
+        return;
+    opened = true;
+    CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB")});
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    std::atexit([] { CloseMainDatabase(); });
 }
 
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix)

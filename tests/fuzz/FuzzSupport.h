@@ -3,6 +3,7 @@
 // it in the fuzz build, ReplayMain.cpp feeds it the files of its seed folder in every build.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 void StartFuzzProcess();
 // The private program folder, ending with "/".
 QString FuzzFolder();
+// Copies files of the build's program folder (QELV_BUILD_BIN, as the tests use it), such as
+// "db/QELV_DATA3.FDB" or "qelv.xml", into the private folder, writable.
+void CopyBuiltProgramFiles(const QStringList &files);
+// Once per process: a copy of the built main database opened as the main database, closed at exit.
+void OpenCopiedMainDatabase();
 // Writes the bytes to a file of the private folder with the given suffix; returns its path.
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix);
 

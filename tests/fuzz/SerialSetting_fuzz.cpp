@@ -9,9 +9,6 @@
 #include "PrintControls.h"
 #include "ProgramClock.h"
 
-#include <QDir>
-#include <QFile>
-
 using PProductSerial::TProductSerialDesigned;
 
 namespace {
@@ -21,17 +18,12 @@ struct TSerialPage {
     TProductSerialDesigned *Design = nullptr;
 };
 
-// The database copy comes from the build's program folder (QELV_BUILD_BIN, as the tests use it).
 TSerialPage *StartSerialPage()
 {
-    const QString built = qEnvironmentVariable("QELV_BUILD_BIN", QStringLiteral(QELV_BUILD_BIN_DEFAULT));
-    QDir().mkpath(FuzzFolder() + "db");
-    QFile::copy(built + "/db/QELV_DATA3.FDB", FuzzFolder() + "db/QELV_DATA3.FDB");
-    QFile::setPermissions(FuzzFolder() + "db/QELV_DATA3.FDB", QFile::ReadOwner | QFile::WriteOwner);
-    QFile::copy(built + "/qelv.xml", FuzzFolder() + "qelv.xml");
+    CopyBuiltProgramFiles({QStringLiteral("qelv.xml")});
     RegisterPrintControls();
     SetProgramNowForTest([] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); });
-    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    OpenCopiedMainDatabase();
     DesignerOpen = true;
     auto *serial = new TSerialPage;
     serial->Page = std::make_unique<TEditPanels>(0, &serial->Host);
@@ -39,7 +31,6 @@ TSerialPage *StartSerialPage()
     auto *edit = dynamic_cast<TCustomProductSerial *>(control);
     edit->SetID(QStringLiteral("PS1"));
     serial->Design = dynamic_cast<TProductSerialDesigned *>(edit->GetDesign());
-    std::atexit([] { CloseMainDatabase(); });
     return serial;
 }
 } // namespace

@@ -9,14 +9,11 @@
 #include "QELVXMLDocument.h"
 #include "TemplateTwoPassLoad.h"
 
-#include <QFile>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
     static TJvDesignScrollBox *host = [] {
-        const QString built = qEnvironmentVariable("QELV_BUILD_BIN", QStringLiteral(QELV_BUILD_BIN_DEFAULT));
-        QFile::copy(built + "/qelv.xml", FuzzFolder() + "qelv.xml");
+        CopyBuiltProgramFiles({QStringLiteral("qelv.xml")});
         RegisterPrintControls();
         DesignerOpen = true;
         return new TJvDesignScrollBox;

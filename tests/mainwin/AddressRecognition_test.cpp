@@ -223,6 +223,10 @@ TEST_F(AddressRecognition, AreaFileGivesTheSortingCodeOfTheAddress)
     EXPECT_EQ(Text(commonId), "杭州中转");
     EXPECT_EQ(Text(ztId), QString(64, QChar('Z')));
     EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
+    // A long pasted block after the district finds the same town, in time and memory that grow
+    // with its length only.
+    address->setText("浙江省杭州市余杭区良渚镇良渚路18号" + QString(3000, QChar(u'路')));
+    EXPECT_EQ(Text(ztId), QString(64, QChar('Z')));
 
     // Without records the common field shows the prefix and city, the other stays empty.
     AreaList().clear();

@@ -69,6 +69,35 @@ TEST_F(AddressSplitter, TrimAndCharacterSets)
     EXPECT_EQ(AllSubstrings("abcde").mid(6), QStringList({"c", "cd", "cde"}));
 }
 
+// The town match looks the name's pieces up in the text; it must agree with the list of the text's
+// pieces that it replaced, at both ends of the text and for names longer than it.
+TEST_F(AddressSplitter, LongestListedPieceAgreesWithTheListOfPieces)
+{
+    static const struct {
+        const char *Name;
+        const char *Text;
+    } cases[] = {
+        {"良渚镇", "良渚镇良渚路18号"},   // the whole name, at the start
+        {"良渚镇", "路18号良渚镇"},       // at the very end: its last characters are in no listed piece
+        {"良渚镇", "良渚镇"},             // a text of the name alone lists only its first character
+        {"仁和镇", "良渚镇良渚路18号"},   // one shared character
+        {"瓶窑镇", "良渚镇良渚路18号"},   // none
+        {"ab", "xab"},                    // too short: nothing is listed
+        {"abcabc", "zzabcab"},            // the first occurrence decides
+        {"bcd", "abcde"},
+        {"", "abcde"},
+        {"镇", ""},
+    };
+    for (const auto &row : cases) {
+        const QString name = QString::fromUtf8(row.Name), text = QString::fromUtf8(row.Text);
+        qsizetype expected = 0;
+        for (const QString &piece : AllSubstrings(text))
+            if (name.contains(piece))
+                expected = qMax(expected, piece.size());
+        EXPECT_EQ(LongestListedPieceOf(name, text), expected) << row.Name << " in " << row.Text;
+    }
+}
+
 TEST_F(AddressSplitter, PhonesAndZipCode)
 {
     CheckPieces(FindMobile, {

@@ -14,6 +14,7 @@
 #include "TemplateXml.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(FormulaGrammar, AcceptedFormsBecomeOneParameterPerControl)
         {"7/2", "7.0/2.0", 0},
         {"1.5 * .5 - 3.", "1.5*0.5-3.0", 0},
         {"-(%1 + 2)", "-(P+2.0)", 1},
-        {"- -%1", "--P", 1},
+        {"- -%1", "- -P", 1},   // two minus signs joined would start an SQL comment
         {"COALESCE(%1, %2, 0)", "COALESCE(P,P,0.0)", 2},
         {"round(%1 * 1.05, 2)", "ROUND(P*1.05,2)", 1},
         {"Round(%1, -1)", "ROUND(P,-1)", 1},
@@ -56,7 +57,7 @@ TEST(FormulaGrammar, AcceptedFormsBecomeOneParameterPerControl)
         ASSERT_TRUE(query.Accepted) << c.Expression;
         QString select = query.SelectList;
         select.replace(QStringLiteral("cast(? as numeric(11, 3))"), QStringLiteral("P"));
-        select.remove(QLatin1Char(' '));
+        select.remove(QRegularExpression(QStringLiteral(" (?!-)|(?<!-) ")));
         EXPECT_EQ(select, QString::fromLatin1(c.SelectList)) << c.Expression;
         EXPECT_EQ(query.ControlIds.size(), c.Parameters) << c.Expression;
     }
@@ -245,6 +246,26 @@ TEST_F(MainFormulas, RefusedStatementsWarnOncePerLoadAndNeverReachTheDatabase)
     Main->LoadTemplate();
     Edit(a)->SetText("6");
     EXPECT_EQ(Warnings(), 2);
+}
+
+TEST_F(MainFormulas, UnaryMinusSignsAreComputed)
+{
+    QString five, twice, negated, nested;
+    QString xml;
+    {
+        TFormulaMaker maker;
+        five = maker.NumberEdit();
+        twice = maker.NumberEdit();
+        negated = maker.NumberEdit();
+        nested = maker.NumberEdit();
+        xml = maker.Xml();
+    }
+    Load(xml, QStringLiteral("%1 = - -5 + 0 * %4;%2 = 2 * - -5 + 0 * %4;%3 = -(-5) + 0 * %4;").arg(five, twice, negated, nested));
+    Edit(nested)->SetText("1");
+    EXPECT_EQ(Value(five), "5.00");
+    EXPECT_EQ(Value(twice), "10.00");
+    EXPECT_EQ(Value(negated), "5.00");
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(MainFormulas, CyclesEndAndTheSwitchKeepsFormulasOff)

@@ -1,0 +1,36 @@
+// A template file (*.QELV) as "导入模板" and the update folder's automatic import take it: the file
+// checked and read into the dialog, then imported into the database copy (the rows it adds are
+// removed again, so the copy stays small).
+#include "FuzzSupport.h"
+
+#include "FireBirdDb.h"
+#include "FrmImports.h"
+
+#include <QLineEdit>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    StartFuzzProcess();
+    // The categories the copy starts with stay; those an import adds go again.
+    static const qint64 lastCategory = [] {
+        OpenCopiedMainDatabase();
+        qint64 last = 0;
+        TFireBirdQuery *query = NewQuery();
+        if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
+            last = query->FieldByName(QStringLiteral("LAST"))->AsLargeInt();
+        FreeQuery(query);
+        return last;
+    }();
+    TFrmImports dialog(nullptr);
+    dialog.Quiet = true;
+    dialog.XEdit1->setText(WriteFuzzFile(FuzzBytes(data, size), QStringLiteral(".QELV")));
+    dialog.LoadCategories();
+    dialog.BitBtn1Click();
+    dialog.XButton1Click();
+    if (dialog.result() == QDialog::Accepted) {
+        ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
+        ExecSqlCommit(QStringLiteral("delete from PP_Items"));
+        ExecSqlCommit(QStringLiteral("delete from PP_List where ID > ?"), {lastCategory});
+    }
+    return 0;
+}
