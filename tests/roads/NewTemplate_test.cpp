@@ -2,9 +2,12 @@
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "Main.h"
+#include "QELVPInspector.h"
 #include "RoadSteps.h"
 
+#include <QAbstractItemView>
 #include <QScrollArea>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,11 +20,54 @@ QWidget *DesignArea(TFrmDesign *designer)
     return designer->DesignScrollBox->widget();
 }
 
+// The palette button, then a click on the page: the control stands where the click was.
+QWidget *AddControl(TFrmDesign *designer, const QString &palette, QPoint at)
+{
+    const int before = int(CurrentControlList().size());
+    if (!ClickCaption(designer, palette) || !ClickWidget(DesignArea(designer), at))
+        return nullptr;
+    Settle();
+    if (int(CurrentControlList().size()) != before + 1) {
+        ADD_FAILURE() << "\"" << palette.toStdString() << "\" added nothing";
+        return nullptr;
+    }
+    return CurrentControlList().back();
+}
+
+// Types a value into the inspector row of a property, as a user edits the grid.
+bool SetInInspector(TFrmDesign *designer, const QString &property, const QString &value)
+{
+    TQELVPInspector *grid = designer->Inspector1;
+    if (!RevealInTabs(grid))
+        return false;
+    QTreeWidgetItem *item = grid->ItemOf(property);
+    if (!item) {
+        ADD_FAILURE() << "no inspector row " << property.toStdString();
+        return false;
+    }
+    grid->scrollToItem(item);
+    Settle();
+    const QRect cell = grid->visualItemRect(item);
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeText(value);
+    PressKey(Qt::Key_Return);
+    Settle();
+    return true;
+}
+
 } // namespace
 
-// A template made without a background picture is the template's size on white, in the main
-// window and in the designer, and takes the controls the palette adds where the user clicks.
-TEST(Roads, TemplateWithoutPictureIsDesigned)
+// First start on an empty library: a category, a template without a background picture (the
+// template's size on white, in the main window and the designer), five controls from the palette
+// placed with the mouse, one moved, data typed into the inspector, saved; the main window prints
+// what the user typed, and the PDF holds the texts and symbols that decode to them.
+TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
 {
     TRoadProgram program;
     ASSERT_TRUE(program.Start());
@@ -32,17 +78,68 @@ TEST(Roads, TemplateWithoutPictureIsDesigned)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->DesignPanel->size(), TemplatePixels) << "the main window's page";
 
-    int added = -1;
     ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) {
         QWidget *area = DesignArea(designer);
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->size(), TemplatePixels);
         EXPECT_EQ(area->grab().toImage().pixelColor(area->width() - 5, area->height() - 5), QColor(Qt::white));
-        ASSERT_TRUE(ClickCaption(designer, QStringLiteral("编辑框")));
-        ASSERT_TRUE(ClickWidget(area, QPoint(60, 80)));
-        added = int(CurrentControlList().size());
-        auto save = AnswerNextBox(QStringLiteral("OK"));
+        QWidget *edit = AddControl(designer, QStringLiteral("编辑框"), QPoint(40, 40));
+        ASSERT_NE(edit, nullptr);
+        QWidget *label = AddControl(designer, QStringLiteral("标签"), QPoint(40, 120));
+        ASSERT_NE(label, nullptr);
+        QWidget *barcode = AddControl(designer, QStringLiteral("1维条码"), QPoint(400, 60));
+        ASSERT_NE(barcode, nullptr);
+        QWidget *qr = AddControl(designer, QStringLiteral("2维条码"), QPoint(400, 250));
+        ASSERT_NE(qr, nullptr);
+        QWidget *date = AddControl(designer, QStringLiteral("日期"), QPoint(40, 400));
+        ASSERT_NE(date, nullptr);
+        // The label moved with the mouse; the barcode made larger by its corner handle.
+        const QPoint labelAt = label->pos();
+        ASSERT_TRUE(DragInside(label, QPoint(10, 10), QPoint(70, 40)));
+        EXPECT_NE(label->pos(), labelAt) << "the label did not move";
+        // The barcode and the QR code take their data in the inspector.
+        ASSERT_TRUE(ClickWidget(barcode));
+        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("BarCodeText"), QStringLiteral("6901234567892")));
+        EXPECT_EQ(designer->Inspector1->ItemDisplayText("BarCodeText"), QStringLiteral("6901234567892"));
+        ASSERT_TRUE(ClickWidget(qr));
+        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("QRText"), QStringLiteral("SF1234567890")));
+        ASSERT_TRUE(ClickWidget(label));
+        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("LableCaption"), QStringLiteral("寄件人")));
+        EXPECT_EQ(designer->Inspector1->ItemDisplayText("LableCaption"), QStringLiteral("寄件人"));
         ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
     }));
-    EXPECT_EQ(added, 1);
+
+    // The main window shows the saved page; the user types the recipient and prints.
+    TFrmMain *window = program.Window();
+    ASSERT_NE(window->CurrentPage, nullptr);
+    EXPECT_EQ(window->CurrentPage->DesignPanel->size(), TemplatePixels);
+    QWidget *field = nullptr;
+    for (const QPointer<QWidget> &control : ControlList())
+        if (control && control->inherits("TPCostomEdit"))
+            field = control;
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(TypeInto(field, QStringLiteral("张三 北京市朝阳区")));
+    auto printers = AnswerNextModal([](QWidget *dialog) {
+        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
+            if (list->isVisible())
+                ClickItem(list, QStringLiteral("PDF"), true);
+    });
+    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
+    Settle(100);
+    EXPECT_TRUE(printers->Answered());
+    const QString pdf = program.NewestPdf();
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF under print/";
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("张三 北京市朝阳区"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("寄件人"))) << text.toStdString();
+    // Automatic paper feed is off in fresh settings: the printer's own paper, A4.
+    const QSizeF paper = PdfPageSizeMm(pdf);
+    EXPECT_NEAR(paper.width(), 210, 1);
+    EXPECT_NEAR(paper.height(), 297, 1);
+    QStringList symbols;
+    for (const TDecoded &symbol : ReadSymbols(PdfPage(pdf, 1, 300)))
+        symbols << QString::fromStdString(symbol.Text);
+    symbols.sort();
+    EXPECT_EQ(symbols, QStringList({QStringLiteral("6901234567892"), QStringLiteral("SF1234567890")}));
+    program.Close();
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -21,6 +22,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window the road clicked in last: its focused widget takes the keys even when the test
+// platform handed the activation to a window a desktop would never activate (a tool tip).
+QPointer<QWidget> &LastWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+QWidget *KeyTarget()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *last = LastWindow();
+    if (last && last->isVisible() && (!focus || focus->window() != last) && last->focusWidget())
+        return last->focusWidget();
+    return focus;
+}
 
 bool VisibleWindow(QWidget *window)
 {
@@ -37,6 +55,12 @@ QWidget *Target(QWidget *window, QPoint point, QPoint &local)
 {
     if (!VisibleWindow(window))
         return nullptr;
+    // A click brings its window forward and gives it the keyboard, as the window manager does.
+    if (QApplication::activeWindow() != window && !(window->windowFlags() & Qt::Popup)) {
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+    LastWindow() = window;
     QWidget *target = WidgetAt(window, point);
     if (!target) {
         ADD_FAILURE() << "nothing under (" << point.x() << "," << point.y() << ") of window \""
@@ -107,15 +131,23 @@ bool DragAt(QWidget *window, QPoint from, QPoint to, Qt::KeyboardModifiers modif
     QWidget *target = Target(window, from, local);
     if (!target)
         return false;
-    QPointer<QWidget> guard(target);
     QTest::mousePress(target, Qt::LeftButton, modifiers, local);
+    // A widget that grabbed the mouse on the press gets the rest, as the window system sends it.
+    const auto receiver = [&]() -> QWidget * {
+        QWidget *grabber = QWidget::mouseGrabber();
+        return grabber ? grabber : target;
+    };
+    QPointer<QWidget> guard(target);
     const int steps = 5;
-    for (int i = 1; i <= steps && guard; ++i) {
+    for (int i = 1; i <= steps && (guard || QWidget::mouseGrabber()); ++i) {
         const QPoint at = from + (to - from) * i / steps;
-        QTest::mouseMove(target, target->mapFrom(window, at));
+        QWidget *now = receiver();
+        QTest::mouseMove(now, now->mapFrom(window, at));
     }
-    if (guard)
-        QTest::mouseRelease(target, Qt::LeftButton, modifiers, target->mapFrom(window, to));
+    if (guard || QWidget::mouseGrabber()) {
+        QWidget *last = receiver();
+        QTest::mouseRelease(last, Qt::LeftButton, modifiers, last->mapFrom(window, to));
+    }
     return true;
 }
 
@@ -163,15 +195,20 @@ bool DoubleClickWidget(QWidget *widget, QPoint local)
 
 bool DragInside(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
 {
-    QPoint start, end;
-    if (!ReachablePoint(widget, start, from) || !ReachablePoint(widget, end, to))
+    QPoint start;
+    if (!ReachablePoint(widget, start, from))
         return false;
+    const QPoint end = widget->mapTo(widget->window(), to);
+    if (!widget->window()->rect().contains(end)) {
+        ADD_FAILURE() << "the drag ends outside the window";
+        return false;
+    }
     return DragAt(widget->window(), start, end, modifiers);
 }
 
 bool TypeText(const QString &text)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = KeyTarget();
     if (!focus) {
         ADD_FAILURE() << "no focused widget to type \"" << text.toStdString() << "\" into";
         return false;
@@ -208,7 +245,7 @@ bool TypeText(const QString &text)
 
 bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = KeyTarget();
     if (!focus) {
         ADD_FAILURE() << "no focused widget for the key";
         return false;
@@ -221,7 +258,7 @@ bool TypeInto(QWidget *widget, const QString &text)
 {
     if (!ClickWidget(widget))
         return false;
-    if (QApplication::focusWidget() != widget && !widget->isAncestorOf(QApplication::focusWidget())) {
+    if (KeyTarget() != widget && !widget->isAncestorOf(KeyTarget())) {
         ADD_FAILURE() << widget->metaObject()->className() << " did not take the focus on a click";
         return false;
     }
@@ -300,6 +337,25 @@ bool ClickTab(QWidget *window, const QString &caption)
     return ClickWidget(bar, bar->tabRect(index).center());
 }
 
+bool RevealInTabs(QWidget *widget)
+{
+    // Outermost first: an inner tab page is only reachable once its outer page shows.
+    QList<QPair<QTabWidget *, QWidget *>> pages;
+    for (QWidget *child = widget; child && !child->isWindow(); child = child->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(child->parentWidget() ? child->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(child) >= 0)
+                pages.prepend({tabs, child});
+    for (const auto &[tabs, page] : pages) {
+        if (tabs->currentWidget() == page)
+            continue;
+        QTabBar *bar = tabs->tabBar();
+        if (!ClickWidget(bar, bar->tabRect(tabs->indexOf(page)).center()))
+            return false;
+        Settle();
+    }
+    return true;
+}
+
 bool ClickCaption(QWidget *window, const QString &caption)
 {
     if (!VisibleWindow(window))
@@ -357,7 +413,7 @@ bool ClickMenu(QWidget *window, const QStringList &path)
         Settle();
         if (&caption != &path.last()) {
             current = QApplication::activePopupWidget();
-            if (!current) {
+            if (!current || !current->isVisible()) {
                 ADD_FAILURE() << "no menu opened under \"" << caption.toStdString() << "\"";
                 return false;
             }
@@ -403,29 +459,21 @@ private:
         QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Look(); });
         FTimer.start();
     }
-    static QWidget *Current()
-    {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            return popup;
-        return QApplication::activeModalWidget();
-    }
     void Look()
     {
-        QWidget *modal = Current();
+        // A popup menu goes only to an answer armed for one: menus a road opens with its own
+        // clicks stay its own. A modal window goes to the oldest answer armed for windows.
+        QWidget *popup = QApplication::activePopupWidget();
+        if (popup && popup->isVisible() && !popup->property("qelvRoadAnswered").toBool() && !FWaiting.empty() &&
+            FWaiting.front()->ForPopup()) {
+            Hand(popup);
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal->property("qelvRoadAnswered").toBool())
             return;
-        if (!FWaiting.empty()) {
-            modal->setProperty("qelvRoadAnswered", true);
-            TModalAnswer *answer = FWaiting.front();
-            FWaiting.pop_front();
-            FUnclaimedSince.reset();
-            // Run outside this timer's handler: Qt does not fire a timer again while its handler
-            // runs, and the answer may open the next modal window inside its own event loop.
-            QPointer<QWidget> guard(modal);
-            QTimer::singleShot(0, this, [this, answer, guard] {
-                if (guard && FLive.count(answer))
-                    answer->Take(guard);
-            });
+        if (!FWaiting.empty() && !FWaiting.front()->ForPopup()) {
+            Hand(modal);
             return;
         }
         if (FUnclaimed != modal) {
@@ -440,6 +488,20 @@ private:
             modal->setProperty("qelvRoadAnswered", true);
             modal->close();
         }
+    }
+    void Hand(QWidget *window)
+    {
+        window->setProperty("qelvRoadAnswered", true);
+        TModalAnswer *answer = FWaiting.front();
+        FWaiting.pop_front();
+        FUnclaimedSince.reset();
+        // Run outside this timer's handler: Qt does not fire a timer again while its handler
+        // runs, and the answer may open the next modal window inside its own event loop.
+        QPointer<QWidget> guard(window);
+        QTimer::singleShot(0, this, [this, answer, guard] {
+            if (guard && FLive.count(answer))
+                answer->Take(guard);
+        });
     }
 
     QTimer FTimer;
@@ -456,7 +518,7 @@ void WatchModalWindows()
     TModalWatcher::Instance();
 }
 
-TModalAnswer::TModalAnswer(TAction action) : FAction(std::move(action))
+TModalAnswer::TModalAnswer(TAction action, bool popup) : FAction(std::move(action)), FPopup(popup)
 {
     TModalWatcher::Instance().Arm(this);
 }
@@ -479,6 +541,11 @@ void TModalAnswer::Take(QWidget *modal)
 std::unique_ptr<TModalAnswer> AnswerNextModal(TModalAnswer::TAction action)
 {
     return std::make_unique<TModalAnswer>(std::move(action));
+}
+
+std::unique_ptr<TModalAnswer> AnswerNextPopup(TModalAnswer::TAction action)
+{
+    return std::make_unique<TModalAnswer>(std::move(action), true);
 }
 
 std::unique_ptr<TModalAnswer> AnswerNextBox(const QString &button)

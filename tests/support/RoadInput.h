@@ -35,7 +35,8 @@ bool ReachablePoint(QWidget *widget, QPoint &windowPoint, QPoint local = QPoint(
 bool ClickWidget(QWidget *widget, QPoint local = QPoint(), Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool DoubleClickWidget(QWidget *widget, QPoint local = QPoint());
-// A drag between two points of `widget` (its own coordinates).
+// A drag from a point of `widget` to another point in its coordinates (which may lie outside it,
+// within its window).
 bool DragInside(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Types into the focused widget: Latin-1 text as key clicks, other text (Chinese) committed the way
@@ -57,6 +58,9 @@ QWidget *WidgetWithCaption(QWidget *root, const QString &caption);
 // Clicks what carries the caption in `window`, first found first: an item of the menu (when
 // `window` is an open menu), an item of its menu bar, a button, a tab of a visible tab bar, a label.
 bool ClickCaption(QWidget *window, const QString &caption);
+// Clicks the tabs that show the page holding `widget` (outer tab widgets first), as a user brings a
+// hidden page forward.
+bool RevealInTabs(QWidget *widget);
 // Clicks the tab with this caption on a visible tab bar of the window.
 bool ClickTab(QWidget *window, const QString &caption);
 // Walks a menu as a user does: the first caption in the window's menu bar (or a button that opens
@@ -69,16 +73,18 @@ bool ClickItem(QAbstractItemView *view, const QString &text, bool doubleClick = 
 // The visible top-level window with this title; nullptr when none.
 QWidget *WindowTitled(const QString &title);
 
-// Answers the next modal window or popup menu: armed before the step that opens it, it waits for
+// Answers the next modal window (or popup menu, for an answer armed for one): armed before the step that opens it, it waits for
 // one that appears and runs `action` on it (inside the window's own event loop). Answers are taken
 // in the order they were armed. A modal window that no answer takes within a few seconds fails the
 // test and is closed, so a road never hangs on a window nobody expected.
 class TModalAnswer {
 public:
     using TAction = std::function<void(QWidget *modal)>;
-    explicit TModalAnswer(TAction action);
+    // popup: the answer waits for a popup menu (one that a blocking menu call shows) instead.
+    explicit TModalAnswer(TAction action, bool popup = false);
     ~TModalAnswer();
     bool Answered() const { return FAnswered; }
+    bool ForPopup() const { return FPopup; }
     QString Title() const { return FTitle; }    // the window's title
     QString Text() const { return FText; }      // a message box's text
     // Called by the watcher.
@@ -86,6 +92,7 @@ public:
 
 private:
     TAction FAction;
+    bool FPopup = false;
     bool FAnswered = false;
     QString FTitle;
     QString FText;
@@ -94,6 +101,8 @@ private:
 void WatchModalWindows();
 // Arms an answer that runs `action` on the next modal window.
 std::unique_ptr<TModalAnswer> AnswerNextModal(TModalAnswer::TAction action);
+// Arms an answer that runs `action` on the next popup menu shown by a blocking menu call.
+std::unique_ptr<TModalAnswer> AnswerNextPopup(TModalAnswer::TAction action);
 // Arms an answer that clicks the button with this caption on the next modal window (message boxes
 // included: "确定", "是(Y)" ... as the box shows them; Qt's own boxes say "OK", "Yes", "No").
 std::unique_ptr<TModalAnswer> AnswerNextBox(const QString &button);

@@ -53,7 +53,7 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
         if (!picture.isEmpty()) {
             // The file dialog: the name typed into its file name field, then Enter.
             fileAnswer = AnswerNextModal([&](QWidget *files) {
-                QWidget *focus = QApplication::focusWidget();
+                QWidget *focus = files->focusWidget();
                 if (focus && files->isAncestorOf(focus)) {
                     TypeText(picture);
                     PressKey(Qt::Key_Return);
