@@ -390,9 +390,11 @@ bool ClickItem(QAbstractItemView *view, const QString &text, bool doubleClick)
         ADD_FAILURE() << "no item view";
         return false;
     }
-    const QModelIndexList hits =
-        view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, text, 1,
-                             Qt::MatchExactly | Qt::MatchRecursive);
+    QModelIndexList hits;
+    const int columns = view->model()->columnCount(view->rootIndex());
+    for (int column = 0; column < columns && hits.isEmpty(); ++column)
+        hits = view->model()->match(view->model()->index(0, column, view->rootIndex()), Qt::DisplayRole, text, 1,
+                                    Qt::MatchExactly | Qt::MatchRecursive);
     if (hits.isEmpty()) {
         ADD_FAILURE() << "no row \"" << text.toStdString() << "\" in the list";
         return false;

@@ -66,7 +66,7 @@ bool ClickTab(QWidget *window, const QString &caption);
 // Walks a menu as a user does: the first caption in the window's menu bar (or a button that opens
 // a menu), each next one in the menu the last click opened.
 bool ClickMenu(QWidget *window, const QStringList &path);
-// Clicks (or double-clicks) the first visible row of an item view whose text is `text`; the view is
+// Clicks (or double-clicks) the first cell of an item view (any column) whose text is `text`; the view is
 // scrolled to it first, as a user would scroll.
 bool ClickItem(QAbstractItemView *view, const QString &text, bool doubleClick = false);
 
