@@ -554,3 +554,19 @@ std::unique_ptr<TModalAnswer> AnswerNextBox(const QString &button)
 {
     return AnswerNextModal([button](QWidget *modal) { ClickCaption(modal, button); });
 }
+
+std::unique_ptr<TModalAnswer> AnswerNextFileDialog(const QString &file)
+{
+    return AnswerNextModal([file](QWidget *dialog) {
+        QWidget *focus = dialog->focusWidget();
+        if (!qobject_cast<QLineEdit *>(focus)) {
+            ADD_FAILURE() << "the file dialog \"" << dialog->windowTitle().toStdString() << "\" has no focused name field";
+            dialog->close();
+            return;
+        }
+        LastWindow() = dialog;
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeText(file);
+        PressKey(Qt::Key_Return);
+    });
+}

@@ -103,6 +103,9 @@ void WatchModalWindows();
 std::unique_ptr<TModalAnswer> AnswerNextModal(TModalAnswer::TAction action);
 // Arms an answer that runs `action` on the next popup menu shown by a blocking menu call.
 std::unique_ptr<TModalAnswer> AnswerNextPopup(TModalAnswer::TAction action);
+// Arms an answer for the next file dialog: the file's full name typed into its focused name field,
+// then Enter.
+std::unique_ptr<TModalAnswer> AnswerNextFileDialog(const QString &file);
 // Arms an answer that clicks the button with this caption on the next modal window (message boxes
 // included: "确定", "是(Y)" ... as the box shows them; Qt's own boxes say "OK", "Yes", "No").
 std::unique_ptr<TModalAnswer> AnswerNextBox(const QString &button);

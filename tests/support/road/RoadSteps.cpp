@@ -51,16 +51,7 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
         if (height > 0)
             TypeInto(VisibleLineEdit(dialog, 2), QString::number(height));
         if (!picture.isEmpty()) {
-            // The file dialog: the name typed into its file name field, then Enter.
-            fileAnswer = AnswerNextModal([&](QWidget *files) {
-                QWidget *focus = files->focusWidget();
-                if (focus && files->isAncestorOf(focus)) {
-                    TypeText(picture);
-                    PressKey(Qt::Key_Return);
-                } else {
-                    ADD_FAILURE() << "the file dialog has no focused field";
-                }
-            });
+            fileAnswer = AnswerNextFileDialog(picture);
             ClickCaption(dialog, QStringLiteral("选择背景图片"));
         }
         ClickCaption(dialog, QStringLiteral("确定"));
