@@ -5,61 +5,13 @@
 #include "QELVPInspector.h"
 #include "RoadSteps.h"
 
-#include <QAbstractItemView>
 #include <QScrollArea>
-#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
 
 // 231 x 127 mm, the dialog's own size, at 96 pixels per inch.
 const QSize TemplatePixels(873, 480);
-
-QWidget *DesignArea(TFrmDesign *designer)
-{
-    return designer->DesignScrollBox->widget();
-}
-
-// The palette button, then a click on the page: the control stands where the click was.
-QWidget *AddControl(TFrmDesign *designer, const QString &palette, QPoint at)
-{
-    const int before = int(CurrentControlList().size());
-    if (!ClickCaption(designer, palette) || !ClickWidget(DesignArea(designer), at))
-        return nullptr;
-    Settle();
-    if (int(CurrentControlList().size()) != before + 1) {
-        ADD_FAILURE() << "\"" << palette.toStdString() << "\" added nothing";
-        return nullptr;
-    }
-    return CurrentControlList().back();
-}
-
-// Types a value into the inspector row of a property, as a user edits the grid.
-bool SetInInspector(TFrmDesign *designer, const QString &property, const QString &value)
-{
-    TQELVPInspector *grid = designer->Inspector1;
-    if (!RevealInTabs(grid))
-        return false;
-    QTreeWidgetItem *item = grid->ItemOf(property);
-    if (!item) {
-        ADD_FAILURE() << "no inspector row " << property.toStdString();
-        return false;
-    }
-    grid->scrollToItem(item);
-    Settle();
-    const QRect cell = grid->visualItemRect(item);
-    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
-        return false;
-    Settle();
-    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
-        return false;
-    Settle();
-    PressKey(Qt::Key_A, Qt::ControlModifier);
-    TypeText(value);
-    PressKey(Qt::Key_Return);
-    Settle();
-    return true;
-}
 
 } // namespace
 
@@ -79,19 +31,19 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
     EXPECT_EQ(page->DesignPanel->size(), TemplatePixels) << "the main window's page";
 
     ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) {
-        QWidget *area = DesignArea(designer);
+        QWidget *area = designer->DesignScrollBox->widget();
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->size(), TemplatePixels);
         EXPECT_EQ(area->grab().toImage().pixelColor(area->width() - 5, area->height() - 5), QColor(Qt::white));
-        QWidget *edit = AddControl(designer, QStringLiteral("编辑框"), QPoint(40, 40));
+        QWidget *edit = RoadAddControl(designer, QStringLiteral("编辑框"), QPoint(40, 40));
         ASSERT_NE(edit, nullptr);
-        QWidget *label = AddControl(designer, QStringLiteral("标签"), QPoint(40, 120));
+        QWidget *label = RoadAddControl(designer, QStringLiteral("标签"), QPoint(40, 120));
         ASSERT_NE(label, nullptr);
-        QWidget *barcode = AddControl(designer, QStringLiteral("1维条码"), QPoint(400, 60));
+        QWidget *barcode = RoadAddControl(designer, QStringLiteral("1维条码"), QPoint(400, 60));
         ASSERT_NE(barcode, nullptr);
-        QWidget *qr = AddControl(designer, QStringLiteral("2维条码"), QPoint(400, 250));
+        QWidget *qr = RoadAddControl(designer, QStringLiteral("2维条码"), QPoint(400, 250));
         ASSERT_NE(qr, nullptr);
-        QWidget *date = AddControl(designer, QStringLiteral("日期"), QPoint(40, 400));
+        QWidget *date = RoadAddControl(designer, QStringLiteral("日期"), QPoint(40, 400));
         ASSERT_NE(date, nullptr);
         // The label moved with the mouse; the barcode made larger by its corner handle.
         const QPoint labelAt = label->pos();
@@ -99,12 +51,12 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
         EXPECT_NE(label->pos(), labelAt) << "the label did not move";
         // The barcode and the QR code take their data in the inspector.
         ASSERT_TRUE(ClickWidget(barcode));
-        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("BarCodeText"), QStringLiteral("6901234567892")));
+        ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("BarCodeText"), QStringLiteral("6901234567892")));
         EXPECT_EQ(designer->Inspector1->ItemDisplayText("BarCodeText"), QStringLiteral("6901234567892"));
         ASSERT_TRUE(ClickWidget(qr));
-        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("QRText"), QStringLiteral("SF1234567890")));
+        ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("QRText"), QStringLiteral("SF1234567890")));
         ASSERT_TRUE(ClickWidget(label));
-        ASSERT_TRUE(SetInInspector(designer, QStringLiteral("LableCaption"), QStringLiteral("寄件人")));
+        ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("LableCaption"), QStringLiteral("寄件人")));
         EXPECT_EQ(designer->Inspector1->ItemDisplayText("LableCaption"), QStringLiteral("寄件人"));
         ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
     }));
@@ -119,16 +71,8 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
             field = control;
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(TypeInto(field, QStringLiteral("张三 北京市朝阳区")));
-    auto printers = AnswerNextModal([](QWidget *dialog) {
-        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
-            if (list->isVisible())
-                ClickItem(list, QStringLiteral("PDF"), true);
-    });
-    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
-    Settle(100);
-    EXPECT_TRUE(printers->Answered());
-    const QString pdf = program.NewestPdf();
-    ASSERT_FALSE(pdf.isEmpty()) << "no PDF under print/";
+    const QString pdf = RoadPrintToPdf(program);
+    ASSERT_FALSE(pdf.isEmpty());
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("张三 北京市朝阳区"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("寄件人"))) << text.toStdString();

@@ -1,9 +1,14 @@
 #include "RoadSteps.h"
 
 #include "Design.h"
+#include "DesignedControls.h"
 #include "Main.h"
+#include "QELVPInspector.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -87,3 +92,73 @@ bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *desi
         ADD_FAILURE() << "no designer window";
     return answer->Answered();
 }
+
+QString RoadPrintToPdf(TRoadProgram &program)
+{
+    const QString before = program.NewestPdf();
+    auto printers = AnswerNextModal([](QWidget *dialog) {
+        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
+            if (list->isVisible())
+                ClickItem(list, QStringLiteral("PDF"), true);
+    });
+    if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
+        return QString();
+    Settle(100);
+    const QString pdf = program.NewestPdf();
+    if (!printers->Answered())
+        ADD_FAILURE() << "no printer list";
+    if (pdf.isEmpty() || pdf == before) {
+        ADD_FAILURE() << "no new PDF under print/";
+        return QString();
+    }
+    return pdf;
+}
+
+QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
+{
+    const int before = int(CurrentControlList().size());
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *candidate : designer->findChildren<QAbstractButton *>())
+        if (VisibleCaption(candidate).trimmed() == palette.trimmed())
+            button = candidate;
+    if (!button) {
+        ADD_FAILURE() << "no palette button \"" << palette.toStdString() << "\"";
+        return nullptr;
+    }
+    // The palette's page may be behind another tab (the inspector's).
+    if (!RevealInTabs(button) || !ClickWidget(button) || !ClickWidget(designer->DesignScrollBox->widget(), at))
+        return nullptr;
+    Settle();
+    if (int(CurrentControlList().size()) != before + 1) {
+        ADD_FAILURE() << "\"" << palette.toStdString() << "\" added nothing";
+        return nullptr;
+    }
+    return CurrentControlList().back();
+}
+
+bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QString &value)
+{
+    TQELVPInspector *grid = designer->Inspector1;
+    if (!RevealInTabs(grid))
+        return false;
+    QTreeWidgetItem *item = grid->ItemOf(property);
+    if (!item) {
+        ADD_FAILURE() << "no inspector row " << property.toStdString();
+        return false;
+    }
+    grid->scrollToItem(item);
+    Settle();
+    const QRect cell = grid->visualItemRect(item);
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeText(value);
+    PressKey(Qt::Key_Return);
+    Settle();
+    return true;
+}
+
