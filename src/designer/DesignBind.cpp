@@ -539,8 +539,10 @@ void TFrmDesign::XBitBtn2Click()
     IQELVDataBind *bind = BindOf(SelectedControl);
     TFrmDicts dicts(this);
     dicts.SetPickMode();
-    // Only a confirmed pick binds; closing the list leaves the binding alone.
-    if (MessageSink()->ExecDialog(&dicts) != QDialog::Accepted || !bind)
+    // "关闭" is the way out of the pick list: the entry left current when it closes is the pick,
+    // however the window was closed.
+    MessageSink()->ExecDialog(&dicts);
+    if (!bind)
         return;
     if (!DictDetailQuery || !DictDetailQuery->Active() || DictDetailQuery->IsEmpty())
         return;

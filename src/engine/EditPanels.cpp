@@ -3,6 +3,7 @@
 #include "Base64.h"
 #include "PDesignMessenger.h"
 #include "PictureTexts.h"
+#include "PrinterHelpers.h"
 #include "ProgramClock.h"
 #include "PublishedProps.h"
 #include "QELVControlComm.h"
@@ -187,29 +188,43 @@ void TEditPanels::SetBase64DefaultPrint(const QString &text)
     DefaultPrinter = DecodeStringEx(text);
 }
 
+bool TEditPanels::HasBackgroundPicture() const
+{
+    return DesignPanel && !DesignPanel->BackgroundJpeg().isNull();
+}
+
 int TEditPanels::GetBackgroundWidth() const
 {
-    return DesignPanel ? qMax(1, DesignPanel->BackgroundJpeg().width()) : 1;
+    if (!DesignPanel)
+        return 1;
+    return qMax(1, HasBackgroundPicture() ? DesignPanel->BackgroundJpeg().width() : DesignPanel->width());
 }
 
 int TEditPanels::GetBackgroundHeight() const
 {
-    return DesignPanel ? qMax(1, DesignPanel->BackgroundJpeg().height()) : 1;
+    if (!DesignPanel)
+        return 1;
+    return qMax(1, HasBackgroundPicture() ? DesignPanel->BackgroundJpeg().height() : DesignPanel->height());
 }
 
 void TEditPanels::ApplyBackground()
 {
-    if (!FBackgroundGraphic || !DesignPanel)
+    if (!DesignPanel)
         return;
-    const QByteArray bytes = FBackgroundGraphic->SaveToBytes();
-    if (bytes.size() < 8) {
+    const QByteArray bytes = FBackgroundGraphic ? FBackgroundGraphic->SaveToBytes() : QByteArray();
+    if (bytes.size() >= 8 && DesignPanel->LoadBackgroundJpeg(bytes)) {
         RepaintPanel();
-        DesignPanel->resize(HostScrollBox->width(), HostScrollBox->height());
+        DesignPanel->resize(DesignPanel->BackgroundJpeg().size());
         return;
     }
-    DesignPanel->LoadBackgroundJpeg(bytes);
+    // Without a picture the page is the template's real size at the design resolution, so controls
+    // can be placed on it and print where they stand; a page of unknown size fills the host.
+    DesignPanel->SetBackgroundJpeg(QImage());
     RepaintPanel();
-    DesignPanel->resize(qMax(0, DesignPanel->BackgroundJpeg().width()), qMax(0, DesignPanel->BackgroundJpeg().height()));
+    if (RealWidth > 0 && RealHeight > 0)
+        DesignPanel->resize(CmToPixelsX(&ScreenCanvas(), RealWidth / 10.0), CmToPixelsY(&ScreenCanvas(), RealHeight / 10.0));
+    else
+        DesignPanel->resize(HostScrollBox->width(), HostScrollBox->height());
 }
 
 void TEditPanels::RepaintPanel()

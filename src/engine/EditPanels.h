@@ -75,11 +75,14 @@ public:
     QString GetBase64DefaultPrint() const;
     void SetBase64DefaultPrint(const QString &text);
     void SetBoExcelAddrParser(bool flag) { BoExcelAddrParser = flag; }
-    // The background's pixel size, at least 1 each.
+    bool HasBackgroundPicture() const;
+    // The page's pixel size at the design resolution, at least 1 each: the picture's, or the
+    // panel's when the page has no picture.
     int GetBackgroundWidth() const;
     int GetBackgroundHeight() const;
-    // Puts the background into the design panel and sizes the panel to it (to the host scroll box
-    // when the picture is empty).
+    // Puts the background into the design panel and sizes the panel to it; a page without a
+    // picture is sized from RealWidth and RealHeight (to the host scroll box when those are unset)
+    // and shows a white ground.
     void ApplyBackground();
     void RepaintPanel();
     void RefreshLinks();

@@ -91,7 +91,10 @@ void TQELVDesignPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    if (!FBackgroundJpeg.isNull())
+    // A page without a picture is blank paper.
+    if (FBackgroundJpeg.isNull())
+        painter.fillRect(rect(), Qt::white);
+    else
         painter.drawImage(0, 0, FBackgroundJpeg);
     if (FSurface && FSurface->Active()) {
         if (FDrawRules)

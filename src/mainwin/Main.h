@@ -579,6 +579,9 @@ public:
 
 // The program block around the main window: counts the start in update.ini and opens the
 // product page on the first two starts.
+// A web page with a query appended to its address; a local page (the help file standing in for a
+// missing [WebLinks] address) as its file URL, without the query.
+QString PageWithQuery(const QString &address, const QString &query);
 void CountProgramLaunch();
 // Loads the area file when it ships; otherwise tells the user which file is missing.
 void LoadAreaFileStep(TFrmMain &window);

@@ -46,15 +46,6 @@ bool WriteWhenChanged(const QString &fileName, const QByteArray &content)
     return file.write(content) == content.size();
 }
 
-// The maker's page with the query appended; a local page becomes a file address.
-QString PageWithQuery(const QString &address, const QString &query)
-{
-    if (address.contains(QStringLiteral("://")))
-        return address + query;
-    const QString page = QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath()).toString();
-    return page + (query.startsWith(QLatin1Char('?')) ? query : QStringLiteral("?") + query);
-}
-
 QString VersionQuery()
 {
     return QStringLiteral("?mainver=%1?subver=%2").arg(ProgramMainVersion).arg(ProgramSubVersion);
@@ -152,6 +143,15 @@ void TFrmMain::RegisterQelvFileType()
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (mimeChanged && !updater.isEmpty())
         Launcher()->StartProgram(updater, {dataHome + QStringLiteral("/mime")});
+}
+
+QString PageWithQuery(const QString &address, const QString &query)
+{
+    if (address.contains(QStringLiteral("://")))
+        return address + query;
+    // A local page takes no query: a file name has none, and the desktop would look for a file
+    // whose name ends with it.
+    return QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath()).toString();
 }
 
 QString TFrmMain::WebLinkAddress(const QString &key)

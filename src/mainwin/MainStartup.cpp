@@ -60,11 +60,11 @@ void CountProgramLaunch()
                                updateIni.ReadInteger(QStringLiteral("web"), QStringLiteral("c"), 0) + 1);
     }
     if (launchCount <= 1)
-        Launcher()->OpenUrl(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")) +
-                            QStringLiteral("?mainver=%1?subver=%2%3")
-                                .arg(ProgramMainVersion)
-                                .arg(ProgramSubVersion)
-                                .arg(ProgramBuildDigit));
+        Launcher()->OpenUrl(PageWithQuery(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")),
+                                          QStringLiteral("?mainver=%1?subver=%2%3")
+                                              .arg(ProgramMainVersion)
+                                              .arg(ProgramSubVersion)
+                                              .arg(ProgramBuildDigit)));
 }
 
 void LoadAreaFileStep(TFrmMain &window)

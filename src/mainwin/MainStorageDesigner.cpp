@@ -123,6 +123,10 @@ void TFrmMain::AToolBarButton6Click()
                 if (page) {
                     page->Title = item.Title;
                     page->DBID = item.InnerId;
+                    // A page without a picture takes the template's real size from its settings.
+                    page->RealWidth = designer->XEdit1->text().toInt();
+                    page->RealHeight = designer->XEdit2->text().toInt();
+                    page->ApplyBackground();
                     page->SetPanelVisible(true);
                 }
                 designer->MarkCurrentPage();

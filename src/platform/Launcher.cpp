@@ -8,12 +8,16 @@
 #include <csignal>
 #include <pthread.h>
 
+QUrl LaunchTarget(const QString &url)
+{
+    return QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl::fromUserInput(url);
+}
+
 bool TLauncher::OpenUrl(const QString &url)
 {
     if (url.trimmed().isEmpty())
         return false;
-    const QUrl target = QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl::fromUserInput(url);
-    return QDesktopServices::openUrl(target);
+    return QDesktopServices::openUrl(LaunchTarget(url));
 }
 
 bool TLauncher::StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)

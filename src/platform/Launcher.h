@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // Opens addresses in the browser and starts other programs. One replaceable object, so tests
 // record what the program asked for instead of starting anything.
@@ -13,6 +14,10 @@ public:
     virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
                               const QString &workingFolder = {});
 };
+
+// What OpenUrl hands the desktop for a text: an existing local file as a file URL, anything else as
+// the address the user would have typed.
+QUrl LaunchTarget(const QString &url);
 
 // The process-wide launcher; a default one until SetLauncher installs another.
 TLauncher *Launcher();

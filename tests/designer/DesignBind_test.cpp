@@ -325,19 +325,13 @@ TEST_F(DesignBind, DictionaryEntriesAndCategoriesAreBoundAndUnbound)
     QWidget *edit = Place("EditBtn", QPoint(20, 20));
     Select(edit);
 
-    // A list closed without a pick binds nothing.
-    QString shown;
-    Sink.DialogHandler = [](QDialog *) { return 0; };
-    Form->XBitBtn2->click();
-    EXPECT_EQ(Bind(edit)->GetBindSource(), QString());
-
     Sink.DialogHandler = [&](QDialog *dialog) {
         auto *dicts = dynamic_cast<TFrmDicts *>(dialog);
         EXPECT_TRUE(dicts && dicts->PickMode);
         // The category and entry made above are the current ones.
         while (DictDirQuery->FieldByName("INNERID")->AsString() != "{DIR-A}" && !DictDirQuery->Eof())
             DictDirQuery->Next();
-        return 1;
+        return 0;   // left with "关闭": the current entry is the pick
     };
     Form->XBitBtn2->click();
     EXPECT_EQ(Form->EdBindId->text(), QStringLiteral("北京"));

@@ -44,7 +44,7 @@ TEST_F(MainDesktop, RotatingLinkByDay)
     ASSERT_EQ(Recorder.Urls.size(), 2);
     EXPECT_EQ(Recorder.Urls[0], "https://example.invalid/erp29?mainver=5?subver=0");
     EXPECT_TRUE(Recorder.Urls[1].startsWith("file://")) << "unset keys open the local help page";
-    EXPECT_TRUE(Recorder.Urls[1].endsWith("/help/index.html?mainver=5?subver=0")) << Recorder.Urls[1].toStdString();
+    EXPECT_TRUE(Recorder.Urls[1].endsWith("/help/index.html")) << "a file takes no query: " << Recorder.Urls[1].toStdString();
 }
 
 // Two videos and three documents: the documents' links follow the videos, 25 pixels a line.

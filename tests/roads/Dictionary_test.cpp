@@ -1,0 +1,91 @@
+#include "Design.h"
+#include "DesignedControls.h"
+#include "FrmDict.h"
+#include "Main.h"
+#include "QelvDataBind.h"
+#include "QELVControlComm.h"
+#include "RoadSteps.h"
+#include "TemplateXml.h"
+#include "TestSupport.h"
+
+#include "XStandard.h"
+
+#include <QGroupBox>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+// In the dictionary window: a category typed into the input box, an entry typed into the title
+// field (the data follows the title), saved.
+void AddEntry(QWidget *dicts, const QString &category, const QString &entry)
+{
+    auto name = AnswerNextModal([&](QWidget *box) {
+        TypeInto(VisibleLineEdit(box), category);
+        ClickCaption(box, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(ClickCaption(dicts, QStringLiteral("+添加分类")));
+    Settle();
+    ASSERT_TRUE(name->Answered());
+    auto *window = dynamic_cast<TFrmDicts *>(dicts);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ClickItem(window->DBGrid1, category));
+    ASSERT_TRUE(ClickCaption(dicts, QStringLiteral("新建")));
+    ASSERT_TRUE(TypeInto(window->XEdit1, entry));
+    ASSERT_TRUE(ClickCaption(dicts, QStringLiteral("保存")));
+    Settle();
+}
+
+} // namespace
+
+// A dictionary entry made through "寄件人信息" is picked into a field in the designer with the mouse:
+// the pick list's "关闭" is its way out, and the entry left current when it closes is bound.
+TEST(Roads, DictionaryEntryIsPickedIntoAField)
+{
+    TRoadProgram program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
+    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
+    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("中通运单")));
+
+    auto dicts = AnswerNextModal([](QWidget *window) {
+        AddEntry(window, QStringLiteral("城市"), QStringLiteral("北京"));
+        ClickCaption(window, QStringLiteral("关闭"));
+    });
+    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("数据导入"), QStringLiteral("寄件人信息")));
+    Settle();
+    ASSERT_TRUE(dicts->Answered());
+
+    QString bound;
+    ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) {
+        QWidget *area = designer->DesignScrollBox->widget();
+        ASSERT_TRUE(ClickCaption(designer, QStringLiteral("编辑框")));
+        ASSERT_TRUE(ClickWidget(area, QPoint(60, 60)));
+        ASSERT_EQ(CurrentControlList().size(), 1u);
+        QWidget *field = CurrentControlList().front();
+        ASSERT_TRUE(ClickWidget(field));
+        ASSERT_TRUE(RevealInTabs(designer->XBitBtn2));
+        auto pick = AnswerNextModal([](QWidget *window) {
+            auto *list = dynamic_cast<TFrmDicts *>(window);
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(ClickItem(list->DBGrid1, QStringLiteral("城市")));
+            ASSERT_TRUE(ClickItem(list->DBGrid2, QStringLiteral("北京")));
+            ASSERT_TRUE(ClickCaption(window, QStringLiteral("关闭")));
+        });
+        ASSERT_TRUE(ClickWidget(designer->XBitBtn2));
+        Settle();
+        ASSERT_TRUE(pick->Answered());
+        EXPECT_EQ(designer->EdBindId->text(), QStringLiteral("北京"));
+        auto *element = Supports<IQELVElment>(AsInterface(field));
+        auto *bind = element ? Supports<IQELVDataBind>(AsInterface(DesignInstanceOf(field))) : nullptr;
+        ASSERT_NE(bind, nullptr);
+        bound = bind->GetBindField();
+        ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
+    }));
+    EXPECT_EQ(bound, QStringLiteral("北京"));
+    program.Close();
+    // Firebird's own tool finds the entry the user made.
+    EXPECT_TRUE(RunIsql(program.File("db/QELV_DATA3.FDB"),
+                        "select count(*) from PP_DictDetail where Title = '北京' and DictData = '北京';")
+                    .contains("1"));
+}

@@ -1,0 +1,164 @@
+#include "RoadSteps.h"
+
+#include "Design.h"
+#include "DesignedControls.h"
+#include "Main.h"
+#include "QELVPInspector.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+QLineEdit *VisibleLineEdit(QWidget *window, int index)
+{
+    int seen = 0;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        if (edit->isVisible() && edit->width() > 0 && seen++ == index)
+            return edit;
+    ADD_FAILURE() << "no visible line edit " << index << " in \"" << window->windowTitle().toStdString() << "\"";
+    return nullptr;
+}
+
+bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString &command)
+{
+    return ClickTab(program.Window(), page) && ClickCaption(program.Window(), command);
+}
+
+bool RoadNewCategory(TRoadProgram &program, const QString &name)
+{
+    auto answer = AnswerNextModal([name](QWidget *box) {
+        TypeInto(VisibleLineEdit(box), name);
+        ClickCaption(box, QStringLiteral("确定"));
+    });
+    if (!ClickCaption(program.Window(), QStringLiteral("新建类别")))
+        return false;
+    Settle();
+    if (!answer->Answered())
+        ADD_FAILURE() << "no input box for the category's name";
+    return answer->Answered();
+}
+
+bool RoadSelectNode(TRoadProgram &program, const QString &caption)
+{
+    return ClickItem(program.Window()->QelvDocTreeView, caption);
+}
+
+bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture, int width, int height)
+{
+    std::unique_ptr<TModalAnswer> fileAnswer;
+    auto answer = AnswerNextModal([&](QWidget *dialog) {
+        TypeInto(VisibleLineEdit(dialog, 0), name);
+        if (width > 0)
+            TypeInto(VisibleLineEdit(dialog, 1), QString::number(width));
+        if (height > 0)
+            TypeInto(VisibleLineEdit(dialog, 2), QString::number(height));
+        if (!picture.isEmpty()) {
+            fileAnswer = AnswerNextFileDialog(picture);
+            ClickCaption(dialog, QStringLiteral("选择背景图片"));
+        }
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
+    if (!ClickCaption(program.Window(), QStringLiteral("新建模版")))
+        return false;
+    Settle(50);
+    if (!answer->Answered())
+        ADD_FAILURE() << "no \"新建模版\" window";
+    if (fileAnswer && !fileAnswer->Answered())
+        ADD_FAILURE() << "no file dialog for the picture";
+    return answer->Answered();
+}
+
+bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *designer)> &design)
+{
+    auto answer = AnswerNextModal([&](QWidget *window) {
+        auto *designer = dynamic_cast<TFrmDesign *>(window);
+        if (!designer) {
+            ADD_FAILURE() << "the designer did not open; \"" << window->windowTitle().toStdString() << "\" did";
+            window->close();
+            return;
+        }
+        Settle(50);
+        design(designer);
+        if (designer->isVisible())
+            designer->close();
+    });
+    if (!RoadRibbonCommand(program, QStringLiteral("模板管理"), QStringLiteral("修改设计模板")))
+        return false;
+    Settle(50);
+    if (!answer->Answered())
+        ADD_FAILURE() << "no designer window";
+    return answer->Answered();
+}
+
+QString RoadPrintToPdf(TRoadProgram &program)
+{
+    const QString before = program.NewestPdf();
+    auto printers = AnswerNextModal([](QWidget *dialog) {
+        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
+            if (list->isVisible())
+                ClickItem(list, QStringLiteral("PDF"), true);
+    });
+    if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
+        return QString();
+    Settle(100);
+    const QString pdf = program.NewestPdf();
+    if (!printers->Answered())
+        ADD_FAILURE() << "no printer list";
+    if (pdf.isEmpty() || pdf == before) {
+        ADD_FAILURE() << "no new PDF under print/";
+        return QString();
+    }
+    return pdf;
+}
+
+QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
+{
+    const int before = int(CurrentControlList().size());
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *candidate : designer->findChildren<QAbstractButton *>())
+        if (VisibleCaption(candidate).trimmed() == palette.trimmed())
+            button = candidate;
+    if (!button) {
+        ADD_FAILURE() << "no palette button \"" << palette.toStdString() << "\"";
+        return nullptr;
+    }
+    // The palette's page may be behind another tab (the inspector's).
+    if (!RevealInTabs(button) || !ClickWidget(button) || !ClickWidget(designer->DesignScrollBox->widget(), at))
+        return nullptr;
+    Settle();
+    if (int(CurrentControlList().size()) != before + 1) {
+        ADD_FAILURE() << "\"" << palette.toStdString() << "\" added nothing";
+        return nullptr;
+    }
+    return CurrentControlList().back();
+}
+
+bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QString &value)
+{
+    TQELVPInspector *grid = designer->Inspector1;
+    if (!RevealInTabs(grid))
+        return false;
+    QTreeWidgetItem *item = grid->ItemOf(property);
+    if (!item) {
+        ADD_FAILURE() << "no inspector row " << property.toStdString();
+        return false;
+    }
+    grid->scrollToItem(item);
+    Settle();
+    const QRect cell = grid->visualItemRect(item);
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+        return false;
+    Settle();
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeText(value);
+    PressKey(Qt::Key_Return);
+    Settle();
+    return true;
+}
+
