@@ -1,30 +1,10 @@
 #include "../AutoClose.h"
 #include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
-#include "AppFolder.h"
-#include "ExcelStandIn.h"
-#include "ConfigIni.h"
 #include "FileLog.h"
-#include "FireBirdDb.h"
-#include "FirebirdLocalDb.h"
+#include "IBDatabase.h"
 #include "Main.h"
-#include "MainDbProvider.h"
 #include "MainStartupApplication.h"
-#include "PrintControls.h"
-#include "ProgramCursors.h"
-#include "SystemFunctions.h"
-
-namespace {
-
-void CloseDatabases()
-{
-    UninstallMainDbProvider();
-    CloseLocalDatabase();
-    CloseMainDatabase();
-    ShutdownFirebird();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,14 +12,9 @@ int main(int argc, char **argv)
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
-    RegisterProgramCursors();
-    RegisterExcelStandIn();
-    RegisterPrintControls();
-    WriteBackServerKeys();
-    OpenPdfRegistryKey();
+    PrepareProgramStart();
 
     int code = 0;
-    CountProgramLaunch();
     {
         TFrmMain mainWindow;
         mainWindow.ProgramArguments = QApplication::arguments().mid(1);
@@ -47,10 +22,7 @@ int main(int argc, char **argv)
             mainWindow.XApplicationEvents1Exception(&mainWindow, message);
         };
         try {
-            mainWindow.FormCreate(&mainWindow);
-            LoadAreaFileStep(mainWindow);
-            mainWindow.showMaximized();
-            mainWindow.BuildTemplateTree();
+            StartMainWindow(mainWindow);
             ArmAutoClose(&mainWindow);
             if (!TerminationRequested())
                 code = app.exec();
@@ -59,8 +31,8 @@ int main(int argc, char **argv)
         }
         app.OnException = nullptr;
     }
-    CloseDatabases();
-    UnregisterProgramCursors();
+    EndProgramRun();
+    ShutdownFirebird();
     StopLogWriter();
     return code;
 }

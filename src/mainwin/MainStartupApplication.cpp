@@ -1,6 +1,15 @@
 #include "MainStartupApplication.h"
 
+#include "ConfigIni.h"
+#include "ExcelStandIn.h"
 #include "FileLog.h"
+#include "FireBirdDb.h"
+#include "FirebirdLocalDb.h"
+#include "Main.h"
+#include "MainDbProvider.h"
+#include "PrintControls.h"
+#include "ProgramCursors.h"
+#include "SystemFunctions.h"
 
 bool TQelvApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -17,4 +26,30 @@ bool TQelvApplication::notify(QObject *receiver, QEvent *event)
     else
         LogError(QStringLiteral("未处理的异常: ") + message);
     return false;
+}
+
+void PrepareProgramStart()
+{
+    RegisterProgramCursors();
+    RegisterExcelStandIn();
+    RegisterPrintControls();
+    WriteBackServerKeys();
+    OpenPdfRegistryKey();
+    CountProgramLaunch();
+}
+
+void StartMainWindow(TFrmMain &window)
+{
+    window.FormCreate(&window);
+    LoadAreaFileStep(window);
+    window.showMaximized();
+    window.BuildTemplateTree();
+}
+
+void EndProgramRun()
+{
+    UninstallMainDbProvider();
+    CloseLocalDatabase();
+    CloseMainDatabase();
+    UnregisterProgramCursors();
 }

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <functional>
 
+class TFrmMain;
+
 // The program's application object: an exception that escapes an event handler is handed to
 // OnException (logged) and dropped, so the program runs on as its message loop would.
 class TQelvApplication : public QApplication {
@@ -11,3 +13,13 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
     std::function<void(const QString &message)> OnException;
 };
+
+// The start of QelvLetter in its order, shared by main() and the tests that drive the real window.
+// Before the main window exists: cursors, stand-ins, keys written back, the launch count.
+void PrepareProgramStart();
+// Creates the main window's content, loads the area file, shows it maximized and fills the template
+// tree. Throws EProgramExit when the start must end.
+void StartMainWindow(TFrmMain &window);
+// After the main window is gone: the databases are closed and the cursors released. The engine stays
+// up (a process that starts the window again opens them again); main() shuts it down.
+void EndProgramRun();

@@ -1,5 +1,5 @@
 #include "ControlsFixture.h"
-#include "ZXingReader.h"
+#include "OutsideReaders.h"
 
 #include "Base64.h"
 #include "PQelvBarCode.h"
@@ -46,20 +46,6 @@ QList<TPdfImage> PdfImages(const QString &file)
                             cells[10].toInt()};
     }
     return images;
-}
-
-// One page of a PDF as pdftoppm draws it at the resolution.
-QImage PdfPage(const QString &file, int page, int dpi)
-{
-    const QString stem = file + QStringLiteral("-page");
-    QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                              QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                              QStringLiteral("-singlefile"), QStringLiteral("-png"), file, stem});
-    process.waitForFinished(60000);
-    QImage image(stem + QStringLiteral(".png"));
-    QFile::remove(stem + QStringLiteral(".png"));
-    return image;
 }
 
 QString PhotoText(int shade = 0)

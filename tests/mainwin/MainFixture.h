@@ -8,34 +8,12 @@
 #include "MainDbProvider.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
+#include "RoadProgram.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-
-// Registry stand-in, desktop data folder and log folder of the test process: a temporary folder
-// for the whole run, set before the first use (the log writer keeps the folder it started in).
-inline const QTemporaryDir &UserFolders()
-{
-    static QTemporaryDir folder;
-    static const bool set = [] {
-        qputenv("QELV_REGISTRY", (folder.path() + "/registry.ini").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toLocal8Bit());
-        SetProgramFolderForTest(folder.path());
-        StartLogWriter();
-        SetProgramFolderForTest(QString());
-        // The offscreen platform says which window calls it cannot honour (raise, size hints).
-        static QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (!message.startsWith(QLatin1String("This plugin does not support")))
-                    previous(type, context, message);
-            });
-        return true;
-    }();
-    (void)set;
-    return folder;
-}
 
 // A program folder with copies of the built databases, the recording sink and launcher, the
 // clock pinned to 2026-03-31 10:00, and a main window made but not yet created.

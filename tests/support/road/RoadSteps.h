@@ -1,0 +1,26 @@
+#pragma once
+#include "RoadProgram.h"
+
+#include <QLineEdit>
+#include <functional>
+
+class QTreeWidget;
+class TFrmDesign;
+
+// Steps of the template library that many roads walk, each as a user does it in the main window.
+
+// The visible line edit of a modal window at this place among its visible line edits (0: first).
+QLineEdit *VisibleLineEdit(QWidget *window, int index = 0);
+// "新建类别": types the name into the input box and confirms it.
+bool RoadNewCategory(TRoadProgram &program, const QString &name);
+// Selects a node of the template tree by its caption.
+bool RoadSelectNode(TRoadProgram &program, const QString &caption);
+// "新建模版" under the selected category: name, size in millimetres (the dialog's own when 0) and
+// a background picture file (none when empty), typed into the dialog; then "确定".
+bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture = QString(), int width = 0,
+                     int height = 0);
+// "修改设计模板" on the ribbon page "模板管理": `design` runs inside the designer's window while it
+// is open and ends by closing it (or leaves it to be closed by the close box).
+bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *designer)> &design);
+// The ribbon page with this caption, then the command button on it.
+bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString &command);
