@@ -109,6 +109,20 @@ void TFrmPrint::printOffSetBtnClick()
     MessageSink()->ExecDialog(&offsets);
 }
 
+bool ChoosePrinter(TFrmPrint &dialog, PrinterDevice *printer)
+{
+    if (!printer)
+        return false;
+    dialog.XListBox1->clear();
+    dialog.XListBox1->addItems(printer->Printers());
+    dialog.XListBox1->SetItemIndex(printer->PrinterIndex());
+    MessageSink()->ExecDialog(&dialog);
+    if (!PrinterChosen)
+        return false;
+    printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
+    return true;
+}
+
 TFrmPrintOffSet::TFrmPrintOffSet(QWidget *owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("设置打印偏移"));

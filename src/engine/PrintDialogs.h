@@ -42,6 +42,10 @@ private:
     bool FOffsetButtonVisible = true;
 };
 
+// Lists the printer object's printers in the dialog with its chosen one selected and shows it; a
+// confirmed choice becomes the printer object's. False when the dialog was not confirmed.
+bool ChoosePrinter(TFrmPrint &dialog, PrinterDevice *printer);
+
 // The offset dialog: copies the main window's offset fields in, and back on "确定".
 class TFrmPrintOffSet : public QDialog {
     Q_OBJECT

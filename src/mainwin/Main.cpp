@@ -4,6 +4,7 @@
 #include "FireBirdDb.h"
 #include "MainAddress.h"
 #include "MainPrint.h"
+#include "PrinterDevice.h"
 
 #include "AppGlobals.h"
 #include "HintEdit.h"
@@ -490,6 +491,7 @@ TFrmMain::~TFrmMain()
 {
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
+    SetPdfJobNotice(nullptr);
     FreeQuery(LibraryCategoryQuery);
     FreeQuery(LibraryTemplateQuery);
     delete CsvDataSet;

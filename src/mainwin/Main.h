@@ -324,6 +324,8 @@ public:
     // Tile layout of the loaded template (continuous printing).
     // Notes of the print routine go to the memo XMemo1 (and the log).
     void AddPrintNote(const QString &line);
+    // Tells the user where a print to the PDF stand-in went: the status bar and a desktop alert.
+    void ShowPdfJob(const QString &fileName);
     // Connects the offsets row and the library menu to the commands above.
     void ConnectPrintCommands();
 

@@ -90,7 +90,7 @@ void TFrmMain::ReprintLastJob(int count)
             ShowWarning(QStringLiteral("未发现上次打印的数据!"));
         } else {
             std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
-            if (!printer || PrinterNames(printer.get()).isEmpty()) {
+            if (!printer || printer->Printers().isEmpty()) {
                 ShowWarning(QStringLiteral("未发现打印机!"));
             } else {
                 try {
@@ -123,7 +123,7 @@ void TFrmMain::N3Click()
     if (!ReadLastJob(job))
         return;
     std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
-    if (!printer || PrinterNames(printer.get()).isEmpty()) {
+    if (!printer || printer->Printers().isEmpty()) {
         ShowWarning(QStringLiteral("未发现打印机!"));
         return;
     }
@@ -171,19 +171,13 @@ void TFrmMain::cySpeedButton6Click(QObject *)
     std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
     TFrmPrint dialog(this);
     dialog.SetOffsetButtonVisible(false);
-    const QStringList names = PrinterNames(printer.get());
-    if (names.isEmpty()) {
+    if (!printer || printer->Printers().isEmpty()) {
         ShowWarning(QStringLiteral("未发现打印机!"));
         return;
     }
     SelectDefaultPrinter(printer.get());
-    for (const QString &name : names)
-        dialog.XListBox1->addItem(name);
-    dialog.XListBox1->SetItemIndex(PrintsToFile(printer.get()) ? 0 : printer->PrinterIndex());
-    MessageSink()->ExecDialog(&dialog);
-    if (!PrintsToFile(printer.get()) && dialog.XListBox1->ItemIndex() >= 0)
-        printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
-    if (printer->HasDevice() || PrintsToFile(printer.get())) {
+    ChoosePrinter(dialog, printer.get());
+    if (printer->HasDevice()) {
         const PrinterDevice *device = printer.get();
         MessageSink()->MessageBox(
             Format(QStringLiteral("水平(左右)方向 1毫米=%d像素\r\n垂直(上下)方向 1毫米=%d像素\r\n水平(左右)方向 1像素=%f毫米\r\n"

@@ -53,7 +53,7 @@ QImage PreviewPicture(const QByteArray &record, int autoSpaceLine)
 
 void TFrmMain::PNGButton23Click()
 {
-    if (PrinterNames(Printer()).isEmpty()) {
+    if (Printer()->Printers().isEmpty()) {
         MessageSink()->MessageBox(QStringLiteral("未发现打印机!\r\n无法生成预览"), QStringLiteral("提示"), MB_ICONWARNING);
         return;
     }

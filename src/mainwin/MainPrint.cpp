@@ -22,6 +22,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinterInfo>
 #include <cmath>
@@ -126,20 +128,6 @@ void SelectDefaultPrinter(PrinterDevice *printer)
     printer->SetPrinterIndex(index);
 }
 
-bool PrintsToFile(const PrinterDevice *printer)
-{
-    return dynamic_cast<const QtPrinterDevice *>(printer) && printer->Printers().isEmpty();
-}
-
-QStringList PrinterNames(const PrinterDevice *printer)
-{
-    if (!printer)
-        return {};
-    if (PrintsToFile(printer))
-        return {QStringLiteral("PDF")};
-    return printer->Printers();
-}
-
 void TFrmMain::AddPrintNote(const QString &line)
 {
     LogMessage(QStringLiteral("print note: ") + line);
@@ -147,10 +135,24 @@ void TFrmMain::AddPrintNote(const QString &line)
         XMemo1->appendPlainText(line);
 }
 
+void TFrmMain::ShowPdfJob(const QString &fileName)
+{
+    const QString text = PdfJobNoticePrefix + fileName;
+    LogMessage(text);
+    if (HintLabel)
+        HintLabel->setText(text);
+    // One alert at a time: a batch of many pages would otherwise pile them up.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<TDesktopAlert *>(window); alert && alert->Message->text().startsWith(PdfJobNoticePrefix))
+            alert->deleteLater();
+    ShowDesktopAlert(text, 3000, false, TNotifyEvent());
+}
+
 void TFrmMain::ConnectPrintCommands()
 {
     // The offset and layout commands store the settings text through the library's writer.
     SetTemplateSettingsWriter([this](const QString &encoded, const QString &innerId) { SaveCustomData(encoded, innerId); });
+    SetPdfJobNotice([this](const QString &fileName) { ShowPdfJob(fileName); });
     const struct {
         QAbstractButton *Button;
         void (TFrmMain::*Handler)();
@@ -219,7 +221,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         if (!printer)
             return false;
         printer->SetTitle(ProductBanner);
-        if (!preview && PrinterNames(printer).isEmpty()) {
+        if (!preview && printer->Printers().isEmpty()) {
             ShowWarning(QStringLiteral("未发现打印机!"));
             return false;
         }
@@ -227,16 +229,10 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         if (!templatePrinter && printerChoice == 0) {
             TFrmPrint dialog(this);
             SelectDefaultPrinter(printer);
-            for (const QString &name : PrinterNames(printer))
-                dialog.XListBox1->addItem(name);
-            dialog.XListBox1->SetItemIndex(PrintsToFile(printer) ? 0 : printer->PrinterIndex());
-            MessageSink()->ExecDialog(&dialog);
-            if (!PrintsToFile(printer) && dialog.XListBox1->ItemIndex() >= 0)
-                printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
-            if (!PrinterChosen)
+            if (!ChoosePrinter(dialog, printer))
                 return false;
         }
-        if (!printer->HasDevice() && !PrintsToFile(printer)) {
+        if (!printer->HasDevice()) {
             ShowWarning(QStringLiteral("请选择打印机"));
             return false;
         }

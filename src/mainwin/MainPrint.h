@@ -14,6 +14,9 @@
 class PrinterDevice;
 class QPainter;
 
+// What the user is told before the file of a print that became a PDF.
+inline const QString PdfJobNoticePrefix = QStringLiteral("已打印到文件: ");
+
 // The document title of every print job.
 inline const QString ProductBanner = QStringLiteral("QelvLetter 5.03");
 
@@ -70,11 +73,6 @@ void SetPrintWait(TPrintWait wait);
 void ApplyPrintOrientation(PrinterDevice *printer);
 // Selects the system's default printer.
 void SelectDefaultPrinter(PrinterDevice *printer);
-// True for the file printer the program falls back to when no printer is installed (a PDF under
-// print/ in the program folder), which counts as a printer.
-bool PrintsToFile(const PrinterDevice *printer);
-// Installed printer names; the file printer shows as one entry.
-QStringList PrinterNames(const PrinterDevice *printer);
 
 // Stores a template's settings text (base64 "_") under its InnerID for the offset and layout
 // commands, through the installed writer: the main window installs its SaveCustomData; without a

@@ -143,7 +143,8 @@ void TFrmMain::N47Click()
     const int height = PaperUnits(CurrentPage->PrintPaperHeight, 1000);
     const QString formName = node.Title.trimmed() + QLatin1Char('_') + QString::number(node.DbId);
     PrinterDevice *printer = Printer();
-    if (!printer || printer->Printers().isEmpty()) {
+    // A paper form belongs to a printer driver; the PDF file stand-in has none.
+    if (!printer || printer->Printers().isEmpty() || printer->PrintsToFile()) {
         ShowError(QStringLiteral("无打印机，无法创建"));
         return;
     }

@@ -29,6 +29,23 @@ QString PrinterDevice::PrinterName() const
 
 namespace {
 PrinterDevice *InstalledPrinter = nullptr;
+
+TPdfJobNotice &InstalledPdfJobNotice()
+{
+    static TPdfJobNotice Notice;
+    return Notice;
+}
+} // namespace
+
+void SetPdfJobNotice(TPdfJobNotice notice)
+{
+    InstalledPdfJobNotice() = std::move(notice);
+}
+
+void NotifyPdfJob(const QString &fileName)
+{
+    if (InstalledPdfJobNotice())
+        InstalledPdfJobNotice()(fileName);
 }
 
 PrinterDevice *Printer()

@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -70,6 +71,8 @@ public:
     QString PrinterName() const;                   // the chosen printer's name, empty for none
     // A printer is chosen and can be opened.
     virtual bool HasDevice() const = 0;
+    // Jobs go to a PDF file rather than to a printer queue.
+    virtual bool PrintsToFile() const { return false; }
 
     virtual TPrinterOrientation Orientation() const = 0;
     virtual void SetOrientation(TPrinterOrientation orientation) = 0;
@@ -110,8 +113,18 @@ PrinterDevice *Printer();
 // Installs a printer object (the caller keeps ownership); nullptr restores the QPrinter backend.
 void SetPrinter(PrinterDevice *printer);
 
+// The one entry the printer list holds when the system has no printer: jobs become PDF files.
+inline const QString PdfPrinterName = QStringLiteral("PDF");
+
+// Told the file of every PDF job that ended, so the user learns where it went. The main window
+// installs its notice; nullptr removes it.
+using TPdfJobNotice = std::function<void(const QString &fileName)>;
+void SetPdfJobNotice(TPdfJobNotice notice);
+void NotifyPdfJob(const QString &fileName);
+
 // The real backend: QPrinter over CUPS, raw jobs through libcups, forms kept in the registry
-// stand-in. With no printer installed (or after SetPdfOutput) jobs go to a PDF file.
+// stand-in. Its list is the system's printers, or the PDF entry alone when there are none; the PDF
+// entry (or SetPdfOutput) writes each job to a new file under print/ and names it to NotifyPdfJob.
 class QtPrinterDevice : public PrinterDevice {
 public:
     QtPrinterDevice();
@@ -121,6 +134,7 @@ public:
     int PrinterIndex() const override { return FIndex; }
     void SetPrinterIndex(int index) override;
     bool HasDevice() const override;
+    bool PrintsToFile() const override;
     int dpiX() const override;
     int dpiY() const override;
     TPrinterOrientation Orientation() const override;

@@ -62,7 +62,7 @@ QPageSize FormPageSize(const TPrinterForm &form)
 
 struct QtPrinterDevice::TState {
     QPrinter Printer{QPrinter::HighResolution};
-    QStringList Names;
+    QStringList SystemNames;      // the system's printers in its order
     QString PdfFile;              // forced PDF output
     QPainter *Painter = nullptr;
     int RawJob = 0;
@@ -73,11 +73,10 @@ struct QtPrinterDevice::TState {
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
 {
-    F->Names = QPrinterInfo::availablePrinterNames();
+    F->SystemNames = QPrinterInfo::availablePrinterNames();
     F->Printer.setFullPage(true);
     F->Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    const QString defaultName = QPrinterInfo::defaultPrinterName();
-    SetPrinterIndex(F->Names.isEmpty() ? -1 : qMax(0, int(F->Names.indexOf(defaultName))));
+    SetPrinterIndex(qMax(0, int(Printers().indexOf(QPrinterInfo::defaultPrinterName()))));
 }
 
 QtPrinterDevice::~QtPrinterDevice()
@@ -89,23 +88,26 @@ QtPrinterDevice::~QtPrinterDevice()
 
 QStringList QtPrinterDevice::Printers() const
 {
-    return F->Names;
+    return F->SystemNames.isEmpty() ? QStringList{PdfPrinterName} : F->SystemNames;
 }
 
 void QtPrinterDevice::SetPrinterIndex(int index)
 {
-    if (index < 0 || index >= F->Names.size()) {
+    if (index < 0 || index >= Printers().size()) {
         FIndex = -1;
         F->Printer.setOutputFormat(QPrinter::PdfFormat);
         F->Printer.setResolution(PdfResolution);
         return;
     }
     FIndex = index;
-    if (F->PdfFile.isEmpty()) {
+    if (F->SystemNames.isEmpty()) {
+        F->Printer.setOutputFormat(QPrinter::PdfFormat);
+        F->Printer.setResolution(PdfResolution);
+    } else if (F->PdfFile.isEmpty()) {
         // Changing the printer keeps the user paper and orientation, as the device mode did.
         const QPageLayout layout = F->Printer.pageLayout();
         F->Printer.setOutputFormat(QPrinter::NativeFormat);
-        F->Printer.setPrinterName(F->Names.at(index));
+        F->Printer.setPrinterName(F->SystemNames.at(index));
         F->Printer.setPageLayout(layout);
     }
 }
@@ -113,6 +115,11 @@ void QtPrinterDevice::SetPrinterIndex(int index)
 bool QtPrinterDevice::HasDevice() const
 {
     return FIndex >= 0;
+}
+
+bool QtPrinterDevice::PrintsToFile() const
+{
+    return F->Printer.outputFormat() == QPrinter::PdfFormat;
 }
 
 int QtPrinterDevice::dpiX() const
@@ -217,6 +224,8 @@ bool QtPrinterDevice::EndDoc()
     const bool ended = F->Painter->end();
     delete F->Painter;
     F->Painter = nullptr;
+    if (ended && PrintsToFile())
+        NotifyPdfJob(F->Printer.outputFileName());
     return ended;
 }
 
@@ -227,7 +236,8 @@ bool QtPrinterDevice::Printing() const
 
 bool QtPrinterDevice::OpenRawJob(const QString &documentName)
 {
-    if (FIndex < 0 || F->RawJob > 0)
+    // A PDF file has no queue to take raw bytes.
+    if (FIndex < 0 || PrintsToFile() || F->RawJob > 0)
         return false;
     F->RawPrinter = PrinterName().toUtf8();
     F->RawDocument = documentName.toUtf8();
@@ -280,7 +290,8 @@ void QtPrinterDevice::CloseRawJob()
 
 bool QtPrinterDevice::GetForm(const QString &name, TPrinterForm &form)
 {
-    if (FIndex < 0 || name.isEmpty())
+    // Forms belong to a driver; the PDF entry has none.
+    if (FIndex < 0 || PrintsToFile() || name.isEmpty())
         return false;
     const QString text = Registry::ReadString(FormsKey(PrinterName()), name);
     return !text.isEmpty() && FormFromText(name, text, form);
@@ -289,7 +300,7 @@ bool QtPrinterDevice::GetForm(const QString &name, TPrinterForm &form)
 bool QtPrinterDevice::AddForm(const TPrinterForm &form)
 {
     TPrinterForm existing;
-    if (FIndex < 0 || form.Name.isEmpty() || GetForm(form.Name, existing))
+    if (FIndex < 0 || PrintsToFile() || form.Name.isEmpty() || GetForm(form.Name, existing))
         return false;
     const QString printer = PrinterName();
     Registry::WriteString(FormsKey(printer), form.Name, FormText(form));
@@ -311,7 +322,7 @@ bool QtPrinterDevice::SetForm(const TPrinterForm &form)
 QList<TPrinterForm> QtPrinterDevice::Forms() const
 {
     QList<TPrinterForm> forms;
-    if (FIndex < 0)
+    if (FIndex < 0 || PrintsToFile())
         return forms;
     const QString key = FormsKey(PrinterName());
     for (const QString &name : FormNames(PrinterName())) {

@@ -248,11 +248,8 @@ void TFrmGoodsListPrn::BtnPrintClick()
     PrinterDevice *printer = Printer();
     {
         TFrmPrint dialog(this);
-        dialog.XListBox1->addItems(printer->Printers());
-        MessageSink()->ExecDialog(&dialog);
-        if (!PrinterChosen)
+        if (!ChoosePrinter(dialog, printer))
             return;
-        printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
     }
     bool fromSelected = false;
     {

@@ -473,19 +473,15 @@ void TFrmView::BtnReprintClick()
     if (!FListData || FListData->IsEmpty())
         return;
     PrinterDevice *printer = Printer();
-    const QStringList printers = printer->Printers();
-    if (printers.isEmpty()) {
+    if (printer->Printers().isEmpty()) {
         ShowWarning(QStringLiteral("未发现打印机!"));
         return;
     }
     TFrmPrint dialog(this);
-    dialog.XListBox1->addItems(printers);
-    MessageSink()->ExecDialog(&dialog);
-    if (!PrinterChosen) {
+    if (!ChoosePrinter(dialog, printer)) {
         ShowWarning(QStringLiteral("打印被取消"));
         return;
     }
-    printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
     if (FTicked.isEmpty()) {
         ShowWarning(QStringLiteral("请选择要打印的数据"));
         return;

@@ -420,17 +420,13 @@ void TFrmViewExt_Letter2::BtnPrintClick()
     if (!DataSetHasRows(FListQuery, true))
         return;
     PrinterDevice *printer = Printer();
-    const QStringList printers = printer->Printers();
-    if (printers.isEmpty()) {
+    if (printer->Printers().isEmpty()) {
         ShowWarning(QStringLiteral("未发现打印机!"));
         return;
     }
     TFrmPrint dialog(this);
-    dialog.XListBox1->addItems(printers);
-    MessageSink()->ExecDialog(&dialog);
-    if (!PrinterChosen)
+    if (!ChoosePrinter(dialog, printer))
         return;
-    printer->SetPrinterIndex(dialog.XListBox1->ItemIndex());
     const qint64 id = FListQuery->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     const QString sql = QStringLiteral("select PP_PrintHistory.PrintData, isGZip, title, id FROM PP_PrintHistory "
                                        "where PP_PrintHistory.LINKID = %1 order by CreateDate Descending")

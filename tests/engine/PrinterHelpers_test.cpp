@@ -196,20 +196,34 @@ TEST(PrinterHelpers, PdfJobWritesThePaperSizeAsMediaBox)
     EXPECT_NEAR(box.captured(2).toDouble(), 297 / 25.4 * 72, 0.5);
 }
 
+// With no printer installed the list holds the PDF entry alone, chosen from the start; each job
+// is a new file under print/, named to the installed notice; forms and raw bytes are refused.
 TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
 {
     TTempProgramFolder folder;
     QtPrinterDevice printer;
-    if (!printer.Printers().isEmpty())
+    if (printer.Printers() != QStringList{PdfPrinterName})
         GTEST_SKIP() << "this machine has printers installed";
-    EXPECT_EQ(printer.PrinterIndex(), -1);
-    EXPECT_FALSE(printer.HasDevice());
+    EXPECT_EQ(printer.PrinterIndex(), 0);
+    EXPECT_TRUE(printer.HasDevice());
+    EXPECT_TRUE(printer.PrintsToFile());
     EXPECT_FALSE(EnsurePrinterForm(QStringLiteral("F"), QSize(1000, 1000), TRect{0, 0, 1000, 1000}, &printer));
     EXPECT_FALSE(WritePrinterPassThrough(&printer, PaperForwardCommand, QString()));
     ASSERT_TRUE(SetUserPaperSize(&printer, 1000, 1500));
-    ASSERT_NE(printer.BeginDoc(), nullptr);
-    ASSERT_TRUE(printer.EndDoc());
-    EXPECT_TRUE(printer.PdfFileName().startsWith(folder.Path() + QStringLiteral("print/")));
+    EXPECT_EQ(printer.PrinterIndex(), 0);
+    QStringList told;
+    SetPdfJobNotice([&told](const QString &file) { told << file; });
+    for (int job = 0; job < 2; ++job) {
+        ASSERT_NE(printer.BeginDoc(), nullptr);
+        ASSERT_TRUE(printer.EndDoc());
+    }
+    SetPdfJobNotice(nullptr);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_NE(told[0], told[1]);
+    for (const QString &file : told) {
+        EXPECT_TRUE(file.startsWith(folder.Path() + QStringLiteral("print/"))) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(file).size() > 0) << file.toStdString();
+    }
 
     // A landscape job keeps landscape through a new user paper size.
     printer.SetOrientation(TPrinterOrientation::poLandscape);

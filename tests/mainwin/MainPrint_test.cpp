@@ -242,11 +242,11 @@ TEST_F(PrintTemplateTest, RefusalsShowTheirBoxes)
 }
 
 // With no printer installed the print goes to a PDF under print/; two jobs in one millisecond
-// get two files.
+// get two files, and the user is told each.
 TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
 {
     auto pdf = std::make_shared<QtPrinterDevice>();
-    if (!pdf->Printers().isEmpty())
+    if (pdf->Printers() != QStringList{PdfPrinterName})
         GTEST_SKIP() << "a printer is installed";
     OwnDevice = nullptr;
     SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
@@ -260,6 +260,8 @@ TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
     Main->PNGButton1Click();
     const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, QStringList({"20260305100000123.pdf", "20260305100000123_1.pdf"}));
+    // The status bar names the last file.
+    EXPECT_EQ(Main->HintLabel->text(), PdfJobNoticePrefix + Folder.File("print/" + files.value(1)));
     QByteArray text;
     ASSERT_EQ(RunProgram("pdftotext", {Folder.File("print/" + files.value(0)), "-"}, QByteArray(), &text), 0);
     EXPECT_TRUE(text.contains("PDF"));

@@ -46,9 +46,6 @@ protected:
             if (auto *print = qobject_cast<TFrmPrint *>(dialog)) {
                 print->XListBox1->SetItemIndex(0);
                 print->XOk1Click();
-                // Without installed printers the PDF backend takes the job.
-                if (print->XListBox1->count() == 0)
-                    PrinterChosen = true;
                 return 1;
             }
             if (auto *range = qobject_cast<TFrmPrintType *>(dialog)) {

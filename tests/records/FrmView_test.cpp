@@ -361,6 +361,49 @@ TEST_F(FrmViewTest, NoPrinterIsToldAtOnce)
     EXPECT_EQ(Sink.LastBox()->Caption, "提示");
 }
 
+// With no printer installed the reprint lists the PDF entry and writes each ticked row to a file
+// of its own under print/, and says where.
+TEST_F(FrmViewTest, WithoutAPrinterTheReprintWritesPdfFiles)
+{
+    QtPrinterDevice pdf;
+    if (pdf.Printers() != QStringList{PdfPrinterName})
+        GTEST_SKIP() << "a printer is installed";
+    SetPrinter(&pdf);
+    QStringList told;
+    SetPdfJobNotice([&told](const QString &file) { told << file; });
+    AddHistory("甲", Record(PageItems(QStringLiteral("收件人 张三"))), true, Day(1));
+    AddHistory("乙", Record(PageItems(QStringLiteral("收件人 李四"))), false, Day(2));
+    QStringList listed;
+    Sink.DialogHandler = [&listed](QDialog *dialog) {
+        auto *print = qobject_cast<TFrmPrint *>(dialog);
+        for (int row = 0; print && row < print->XListBox1->count(); ++row)
+            listed << print->XListBox1->item(row)->text();
+        if (print)
+            print->XOk1Click();
+        return dialog->result();
+    };
+    TFrmView view;
+    view.BtnSelectAll->click();
+    view.BtnReprint->click();
+    SetPdfJobNotice(nullptr);
+    SetPrinter(&PrintDevice);
+    EXPECT_EQ(listed, QStringList{PdfPrinterName});
+    EXPECT_EQ(Sink.BoxTexts(), QStringList({"按[是]继续打印，按[否]终止", "按[是]继续打印，按[否]终止"}));
+    const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_EQ(told.size(), 2);
+    QStringList texts;
+    for (const QString &file : told) {
+        EXPECT_TRUE(files.contains(QFileInfo(file).fileName())) << file.toStdString();
+        QByteArray text;
+        ASSERT_EQ(RunProgram("pdftotext", {file, "-"}, QByteArray(), &text), 0);
+        texts << QString::fromUtf8(text).simplified();
+    }
+    // The list shows the newest first, and ticks follow it.
+    EXPECT_TRUE(texts[0].contains("李四")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("张三")) << texts[1].toStdString();
+}
+
 // The window with a page, written for a reviewer beside the test programs.
 TEST_F(FrmViewTest, WindowPicture)
 {
