@@ -57,7 +57,9 @@ std::unique_ptr<TModalAnswer> AnswerPrinter(QStringList &listed, const QString &
     return AnswerNextModal([&listed, printer](QWidget *dialog) {
         auto *list = dialog->findChild<QListWidget *>();
         if (!list) {
+            // A message in its place: the road cannot go on, and must not wait on it.
             ADD_FAILURE() << "no printer list in \"" << dialog->windowTitle().toStdString() << "\"";
+            dialog->close();
             return;
         }
         for (int row = 0; row < list->count(); ++row)
