@@ -86,7 +86,12 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed";
     ASSERT_TRUE(RoadTemplateWithEditBox(program));
-    const QList<QWidget *> edits = PageEdits();
+    // The page is loaded again after the designer closes; a busy machine may take a moment.
+    QList<QWidget *> edits = PageEdits();
+    for (int wait = 0; edits.isEmpty() && wait < 40; ++wait) {
+        Settle(50);
+        edits = PageEdits();
+    }
     ASSERT_EQ(edits.size(), 1);
     // The offscreen platform has no window manager to hand the activation back to the main window
     // when the designer closes, as a desktop does.
