@@ -191,7 +191,8 @@ public:
     void PNGButton1Click();
     void PNGButton2Click();
     void PNGButton39Click();
-    void PNGButton20Click() {}                 // "重复打印": no action; N28 reprints the last job
+    // "重复打印" (hint "重复打印前次内容"): prints the last job once, as its hint promises.
+    void PNGButton20Click() { N3Click(); }
     void N28Click();
     void PNGButton23Click();
     void PNGButton30Click();

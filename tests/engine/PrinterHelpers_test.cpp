@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
 {
     TTempProgramFolder folder;
     QtPrinterDevice printer;
-    if (printer.Printers() != QStringList{PdfPrinterName})
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has printers installed";
     EXPECT_EQ(printer.PrinterIndex(), 0);
     EXPECT_TRUE(printer.HasDevice());

@@ -9,6 +9,7 @@
 #include "XStandard.h"
 
 #include <QDir>
+#include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -246,7 +247,7 @@ TEST_F(PrintTemplateTest, RefusalsShowTheirBoxes)
 TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
 {
     auto pdf = std::make_shared<QtPrinterDevice>();
-    if (pdf->Printers() != QStringList{PdfPrinterName})
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed";
     OwnDevice = nullptr;
     SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });

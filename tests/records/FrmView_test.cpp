@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
@@ -366,7 +367,7 @@ TEST_F(FrmViewTest, NoPrinterIsToldAtOnce)
 TEST_F(FrmViewTest, WithoutAPrinterTheReprintWritesPdfFiles)
 {
     QtPrinterDevice pdf;
-    if (pdf.Printers() != QStringList{PdfPrinterName})
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed";
     SetPrinter(&pdf);
     QStringList told;
