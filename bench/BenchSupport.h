@@ -2,11 +2,13 @@
 // What the benchmarks share: a program folder of their own with copies of what the build made.
 #include "AppFolder.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <QStringList>
@@ -37,6 +39,20 @@ inline bool StageProgramFolder(const QTemporaryDir &folder,
     }
     SetProgramFolderForTest(folder.path());
     return true;
+}
+
+// The photo of the waybill benchmarks: a 400 x 300 JPEG of smooth colours and a fine pattern.
+inline QByteArray PhotoBytes()
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 300, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG", 90);
+    return bytes;
 }
 
 // One run of another program as seen from outside: wall time from start to exit, its peak

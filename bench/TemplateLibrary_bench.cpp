@@ -18,7 +18,6 @@
 #include "TemplateXml.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -45,19 +44,6 @@ const TControlRow WaybillControls[] = {
     {"TQelv1dCode", 1, 20, 280, 0, 300, 70}, {"TQELVQRCode", 1, 340, 280, 0, 120, 120},
     {"TQELVImage", 1, 560, 280, 0, 280, 160},
 };
-
-QByteArray PhotoBytes()
-{
-    QImage photo(400, 300, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y)
-        for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 300, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPG", 90);
-    return bytes;
-}
 
 void Report(const char *what, qint64 ms, qint64 limitMs, bool correct)
 {

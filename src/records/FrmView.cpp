@@ -30,28 +30,32 @@ namespace {
 
 constexpr unsigned YesNo = MB_YESNO | MB_ICONQUESTION;
 
-const QString ListSelect = QStringLiteral(
+const QString ListColumns = QStringLiteral(
     "SELECT 0 as \"BoPrint\", 0 as \"BoSearch\",  PP_PrintHistory.id, PP_PrintHistory.innerid, "
     "PP_PrintHistory.title, PP_PrintHistory.isGZip, PP_PrintHistory.OpID||' / '||PP_PrintHistory.OPName as \"OPName\", "
-    "PP_PrintHistory.CreateDate FROM PP_PrintHistory");
-const QString FilterSelect = QStringLiteral(
+    "PP_PrintHistory.CreateDate");
+const QString FilterColumns = QStringLiteral(
     "SELECT 0 as \"BoPrint\", 0 as \"BoSearch\",  PP_PrintHistory.id, PP_PrintHistory.innerid, "
     "PP_PrintHistory.title,PP_PrintHistory.isGZip, PP_PrintHistory.OpID, PP_PrintHistory.OPName, "
-    "PP_PrintHistory.CreateDate FROM PP_PrintHistory");
-const QString ListOrder = QStringLiteral(" order by PP_PrintHistory.CreateDate Descending;");
+    "PP_PrintHistory.CreateDate");
+const QString ListOrder = QStringLiteral(" order by PP_PrintHistory.CreateDate Descending");
 const QString RowSelect = QStringLiteral(
     "select PP_PrintHistory.PrintData FROM PP_PrintHistory where PP_PrintHistory.innerid = ? order by CreateDate Descending");
 const QString TickField = QStringLiteral("BoPrint");
 
 const QString NoCriterion = QStringLiteral("请选择至少一个查询项");
 
-// The list's rows first to last (1-based, in its order) of a list statement.
-QString PagedSql(QString sql, qint64 first, qint64 last)
+// Rows first to last (1-based, newest first) of the list with the columns and the conditions. Only
+// each row's date and record key are sorted over the whole table, and the page's rows are then
+// read by their keys: sorting every column of a long history took memory and time in proportion.
+QString PagedSql(const QString &columns, const QString &where, qint64 first, qint64 last)
 {
-    sql = sql.trimmed();
-    while (sql.endsWith(QLatin1Char(';')))
-        sql = sql.left(sql.size() - 1).trimmed();
-    return sql + QStringLiteral(" rows %1 to %2").arg(first).arg(last);
+    return columns + QStringLiteral(" FROM (select PP_PrintHistory.rdb$db_key as RowKey from PP_PrintHistory") + where
+           + ListOrder
+           + QStringLiteral(" rows %1 to %2) ListPage join PP_PrintHistory on PP_PrintHistory.rdb$db_key = ListPage.RowKey")
+                 .arg(first)
+                 .arg(last)
+           + ListOrder;
 }
 
 TXDateTimePicker *NewDatePicker(QWidget *owner, const QString &name)
@@ -182,7 +186,7 @@ TFrmView::TFrmView(QWidget *owner) : QDialog(owner)
     FRowQuery = NewQuery();
     FListQuery = NewQuery();
     setWindowState(windowState() | Qt::WindowMaximized);
-    OpenList(ListSelect + ListOrder, {});
+    OpenList(ListColumns, QString(), {});
     DateTimePicker1->setDateTime(ProgramNow());
     DateTimePicker2->setDateTime(ProgramNow());
 }
@@ -208,13 +212,14 @@ void TFrmView::SetTicked(qint64 id, bool ticked)
     DBGrid1->viewport()->update();
 }
 
-bool TFrmView::OpenList(const QString &sql, const TSqlParams &params)
+bool TFrmView::OpenList(const QString &select, const QString &where, const TSqlParams &params)
 {
-    if (!OpenSql(FListQuery, PagedSql(sql, 1, ListPageRows), false, params)) {
+    if (!OpenSql(FListQuery, PagedSql(select, where, 1, ListPageRows), false, params)) {
         LogError(QStringLiteral("TFrmView: list failed: %1").arg(LastSqlError));
         return false;
     }
-    FListSql = sql;
+    FListColumns = select;
+    FListWhere = where;
     FListParams = params;
     FFetchedRows = FListQuery->RecordCount();
     FAllFetched = FFetchedRows < ListPageRows;
@@ -254,7 +259,7 @@ void TFrmView::FetchMoreRows(int count)
     if (FAllFetched || !FListData || !FListData->Active())
         return;
     const qint64 last = count < 0 ? std::numeric_limits<qint32>::max() : qint64(FFetchedRows) + count;
-    if (!OpenSql(FListQuery, PagedSql(FListSql, FFetchedRows + 1, last), false, FListParams)) {
+    if (!OpenSql(FListQuery, PagedSql(FListColumns, FListWhere, FFetchedRows + 1, last), false, FListParams)) {
         LogError(QStringLiteral("TFrmView: list failed: %1").arg(LastSqlError));
         FAllFetched = true;   // no endless retries from the grid's scrolling
         return;
@@ -277,7 +282,7 @@ void TFrmView::FetchMoreRows(int count)
 
 void TFrmView::ReopenAllRows()
 {
-    OpenList(FilterSelect + ListOrder, {});
+    OpenList(FilterColumns, QString(), {});
 }
 
 void TFrmView::ClearPage()
@@ -398,7 +403,7 @@ void TFrmView::BtnQueryClick()
     TWhere where;
     if (!BuildWhere(where))
         return;
-    OpenList(FilterSelect + where.Sql + ListOrder, where.Params);
+    OpenList(FilterColumns, where.Sql, where.Params);
 }
 
 void TFrmView::CriterionUnticked()
@@ -446,7 +451,7 @@ void TFrmView::BtnBatchDeleteClick()
         return;
     }
     WriteAppLog(AppId, 5, CurrentOperatorName, description);
-    OpenList(FListSql, FListParams);
+    OpenList(FListColumns, FListWhere, FListParams);
 }
 
 void TFrmView::BtnSelectAllClick()

@@ -91,9 +91,9 @@ private:
     };
     // The conditions of the ticked criteria, or nothing when none is ticked (after the error box).
     bool BuildWhere(TWhere &where, QString *description = nullptr);
-    // Opens the list with the statement and copies its newest page for the grid; false leaves the
-    // grid as it was.
-    bool OpenList(const QString &sql, const TSqlParams &params);
+    // Opens the list of the select's columns and the conditions (" where ..." or empty), newest first, and copies
+    // its newest page for the grid; false leaves the grid as it was.
+    bool OpenList(const QString &select, const QString &where, const TSqlParams &params);
     // Reads up to count more rows of the list into the grid's copy (all the rest for -1).
     void FetchMoreRows(int count);
     void ReopenAllRows();
@@ -106,7 +106,8 @@ private:
     TFireBirdQuery *FListQuery = nullptr;
     TFireBirdQuery *FRowQuery = nullptr;
     std::unique_ptr<TWenkDataSet> FListData;
-    QString FListSql;
+    QString FListColumns;
+    QString FListWhere;
     TSqlParams FListParams;
     int FFetchedRows = 0;
     bool FAllFetched = true;

@@ -263,3 +263,44 @@ TEST(DataSetModel, TableViewFollowsTheDataSet)
     t.Data.Close();
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+// Rows fetched later join after the last row through the filter, without moving the current row
+// or scrolling, and reach a view as inserted rows; the view asks for them at its last row.
+TEST(DataSetModel, FetchesMoreRowsWhenAsked)
+{
+    TEventDataSet t;
+    t.Data.Open();
+    for (int i = 1; i <= 3; ++i)
+        t.Add(i, i % 2 ? "odd" : "even");
+    t.Data.OnFilterRecord = [](TDataSet *data, bool &accept) { accept = data->FieldByName("NAME")->AsString() == "odd"; };
+    t.Data.SetFiltered(true);
+    t.Data.Last();
+    int next = 4;
+    t.Data.OnCanFetchMore = [&next](const TDataSet *) { return next <= 8; };
+    t.Data.OnFetchMore = [&next](TDataSet *data) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int end = next + 2; next <= end; ++next)
+            rows.push_back({next, QString::fromLatin1(next % 2 ? "odd" : "even")});
+        data->AppendFetchedRows(std::move(rows));
+    };
+    TDataSetModel model;
+    model.SetDataSet(&t.Data);
+    int inserted = 0, resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted](const QModelIndex &, int first, int last) {
+        inserted += last - first + 1;
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    t.Take();
+
+    ASSERT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());   // 4, 5, 6: only 5 passes
+    EXPECT_TRUE(t.Take().isEmpty()) << "no scroll or edit events";
+    EXPECT_EQ(t.Data.FieldByName("ID")->AsInteger(), 3) << "the current row stays";
+    EXPECT_FALSE(t.Data.Eof()) << "rows follow the current one now";
+    model.fetchMore(QModelIndex());   // 7, 8, 9
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(Ids(t.Data), QStringList({"1", "3", "5", "7", "9"}));
+}
