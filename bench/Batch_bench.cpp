@@ -60,8 +60,8 @@ qint64 WrittenBytes()
 
 QString SqlLiteral(const QString &text)
 {
-    // Firebird takes a literal of at most 32,765 bytes: longer texts are joined as a blob.
-    constexpr int Piece = 32000;
+    // Firebird takes a UTF8 literal of at most 16,383 characters: longer texts are joined as a blob.
+    constexpr int Piece = 16000;
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (text.size() <= Piece)
