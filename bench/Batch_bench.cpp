@@ -7,6 +7,7 @@
 // ≤ 4× its history record.
 // QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds.
 #include "BenchSupport.h"
+#include "PrintRunSupport.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "FireBirdDb.h"
@@ -59,8 +60,8 @@ qint64 WrittenBytes()
 
 QString SqlLiteral(const QString &text)
 {
-    // Firebird takes a literal of at most 32,765 bytes: longer texts are joined as a blob.
-    constexpr int Piece = 8000;
+    // Firebird takes a UTF8 literal of at most 16,383 characters: longer texts are joined as a blob.
+    constexpr int Piece = 16000;
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (text.size() <= Piece)
@@ -158,8 +159,6 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
         return 2;
-    const QString freshDb = folder.filePath(QStringLiteral("fresh.FDB"));
-    QFile::copy(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB")), freshDb);
     const QString workbook = folder.filePath(QStringLiteral("rows.xlsx"));
     {
         int next = 0;
@@ -176,6 +175,15 @@ int main(int argc, char **argv)
         }
     }
     RegisterPrintControls();
+    // The floor's database: the shipped one after the program's own schema steps of its first start.
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    {
+        TFrmMain first;
+        first.Settings.LoadSettings();
+    }
+    CloseMainDatabase();
+    const QString freshDb = folder.filePath(QStringLiteral("fresh.FDB"));
+    QFile::copy(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB")), freshDb);
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     if (!ExecSqlCommit(QStringLiteral("insert into PP_DATABIND (INNERID, TITLE, BINDVALUE, BINDTYPE) values (?, ?, ?, ?)"),
                        {QStringLiteral("ROWS"), QStringLiteral("运单"), workbook, 0})) {
@@ -189,12 +197,7 @@ int main(int argc, char **argv)
     int isqlRuns = 0;
     {
         TFrmMain main;
-        main.Settings.LoadSettings();
-        ResetProgramOptions();
-        BoAutoPaperFeed = false;
-        main.SetUpExcelGrid();
-        main.AutoPrint->setChecked(true);
-        main.NextRecordCheck->setChecked(false);
+        PrepareMainForPrints(main, true);
         SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
         auto pdfPrinter = std::make_shared<QtPrinterDevice>();
         SetPrinter(pdfPrinter.get());
@@ -204,15 +207,7 @@ int main(int argc, char **argv)
             return 2;
         }
 
-        auto *page = new TEditPanels(0, main.XScrollBox1);
-        main.PageList.Add(page);
-        main.CurrentPage = page;
-        page->Title = QStringLiteral("快递运单");
-        page->RealWidth = 230;
-        page->RealHeight = 127;
-        page->PrintPaperWidth = 230;
-        page->PrintPaperHeight = 127;
-        page->OffsetUnit = 1;
+        TEditPanels *page = AddWaybillPage(main);
         page->DesignPanel->resize(869, 480);
         MainControlList.clear();
         const TWaybillPage bill(page->DesignPanel);

@@ -6,6 +6,7 @@
 // - continuous printing of 1,000 waybills to PDF files (untiled, pauses answered at once, records
 //   on): at most 1.3× 1,000 times one print of the same page, and 1,000 pages written.
 #include "BenchSupport.h"
+#include "PrintRunSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -121,12 +122,7 @@ int main(int argc, char **argv)
 
     {
         TFrmMain main;
-        main.Settings.LoadSettings();
-        ResetProgramOptions();
-        BoAutoPaperFeed = false;
-        main.SetUpExcelGrid();
-        main.AutoPrint->setChecked(true);
-        main.NextRecordCheck->setChecked(false);
+        PrepareMainForPrints(main, true);
 
         ImagePrinterDevice device({QStringLiteral("Image Printer")}, 600, 600);
         device.SetUserPaperSize(2300, 1270);
@@ -135,15 +131,7 @@ int main(int argc, char **argv)
         int waits = 0;
         SetPrintWait([&waits](quint32) { ++waits; });
 
-        auto *page = new TEditPanels(0, main.XScrollBox1);
-        main.PageList.Add(page);
-        main.CurrentPage = page;
-        page->Title = QStringLiteral("快递运单");
-        page->RealWidth = 230;
-        page->RealHeight = 127;
-        page->PrintPaperWidth = 230;
-        page->PrintPaperHeight = 127;
-        page->OffsetUnit = 1;
+        TEditPanels *page = AddWaybillPage(main);
         page->SetImageData(JpegText(869, 480));
         QList<QWidget *> fields;
         static const int flags[] = {2, 3, 4, 7, 101, 102, 103, 104};

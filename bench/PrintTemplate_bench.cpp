@@ -4,6 +4,7 @@
 // Median of 20 runs after 2 warm-ups; bars: print ≤ 1.5× the baseline, history ≤ 1.0× the
 // baseline, and ≤ 1.5× the empty-table time with the full table.
 #include "BenchSupport.h"
+#include "PrintRunSupport.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -138,24 +139,14 @@ int main(int argc, char **argv)
     int result = 0;
     {
         TFrmMain main;
-        main.Settings.LoadSettings();
-        ResetProgramOptions();
-        BoAutoPaperFeed = false;
+        PrepareMainForPrints(main, false);
 
         ImagePrinterDevice device({QStringLiteral("Image Printer")}, 600, 600);
         device.SetUserPaperSize(2300, 1270);
         SetPrinter(&device);
         SetOwnPrinterFactory([&device] { return std::shared_ptr<PrinterDevice>(&device, [](PrinterDevice *) {}); });
 
-        auto *page = new TEditPanels(0, main.XScrollBox1);
-        main.PageList.Add(page);
-        main.CurrentPage = page;
-        page->Title = QStringLiteral("快递运单");
-        page->RealWidth = 230;
-        page->RealHeight = 127;
-        page->PrintPaperWidth = 230;
-        page->PrintPaperHeight = 127;
-        page->OffsetUnit = 1;
+        TEditPanels *page = AddWaybillPage(main);
         page->SetImageData(JpegText(869, 480));
 
         // 30 controls: text fields, a date, an amount in figures and in capitals, zip-code cells,

@@ -41,15 +41,35 @@ int PrintPages(const TWaybillPage &bill, const QString &fileName)
     printer.setResolution(600);
     printer.setPageSize(Paper);
     QPainter painter(&printer);
+    // With QELV_BENCH_LAYERS, the CPU time of each step is shown.
+    const bool steps = qEnvironmentVariableIsSet("QELV_BENCH_LAYERS");
+    double stepMs[4] = {};
+    double last = ProcessCpuMs();
+    const auto step = [&](int index) {
+        if (!steps)
+            return;
+        const double now = ProcessCpuMs();
+        stepMs[index] += now - last;
+        last = now;
+    };
     for (int page = 0; page < PageCount; ++page) {
         if (page > 0)
             printer.newPage();
+        step(0);
         const QList<PrintItem> items = bill.Items(page);
         printedItems += int(items.size());
+        step(1);
         PrintPackage package = BuildPrintPackage(items);
         ScalePrintPackage(package, Scale, Scale);
+        step(2);
         RenderPrintPackage(package, &painter, 0, 0, rlAll);
+        step(3);
     }
+    painter.end();
+    step(0);
+    if (steps)
+        std::printf("per page: ending pages %.2f ms, items %.2f ms, package %.2f ms, drawing %.2f ms\n",
+                    stepMs[0] / PageCount, stepMs[1] / PageCount, stepMs[2] / PageCount, stepMs[3] / PageCount);
     return printedItems;
 }
 } // namespace

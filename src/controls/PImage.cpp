@@ -419,33 +419,35 @@ PrintItem TPImagePrintData::GetPrintItem(int)
         return PrintItem();
     }
 
-    QString data;
+    QByteArray data;
     if (known) {
         data = FData;
     } else {
+        QString text;
         if (quarter >= 1 && quarter <= 3) {
             // Turned counter-clockwise by that many quarters: 4 - quarter clockwise quarter turns.
             QImage image = fresh ? work->Image() : FControl->Graphic()->Image();
             for (int turn = 0; turn < 4 - quarter; ++turn)
                 image = TurnBitmapClockwise(image);
             std::unique_ptr<JpegImage> turned = JpegOf(image);
-            data = image.isNull() ? QString() : JpegToBase64(turned.get());
+            text = image.isNull() ? QString() : JpegToBase64(turned.get());
         } else {
-            data = fresh ? JpegToBase64(work.get()) : design->GetImageData();
+            text = fresh ? JpegToBase64(work.get()) : design->GetImageData();
         }
+        data = Utf16BytesOfText(text);
         FDataKey = failed ? QByteArray() : key;
-        FData = failed ? QString() : data;
+        FData = failed ? QByteArray() : data;
     }
-    design->Report(QStringLiteral("图片数据长度--> %1").arg(data.size()));
+    design->Report(QStringLiteral("图片数据长度--> %1").arg(data.size() / 2));
 
     TPrintItemRecipe recipe;
     recipe.Kind = pikJpeg;
     recipe.Rotatable = false;
     recipe.WithHAlign = false;
-    recipe.DataSize = int(PrintTextByteSize(data));
+    recipe.DataSize = 0;   // the data comes whole below, with its size
     PrintItem item = NewControlPrintItem(FControl, design, recipe);
     item.SetRotation(0);
     item.SetStretch(FControl->Stretch());
-    SetPrintItemText(item, data);
+    SetPrintItemUtf16(item, data);
     return item;
 }

@@ -137,7 +137,7 @@ public:
 private:
     TPCostomImage *FControl;
     QByteArray FDataKey; // what the kept print text was made from
-    QString FData;
+    QByteArray FData;    // the kept print text, as the item stores it (UTF-16 little-endian)
 };
 
 // The final class templates store.

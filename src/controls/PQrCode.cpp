@@ -143,7 +143,7 @@ void DrawCode2dItem(QPainter *canvas, const TRect &, const PrintItem &item, int 
 {
     if (!canvas)
         return;
-    const QImage picture = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item));
+    const QImage picture = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemTextBytes(item));
     if (picture.isNull())
         return;
     const TRect rect = item.Rect();

@@ -481,16 +481,27 @@ void TQelvBarcode::DrawToRect(QPainter *canvas, const QRect &rect, QPicture *pic
             PaintElementsOnPixels(painter, toDevice, pattern);
             painter.restore();
         } else {
+            // One fill per colour: a PDF or printer then gets each colour and the transform once,
+            // not once per bar. Bars and spaces never overlap, so the order between them is free.
+            thread_local QList<QRectF> spaces, bars;
+            spaces.clear();
+            bars.clear();
             int x = 0;
             for (char element : pattern) {
                 int width = 0;
                 TBarLineType lineType;
                 ElementWidth(element, width, lineType);
                 const int top = lineType == TBarLineType::BlackHalf ? int(DataHeight - qint64(DataHeight) * 2 / 5) : 0;
-                painter.fillRect(QRectF(x, top, width, DataHeight - top),
-                                 lineType == TBarLineType::White ? Color : ColorBar);
+                (lineType == TBarLineType::White ? spaces : bars).append(QRectF(x, top, width, DataHeight - top));
                 x += width;
             }
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Color);
+            painter.drawRects(spaces);
+            painter.setBrush(ColorBar);
+            painter.drawRects(bars);
+            painter.restore();
         }
         painter.setFont(textFont);
         painter.setPen(Qt::black);

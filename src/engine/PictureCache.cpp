@@ -1,21 +1,24 @@
 #include "PictureCache.h"
 
 #include "PrintGraphics.h"
+#include "PrintItem.h"
 
 #include <QHashFunctions>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 namespace {
-// The text's length and two 64-bit hashes under seeds drawn at random for the process: as unlikely
-// to meet for two pictures as a cryptographic digest, at a small part of its cost on a text read
-// again for every page.
-QByteArray PictureKey(TPictureFormat format, const QString &text)
+// The text's length and two 64-bit hashes of its UTF-16 little-endian bytes under seeds drawn at
+// random for the process: as unlikely to meet for two pictures as a cryptographic digest, at a
+// small part of its cost on a text read again for every page.
+QByteArray PictureKey(TPictureFormat format, QByteArrayView textBytes)
 {
-    static const size_t Seeds[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
-    const QByteArrayView bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-    const quint64 parts[] = {quint64(text.size()), quint64(qHash(bytes, Seeds[0])), quint64(qHash(bytes, Seeds[1]))};
+    static const size_t Seeds[2] = {size_t(QRandomGenerator::system()->generate64()),
+                                    size_t(QRandomGenerator::system()->generate64())};
+    const quint64 parts[] = {quint64(textBytes.size()), quint64(qHash(textBytes, Seeds[0])),
+                             quint64(qHash(textBytes, Seeds[1]))};
     return char(format) + QByteArray(reinterpret_cast<const char *>(parts), sizeof parts);
 }
 } // namespace
@@ -34,9 +37,20 @@ QImage DecodePictureText(TPictureFormat format, const QString &text)
 
 QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text, bool opaque32)
 {
-    if (text.isEmpty())
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return Picture(format, QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), opaque32);
+#else
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
+    return Picture(format, QByteArrayView(bytes), opaque32);
+#endif
+}
+
+QImage TDecodedPictureCache::Picture(TPictureFormat format, QByteArrayView textBytes, bool opaque32)
+{
+    if (textBytes.size() < 2)
         return QImage();
-    const QByteArray key = PictureKey(format, text) + (opaque32 ? "R" : "");
+    const QByteArray key = PictureKey(format, textBytes) + (opaque32 ? "R" : "");
     {
         QMutexLocker locker(&FLock);
         const auto found = FIndex.find(key);
@@ -45,7 +59,7 @@ QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text,
             return found.value()->Image;
         }
     }
-    QImage image = DecodePictureText(format, text);
+    QImage image = DecodePictureText(format, TextOfUtf16Bytes(textBytes));
     if (opaque32 && !image.isNull() && !image.hasAlphaChannel() && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     const qint64 size = image.sizeInBytes();

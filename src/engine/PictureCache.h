@@ -21,6 +21,9 @@ public:
     // (such a result is not kept, so the next call tries again). With opaque32, a picture without
     // transparency comes in 32-bit RGB, kept apart from the picture as decoded.
     QImage Picture(TPictureFormat format, const QString &text, bool opaque32 = false);
+    // The same for the text's UTF-16 little-endian bytes (a print item's data read in place): a
+    // picture met again costs a hash of the bytes, not a copy of its text.
+    QImage Picture(TPictureFormat format, QByteArrayView textBytes, bool opaque32 = false);
 
     // The picture as the painter stretches it onto size pixels of a raster page, for pictures drawn
     // again and again at one size (a photo on every page of a job): the second request fills it, by

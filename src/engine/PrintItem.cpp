@@ -54,7 +54,11 @@ void PrintItem::ResizeData(int dataSize)
 
 void PrintItem::SetData(const QByteArray &data)
 {
-    ResizeData(int(data.size()));
+    if (FBytes.size() < HeaderSize)
+        FBytes.resize(HeaderSize, '\0');
+    // Every data byte is written here: no zero-filling first (a picture's data is large).
+    FBytes.resize(HeaderSize + data.size());
+    SetU32(oDataSize, quint32(data.size()));
     if (!data.isEmpty())
         std::memcpy(FBytes.data() + HeaderSize, data.constData(), size_t(data.size()));
 }
@@ -230,13 +234,22 @@ void FontToPrintItem(PrintItem &item, const TFont &font)
     item.SetFontColor(font.Color() == WindowTextColor ? 0 : font.Color());
 }
 
+QByteArray Utf16BytesOfText(const QString &text)
+{
+    QByteArray data(int(PrintTextByteSize(text)), Qt::Uninitialized);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), data.data());
+    return data;
+}
+
+void SetPrintItemUtf16(PrintItem &item, const QByteArray &utf16Bytes)
+{
+    item.SetData(utf16Bytes);
+    item.SetTextCount(qint32(utf16Bytes.size() / 2));
+}
+
 void SetPrintItemText(PrintItem &item, const QString &text)
 {
-    QByteArray data(int(PrintTextByteSize(text)), '\0');
-    for (int i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), data.data() + 2 * i);
-    item.SetData(data);
-    item.SetTextCount(qint32(text.size()));
+    SetPrintItemUtf16(item, Utf16BytesOfText(text));
 }
 
 void SetPrintItemAnsiText(PrintItem &item, const QByteArray &text)
@@ -245,22 +258,29 @@ void SetPrintItemAnsiText(PrintItem &item, const QByteArray &text)
     item.SetTextCount(RawTextLength(text));
 }
 
+QByteArrayView PrintItemTextBytes(const PrintItem &item)
+{
+    const QByteArray &buffer = item.Buffer();
+    if (buffer.size() <= PrintItem::HeaderSize)
+        return QByteArrayView();
+    const char *data = buffer.constData() + PrintItem::HeaderSize;
+    const qsizetype units = qMin<qint64>(item.DataSize(), buffer.size() - PrintItem::HeaderSize) / 2;
+    qsizetype count = 0;
+    while (count < units && qFromLittleEndian<quint16>(data + 2 * count) != 0)
+        ++count;
+    return QByteArrayView(data, 2 * count);
+}
+
+QString TextOfUtf16Bytes(QByteArrayView bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes.data(), text.size(), text.data());
+    return text;
+}
+
 QString PrintItemText(const PrintItem &item)
 {
-    const QByteArray data = item.Data();
-    // Filled in place: a picture's text runs to some 100,000 characters and is read on every draw.
-    const qsizetype units = data.size() / 2;
-    QString text(units, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    qsizetype count = 0;
-    for (; count < units; ++count) {
-        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + 2 * count);
-        if (unit == 0)
-            break;
-        out[count] = unit;
-    }
-    text.truncate(count);
-    return text;
+    return TextOfUtf16Bytes(PrintItemTextBytes(item));
 }
 
 qint64 PrintTextByteSize(const QString &text)

@@ -161,8 +161,16 @@ bool ReadLineShapeRecord(const PrintItem &item, TLineShapeRecord &record);
 // The item builders.
 void FontToPrintItem(PrintItem &item, const TFont &font);
 void SetPrintItemText(PrintItem &item, const QString &text);
+// The same with the text already as its UTF-16 little-endian bytes (a text kept for many prints).
+void SetPrintItemUtf16(PrintItem &item, const QByteArray &utf16Bytes);
+QByteArray Utf16BytesOfText(const QString &text);
 void SetPrintItemAnsiText(PrintItem &item, const QByteArray &text);
 QString PrintItemText(const PrintItem &item);
+// The bytes of that text in the item itself (UTF-16, little-endian), for readers that need no copy:
+// valid while the item is unchanged.
+QByteArrayView PrintItemTextBytes(const PrintItem &item);
+// The text of UTF-16 little-endian bytes.
+QString TextOfUtf16Bytes(QByteArrayView bytes);
 qint64 PrintTextByteSize(const QString &text);
 qint32 RawTextLength(const QByteArray &text);
 TPenStyle PenStyleOfCode(qint32 code);

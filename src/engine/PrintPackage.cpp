@@ -96,6 +96,14 @@ PrintItem PrintPackage::Item(int index) const
     return PrintItem::FromBytes(FBytes.mid(entry.Offset, entry.Length));
 }
 
+PrintItem PrintPackage::ItemInPlace(int index) const
+{
+    if (index < 0 || index >= FEntries.size())
+        return PrintItem();
+    const TPackageEntry &entry = FEntries.at(index);
+    return PrintItem::FromBytes(QByteArray::fromRawData(FBytes.constData() + entry.Offset, entry.Length));
+}
+
 PrintItem PrintPackage::ItemHeader(int index) const
 {
     if (index < 0 || index >= FEntries.size())
@@ -132,8 +140,10 @@ PrintPackage BuildPrintPackage(const QList<PrintItem> &items)
         total += part.size();
     PrintPackage package;
     QByteArray &bytes = package.FBytes;
-    bytes = QByteArray(int(total), '\0');
+    // Only the header and the entry table need zeros first: the items' bytes are copied over the rest.
+    bytes = QByteArray(int(total), Qt::Uninitialized);
     char *data = bytes.data();
+    std::memset(data, 0, size_t(PrintPackage::HeaderSize + PrintPackage::EntrySize * parts.size()));
     qToLittleEndian<quint32>(quint32(total), data + PrintPackage::oTotalSize);
     const double now = ToTDateTime(ProgramNow());
     quint64 bits;

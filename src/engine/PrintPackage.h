@@ -46,6 +46,10 @@ public:
     const QList<TPackageEntry> &Entries() const { return FEntries; }
     // A copy of item i.
     PrintItem Item(int index) const;
+    // Item i reading the package's own bytes, for a reader that keeps it no longer than it keeps
+    // the package unchanged: a picture's data is not copied for every draw. A change to the item
+    // makes it a copy of its own.
+    PrintItem ItemInPlace(int index) const;
     // Item i's 213 header bytes alone, without copying its data (the data size field still says
     // how much data the stored item has).
     PrintItem ItemHeader(int index) const;

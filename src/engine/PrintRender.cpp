@@ -68,21 +68,20 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
                             styled && item.Underline(), styled && item.StrikeOut()));
 
     const TRect rect = item.Rect();
-    const int textWidth = GdiTextWidth(canvas, text);
-    const int textHeight = GdiTextHeight(canvas, text);
     int y = rect.Top;
     if (item.HasVAlign()) {
         switch (item.VAlign()) {
         case 1: y = rect.Top; break;
-        case 2: y = rect.Top + (rect.Bottom - rect.Top - textHeight) / 2; break;
-        default: y = rect.Bottom - textHeight; break;
+        case 2: y = rect.Top + (rect.Bottom - rect.Top - GdiTextHeight(canvas, text)) / 2; break;
+        default: y = rect.Bottom - GdiTextHeight(canvas, text); break;
         }
     }
+    // Measured only where the alignment needs it: measuring shapes the whole text once more.
     int x = rect.Left;
     if (item.HasHAlign()) {
         switch (item.HAlign()) {
-        case 2: x = rect.Left + (rect.Right - rect.Left - textWidth) / 2; break;
-        case 3: x = rect.Right - textWidth; break;
+        case 2: x = rect.Left + (rect.Right - rect.Left - GdiTextWidth(canvas, text)) / 2; break;
+        case 3: x = rect.Right - GdiTextWidth(canvas, text); break;
         default: x = rect.Left; break;
         }
     }
@@ -218,13 +217,13 @@ void DrawPicture(const QImage &image, const PrintItem &item, const TRenderContex
 
 void DrawJpegItem(const PrintItem &item, const TRenderContext &context)
 {
-    DrawPicture(PrintPictureCache().Picture(TPictureFormat::Jpeg, PrintItemText(item)), item, context);
+    DrawPicture(PrintPictureCache().Picture(TPictureFormat::Jpeg, PrintItemTextBytes(item)), item, context);
 }
 
 void DrawBitmapItem(const PrintItem &item, const TRenderContext &context)
 {
     // The raster engine scales a 32-bit picture much faster than a 1- or 8-bit one, to the same pixels.
-    const QImage image = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemText(item),
+    const QImage image = PrintPictureCache().Picture(TPictureFormat::Bitmap, PrintItemTextBytes(item),
                                                      IsRasterCanvas(context.Canvas));
     if (image.isNull())
         return;
@@ -351,7 +350,7 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
             if (step.Kind != kind || (layer != rlAll && layer != step.Layer))
                 continue;
             if (item.IsNull()) {
-                item = package.Item(index);
+                item = package.ItemInPlace(index);
                 SaturateItemRect(item);
             }
             step.Draw(item, context);

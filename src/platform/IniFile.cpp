@@ -192,6 +192,10 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         if (k >= 0) {
             line.Key = p.Lines[size_t(k)].Key;   // the stored spelling of the key stays
             line.Text = line.Key + '=' + value;
+            // The file holds the line already: rewriting it (a temporary file, a sync and a rename)
+            // would change nothing, and a batch of prints writes the same values again and again.
+            if (p.Lines[size_t(k)].Text == line.Text)
+                return true;
             p.Lines[size_t(k)] = line;
         } else {
             // After the section's last non-blank line, as the profile functions do.

@@ -10,7 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +183,34 @@ TEST_F(PrintRecordsTest, SaveLastPrintInfoThatCannotWriteLeavesConfigAlone)
     const PrintPackage package = BuildPrintPackage({MakeTextItem(QStringLiteral("ab"), {0, 0, 10, 10})});
     EXPECT_FALSE(SaveLastPrintInfo(package, 12, 7, 210, 99));
     EXPECT_EQ(GetConfigIni()->ReadInteger(QStringLiteral("LastPrintInfo"), QStringLiteral("nLeft"), -1), -1);
+}
+
+TEST_F(PrintRecordsTest, KilledWhileWritingTheLastJobLeavesAWholeOne)
+{
+    // Two jobs of different lengths, written by turns until the writer is killed.
+    const PrintPackage jobs[] = {
+        BuildPrintPackage({MakeTextItem(QStringLiteral("ab"), {0, 0, 10, 10})}),
+        BuildPrintPackage({MakeTextItem(QString(30000, QLatin1Char('x')), {0, 0, 10, 10}),
+                           MakeShapeItem({96, 96, 192, 192}, 2, 0, true)})};
+    const QString fileName = Folder.File(QLatin1String(LastPrintInfoFileName));
+    ASSERT_TRUE(SaveLastPrintInfo(jobs[0], 0, 0, 230, 127));
+    QRandomGenerator random(20261214);
+    for (int run = 0; run < 12; ++run) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int index = 0;; ++index)
+                SaveLastPrintInfo(jobs[index % 2], index, 0, 230, 127);
+        }
+        usleep(random.bounded(2000, 20000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_TRUE(bytes == jobs[0].Bytes().left(qsizetype(jobs[0].TotalSize()))
+                    || bytes == jobs[1].Bytes().left(qsizetype(jobs[1].TotalSize())))
+            << "run " << run << ": " << bytes.size() << " bytes";
+    }
 }
 
 } // namespace

@@ -155,3 +155,30 @@ TEST(IniFileWrites, TwoProcessesKeepEachOthersKeys)
     EXPECT_EQ(ini.ReadSection("LetterSN").size(), 150);
     EXPECT_EQ(ini.ReadSection("Server").size(), 150);
 }
+
+#include <sys/stat.h>
+
+TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    // A second name for the file as written: while the write leaves the file alone, both names
+    // share it (two links); a replaced file leaves the probe alone with the old one.
+    const QByteArray probe = QFile::encodeName(dir.path() + "/probe");
+    const auto links = [&] {
+        struct stat info {};
+        return ::stat(probe.constData(), &info) == 0 ? int(info.st_nlink) : 0;
+    };
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteInteger("LastPrintInfo", "nLeft", 12));
+    ASSERT_EQ(::link(QFile::encodeName(name).constData(), probe.constData()), 0);
+    // Same value, also under another spelling of the names: the file is not replaced.
+    EXPECT_TRUE(ini.WriteInteger("LastPrintInfo", "nLeft", 12));
+    EXPECT_TRUE(ini.WriteString("lastprintinfo", "NLEFT", "12"));
+    EXPECT_EQ(links(), 2);
+    EXPECT_TRUE(ini.ReadSection("LastPrintInfo") == QStringList{"nLeft"});
+    // A changed value is written, whole, as before.
+    EXPECT_TRUE(ini.WriteInteger("LastPrintInfo", "nLeft", 13));
+    EXPECT_EQ(links(), 1);
+    EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", 0), 13);
+}
