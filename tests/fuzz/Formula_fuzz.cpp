@@ -5,6 +5,13 @@
 #include "MainFormulas.h"
 
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    StartFuzzProcess();
+    OpenCopiedMainDatabase();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Harnesses that open a database do it here as well, which libFuzzer calls before it times the
+// inputs: starting the database engine is no input's cost.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 // Once per process: offscreen QApplication, a private program folder (log, Config.ini) and registry
 // stand-in, removed again at exit, and the per-user Firebird lock folder.

@@ -8,6 +8,13 @@
 
 #include <QLineEdit>
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    StartFuzzProcess();
+    OpenCopiedMainDatabase();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
