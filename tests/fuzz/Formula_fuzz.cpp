@@ -7,7 +7,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    StartFuzzProcess();
     OpenCopiedMainDatabase();
     return 0;
 }

@@ -21,7 +21,8 @@ QString FuzzFolder();
 // Copies files of the build's program folder (QELV_BUILD_BIN, as the tests use it), such as
 // "db/QELV_DATA3.FDB" or "qelv.xml", into the private folder, writable.
 void CopyBuiltProgramFiles(const QStringList &files);
-// Once per process: a copy of the built main database opened as the main database, closed at exit.
+// Once per process, after StartFuzzProcess: a copy of the built main database opened as the main
+// database, closed at exit.
 void OpenCopiedMainDatabase();
 // Writes the bytes to a file of the private folder with the given suffix; returns its path.
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix);

@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    StartFuzzProcess();
     OpenCopiedMainDatabase();
     return 0;
 }
