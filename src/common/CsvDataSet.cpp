@@ -7,13 +7,20 @@
 #include <QHash>
 #include <QSet>
 
+namespace {
+EDatabaseError TooManyCells(qsizetype maxCells)
+{
+    return EDatabaseError(QStringLiteral("CSV文件的单元格超过 %1 个，无法读取").arg(maxCells));
+}
+} // namespace
+
 QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, bool enquoteBackslash, qsizetype maxCells)
 {
     QList<QStringList> rows;
     qsizetype cells = 0;
     const auto endValue = [&](QStringList &row, QString &value) {
         if (++cells > maxCells)
-            throw EDatabaseError(QStringLiteral("CSV文件的单元格超过 %1 个，无法读取").arg(maxCells));
+            throw TooManyCells(maxCells);
         row << value;
         value.clear();
     };
@@ -78,6 +85,9 @@ void TCsvDataSet::InternalOpen()
     if (rows.isEmpty())
         throw EDatabaseError(QStringLiteral("The file \"%1\" has no header line").arg(FileName));
     const QStringList &header = rows.first();
+    // Whoever copies the rows on (the print list, the shipping list) fills every field of every row.
+    if (qint64(header.size()) * (rows.size() - 1) > MaxCells)
+        throw TooManyCells(MaxCells);
     std::vector<int> widths(size_t(header.size()), 1);
     for (int r = 1; r < rows.size(); ++r)
         for (int k = 0; k < header.size() && k < rows[r].size(); ++k)

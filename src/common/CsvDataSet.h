@@ -15,8 +15,8 @@ public:
     bool LoadsFromFile = true;
     bool ReadOnly = true;
 
-    // The most values a file may hold, all rows together: the 64 columns the workbook import reads
-    // by the 65,536 rows of an .xls sheet.
+    // The most values a file may hold, all rows together, and the most cells its rows may span (header
+    // names by rows): the 64 columns the workbook import reads by the 65,536 rows of an .xls sheet.
     static constexpr qsizetype MaxCells = qsizetype(64) * 65536;
 
     // Splits CSV text into rows of values (the header is the first row); raises EDatabaseError when

@@ -115,25 +115,38 @@ TEST(CsvDataSet, RepeatedHeaderNamesAreNumbered)
     FreeCsvDataSet(csv);
 }
 
-// A short row stores only its values: a wide header over many one-value rows costs what the file
-// holds, and the missing values still read as empty text, not as NULL.
+// A short row stores only its values, and the missing ones still read as empty text, not as NULL.
+// A file whose header by its rows spans more cells than the limit is refused with a message before
+// anything is allocated for them.
 TEST(CsvDataSet, ShortRowsStoreOnlyTheirValues)
 {
+    const auto wide = [](int columns, int rows) {
+        QString text;
+        for (int k = 0; k < columns; ++k)
+            text += QStringLiteral("H%1,").arg(k);
+        return text + "\n" + QString("1\n").repeated(rows);
+    };
     QTemporaryDir dir;
-    QString text;
-    for (int k = 0; k < 20000; ++k)
-        text += QStringLiteral("H%1,").arg(k);
-    text += "\n" + QString("1\n").repeated(20000);
     TQELVCsvDataSet *csv = NewCsvDataSet();
-    csv->FileName = WriteFile(dir, text);
+    csv->FileName = WriteFile(dir, wide(1999, 2000));
     csv->Open();
-    EXPECT_EQ(csv->FieldCount(), 20001);
-    EXPECT_EQ(csv->RecordCount(), 20000);
+    EXPECT_EQ(csv->FieldCount(), 2000);
+    EXPECT_EQ(csv->RecordCount(), 2000);
     csv->Last();
     EXPECT_EQ(csv->Fields(0)->AsString(), "1");
-    EXPECT_EQ(csv->Fields(20000)->AsString(), "");
-    EXPECT_FALSE(csv->Fields(20000)->IsNull());
-    EXPECT_TRUE(csv->Locate("H19999", QString(), 0));
+    EXPECT_EQ(csv->Fields(1999)->AsString(), "");
+    EXPECT_FALSE(csv->Fields(1999)->IsNull());
+    EXPECT_TRUE(csv->Locate("H1998", QString(), 0));
+    csv->Close();
+
+    csv->FileName = WriteFile(dir, wide(20000, 20000));
+    try {
+        csv->Open();
+        ADD_FAILURE() << "a file of 400 million cells opened";
+    } catch (const EDatabaseError &error) {
+        EXPECT_TRUE(error.Message().contains(QString::number(TCsvDataSet::MaxCells))) << error.Message().toStdString();
+    }
+    EXPECT_FALSE(csv->Active());
     FreeCsvDataSet(csv);
 
     // Past the limit of values the text is refused with a message, however its rows are cut.

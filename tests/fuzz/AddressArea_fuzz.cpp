@@ -74,11 +74,22 @@ TAreaPage *StartAreaPage()
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void StartAreaFuzzing()
 {
     StartFuzzProcess();
     static TAreaPage *page = StartAreaPage();
     (void)page;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    StartAreaFuzzing();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    StartAreaFuzzing();
     RecogniseAreaOfAddress(QString::fromUtf8(FuzzBytes(data, size)));
     return 0;
 }

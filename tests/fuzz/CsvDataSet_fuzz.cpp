@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (csv->First(); !csv->Eof(); csv->Next())
                 for (int i = 0; i < csv->FieldCount(); ++i)
                     (void)csv->Fields(i)->AsString();
-            TMemoryDataSet memory;
-            CopyDataSetToMemData(csv, &memory, {QStringLiteral("Boprint")});
+            // The copy fills every field of every row, linear in the cells up to the reader's limit;
+            // small grids keep a run inside the time limit under the sanitizers.
+            if (qint64(csv->FieldCount()) * csv->RecordCount() <= 65536) {
+                TMemoryDataSet memory;
+                CopyDataSetToMemData(csv, &memory, {QStringLiteral("Boprint")});
+            }
         } catch (const EDatabaseError &) {
             // A file without a header or past the limit is refused with a message.
         }

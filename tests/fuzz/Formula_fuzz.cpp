@@ -5,6 +5,12 @@
 #include "MainFormulas.h"
 
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    OpenCopiedMainDatabase();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();

@@ -96,6 +96,7 @@ void OpenCopiedMainDatabase()
     if (opened)
         return;
     opened = true;
+    StartFuzzProcess();
     CopyBuiltProgramFiles({QStringLiteral("db/QELV_DATA3.FDB")});
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     std::atexit([] { CloseMainDatabase(); });

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Harnesses that open a database do it here as well, which libFuzzer calls before it times the
+// inputs: starting the database engine is no input's cost.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 // Once per process: offscreen QApplication, a private program folder (log, Config.ini) and registry
 // stand-in, removed again at exit, and the per-user Firebird lock folder.
@@ -18,7 +21,8 @@ QString FuzzFolder();
 // Copies files of the build's program folder (QELV_BUILD_BIN, as the tests use it), such as
 // "db/QELV_DATA3.FDB" or "qelv.xml", into the private folder, writable.
 void CopyBuiltProgramFiles(const QStringList &files);
-// Once per process: a copy of the built main database opened as the main database, closed at exit.
+// Once per process, after StartFuzzProcess: a copy of the built main database opened as the main
+// database, closed at exit.
 void OpenCopiedMainDatabase();
 // Writes the bytes to a file of the private folder with the given suffix; returns its path.
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     StartFuzzProcess();
     static QObject owner;
     const QString xml = QString::fromUtf8(FuzzBytes(data, size));
-    for (const QString key : {QStringLiteral("REALWIDTH"), QStringLiteral("PrintPaperWidth"), QStringLiteral("ExprStr")}) {
+    for (const QString &key : {QStringLiteral("REALWIDTH"), QStringLiteral("PrintPaperWidth"), QStringLiteral("ExprStr")}) {
         (void)XmlGetValue(xml, key, &owner);
         XmlIndexValues(xml, &owner);
         (void)XmlGetValueIndexed(xml, key, &owner);
