@@ -22,10 +22,7 @@ const QSize TemplatePixels(873, 480);
 TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
 {
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("顺丰运单")));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("顺丰运单")));
     TEditPanels *page = program.Window()->CurrentPage;
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->DesignPanel->size(), TemplatePixels) << "the main window's page";

@@ -47,10 +47,7 @@ TEST(Roads, ExportedTemplateComesBackAndPrintsTheSame)
     QTemporaryDir outside;
     const QString file = outside.filePath(QStringLiteral("申通运单.Qelv"));
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("申通运单")));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("申通运单")));
     ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) {
         ASSERT_NE(RoadAddControl(designer, QStringLiteral("编辑框"), QPoint(50, 50)), nullptr);
         ASSERT_NE(RoadAddControl(designer, QStringLiteral("标签"), QPoint(50, 150)), nullptr);
