@@ -14,10 +14,7 @@
 TEST(Roads, PastedAddressFillsTheRecipientFields)
 {
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("韵达运单")));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("韵达运单")));
     // Stored-value numbers: 2 the recipient's name, 7 the mobile, 4 the address.
     const struct {
         int Flag;

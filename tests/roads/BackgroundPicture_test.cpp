@@ -35,10 +35,7 @@ TEST(Roads, TemplateWithPictureTakesAnotherPicture)
     const QString first = FormPicture(pictures, QStringLiteral("运单.jpg"), QSize(800, 450));
     const QString second = FormPicture(pictures, QStringLiteral("新运单.jpg"), QSize(700, 400));
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("圆通运单"), first));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("圆通运单"), first));
     ASSERT_NE(program.Window()->CurrentPage, nullptr);
     EXPECT_TRUE(program.Window()->CurrentPage->HasBackgroundPicture());
     EXPECT_EQ(program.Window()->CurrentPage->DesignPanel->size(), QSize(800, 450));

@@ -43,10 +43,7 @@ void AddEntry(QWidget *dicts, const QString &category, const QString &entry)
 TEST(Roads, DictionaryEntryIsPickedIntoAField)
 {
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("中通运单")));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
 
     auto dicts = AnswerNextModal([](QWidget *window) {
         AddEntry(window, QStringLiteral("城市"), QStringLiteral("北京"));

@@ -22,10 +22,7 @@ const QSize TemplatePixels(873, 480);
 TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
 {
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RoadNewCategory(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("顺丰运单")));
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("顺丰运单")));
     TEditPanels *page = program.Window()->CurrentPage;
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->DesignPanel->size(), TemplatePixels) << "the main window's page";
@@ -49,8 +46,14 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
         const QPoint labelAt = label->pos();
         ASSERT_TRUE(DragInside(label, QPoint(10, 10), QPoint(70, 40)));
         EXPECT_NE(label->pos(), labelAt) << "the label did not move";
-        // The barcode and the QR code take their data in the inspector.
         ASSERT_TRUE(ClickWidget(barcode));
+        const QSize barcodeSize = barcode->size();
+        const QPoint corner(barcode->width() - 1, barcode->height() - 1);
+        // Its grip straddles the corner and lies over it, so the press goes to the window's point.
+        const QPoint grip = barcode->mapTo(designer, corner);
+        ASSERT_TRUE(DragAt(designer, grip, grip + QPoint(60, 40)));
+        EXPECT_EQ(barcode->size(), barcodeSize + QSize(60, 40)) << "the corner handle did not resize";
+        // The barcode and the QR code take their data in the inspector.
         ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("BarCodeText"), QStringLiteral("6901234567892")));
         EXPECT_EQ(designer->Inspector1->ItemDisplayText("BarCodeText"), QStringLiteral("6901234567892"));
         ASSERT_TRUE(ClickWidget(qr));

@@ -56,7 +56,8 @@ QWidget *Target(QWidget *window, QPoint point, QPoint &local)
     if (!VisibleWindow(window))
         return nullptr;
     // A click brings its window forward and gives it the keyboard, as the window manager does.
-    if (QApplication::activeWindow() != window && !(window->windowFlags() & Qt::Popup)) {
+    // The window's type, not its flags: every window's flags share a bit with Qt::Popup.
+    if (QApplication::activeWindow() != window && window->windowType() != Qt::Popup) {
         window->activateWindow();
         QApplication::processEvents();
     }

@@ -71,6 +71,12 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
     return answer->Answered();
 }
 
+bool RoadStartWithTemplate(TRoadProgram &program, const QString &category, const QString &name, const QString &picture)
+{
+    return program.Start() && RoadNewCategory(program, category) && RoadSelectNode(program, category) &&
+           RoadNewTemplate(program, name, picture);
+}
+
 bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *designer)> &design)
 {
     auto answer = AnswerNextModal([&](QWidget *window) {

@@ -19,6 +19,10 @@ bool RoadSelectNode(TRoadProgram &program, const QString &caption);
 // a background picture file (none when empty), typed into the dialog; then "确定".
 bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture = QString(), int width = 0,
                      int height = 0);
+// The start of most roads: the program started, a category made and selected, a template made in
+// it (with the background picture when one is given).
+bool RoadStartWithTemplate(TRoadProgram &program, const QString &category, const QString &name,
+                           const QString &picture = QString());
 // "修改设计模板" on the ribbon page "模板管理": `design` runs inside the designer's window while it
 // is open and ends by closing it (or leaves it to be closed by the close box).
 bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *designer)> &design);
