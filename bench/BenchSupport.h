@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <QStringList>
@@ -41,18 +42,22 @@ inline bool StageProgramFolder(const QTemporaryDir &folder,
     return true;
 }
 
-// The photo of the waybill benchmarks: a 400 x 300 JPEG of smooth colours and a fine pattern.
+// The photo of the waybill benchmarks, the plain-painter reference's own: a noisy gradient, JPEG
+// quality 85.
 inline QByteArray PhotoBytes()
 {
     QImage photo(400, 300, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y)
-        for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 300, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    QRandomGenerator random(11);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const int n = int(random.bounded(30));
+            photo.setPixel(x, y, qRgb((x * 255 / 400 + n) & 255, (y * 255 / 300 + n) & 255, (128 + n) & 255));
+        }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPG", 90);
-    return bytes;
+    photo.save(&buffer, "JPG", 85);
+    return jpeg;
 }
 
 // One run of another program as seen from outside: wall time from start to exit, its peak

@@ -4,6 +4,7 @@
 // texts at the same places, the same 400 x 300 photo stretched to 120 x 90, a 25 x 25 QR code and a
 // Code 128 on a 230 x 127 mm page at 600 dpi.
 #include "Base64.h"
+#include "BenchSupport.h"
 #include "PImage.h"
 #include "PQelvBarCode.h"
 #include "PQrCode.h"
@@ -47,23 +48,6 @@ inline const QStringList &Texts()
 inline QString FieldText(int field, int page)
 {
     return field < 20 ? Texts()[field] + QString::number(page % 10) : Texts()[field];
-}
-
-// The reference's photo: a noisy gradient, JPEG quality 85.
-inline QByteArray PhotoBytes()
-{
-    QImage photo(400, 300, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            const int n = int(random.bounded(30));
-            photo.setPixel(x, y, qRgb((x * 255 / 400 + n) & 255, (y * 255 / 300 + n) & 255, (128 + n) & 255));
-        }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPG", 85);
-    return jpeg;
 }
 
 inline void SetText(QWidget *control, const QString &text)
