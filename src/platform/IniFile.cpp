@@ -169,6 +169,18 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     return k < 0 ? defaultValue : p.Lines[size_t(k)].Value;
 }
 
+QString TIniFile::ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const TParsed p = Load();
+    int header, end;
+    FindSection(p, section, header, end);
+    const int k = FindKey(p, header, end, key);
+    if (k < 0)
+        return defaultValue;
+    const QString &text = p.Lines[size_t(k)].Text;
+    return text.mid(text.indexOf(QLatin1Char('=')) + 1);
+}
+
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     TWriteLock lock(FMutex, FFileName);

@@ -20,6 +20,8 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
+    // The value as it stands in the file after the "=", outer quotes and blanks kept.
+    QString ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Like Delphi's StrToIntDef over the text read.
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     bool WriteInteger(const QString &section, const QString &key, int value);

@@ -70,14 +70,36 @@ void CreateKey(const QString &key)
 
 QString ReadString(const QString &key, const QString &name, const QString &defaultValue)
 {
-    return Store().ReadString(key, name, defaultValue);
+    // Values this stand-in wrote are quoted with their backslashes and line breaks escaped; values
+    // stored earlier without quotes read as they stand.
+    const QString raw = Store().ReadRawString(key, name, QString());
+    const QString text = raw.trimmed();
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
+        return Store().ReadString(key, name, defaultValue);
+    QString value;
+    value.reserve(text.size() - 2);
+    for (qsizetype i = 1; i < text.size() - 1; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\\') || i + 1 >= text.size() - 1) {
+            value += c;
+            continue;
+        }
+        const QChar next = text[++i];
+        value += next == QLatin1Char('r') ? QChar(u'\r') : next == QLatin1Char('n') ? QChar(u'\n') : next;
+    }
+    return value;
 }
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
     // The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
-    // quoting every value makes it read back exactly as written.
-    Store().WriteString(key, name, QLatin1Char('"') + value + QLatin1Char('"'));
+    // quoting every value makes it read back exactly as written. A line break would end the INI line
+    // (a base64 text has one every 76 characters), so line breaks and backslashes are escaped.
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    Store().WriteString(key, name, QLatin1Char('"') + escaped + QLatin1Char('"'));
 }
 
 bool ValueExists(const QString &key, const QString &name)

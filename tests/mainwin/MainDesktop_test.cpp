@@ -87,7 +87,7 @@ TEST_F(MainDesktop, ImporterRecordAndAssociation)
     QFile::remove(dataHome + "/mime/packages/qelvletter-qelv.xml");
 
     EXPECT_TRUE(Window->RegisterTemplateImporter());
-    const QString stored = registry.ReadString("Software\\NordVelmo", "Qelv_647", "");
+    const QString stored = Registry::ReadString("Software\\NordVelmo", "Qelv_647");
     EXPECT_EQ(Base64DecodeText(stored), Folder.File("QelvFileImports.exe"));
     // The command keeps both pairs of quotes through the stand-in.
     EXPECT_EQ(Registry::ReadString("HKEY_CLASSES_ROOT\\Kivra软件模板\\shell\\open\\command", "@").toStdString(),
@@ -105,7 +105,7 @@ TEST_F(MainDesktop, ImporterRecordAndAssociation)
     // Second start: the record stays, the association is written again, the files are left alone.
     registry.DeleteKey("HKEY_CLASSES_ROOT\\.Qelv", "@");
     EXPECT_FALSE(Window->RegisterTemplateImporter()) << "the recorded importer names no other program";
-    EXPECT_EQ(registry.ReadString("Software\\NordVelmo", "Qelv_647", ""), stored);
+    EXPECT_EQ(Registry::ReadString("Software\\NordVelmo", "Qelv_647"), stored);
     EXPECT_EQ(registry.ReadString("HKEY_CLASSES_ROOT\\.Qelv", "@", ""), "Kivra软件模板");
     EXPECT_EQ(Recorder.Programs.size(), updates) << "no second mime database update";
 

@@ -19,6 +19,8 @@ TEST(Registry, ValuesReadBackAsWritten)
         {"", "empty"},
         {"a=b;c", "signs of the INI syntax inside"},
         {"Kivra软件模板", "Chinese text"},
+        {"L2hvbWUvdXNlci9Rb\r\nWx2TGV0dGVy\nend\r", "line breaks, as a base64 text has every 76 characters"},
+        {"C:\\new\\r\\", "backslashes, also before the letters of an escape and at the end"},
     };
     const QString key = QStringLiteral("Software\\QelvTest\\RoundTrip");
     for (const auto &row : rows) {
