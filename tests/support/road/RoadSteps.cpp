@@ -96,6 +96,12 @@ bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *desi
     Settle(50);
     if (!answer->Answered())
         ADD_FAILURE() << "no designer window";
+    // The main window's 100 ms timer loads the page again once the designer has closed; a busy
+    // machine may take a while to run it, as a user waits for the page to come back.
+    for (int wait = 0; program.Window()->ReloadTemplateFlag && wait < 100; ++wait)
+        Settle(50);
+    if (program.Window()->ReloadTemplateFlag)
+        ADD_FAILURE() << "the page did not load again after the designer closed";
     return answer->Answered();
 }
 
