@@ -174,7 +174,8 @@ TEST(Programs, TerminationSignalsEndThePrograms)
         ASSERT_TRUE(process.waitForStarted());
         EXPECT_FALSE(process.waitForFinished(c.afterMs)) << "ended on its own";
         ::kill(pid_t(process.processId()), c.signal);
-        ASSERT_TRUE(process.waitForFinished(5000)) << "still running after the signal";
+        // Generous for a loaded machine: the point is that the signal ends it, not how fast.
+        ASSERT_TRUE(process.waitForFinished(20000)) << "still running after the signal";
         if (c.afterMs > 1000) {
             EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(process.exitCode(), 0);

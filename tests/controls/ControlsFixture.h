@@ -3,6 +3,7 @@
 // started and the designer's control list current.
 #include "DesignedControls.h"
 #include "EditPanels.h"
+#include "FileLog.h"
 #include "PDesignPanel.h"
 #include "PrintControls.h"
 #include "ProgramClock.h"
@@ -42,6 +43,10 @@ protected:
         DesignerControlList.clear();
         DesignerOpen = false;
         SetProgramNowForTest(nullptr);
+        // Lines still queued would otherwise be written while the folder is being removed, leaving
+        // a log folder behind in the temporary folder.
+        if (TLog *log = LogWriter())
+            log->Flush();
     }
 
     TQELVDesignPanel *Panel() const { return Page->DesignPanel; }

@@ -2,7 +2,6 @@
 
 #include "AppFolder.h"
 #include "FireBirdDb.h"
-#include "FirebirdLock.h"
 #include "MessageSink.h"
 
 #include <QApplication>
@@ -61,7 +60,9 @@ void StartFuzzProcess()
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", Folder->path().toLocal8Bit());
     SetProgramFolderForTest(Folder->path());
-    UsePerUserFirebirdLockFolder();
+    // The engine's lock files stay inside the run's folder and go with it.
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(Folder->path()));
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};

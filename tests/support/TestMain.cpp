@@ -1,7 +1,7 @@
-#include "FirebirdLock.h"
 #include "TextLocale.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,8 +19,11 @@ int main(int argc, char **argv)
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-    // isql-fb started by a test shares the lock folder of the test's own database opens.
-    UsePerUserFirebirdLockFolder();
+    // The engine's lock files go to a folder of this run's own, removed when it ends; isql-fb and the
+    // programs a test starts inherit it and so share the locks of the test's own database opens.
+    QTemporaryDir lockDir;
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
