@@ -5,6 +5,7 @@
 #include "QELVPInspector.h"
 #include "RoadSteps.h"
 
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("张三 北京市朝阳区"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("寄件人"))) << text.toStdString();
+    // The date control prints today by the pinned clock: the year, then month and day in two digits.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2026\\s+03\\s+31")))) << text.toStdString();
     // Automatic paper feed is off in fresh settings: the printer's own paper, A4.
     const QSizeF paper = PdfPageSizeMm(pdf);
     EXPECT_NEAR(paper.width(), 210, 1);
