@@ -430,8 +430,8 @@ void CopyInto(const QString &from, const QString &to)
 
 // The child: the bound template of the road above, then the batch inside the application's event
 // loop, as main() runs it, until the program is told to end (QELV_ROAD_CHILD_MODE "term": a signal
-// from the parent; "close": the window's close box after the fifth page). "timed" in the mode
-// prints with the countdown between pages instead of the question.
+// from the parent; "close": the window closed at the sixth pause, after five pages, as its close box
+// closes it). "timed" in the mode prints with the countdown between pages instead of the question.
 TEST(BatchRoadsChild, PrintsUntilTheProgramEnds)
 {
     const QString out = qEnvironmentVariable("QELV_ROAD_CHILD");
@@ -549,13 +549,15 @@ int CheckLeftBehind(const QString &out)
 
 } // namespace
 
-// The window's close box after the fifth page: the batch ends there, with five pages in the history.
+// The window closed during the countdown after the fifth page: the batch ends there, with five
+// pages in the history. (The question between pages blocks the window as a modal box does, so only
+// the countdown leaves a batch to be closed in the middle.)
 TEST(Roads, BatchEndsCleanlyWhenTheWindowCloses)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed";
     QTemporaryDir out;
-    RunChild(QStringLiteral("close"), out.path(), 0);
+    RunChild(QStringLiteral("close timed"), out.path(), 0);
     EXPECT_EQ(CheckLeftBehind(out.path()), 5);
 }
 
