@@ -53,8 +53,9 @@ bool PauseBetweenPrints(QWidget *owner)
     if (BoAutoTimedPrint) {
         TFrmAutoPrints dialog(owner);
         dialog.Label2->setText(QStringLiteral("更改打印时间间隔:设置中心->B设置项"));
-        MessageSink()->ExecDialog(&dialog);
-        return !dialog.Aborted;
+        // Only a countdown that ran out goes on: one closed otherwise (the program ending closes
+        // it) stops the run as the cancel button does.
+        return MessageSink()->ExecDialog(&dialog) == QDialog::Accepted && !dialog.Aborted;
     }
     return MessageSink()->MessageBox(QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?"),
                                      MB_YESNO | MB_ICONINFORMATION)

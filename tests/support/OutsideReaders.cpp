@@ -110,7 +110,8 @@ QList<QStringList> WorkbookRows(const QString &file, int sheet)
         "    sys.stdout.buffer.write(('\\t'.join(cells) + '\\n').encode('utf-8'))\n");
     QByteArray out;
     QList<QStringList> rows;
-    if (RunProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, file, QString::number(sheet)},
+    // Debian's Python, where python3-openpyxl lives (a python3 earlier on the PATH may lack it).
+    if (RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file, QString::number(sheet)},
                    QByteArray(), &out) != 0)
         return rows;
     for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
