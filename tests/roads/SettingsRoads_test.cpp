@@ -1,0 +1,95 @@
+#include "FrmConfig.h"
+#include "Main.h"
+#include "RoadSteps.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TShownSettings {
+    bool GlobalOffset = false;
+    QString OffsetX, OffsetY;
+    int Interval = 0;
+};
+
+// Opens "设置中心"; `change` runs on the open window before it is read and left with `button`.
+TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(TFrmConfig *)> &change,
+                                const QString &button)
+{
+    TShownSettings shown;
+    auto answer = AnswerNextModal([&](QWidget *window) {
+        auto *settings = dynamic_cast<TFrmConfig *>(window);
+        if (!settings) {
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+            window->close();
+            return;
+        }
+        change(settings);
+        shown = {settings->CheckGlobalOffset->isChecked(), settings->EditOffsetX->text(), settings->EditOffsetY->text(),
+                 settings->SpinPrintInterval->value()};
+        ClickCaption(window, button);
+    });
+    EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
+    Settle();
+    EXPECT_TRUE(answer->Answered());
+    return shown;
+}
+
+} // namespace
+
+// "设置中心": the global offset and the continuous-print interval typed in and saved are in the
+// database, shown again after the program starts anew, and the offset moves the printed text.
+TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
+{
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    ASSERT_TRUE(RoadDesignEditBox(program));
+    const QString before = RoadTypeAndPrint(program, QStringLiteral("张三 北京"));
+    ASSERT_FALSE(before.isEmpty());
+
+    const TShownSettings typed = InSettingsCentre(
+        program,
+        [](TFrmConfig *settings) {
+            ASSERT_TRUE(ClickWidget(settings->CheckGlobalOffset, QPoint(8, settings->CheckGlobalOffset->height() / 2)));
+            ASSERT_TRUE(TypeInto(settings->EditOffsetX, QStringLiteral("12")));
+            ASSERT_TRUE(TypeInto(settings->EditOffsetY, QStringLiteral("6")));
+            ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("1500")));
+        },
+        QStringLiteral("保存并关闭"));
+    EXPECT_TRUE(typed.GlobalOffset);
+    EXPECT_EQ(typed.Interval, 1500);
+    program.Close();
+
+    // Firebird's own tool reads the rows the settings centre wrote.
+    const QString rows = RunIsql(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
+                                 QStringLiteral("select configid || '=' || config_ivalue from PP_CONFIG "
+                                                "where configid in (1, 2, 3, 5) order by configid;"));
+    for (const char *row : {"1=1", "2=12", "3=6", "5=1500"})
+        EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.toStdString();
+
+    ASSERT_TRUE(program.Start());
+    const TShownSettings again = InSettingsCentre(program, [](TFrmConfig *) {}, QStringLiteral("直接退出"));
+    EXPECT_TRUE(again.GlobalOffset);
+    EXPECT_EQ(again.OffsetX, QStringLiteral("12"));
+    EXPECT_EQ(again.OffsetY, QStringLiteral("6"));
+    EXPECT_EQ(again.Interval, 1500);
+
+    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("中通运单")));
+    const QString after = RoadTypeAndPrint(program, QStringLiteral("张三 北京"));
+    ASSERT_FALSE(after.isEmpty());
+    // The offsets count in the template's unit, millimetres for a new template.
+    const QRectF moved = PdfWordBox(after, QStringLiteral("张三"));
+    const QRectF first = PdfWordBox(before, QStringLiteral("张三"));
+    ASSERT_FALSE(moved.isNull());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_NEAR(moved.left() - first.left(), 12 * 72 / 25.4, 0.5);
+    EXPECT_NEAR(moved.top() - first.top(), 6 * 72 / 25.4, 0.5);
+    program.Close();
+}
