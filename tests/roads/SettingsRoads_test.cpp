@@ -13,6 +13,7 @@ namespace {
 
 struct TShownSettings {
     bool GlobalOffset = false;
+    bool TimedPrint = false;
     QString OffsetX, OffsetY;
     int Interval = 0;
 };
@@ -30,8 +31,8 @@ TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(
             return;
         }
         change(settings);
-        shown = {settings->CheckGlobalOffset->isChecked(), settings->EditOffsetX->text(), settings->EditOffsetY->text(),
-                 settings->SpinPrintInterval->value()};
+        shown = {settings->CheckGlobalOffset->isChecked(), settings->CheckAutoTimedPrint->isChecked(),
+                 settings->EditOffsetX->text(), settings->EditOffsetY->text(), settings->SpinPrintInterval->value()};
         ClickCaption(window, button);
     });
     EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
@@ -42,8 +43,8 @@ TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(
 
 } // namespace
 
-// "设置中心": the global offset and the continuous-print interval typed in and saved are in the
-// database, shown again after the program starts anew, and the offset moves the printed text.
+// "设置中心": the global offset, timed continuous printing and its interval typed in and saved are in
+// the database and shown again after the program starts anew; the offset moves the printed text.
 TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
 {
     TRoadProgram program;
@@ -60,23 +61,27 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
             ASSERT_TRUE(ClickWidget(settings->CheckGlobalOffset, QPoint(8, settings->CheckGlobalOffset->height() / 2)));
             ASSERT_TRUE(TypeInto(settings->EditOffsetX, QStringLiteral("12")));
             ASSERT_TRUE(TypeInto(settings->EditOffsetY, QStringLiteral("6")));
+            ASSERT_TRUE(
+                ClickWidget(settings->CheckAutoTimedPrint, QPoint(8, settings->CheckAutoTimedPrint->height() / 2)));
             ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("1500")));
         },
         QStringLiteral("保存并关闭"));
     EXPECT_TRUE(typed.GlobalOffset);
+    EXPECT_TRUE(typed.TimedPrint);
     EXPECT_EQ(typed.Interval, 1500);
     program.Close();
 
     // Firebird's own tool reads the rows the settings centre wrote.
     const QString rows = RunIsql(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
                                  QStringLiteral("select configid || '=' || config_ivalue from PP_CONFIG "
-                                                "where configid in (1, 2, 3, 5) order by configid;"));
-    for (const char *row : {"1=1", "2=12", "3=6", "5=1500"})
+                                                "where configid in (1, 2, 3, 4, 5) order by configid;"));
+    for (const char *row : {"1=1", "2=12", "3=6", "4=1", "5=1500"})
         EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.toStdString();
 
     ASSERT_TRUE(program.Start());
     const TShownSettings again = InSettingsCentre(program, [](TFrmConfig *) {}, QStringLiteral("直接退出"));
     EXPECT_TRUE(again.GlobalOffset);
+    EXPECT_TRUE(again.TimedPrint);
     EXPECT_EQ(again.OffsetX, QStringLiteral("12"));
     EXPECT_EQ(again.OffsetY, QStringLiteral("6"));
     EXPECT_EQ(again.Interval, 1500);

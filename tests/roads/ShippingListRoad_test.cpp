@@ -1,4 +1,3 @@
-#include "AutoPrintDialogs.h"
 #include "CodePage.h"
 #include "FrmGoodsListPrn.h"
 #include "HintEdit.h"
@@ -13,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
 
@@ -76,16 +74,7 @@ TEST(Roads, ShippingListsPrintPerOrder)
         answers.push_back(AnswerNextBox(QStringLiteral("确定")));
         // Each order's count-down: still open a tick before the pause is over, gone at its end.
         for (int order = 0; order < 2; ++order)
-            answers.push_back(AnswerNextModal([&](QWidget *countDown) {
-                auto *label = countDown->findChild<QLabel *>(QStringLiteral("Label1"));
-                countDowns << (label ? label->text() : QString());
-                program.Ticks += 1499;
-                Settle(250);
-                countDowns << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
-                program.Ticks += 1;
-                Settle(250);
-                countDowns << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
-            }));
+            answers.push_back(AnswerCountDown(program, 1500, countDowns));
         ASSERT_TRUE(ClickCaption(modal, QStringLiteral("开始打印")));
         Settle(100);
         ASSERT_TRUE(ClickCaption(modal, QStringLiteral("关闭")));

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -204,4 +205,18 @@ QString RoadTypeAndPrint(TRoadProgram &program, const QString &values)
     }
     ADD_FAILURE() << "no text field on the page";
     return QString();
+}
+
+std::unique_ptr<TModalAnswer> AnswerCountDown(TRoadProgram &program, int waitMs, QStringList &seen)
+{
+    return AnswerNextModal([&program, waitMs, &seen](QWidget *countDown) {
+        const auto *figure = countDown->findChild<QLabel *>(QStringLiteral("Label1"));
+        seen << (figure ? figure->text() : QString());
+        for (const int step : {waitMs - 1, 1}) {
+            program.Ticks += step;
+            // The window looks at the clock every 100 ms.
+            Settle(250);
+            seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        }
+    });
 }
