@@ -1,5 +1,6 @@
 #include "FrmConfig.h"
 #include "Main.h"
+#include "NumEdit.h"
 #include "RoadSteps.h"
 #include "TestSupport.h"
 
@@ -96,5 +97,30 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
     ASSERT_FALSE(first.isNull());
     EXPECT_NEAR(moved.left() - first.left(), 12 * 72 / 25.4, 0.5);
     EXPECT_NEAR(moved.top() - first.top(), 6 * 72 / 25.4, 0.5);
+    program.Close();
+}
+
+// The template's own offsets beside the page: each arrow button nudges its offset by one, and the
+// row's buttons lie side by side where the user clicks them.
+TEST(Roads, OffsetArrowsNudgeTheTemplateOffsets)
+{
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    TFrmMain *main = program.Window();
+    const struct {
+        QWidget *Arrow;
+        QString X, Y;
+    } steps[] = {{main->OffSetPtn_Right, "1", "0"}, {main->OffSetPtn_Right, "2", "0"}, {main->OffSetPtn_Bottom, "2", "1"},
+                 {main->OffSetPtn_Left, "1", "1"},  {main->OffSetPtn_Top, "1", "0"}};
+    for (const auto &step : steps) {
+        ASSERT_TRUE(ClickWidget(step.Arrow)) << step.Arrow->objectName().toStdString();
+        EXPECT_EQ(main->XEdit3->text(), step.X);
+        EXPECT_EQ(main->XEdit4->text(), step.Y);
+    }
+    auto help = AnswerNextBox(QStringLiteral("OK"));
+    ASSERT_TRUE(ClickCaption(main, QStringLiteral("调整打印偏移说明")));
+    Settle();
+    EXPECT_TRUE(help->Answered());
+    EXPECT_TRUE(help->Text().contains(QStringLiteral("向左偏移"))) << help->Text().toStdString();
     program.Close();
 }
