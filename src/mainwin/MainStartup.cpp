@@ -376,7 +376,8 @@ void TFrmMain::LayOutLeftColumn()
     SearchEdit->move(SearchEdit->x(), SearchPanel->height() - SearchEdit->height() - 2);
     BtnDocSearch->move(BtnDocSearch->x(), SearchEdit->y());
     XBevel4->hide();
-    cySpeedButton7->move(Label2->geometry().right() + 1 + 3, cySpeedButton7->y());
+    // The arrow buttons follow the unit label "毫米"; the explanation comes after them, not over them.
+    cySpeedButton7->move(OffSetPtn_Bottom->geometry().right() + 1 + 3, cySpeedButton7->y());
     cySpeedButton10->show();
     cySpeedButton10->move(cySpeedButton7->geometry().right() + 1 + 3, cySpeedButton3->y());
     cySpeedButton3->move(cySpeedButton10->geometry().right() + 1 + 3, cySpeedButton3->y());

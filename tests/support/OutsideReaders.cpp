@@ -118,3 +118,20 @@ QList<QStringList> WorkbookRows(const QString &file, int sheet)
         rows << line.split(QLatin1Char('\t'));
     return rows;
 }
+
+QRectF PdfWordBox(const QString &file, const QString &word)
+{
+    QByteArray out;
+    if (RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}, QByteArray(), &out) != 0)
+        return QRectF();
+    // <word xMin="56.1" yMin="70.2" xMax="80.3" yMax="82.4">张三</word>
+    static const QRegularExpression wordLine(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = wordLine.globalMatch(QString::fromUtf8(out)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(5) == word)
+            return QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                          QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+    }
+    return QRectF();
+}

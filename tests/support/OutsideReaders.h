@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -24,3 +25,7 @@ std::vector<TDecoded> ReadSymbols(const QImage &image);
 // The rows of a workbook's sheet (0: the first) as openpyxl reads them; each cell as text, empty
 // for an empty cell.
 QList<QStringList> WorkbookRows(const QString &file, int sheet = 0);
+
+// Where a word stands on the first page that holds it, in points from the page's top left, as
+// poppler's pdftotext -bbox reads it; a null rectangle when no page has it.
+QRectF PdfWordBox(const QString &file, const QString &word);

@@ -3,11 +3,13 @@
 #include "Design.h"
 #include "DesignedControls.h"
 #include "Main.h"
+#include "PEdit.h"
 #include "QELVPInspector.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -174,3 +176,47 @@ bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QStrin
     return true;
 }
 
+
+bool RoadDesignEditBox(TRoadProgram &program, QPoint at)
+{
+    bool added = false;
+    const bool designed = RoadDesign(program, [&](TFrmDesign *designer) {
+        added = RoadAddControl(designer, QStringLiteral("编辑框"), at) != nullptr;
+        if (!added)
+            return;
+        auto saved = AnswerNextBox(QStringLiteral("OK"));
+        ClickCaption(designer, QStringLiteral("保存模板"));
+    });
+    return designed && added;
+}
+
+QString RoadTypeAndPrint(TRoadProgram &program, const QString &values)
+{
+    // The offscreen platform has no window manager to hand the activation back to the main window
+    // when a dialog closes, as a desktop does.
+    program.Window()->activateWindow();
+    Settle();
+    // The page loads on a timer; a busy machine may take a moment.
+    for (int wait = 0; wait < 40; ++wait) {
+        for (const QPointer<QWidget> &control : ControlList())
+            if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
+                return TypeInto(edit, values) ? RoadPrintToPdf(program) : QString();
+        Settle(50);
+    }
+    ADD_FAILURE() << "no text field on the page";
+    return QString();
+}
+
+std::unique_ptr<TModalAnswer> AnswerCountDown(TRoadProgram &program, int waitMs, QStringList &seen)
+{
+    return AnswerNextModal([&program, waitMs, &seen](QWidget *countDown) {
+        const auto *figure = countDown->findChild<QLabel *>(QStringLiteral("Label1"));
+        seen << (figure ? figure->text() : QString());
+        for (const int step : {waitMs - 1, 1}) {
+            program.Ticks += step;
+            // The window looks at the clock every 100 ms.
+            Settle(250);
+            seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        }
+    });
+}

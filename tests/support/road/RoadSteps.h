@@ -37,3 +37,14 @@ QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
 bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QString &value);
 // The ribbon page with this caption, then the command button on it.
 bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString &command);
+
+// The selected template gets one edit box in the designer ("编辑框", then a click on the page at
+// `at`) and is saved.
+bool RoadDesignEditBox(TRoadProgram &program, QPoint at = QPoint(60, 80));
+// The values typed into the first text field of the main window's page (once the page has loaded),
+// then "打印" on the PDF entry; the PDF the job wrote (empty, with a failure, when none came).
+QString RoadTypeAndPrint(TRoadProgram &program, const QString &values);
+// Answers the next count-down between two prints ("自动打印等待窗口") on the pinned clock: its first
+// figure, whether it is still open a millisecond before `waitMs` has passed and whether it is gone
+// at `waitMs` are added to `seen` ("1500毫秒", "open", "closed").
+std::unique_ptr<TModalAnswer> AnswerCountDown(TRoadProgram &program, int waitMs, QStringList &seen);
