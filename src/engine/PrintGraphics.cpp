@@ -32,8 +32,10 @@ bool JpegImage::LoadFromBytes(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "JPEG");
+    if (!reader.canRead())
+        return false;
     QSize size = reader.size();
-    if (!reader.canRead() || size.isEmpty())
+    if (size.isEmpty())
         return false;
     // The decoded image turns as the reader's settings say; its size must match before decoding.
     if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
