@@ -109,11 +109,21 @@ inline double MedianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The ratio line every benchmark prints: ours beside the reference, the ratio and its bar.
+// The machine's load average over the last minute, as /proc/loadavg gives it ("?" when unread).
+inline QByteArray LoadAverageText()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readLine() : QByteArray();
+    const QByteArray first = text.split(' ').value(0).trimmed();
+    return first.isEmpty() ? QByteArray("?") : first;
+}
+
+// The ratio line every benchmark prints: ours beside the reference, the ratio and its bar, and
+// the load average the machine had at the end of the measurement.
 inline bool ReportRatio(const char *what, double ours, double reference, const char *unit, double bar)
 {
     const double ratio = ours / std::max(reference, 1e-9);
-    std::printf("%s: ours %.1f %s, reference %.1f %s, ratio %.2f (bar %.1f)  %s\n", what, ours, unit, reference, unit,
-                ratio, bar, ratio <= bar ? "ok" : "OVER");
+    std::printf("%s: ours %.1f %s, reference %.1f %s, ratio %.2f (bar %.1f)  %s  (load average %s)\n", what, ours, unit,
+                reference, unit, ratio, bar, ratio <= bar ? "ok" : "OVER", LoadAverageText().constData());
     return ratio <= bar;
 }

@@ -286,6 +286,12 @@ void DecodeStreamEx(QIODevice *input, QIODevice *output)
 
 QByteArray DecodeBytesEx(const QString &text)
 {
+    // A stored picture's text is plain ASCII: decoded straight from its bytes, as DecodeStringEx does.
+    if (IsAscii(text)) {
+        QByteArray bytes = text.toLatin1();
+        ReplaceByte(bytes, '_', '/');
+        return DecodeBytes(bytes);
+    }
     QByteArray source = ToCodePage(text);
     QBuffer input(&source);
     input.open(QIODevice::ReadOnly);

@@ -104,10 +104,22 @@ TPCostomImage::~TPCostomImage()
 void TPCostomImage::SetGraphic(std::unique_ptr<TGraphic> graphic)
 {
     FGraphic = std::move(graphic);
-    if (HasPicture())
-        SetPicture(QPixmap::fromImage(FGraphic->Image()));
-    else
-        clear();
+    // The screen picture is made when the control is first drawn, so a loaded template's photo
+    // is decoded then rather than while the page is built.
+    clear();
+    FPixmapStale = HasPicture();
+    if (FPixmapStale)
+        update();
+}
+
+void TPCostomImage::paintEvent(QPaintEvent *event)
+{
+    if (FPixmapStale) {
+        FPixmapStale = false;
+        if (HasPicture())
+            SetPicture(QPixmap::fromImage(FGraphic->Image()));
+    }
+    TQelvPrintableControl<TXImage>::paintEvent(event);
 }
 
 void TPCostomImage::LoadPictureFromFile(const QString &fileName)

@@ -58,9 +58,11 @@ protected:
     std::unique_ptr<TQelvBaseDesigned> NewDesign() override;
     std::unique_ptr<TQelvBasePrint> NewPrintData() override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::unique_ptr<TGraphic> FGraphic;
+    bool FPixmapStale = false;   // the graphic changed and the shown pixmap is not made yet
 };
 
 class TPImageDesigned : public TQelvBaseDesigned,

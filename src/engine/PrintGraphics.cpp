@@ -1,6 +1,7 @@
 #include "PrintGraphics.h"
 
 #include <QBuffer>
+#include <QImageReader>
 
 namespace {
 QImage Decode(const QByteArray &bytes, const char *format)
@@ -25,12 +26,31 @@ QByteArray Encode(const QImage &image, const char *format, int quality)
 
 bool JpegImage::LoadFromBytes(const QByteArray &bytes)
 {
-    QImage image = Decode(bytes, "JPEG");
-    if (image.isNull())
+    if (bytes.isEmpty())
         return false;
-    FImage = std::move(image);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPEG");
+    if (!reader.canRead())
+        return false;
+    QSize size = reader.size();
+    if (size.isEmpty())
+        return false;
+    // The decoded image turns as the reader's settings say; its size must match before decoding.
+    if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    FImage = QImage();
     FBytes = bytes;
+    FPendingSize = size;
+    FDecodePending = true;
     return true;
+}
+
+void JpegImage::DecodePending() const
+{
+    FImage = Decode(FBytes, "JPEG");
+    FDecodePending = false;
 }
 
 QByteArray JpegImage::SaveToBytes() const
@@ -40,7 +60,7 @@ QByteArray JpegImage::SaveToBytes() const
 
 void JpegImage::Assign(const QImage &image)
 {
-    FImage = image;
+    SetImage(image);
     FBytes.clear();
 }
 
@@ -49,7 +69,7 @@ bool BitmapImage::LoadFromBytes(const QByteArray &bytes)
     QImage image = Decode(bytes, "BMP");
     if (image.isNull())
         return false;
-    FImage = std::move(image);
+    SetImage(std::move(image));
     return true;
 }
 

@@ -9,17 +9,35 @@ public:
     // False when the bytes are no picture of this class; the graphic then stays as it was.
     virtual bool LoadFromBytes(const QByteArray &bytes) = 0;
     virtual QByteArray SaveToBytes() const = 0;
-    bool IsEmpty() const { return FImage.isNull(); }
-    const QImage &Image() const { return FImage; }
-    int Width() const { return FImage.width(); }
-    int Height() const { return FImage.height(); }
+    bool IsEmpty() const { return FImage.isNull() && !FDecodePending; }
+    const QImage &Image() const
+    {
+        if (FDecodePending)
+            DecodePending();
+        return FImage;
+    }
+    int Width() const { return FDecodePending ? FPendingSize.width() : FImage.width(); }
+    int Height() const { return FDecodePending ? FPendingSize.height() : FImage.height(); }
 
 protected:
-    QImage FImage;
+    // Decodes the kept bytes into FImage and clears FDecodePending; a graphic that keeps no
+    // bytes never sets it.
+    virtual void DecodePending() const {}
+    void SetImage(QImage image)
+    {
+        FImage = std::move(image);
+        FDecodePending = false;
+    }
+
+    mutable QImage FImage;
+    mutable bool FDecodePending = false;
+    QSize FPendingSize;   // the size the kept bytes declare, while they wait to be decoded
 };
 
 // A JPEG picture. It keeps the bytes it loaded and writes exactly those back, so a stored picture
-// keeps its digest across saves; a picture assigned from an image is encoded at Quality.
+// keeps its digest across saves; a picture assigned from an image is encoded at Quality. Loading
+// reads only the header: the pixels are decoded when first asked for (a template's photo is not
+// needed until the page is drawn or printed).
 class JpegImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;
@@ -28,6 +46,9 @@ public:
     int Quality() const { return FQuality; }
     void SetQuality(int quality) { FQuality = quality; }
     const QByteArray &LoadedBytes() const { return FBytes; }
+
+protected:
+    void DecodePending() const override;
 
 private:
     QByteArray FBytes;
@@ -39,7 +60,7 @@ class BitmapImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;
     QByteArray SaveToBytes() const override;
-    void Assign(const QImage &image) { FImage = image; }
+    void Assign(const QImage &image) { SetImage(image); }
 };
 
 // Decodes a base64 "_" text into memory and, when that gives at least one byte, loads the graphic

@@ -4,6 +4,7 @@
 #include "Base64.h"
 #include "CodePage.h"
 #include "ConfigIni.h"
+#include "FileReplace.h"
 #include "FileLog.h"
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
@@ -12,42 +13,10 @@
 
 #include <QBuffer>
 #include <QPainter>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <zlib.h>
 
 const char LastPrintInfoFileName[] = "LastPrintInfo.dat";
-
-namespace {
-
-// Replaces the file in one step: the bytes go to a temporary file beside it, which then takes its
-// name, so a reader, or a kill at any moment, finds the old file or the new one, whole. No sync to
-// disk: the last job is written after every print of a batch, and the print's history row, which
-// the database commits, keeps the job over a power cut.
-bool ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error)
-{
-    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
-        return false;
-    }
-    const QFileInfo existing(fileName);
-    file.setPermissions(existing.exists() ? existing.permissions()
-                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;   // the temporary file goes with the object
-    }
-    file.setAutoRemove(false);
-    return true;
-}
-
-} // namespace
 
 bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight)
 {
@@ -57,8 +26,10 @@ bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, do
     // A reprint must never find a cheque password here.
     const PrintPackage stored = MaskSecretPrintItems(package);
     const QByteArray bytes = stored.Bytes().left(qsizetype(stored.TotalSize()));
+    // No sync per print: the print's history row, which the database commits, keeps the job over
+    // a power cut.
     QString error;
-    if (!ReplaceFile(fileName, bytes, error)) {
+    if (!ReplaceFileWithoutSync(fileName, bytes, error)) {
         LogError(QStringLiteral("SaveLastPrintInfo: cannot write %1: %2").arg(fileName, error));
         return false;
     }

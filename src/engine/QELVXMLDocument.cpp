@@ -10,8 +10,9 @@
 
 namespace {
 
-// The depth of the deepest element, read without building anything; stops once past the limit.
-bool NestedTooDeep(const QString &text)
+// The depth of the deepest element, read by the stream reader without building anything; stops
+// once past the limit.
+bool NestedTooDeepByReader(const QString &text)
 {
     QXmlStreamReader reader(text);
     int depth = 0;
@@ -21,6 +22,59 @@ bool NestedTooDeep(const QString &text)
             return true;
         if (token == QXmlStreamReader::EndElement)
             --depth;
+    }
+    return false;
+}
+
+// The same answer from a scan of the markup alone, which skips long attribute values (a stored
+// photo) at memory speed. It is exact for every text the parser accepts without a document type;
+// a document type (whose entities could nest elements) and markup it does not know go to the
+// stream reader. A text cut short ends the scan: the parser refuses it anyway.
+bool NestedTooDeep(const QString &text)
+{
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    const auto find = [&](QLatin1String what, qsizetype from) {
+        const qsizetype at = text.indexOf(what, from);
+        return at < 0 ? size : at + what.size();
+    };
+    int depth = 0;
+    qsizetype at = 0;
+    while (at < size) {
+        at = text.indexOf(QLatin1Char('<'), at);
+        if (at < 0 || at + 1 >= size)
+            return false;
+        const QChar next = data[at + 1];
+        if (next == QLatin1Char('/')) {
+            --depth;
+            at = find(QLatin1String(">"), at);
+        } else if (next == QLatin1Char('?')) {
+            at = find(QLatin1String("?>"), at + 2);
+        } else if (next == QLatin1Char('!')) {
+            const QStringView rest = QStringView(text).mid(at);
+            if (rest.startsWith(QLatin1String("<!--")))
+                at = find(QLatin1String("-->"), at + 4);
+            else if (rest.startsWith(QLatin1String("<![CDATA[")))
+                at = find(QLatin1String("]]>"), at + 9);
+            else
+                return NestedTooDeepByReader(text);
+        } else {
+            // A start tag: to its ">", over quoted values (which may hold ">" and "/").
+            qsizetype end = at + 1;
+            while (end < size && data[end] != QLatin1Char('>')) {
+                if (data[end] == QLatin1Char('"') || data[end] == QLatin1Char('\'')) {
+                    end = text.indexOf(data[end], end + 1);
+                    if (end < 0)
+                        return false;
+                }
+                ++end;
+            }
+            if (end >= size)
+                return false;
+            if (data[end - 1] != QLatin1Char('/') && ++depth > MaxXmlDepth)
+                return true;
+            at = end + 1;
+        }
     }
     return false;
 }

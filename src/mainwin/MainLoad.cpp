@@ -156,7 +156,9 @@ void TFrmMain::LoadTemplate()
         }
         TIniFile *ini = GetConfigIni();
         const QString counterKey = item.InnerId.trimmed();
-        ini->WriteInteger(QStringLiteral("histroy"), counterKey, ini->ReadInteger(QStringLiteral("histroy"), counterKey, 0) + 1);
+        // Written on every load and only ordering the recent list: no sync to disk for it.
+        ini->WriteStringWithoutSync(QStringLiteral("histroy"), counterKey,
+                                    QString::number(ini->ReadInteger(QStringLiteral("histroy"), counterKey, 0) + 1));
 
         TFireBirdQuery *query = NewQuery();
         try {

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "CodePage.h"
+#include "FileReplace.h"
 #include "FormatSettings.h"
 
 #include <QDir>
@@ -103,12 +104,19 @@ TIniFile::TParsed TIniFile::Load() const
     return parsed;
 }
 
-bool TIniFile::Save(const TParsed &parsed)
+bool TIniFile::Save(const TParsed &parsed, bool sync)
 {
     QString text;
     for (const TLine &l : parsed.Lines)
         text += l.Text + QStringLiteral("\r\n");
     const QByteArray bytes = ToCodePage(text);
+    if (!sync) {
+        QString error;
+        if (ReplaceFileWithoutSync(FFileName, bytes, error))
+            return true;
+        ReportFailure(FFileName, error);
+        return false;
+    }
     QSaveFile file(FFileName);
     // Never fall back to writing the file in place: that is what could leave it cut short.
     file.setDirectWriteFallback(false);
@@ -183,6 +191,16 @@ QString TIniFile::ReadRawString(const QString &section, const QString &key, cons
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    return Write(section, key, value, true);
+}
+
+bool TIniFile::WriteStringWithoutSync(const QString &section, const QString &key, const QString &value)
+{
+    return Write(section, key, value, false);
+}
+
+bool TIniFile::Write(const QString &section, const QString &key, const QString &value, bool sync)
+{
     TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
     int header, end;
@@ -217,7 +235,7 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
             p.Lines.insert(p.Lines.begin() + at, line);
         }
     }
-    return Save(p);
+    return Save(p, sync);
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const

@@ -20,6 +20,9 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
+    // As WriteString, but the file is replaced without a sync to disk: still whole after a kill at
+    // any moment, for values written often whose loss in a power cut costs little (a use counter).
+    bool WriteStringWithoutSync(const QString &section, const QString &key, const QString &value);
     // The value as it stands in the file after the "=", outer quotes and blanks kept.
     QString ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Like Delphi's StrToIntDef over the text read.
@@ -53,7 +56,8 @@ private:
         std::vector<TLine> Lines;
     };
     TParsed Load() const;
-    bool Save(const TParsed &parsed);
+    bool Save(const TParsed &parsed, bool sync = true);
+    bool Write(const QString &section, const QString &key, const QString &value, bool sync);
     // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
     static void FindSection(const TParsed &p, const QString &section, int &header, int &end);
     static int FindKey(const TParsed &p, int header, int end, const QString &key);

@@ -89,6 +89,15 @@ TEST_F(ImageControl, ImageDataFillsTheCacheAndPrintsTheJpeg)
     TPImageDesigned *design = DesignOf(image);
     EXPECT_TRUE(SetPublishedValue(design, "ImageData", BufferToBase64(jpeg.constData(), jpeg.size())));
     ASSERT_TRUE(image->HasPicture());
+    EXPECT_EQ(image->Graphic()->Width(), 64);
+    // The screen shows the picture once drawn (it is decoded then), and again after a new one.
+    image->SetStretch(true);
+    EXPECT_TRUE(IsRed(image->grab().toImage().pixel(2, 2)));
+    const QByteArray other = MarkedJpeg(8, 8);
+    DesignOf(image)->SetImageBase64(BufferToBase64(other.constData(), other.size()));
+    EXPECT_TRUE(IsRed(image->grab().toImage().pixel(40, 40)));
+    DesignOf(image)->SetImageBase64(BufferToBase64(jpeg.constData(), jpeg.size()));
+    EXPECT_FALSE(IsRed(image->grab().toImage().pixel(40, 40)));
 
     const QString cache = Folder.File("Cache/Image/Image_JPG_" + image->GetID() + ".jpg");
     EXPECT_EQ(image->PictureFile, cache);

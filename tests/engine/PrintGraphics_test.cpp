@@ -31,7 +31,11 @@ TEST(PrintGraphics, JpegKeepsTheBytesItLoaded)
     Base64ToGraphic(&image, UnderscoreBase64(jpeg));
     ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.Width(), 40);
+    EXPECT_EQ(image.Height(), 20);
     EXPECT_EQ(image.SaveToBytes(), jpeg);   // unchanged, so a stored picture keeps its key
+    // Measured on load, decoded when first asked for: the pixels are those of a plain decode.
+    EXPECT_EQ(image.Image(), QImage::fromData(jpeg, "JPEG"));
+    EXPECT_EQ(image.Width(), 40);
 
     // Nothing decodable, or bytes of another kind: the picture stays as it was.
     const QString broken[] = {QString(), QStringLiteral("===="), UnderscoreBase64(QByteArray("not a picture")),

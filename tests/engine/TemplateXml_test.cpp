@@ -358,6 +358,16 @@ TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
         TQELVXMLDocument document;
         EXPECT_FALSE(ParseXmlText(nested(depth), document)) << depth;
     }
+    // Markup that opens no element does not count: quoted ">" and "/>", comments, CDATA and
+    // processing instructions holding "<A>", a self-closed element; a document type is read too.
+    const auto decorated = [](const QString &open, int depth) { return open.repeated(depth) + QString("</A>").repeated(depth); };
+    for (const QString &open : {QString("<A B=\"/>\" C='>' D=\"x/\">"), QString("<A><!-- <A> --><![CDATA[<A>]]><?p <A>?>"),
+                                QString("<A><A\n/>")}) {
+        EXPECT_NO_THROW(NewXmlDocumentFromText(decorated(open, MaxXmlDepth))) << open.toStdString();
+        EXPECT_THROW(NewXmlDocumentFromText(decorated(open, MaxXmlDepth + 1)), EXmlError) << open.toStdString();
+    }
+    EXPECT_NO_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth)));
+    EXPECT_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth + 1)), EXmlError);
     // A document built in code past the limit is refused by the writer.
     TQELVXMLDocument built = NewXmlDocumentFromText("<A/>");
     QDomNode parent = built.documentElement();

@@ -91,8 +91,12 @@ TEST(IniFileWrites, KilledWriterNeverLosesKeys)
         const QSet<QString> before = KeysOf(name);
         const pid_t child = Spawn([&] {
             TIniFile ini(name);
+            // Both kinds of write by turns: with a sync to disk and without (a use counter's).
             for (int i = 0;; ++i)
-                ini.WriteString(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
+                if (i % 2)
+                    ini.WriteStringWithoutSync(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
+                else
+                    ini.WriteString(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
             return 0;
         });
         usleep(random.bounded(1000, 30000));
@@ -115,23 +119,27 @@ TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
     const QByteArray oldBytes = before.readAll();
     before.close();
 
-    // The child writes under a 1 KB file-size limit; it answers 3 when the write failed and the
-    // failure reached the reporter, 1 when the write claimed success.
-    const pid_t child = Spawn([&] {
-        static bool reported = false;
-        SetIniWriteFailureReporter([](const QString &, const QString &) { reported = true; });
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        TIniFile writer(name);
-        const bool written = writer.WriteString("LastPrintInfo", "Big", QString(2000, QChar('x')));
-        return written ? 1 : (reported ? 3 : 2);
-    });
-    EXPECT_EQ(WaitExitCode(child), 3);
-    QFile after(name);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), oldBytes);
-    EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"}));   // no temporary left
+    // The child writes under a 1 KB file-size limit, with a sync and without; it answers 3 when
+    // the write failed and the failure reached the reporter, 1 when the write claimed success.
+    for (const bool sync : {true, false}) {
+        const pid_t child = Spawn([&] {
+            static bool reported = false;
+            SetIniWriteFailureReporter([](const QString &, const QString &) { reported = true; });
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1024, 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TIniFile writer(name);
+            const QString big(2000, QChar('x'));
+            const bool written = sync ? writer.WriteString("LastPrintInfo", "Big", big)
+                                      : writer.WriteStringWithoutSync("histroy", "Big", big);
+            return written ? 1 : (reported ? 3 : 2);
+        });
+        EXPECT_EQ(WaitExitCode(child), 3) << sync;
+        QFile after(name);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), oldBytes) << sync;
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"})) << sync;   // no temporary left
+    }
 }
 
 TEST(IniFileWrites, TwoProcessesKeepEachOthersKeys)
