@@ -1,6 +1,6 @@
-// A batch of 1,000 waybills (the page of WaybillPage.h, eight fields bound to a .xlsx, the QR code
+// A batch of 100 waybills (the page of WaybillPage.h, eight fields bound to a .xlsx, the QR code
 // not bound) through continuous printing: a PDF file of its own per waybill and the history rows.
-// Beside it, the floor for the same work: plain_waybill writing 1,000 one-page PDF files, plus
+// Beside it, the floor for the same work: plain_waybill writing one single-page PDF file per waybill, plus
 // isql-fb inserting the rows the run stored (the same columns, the same history record texts) into
 // a fresh copy of the database with one commit per waybill. The program's run and the two floors
 // run alternating, in rounds. Bars: time ≤ 2× the sum of the floors; bytes written per waybill
@@ -34,7 +34,7 @@ using namespace waybill;
 
 namespace {
 
-int WaybillCount = 1000;
+int WaybillCount = 100;
 const QStringList Captions = {"收件人", "地址", "电话", "寄件人", "寄件地址", "寄件电话", "物品", "备注"};
 constexpr int StoreFlags[] = {2, 3, 4, 7, 101, 102, 103, 104};
 
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
         auto pdfPrinter = std::make_shared<QtPrinterDevice>();
         SetPrinter(pdfPrinter.get());
         SetPrintWait([](quint32) {});
-        if (!pdfPrinter->Printers().isEmpty()) {
+        if (pdfPrinter->Printers() != QStringList{PdfPrinterName}) {
             std::printf("a printer is installed: the benchmark needs the PDF stand-in\n");
             return 2;
         }

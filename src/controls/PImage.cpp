@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTransform>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -460,6 +461,19 @@ PrintItem TPImagePrintData::GetPrintItem(int)
     PrintItem item = NewControlPrintItem(FControl, design, recipe);
     item.SetRotation(0);
     item.SetStretch(FControl->Stretch());
+    // A picture on every page would cost a copy of its whole text per page: while the text and the
+    // rest of the header stay the same, the item of the last page is given out again, its bytes shared.
+    const auto sameHeader = [&] {
+        const char *kept = FItem.Buffer().constData();
+        const char *made = item.Buffer().constData();
+        const auto same = [&](int from, int to) { return std::memcmp(kept + from, made + from, size_t(to - from)) == 0; };
+        return same(0, PrintItem::oDataSize) && same(PrintItem::oDataSize + 4, PrintItem::oTextCount)
+               && same(PrintItem::oTextCount + 4, PrintItem::HeaderSize);
+    };
+    if (known && item.Buffer().size() == PrintItem::HeaderSize
+        && FItem.Buffer().size() == PrintItem::HeaderSize + data.size() && sameHeader())
+        return FItem;
     SetPrintItemUtf16(item, data);
+    FItem = failed ? PrintItem() : item;
     return item;
 }

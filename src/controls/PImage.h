@@ -1,6 +1,7 @@
 #pragma once
 #include "QelvDataBind.h"
 #include "PrintGraphics.h"
+#include "PrintItem.h"
 #include "QelvControlBase.h"
 #include "XAdditional.h"
 
@@ -140,6 +141,7 @@ private:
     TPCostomImage *FControl;
     QByteArray FDataKey; // what the kept print text was made from
     QByteArray FData;    // the kept print text, as the item stores it (UTF-16 little-endian)
+    PrintItem FItem;     // the last item given out, whose bytes later pages share
 };
 
 // The final class templates store.

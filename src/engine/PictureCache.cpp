@@ -32,7 +32,15 @@ QImage DecodePictureText(TPictureFormat format, const QString &text)
     }
     BitmapImage bitmap;
     Base64ToGraphic(&bitmap, text);
-    return bitmap.Image();
+    QImage image = bitmap.Image();
+    // A PDF keeps one bit per pixel only for a table of black then white; white then black (as
+    // symbols are stored) would reach it as 8-bit colour. The same pixels, the other way round.
+    static const QList<QRgb> WhiteBlack = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+    if (image.format() == QImage::Format_Mono && image.colorTable() == WhiteBlack) {
+        image.invertPixels();
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    }
+    return image;
 }
 
 QImage TDecodedPictureCache::Picture(TPictureFormat format, const QString &text, bool opaque32)

@@ -301,9 +301,10 @@ public:
     bool UseTemplatePrinter(PrinterDevice *printer);
     // History writers.
     TStoredValueTexts CollectStoredValues();
+    // Without commit, the row waits in the main transaction for the commit of the print's next row.
     bool SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                        const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
-                       const QByteArray &pageRecord, bool preview);
+                       const QByteArray &pageRecord, bool preview, bool commit = true);
     bool ExtLetterIsNew(const QString &key, int kind);
     bool PrintDataCached(const QString &md5);
     void SavePrintDataCache(const QString &md5, const QString &pictureText);

@@ -125,7 +125,7 @@ TStoredValueTexts TFrmMain::CollectStoredValues()
 
 bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                              const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
-                             const QByteArray &pageRecord, bool preview)
+                             const QByteArray &pageRecord, bool preview, bool commit)
 {
     if (BoNoPrintRecords)
         return true;
@@ -147,10 +147,12 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
         + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
         + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
 
-    // The waybill row and its history row stay together or not at all.
+    // The waybill row and its history row stay together or not at all. A row that fails is undone
+    // alone: the rows of the same print waiting in the transaction for one commit stay.
     TFireBirdQuery *query = NewQuery();
     LastSqlError.clear();
-    bool ok = ExecSql(query, insertLetter, false, params);
+    bool ok = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
+    ok = ok && ExecSql(query, insertLetter, false, params);
     if (ok && kind == 1) {
         const QString printData = EncodeHistoryRecord(pageRecord, true);
         const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
@@ -161,20 +163,23 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
                      false,
                      {innerId, title, printData, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
     }
-    if (ok) {
+    if (!ok && !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false))
+        RollbackMain();
+    bool committed = true;
+    if (commit) {
         try {
-            MainTransaction->Commit();
+            if (MainTransaction->InTransaction())
+                MainTransaction->Commit();
         } catch (const std::exception &error) {
-            ok = false;
+            committed = false;
             LastSqlError += QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+            RollbackMain();
         }
     }
     FreeQuery(query);
-    if (!ok) {
-        RollbackMain();
+    if (!ok || !committed)
         ShowError(QStringLiteral("保存打印记录错误") + LastSqlError);
-    }
-    return ok;
+    return ok && committed;
 }
 
 bool TFrmMain::ExtLetterIsNew(const QString &key, int kind)

@@ -427,16 +427,19 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         if (recording) {
             if (!BoNoPrintRecords) {
                 const QByteArray record = BuildHistoryRecord(header, recordPackage);
+                // The print's rows are committed at once, with its last row: one write of the
+                // database per print instead of three.
+                const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
                 try {
                     if (ExtLetterIsNew(stored.RecipientKey, 0))
                         SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                      page->LinkPriceId, 0, QByteArray(), preview);
+                                      page->LinkPriceId, 0, QByteArray(), preview, false);
                 } catch (const std::exception &error) {
                     LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
                 }
                 try {
                     if (!SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                       page->LinkPriceId, 1, record, preview)
+                                       page->LinkPriceId, 1, record, preview, !senderIsNew)
                         && preview)
                         result = false;   // recording without printing recorded nothing
                 } catch (const std::exception &error) {
@@ -445,7 +448,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                         result = false;
                 }
                 try {
-                    if (ExtLetterIsNew(stored.SenderKey, 2))
+                    if (senderIsNew)
                         SaveExtLetter(page->Title, stored.SenderColumns, QStringList(), stored.SenderValues,
                                       QVariantList(), page->LinkPriceId, 2, QByteArray(), preview);
                 } catch (const std::exception &error) {

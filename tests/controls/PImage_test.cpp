@@ -322,6 +322,19 @@ TEST_F(ImageControl, PrintTextIsKeptUntilThePictureChanges)
     EXPECT_EQ(PrintItemText(print->GetPrintItem(0)), once);
     EXPECT_EQ(ItemPicture(print->GetPrintItem(0)).size(), QSize(64, 48));
 
+    // Later pages share the item's bytes; a moved control gets its new place, and a caller changing
+    // its copy changes no other page's.
+    const PrintItem kept = print->GetPrintItem(0);
+    EXPECT_EQ(print->GetPrintItem(0).Buffer().constData(), kept.Buffer().constData());
+    image->move(30, 45);
+    PrintItem moved = print->GetPrintItem(0);
+    EXPECT_NE(moved.Rect().Left, kept.Rect().Left);
+    EXPECT_NE(moved.Rect().Top, kept.Rect().Top);
+    EXPECT_EQ(PrintItemText(moved), once);
+    const int movedLeft = moved.Rect().Left;
+    moved.SetRect({0, 0, 1, 1});
+    EXPECT_EQ(print->GetPrintItem(0).Rect().Left, movedLeft);
+
     // The file printing reads is rewritten behind the control's back.
     const QByteArray rewritten = MarkedJpeg(80, 30);
     ASSERT_TRUE(WriteFile(image->PictureFile, rewritten));

@@ -127,6 +127,7 @@ TEST_F(PdfSymbols, SymbolsStayLosslessAndDecodeFromThePdf)
         } else {
             EXPECT_TRUE(image.Encoding == QLatin1String("image") || image.Encoding == QLatin1String("flate"))
                 << "the QR code is stored without loss, not as " << image.Encoding.toStdString();
+            EXPECT_EQ(image.BitsPerComponent, 1) << "the QR code keeps one bit per pixel";
         }
     }
     EXPECT_EQ(jpegs, 1);

@@ -113,6 +113,30 @@ TEST_F(HistoryWriterTest, WaybillAndHistoryRowStayTogether)
     EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误\r\n")) << Sink.BoxTexts().join('|').toStdString();
 }
 
+// A print's rows wait for one commit: a row that fails is undone alone, the others are committed
+// (what the transaction still held is thrown away before counting), and the user is told.
+TEST_F(HistoryWriterTest, AFailedRowOfAPrintLeavesItsOtherRowsCommitted)
+{
+    AddText(2, QStringLiteral("张三"));
+    AddText(101, QStringLiteral("李四"));
+    ASSERT_TRUE(ExecSqlCommit("create exception REFUSED_ROW 'refused'"));
+    for (const int refused : {0, 1, 2}) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        ASSERT_TRUE(ExecSqlCommit(QStringLiteral("recreate trigger REFUSE_ROW for PP_EXT_LETTER before insert as begin "
+                                                 "if (new.ITYPE = %1) then exception REFUSED_ROW; end").arg(refused)));
+        Sink.Requests.clear();
+        EXPECT_TRUE(PrintOwn());
+        if (MainTransaction->InTransaction())
+            MainTransaction->Rollback();
+        for (const int kind : {0, 1, 2})
+            EXPECT_EQ(Count("PP_EXT_LETTER", QStringLiteral("ITYPE = %1").arg(kind)), kind == refused ? 0 : 1) << kind;
+        EXPECT_EQ(Count("PP_PRINTHISTORY"), refused == 1 ? 0 : 1);
+        EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误")) << Sink.BoxTexts().join('|').toStdString();
+    }
+}
+
 // Switched-off records write no rows but still cache the picture and advance the serials.
 TEST_F(HistoryWriterTest, NoRecordsStillCachesAndAdvances)
 {
