@@ -273,6 +273,9 @@ QByteArrayView PrintItemTextBytes(const PrintItem &item)
 
 QString TextOfUtf16Bytes(QByteArrayView bytes)
 {
+    // An item without text gives a view without data, which the byte-order copy may not be passed.
+    if (bytes.size() < 2)
+        return QString();
     QString text(bytes.size() / 2, Qt::Uninitialized);
     qFromLittleEndian<quint16>(bytes.data(), text.size(), text.data());
     return text;
