@@ -191,6 +191,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const QByteArray startLoad = LoadAverage();
     TSideTime project, plainFiles, isql;
     qint64 written = 0, records = 0, recordBytes = 0, storedTextBytes = 0;
     bool correct = true;
@@ -314,10 +315,10 @@ int main(int argc, char **argv)
                 isqlRuns);
     std::printf("  history record %lld bytes inflated, %.0f bytes stored\n", static_cast<long long>(recordBytes),
                 double(storedTextBytes) / qMax<qint64>(1, records));
-    std::printf("ratio time %.2f of the sum (bar 2.0)  %s   (CPU %.2f)\n", timeRatio, timeRatio <= 2.0 ? "ok" : "OVER",
-                project.CpuMs / perWaybill / floorCpuMs);
-    std::printf("ratio bytes written %.2f of the history record (bar 4.0)  %s%s\n", bytesRatio,
-                bytesRatio <= 4.0 ? "ok" : "OVER", correct ? "" : "  WRONG RESULT");
+    ReportRatio("batch through continuous printing, wall time / the floors' sum", projectMs, floorMs, "ms/waybill", 2.0);
+    ReportRatio("bytes written per waybill / its history record", writtenPerWaybill, double(recordBytes), "bytes", 4.0);
+    std::printf("  (CPU ratio %.2f; load average %s before, %s after)%s\n", project.CpuMs / perWaybill / floorCpuMs,
+                startLoad.constData(), LoadAverage().constData(), correct ? "" : "  WRONG RESULT");
     if (!(timeRatio <= 2.0 && bytesRatio <= 4.0))
         correct = false;
     return correct ? 0 : 1;

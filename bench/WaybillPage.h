@@ -160,6 +160,15 @@ inline bool RunPlainWaybill(const QStringList &arguments, TSideTime &time)
     return RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"), arguments, time);
 }
 
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 // The number of page objects in a PDF file.
 inline int PdfPageCount(const QString &fileName)
 {

@@ -101,6 +101,7 @@ int main(int argc, char **argv)
 
     const QString projectPdf = home.filePath("project.pdf");
     const QString plainPdf = home.filePath("plain.pdf");
+    const QByteArray startLoad = LoadAverage();
     TSideTime project, plain;
     int printedItems = 0;
     bool plainRan = true;
@@ -189,9 +190,10 @@ int main(int argc, char **argv)
                 project.CpuMs / pages, project.WallMs / pages, projectBytes, printedItems / PageCount);
     std::printf("  plain_waybill     %8.2f ms CPU/page  %8.2f ms wall/page  %9.0f bytes/page\n", plain.CpuMs / pages,
                 plain.WallMs / pages, plainBytes);
-    std::printf("ratio CPU time %.2f (bar 2.0)  %s   (wall %.2f)\n", timeRatio, timeRatio <= 2.0 ? "ok" : "OVER",
-                project.WallMs / plain.WallMs);
-    std::printf("ratio PDF bytes %.2f (bar 1.2)  %s\n", bytesRatio, bytesRatio <= 1.2 ? "ok" : "OVER");
+    ReportRatio("waybill pages to one PDF, CPU", project.CpuMs / pages, plain.CpuMs / pages, "ms/page", 2.0);
+    ReportRatio("PDF bytes, same pages", projectBytes, plainBytes, "bytes/page", 1.2);
+    std::printf("  (wall time ratio %.2f; load average %s before, %s after)\n", project.WallMs / plain.WallMs,
+                startLoad.constData(), LoadAverage().constData());
     std::printf("raster 600 dpi page %.2f ms, filling its memory %.2f ms: %.2f x (bar 5)  %s\n", rasterMs, fillMs,
                 rasterRatio, rasterRatio <= 5.0 ? "ok" : "OVER");
     std::printf("  (the first two pages: %.2f ms each; a different waybill each run: %.2f ms, %.2f x)\n", firstMs,
