@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPrinterInfo>
@@ -237,7 +238,7 @@ QStringList PdfFiles(TRoadProgram &program)
 // countdown left to run out. `interrupt` may act on a pause instead (true: it did). The number of
 // pauses met.
 int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
-                   const std::function<bool(int pause)> &interrupt = nullptr)
+                   const std::function<bool(int pause, QWidget *window)> &interrupt = nullptr)
 {
     TFrmMain *main = program.Window();
     if (!main->AutoPrint->isChecked()) {
@@ -252,7 +253,7 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
     std::vector<std::unique_ptr<TModalAnswer>> pauses;
     for (int pause = 0; pause < pages; ++pause)
         pauses.push_back(AnswerNextModal([pause, &interrupt](QWidget *window) {
-            if (interrupt && interrupt(pause))
+            if (interrupt && interrupt(pause, window))
                 return;
             if (qobject_cast<QMessageBox *>(window))
                 ClickCaption(window, QStringLiteral("Yes"));
@@ -454,7 +455,15 @@ TEST(BatchRoadsChild, PrintsUntilTheProgramEnds)
     ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program.Folder().toUtf8()) > 0);
     folder.close();
     QTimer::singleShot(0, [&] {
-        RoadBatchPrint(program, false, RowCount, [&](int pause) {
+        RoadBatchPrint(program, false, RowCount, [&](int pause, QWidget *window) {
+            // Timed printing waits the interval typed in the settings centre: the countdown starts at it.
+            if (mode.contains(QLatin1String("timed"))) {
+                const auto *figure = window->findChild<QLabel *>(QStringLiteral("Label1"));
+                const QRegularExpressionMatch shown =
+                    QRegularExpression(QStringLiteral("^(\\d+)毫秒$")).match(figure ? figure->text() : QString());
+                EXPECT_TRUE(shown.hasMatch() && shown.captured(1).toInt() > 0 && shown.captured(1).toInt() <= 200)
+                    << (figure ? figure->text().toStdString() : std::string("no countdown"));
+            }
             // Five pages have gone to the PDF: the user closes the window instead of going on.
             if (pause != 5 || !mode.contains(QLatin1String("close")))
                 return false;
