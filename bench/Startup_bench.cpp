@@ -1,7 +1,10 @@
 // QelvLetter from process start to its shown main window on an empty library, measured from
 // outside as a whole run closed by QELV_AUTOCLOSE_MS=0 (so it includes the shutdown), beside
-// isql-fb opening the same database and running "select 1", both alternating in one run. Medians
-// of 9 runs each; bar: at most 1.3 times isql-fb's time.
+// isql-fb opening the same database and running "select 1", all alternating in one run. Two kinds
+// of start: the one a user meets every day, in a program folder that has started before, and the
+// very first start in a new program folder (which also runs the program's own schema steps on the
+// shipped database and registers the file types). Medians of 9 runs each; bar: at most 1.3 times
+// isql-fb's time.
 #include "BenchSupport.h"
 #include "IniFile.h"
 
@@ -33,12 +36,9 @@ bool CopyShippedFiles(const QString &home)
     return true;
 }
 
-// One start of QelvLetter in a fresh program folder; -1 when it failed or showed a message.
-double LetterRun()
+// One start of QelvLetter in the program folder; -1 when it failed or showed a message.
+double LetterRun(const QTemporaryDir &home)
 {
-    QTemporaryDir home;
-    if (!CopyShippedFiles(home.path()))
-        return -1;
     qputenv("QELV_HOME", home.path().toLocal8Bit());
     qputenv("QELV_MESSAGE_LOG", home.filePath(QStringLiteral("messages.txt")).toLocal8Bit());
     qputenv("QELV_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
@@ -47,6 +47,13 @@ double LetterRun()
     if (run.ExitCode != 0 || QFile::exists(home.filePath(QStringLiteral("messages.txt"))))
         return -1;
     return run.Ms;
+}
+
+// The first start in a new program folder.
+double FirstRun()
+{
+    QTemporaryDir home;
+    return CopyShippedFiles(home.path()) ? LetterRun(home) : -1;
 }
 
 // isql-fb opening a copy of the same database and running "select 1".
@@ -73,16 +80,26 @@ int main(int argc, char **argv)
     script.write("select 1 from rdb$database;\n");
     script.close();
 
-    std::vector<double> letter, isql;
+    // The everyday start: a program folder that has started once, untimed.
+    QTemporaryDir started;
+    if (!CopyShippedFiles(started.path()) || LetterRun(started) < 0) {
+        std::printf("the first start of the program folder failed or showed a message\n");
+        return 1;
+    }
+    std::vector<double> later, first, isql;
     for (int round = 0; round < Rounds; ++round) {
-        letter.push_back(LetterRun());
+        later.push_back(LetterRun(started));
         isql.push_back(IsqlRun(reference));
-        if (letter.back() < 0 || isql.back() < 0) {
+        first.push_back(FirstRun());
+        if (later.back() < 0 || first.back() < 0 || isql.back() < 0) {
             std::printf("a run failed or showed a message\n");
             return 1;
         }
     }
     std::printf("start to the shown main window and end, medians of %d alternating runs\n", Rounds);
-    return ReportRatio("QelvLetter / isql-fb opening the same database (select 1)", MedianOf(letter), MedianOf(isql), "ms",
-                       1.3) ? 0 : 1;
+    const bool everyday = ReportRatio("start in a program folder that started before / isql-fb (select 1)",
+                                      MedianOf(later), MedianOf(isql), "ms", 1.3);
+    const bool firstStart = ReportRatio("first start in a new program folder / isql-fb (select 1)", MedianOf(first),
+                                        MedianOf(isql), "ms", 1.3);
+    return everyday && firstStart ? 0 : 1;
 }

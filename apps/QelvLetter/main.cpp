@@ -7,10 +7,16 @@
 #include "MainStartupApplication.h"
 #include "TextLocale.h"
 
-int main(int argc, char **argv)
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int RunQelvLetter(int &argc, char **argv)
 {
     UseUtf8WhenLocaleIsC();
     EndOnTerminationSignals();
+    AttachDatabasesAhead();
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
@@ -37,4 +43,15 @@ int main(int argc, char **argv)
     ShutdownFirebird();
     StopLogWriter();
     return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int code = RunQelvLetter(argc, argv);
+    // Everything is written and closed by now; the libraries' own teardown at exit (the engine's
+    // unloading among it) would only make the end slower.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -84,6 +84,18 @@ QString AreaDatabasePassword()
     return GetConfigIni()->ReadString(QStringLiteral("db"), QStringLiteral("AreaDbPassword"), QStringLiteral("quillbend"));
 }
 
+QStringList MainConnectionParams()
+{
+    return {QStringLiteral("lc_ctype=UTF8"), QStringLiteral("user_name=SYSDBA"),
+            QStringLiteral("password=") + MainDatabasePassword()};
+}
+
+QStringList AreaConnectionParams()
+{
+    return {QStringLiteral("lc_ctype=UTF8"), QStringLiteral("user_name=SYSDBA"),
+            QStringLiteral("password=") + AreaDatabasePassword()};
+}
+
 QString ResolveDatabaseFile(const QString &fileName)
 {
     const QString name = ToLocalSeparators(fileName);
@@ -121,8 +133,7 @@ void OpenMainDatabase(const QString &fileName)
         MainTransaction = new TFireBirdTransaction;
         MainConnection->DatabaseName = ResolveDatabaseFile(fileName);
         MainConnection->LoginPrompt = false;
-        MainConnection->Params = QStringList{QStringLiteral("lc_ctype=UTF8"), QStringLiteral("user_name=SYSDBA"),
-                                             QStringLiteral("password=") + MainDatabasePassword()};
+        MainConnection->Params = MainConnectionParams();
         MainTransaction->Params = QStringList{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                               QStringLiteral("nowait")};
         MainConnection->SetDefaultTransaction(MainTransaction);

@@ -50,6 +50,9 @@ extern quint8 SqlLoggingFlag;
 // (defaults as shipped). The embedded engine does not check them; they are never logged.
 QString MainDatabasePassword();
 QString AreaDatabasePassword();
+// The connection parameters each opener attaches with (character set, user, password).
+QStringList MainConnectionParams();
+QStringList AreaConnectionParams();
 // A database file name as both openers resolve it: an absolute path that exists stays as it is,
 // anything else ("db\QELV_DATA3.FDB") is taken under the program folder.
 QString ResolveDatabaseFile(const QString &fileName);

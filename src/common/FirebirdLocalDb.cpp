@@ -40,8 +40,7 @@ void OpenLocalDatabase(const QString &fileName)
         LocalTransaction = new TFireBirdLocalDbTransaction;
         LocalConnection->DatabaseName = path;
         LocalConnection->LoginPrompt = false;
-        LocalConnection->Params = QStringList{QStringLiteral("lc_ctype=UTF8"), QStringLiteral("user_name=SYSDBA"),
-                                              QStringLiteral("password=") + AreaDatabasePassword()};
+        LocalConnection->Params = AreaConnectionParams();
         LocalTransaction->Params = QStringList{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                                QStringLiteral("nowait")};
         LocalConnection->SetDefaultTransaction(LocalTransaction);

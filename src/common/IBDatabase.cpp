@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Firebird;
 
@@ -54,8 +57,82 @@ void CheckFirebirdStatus(IStatus *status)
     throw EIBError(message, sqlCode, errorCode);
 }
 
+namespace {
+
+struct TAheadAttachment {
+    QByteArray Path;
+    QByteArray Dpb;
+    std::thread Worker;
+    IAttachment *Attachment = nullptr;   // written by the worker; null when its attach failed
+};
+
+std::mutex aheadMutex;
+std::vector<std::unique_ptr<TAheadAttachment>> aheadAttachments;
+
+// Removes the entry for this file and parameters and waits for its attach; null when there is none
+// or it failed.
+IAttachment *TakeAheadAttachment(const QByteArray &path, const QByteArray &dpb)
+{
+    std::unique_ptr<TAheadAttachment> entry;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        const auto found = std::find_if(aheadAttachments.begin(), aheadAttachments.end(), [&](const auto &ahead) {
+            return ahead->Path == path && ahead->Dpb == dpb;
+        });
+        if (found == aheadAttachments.end())
+            return nullptr;
+        entry = std::move(*found);
+        aheadAttachments.erase(found);
+    }
+    entry->Worker.join();
+    return entry->Attachment;
+}
+
+} // namespace
+
+void AttachAhead(const QString &databaseName, const QStringList &params)
+{
+    auto entry = std::make_unique<TAheadAttachment>();
+    entry->Path = QFile::encodeName(databaseName);
+    entry->Dpb = TIBDatabase::BuildDpb(params, false, 0, QString(), 3);
+    TAheadAttachment *ahead = entry.get();
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        aheadAttachments.push_back(std::move(entry));
+    }
+    // FbMaster() ran on this thread above (the lock folder is set in the environment here, not
+    // while other threads read it).
+    ahead->Worker = std::thread([ahead] {
+        TFbStatus st;
+        IProvider *provider = FbMaster()->getDispatcher();
+        IAttachment *attachment = provider->attachDatabase(st.W(), ahead->Path.constData(), unsigned(ahead->Dpb.size()),
+                                                           reinterpret_cast<const unsigned char *>(ahead->Dpb.constData()));
+        provider->release();
+        ahead->Attachment = st.Failed() ? nullptr : attachment;
+    });
+}
+
+void DropAheadAttachments()
+{
+    std::vector<std::unique_ptr<TAheadAttachment>> left;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        left.swap(aheadAttachments);
+    }
+    for (const auto &ahead : left) {
+        ahead->Worker.join();
+        if (!ahead->Attachment)
+            continue;
+        TFbStatus st;
+        ahead->Attachment->detach(st.W());
+        if (st.Failed())
+            ahead->Attachment->release();
+    }
+}
+
 void ShutdownFirebird()
 {
+    DropAheadAttachments();
     TFbStatus st;
     IProvider *provider = FbMaster()->getDispatcher();
     provider->shutdown(st.W(), 0, fb_shutrsn_app_stopped);
@@ -101,14 +178,15 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction *transaction)
         transaction->SetDefaultDatabase(this);
 }
 
-QByteArray TIBDatabase::BuildDpb(bool create, int pageSize, const QString &characterSet, int dialect) const
+QByteArray TIBDatabase::BuildDpb(const QStringList &params, bool create, int pageSize, const QString &characterSet,
+                                  int dialect)
 {
     TFbStatus st;
     IXpbBuilder *dpb = FbUtil()->getXpbBuilder(st.W(), IXpbBuilder::DPB, nullptr, 0);
     st.Check();
     QByteArray result;
     try {
-        for (const QString &line : Params) {
+        for (const QString &line : params) {
             QString name, value;
             SplitParam(line, name, value);
             const QByteArray bytes = value.toUtf8();
@@ -143,8 +221,10 @@ void TIBDatabase::Open()
         return;
     if (DatabaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("Database name is missing"));
-    const QByteArray dpb = BuildDpb(false, 0, QString(), 3);
+    const QByteArray dpb = BuildDpb(Params, false, 0, QString(), 3);
     const QByteArray path = QFile::encodeName(DatabaseName);
+    if ((FAttachment = TakeAheadAttachment(path, dpb)))
+        return;
     TFbStatus st;
     IProvider *provider = FbMaster()->getDispatcher();
     IAttachment *attachment = provider->attachDatabase(st.W(), path.constData(), unsigned(dpb.size()),
@@ -158,7 +238,7 @@ void TIBDatabase::CreateDatabase(int pageSize, const QString &characterSet, int 
 {
     if (FAttachment)
         throw EDatabaseError(QStringLiteral("Database already open"));
-    const QByteArray dpb = BuildDpb(true, pageSize, characterSet, dialect);
+    const QByteArray dpb = BuildDpb(Params, true, pageSize, characterSet, dialect);
     const QByteArray path = QFile::encodeName(DatabaseName);
     TFbStatus st;
     IProvider *provider = FbMaster()->getDispatcher();

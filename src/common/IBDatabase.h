@@ -27,6 +27,12 @@ private:
 void CheckFirebirdStatus(Firebird::IStatus *status);
 // Ends the embedded engine's threads; the programs call it once at their end.
 void ShutdownFirebird();
+// Starts attaching a database file on a thread of its own, so the engine loads while the program
+// builds its window. The first TIBDatabase::Open of the same file with the same parameters takes
+// the attachment; a failed one is dropped quietly (that Open attaches itself and reports).
+void AttachAhead(const QString &databaseName, const QStringList &params);
+// Detaches what was attached ahead and never taken (ShutdownFirebird does it too).
+void DropAheadAttachments();
 
 class TIBTransaction;
 
@@ -59,7 +65,9 @@ public:
 
 private:
     friend class TIBTransaction;
-    QByteArray BuildDpb(bool create, int pageSize, const QString &characterSet, int dialect) const;
+    friend void AttachAhead(const QString &, const QStringList &);
+    static QByteArray BuildDpb(const QStringList &params, bool create, int pageSize, const QString &characterSet,
+                               int dialect);
 
     Firebird::IAttachment *FAttachment = nullptr;
     TIBTransaction *FDefaultTransaction = nullptr;

@@ -15,6 +15,7 @@
 #include "MainDbProvider.h"
 #include "FrmDataBind.h"   // DetectExcelConnection, TestWorkbookName
 #include "MainRibbon.h"
+#include "MainStartupApplication.h"
 #include "MessageBoxes.h"
 #include "MyLinkEx.h"
 #include "PngButton.h"
@@ -49,6 +50,14 @@ const QString AreaDatabaseName = QStringLiteral("db\\QELV_AREA.FDB");
 const QString AreaFileName = QStringLiteral("Area\\LetterArea.QelvAddr");
 
 } // namespace
+
+void AttachDatabasesAhead()
+{
+    AttachAhead(ResolveDatabaseFile(MainDatabaseName), MainConnectionParams());
+    const QString area = ResolveDatabaseFile(AreaDatabaseName);
+    if (QFileInfo(area).isFile())
+        AttachAhead(area, AreaConnectionParams());
+}
 
 void CountProgramLaunch()
 {

@@ -11,6 +11,8 @@
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
 
+#include <thread>
+
 bool TQelvApplication::notify(QObject *receiver, QEvent *event)
 {
     QString message;
@@ -49,7 +51,9 @@ void StartMainWindow(TFrmMain &window)
 void EndProgramRun()
 {
     UninstallMainDbProvider();
-    CloseLocalDatabase();
+    // Each detach waits for the engine to finish with its file; the two files wait side by side.
+    std::thread area(CloseLocalDatabase);
     CloseMainDatabase();
+    area.join();
     UnregisterProgramCursors();
 }

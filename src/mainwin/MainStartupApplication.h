@@ -14,12 +14,15 @@ public:
     std::function<void(const QString &message)> OnException;
 };
 
+// Starts attaching the main and the area database on threads of their own, first thing in main(),
+// so the engine loads while the window is built; the start's open steps take the attachments.
+void AttachDatabasesAhead();
 // The start of QelvLetter in its order, shared by main() and the tests that drive the real window.
 // Before the main window exists: cursors, stand-ins, keys written back, the launch count.
 void PrepareProgramStart();
 // Creates the main window's content, loads the area file, shows it maximized and fills the template
 // tree. Throws EProgramExit when the start must end.
 void StartMainWindow(TFrmMain &window);
-// After the main window is gone: the databases are closed and the cursors released. The engine stays
+// After the main window is gone: the databases are closed (side by side) and the cursors released. The engine stays
 // up (a process that starts the window again opens them again); main() shuts it down.
 void EndProgramRun();

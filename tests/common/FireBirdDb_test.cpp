@@ -324,3 +324,43 @@ TEST_F(FireBirdDb, IsqlSeesLogAndCommittedRows)
         EXPECT_TRUE(info.contains("UTF8")) << info.toStdString();
     }
 }
+
+// An attachment made ahead goes to the open of the same file with the same parameters and to no
+// other; what nobody took is detached by DropAheadAttachments; a failed one leaves the open its error.
+TEST_F(FireBirdDb, AttachAheadIsTakenOnlyByTheSameOpen)
+{
+    FreeQuery(Query);
+    CloseMainDatabase();
+    const auto userAttachments = [this] {
+        EXPECT_TRUE(OpenSql(Query, "select count(*) as N from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0", true))
+            << LastSqlError.toStdString();
+        return Query->FieldByName("N")->AsInteger();
+    };
+
+    AttachAhead(MainFile(), MainConnectionParams());
+    ASSERT_NO_THROW(OpenMainDatabase("db\\QELV_DATA3.FDB"));
+    Query = NewQuery();
+    EXPECT_EQ(userAttachments(), 1) << "the open took the attachment made ahead";
+    ASSERT_TRUE(ExecSqlCommit("update PP_CONFIG set CONFIG_IVALUE = 7 where CONFIGID = 1"))
+        << LastSqlError.toStdString();
+
+    AttachAhead(MainFile(), {QStringLiteral("lc_ctype=NONE"), QStringLiteral("user_name=SYSDBA")});
+    AttachAhead(Folder.File("db/QELV_AREA.FDB"), AreaConnectionParams());
+    TFireBirdConnect other;
+    other.DatabaseName = MainFile();
+    other.Params = MainConnectionParams();
+    ASSERT_NO_THROW(other.Open());
+    EXPECT_EQ(userAttachments(), 3) << "other parameters leave the attachment made ahead alone (the area file is another database)";
+    other.Close();
+    DropAheadAttachments();
+    EXPECT_EQ(userAttachments(), 1);
+
+    const QString missing = Folder.File("db/NO_SUCH.FDB");
+    AttachAhead(missing, MainConnectionParams());
+    TFireBirdConnect failing;
+    failing.DatabaseName = missing;
+    failing.Params = MainConnectionParams();
+    EXPECT_THROW(failing.Open(), EDatabaseError);
+    EXPECT_FALSE(failing.Connected());
+    DropAheadAttachments();   // nothing left: returns at once
+}
