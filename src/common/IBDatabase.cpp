@@ -96,12 +96,9 @@ void AttachAhead(const QString &databaseName, const QStringList &params)
     entry->Path = QFile::encodeName(databaseName);
     entry->Dpb = TIBDatabase::BuildDpb(params, false, 0, QString(), 3);
     TAheadAttachment *ahead = entry.get();
-    {
-        std::lock_guard<std::mutex> lock(aheadMutex);
-        aheadAttachments.push_back(std::move(entry));
-    }
     // FbMaster() ran on this thread above (the lock folder is set in the environment here, not
-    // while other threads read it).
+    // while other threads read it). The entry is listed only with its worker running, so whoever
+    // takes it can wait for it.
     ahead->Worker = std::thread([ahead] {
         TFbStatus st;
         IProvider *provider = FbMaster()->getDispatcher();
@@ -110,6 +107,8 @@ void AttachAhead(const QString &databaseName, const QStringList &params)
         provider->release();
         ahead->Attachment = st.Failed() ? nullptr : attachment;
     });
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    aheadAttachments.push_back(std::move(entry));
 }
 
 void DropAheadAttachments()
