@@ -249,7 +249,8 @@ bool QtPrinterDevice::OpenRawJob(const QString &documentName)
     F->RawPrinter = PrinterName().toUtf8();
     F->RawDocument = documentName.toUtf8();
     F->RawWritten = false;
-    F->RawJob = Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
+    F->RawJob =
+        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
     return F->RawJob > 0;
 }
 
@@ -258,15 +259,16 @@ bool QtPrinterDevice::SupportsPassThrough()
     if (F->RawJob <= 0)
         return false;
     // Asked of the same queue the job goes to: does it take documents of the raw format?
-    cups_dest_t *dest = Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
+    const auto &cups = Cups();
+    cups_dest_t *dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
     if (!dest)
         return false;
     bool supported = false;
-    if (cups_dinfo_t *info = Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        supported = Cups().cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
-        Cups().cupsFreeDestInfo(info);
+    if (cups_dinfo_t *info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        supported = cups.cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
+        cups.cupsFreeDestInfo(info);
     }
-    Cups().cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     return supported;
 }
 

@@ -93,8 +93,9 @@ TXlsxGridWriter::~TXlsxGridWriter() = default;
 bool TXlsxGridWriter::Begin(const QString &fileName, const QStringList &captions)
 {
     FLastError.clear();
-    if (!Xlsx().Loaded()) {
-        FLastError = QStringLiteral("无法创建Excel工作簿: %1 (%2)").arg(fileName, Xlsx().Error());
+    const auto &xlsx = Xlsx();
+    if (!xlsx.Loaded()) {
+        FLastError = QStringLiteral("无法创建Excel工作簿: %1 (%2)").arg(fileName, xlsx.Error());
         return false;
     }
     FState = std::make_unique<TState>();
@@ -111,24 +112,24 @@ bool TXlsxGridWriter::Begin(const QString &fileName, const QStringList &captions
     // libxlsxwriter creates the file anew, so it gets the usual permissions rather than 0600.
     reserve.close();
     QFile::remove(FState->Temporary);
-    FState->Workbook = Xlsx().workbook_new(QFile::encodeName(FState->Temporary).constData());
+    FState->Workbook = xlsx.workbook_new(QFile::encodeName(FState->Temporary).constData());
     if (FState->Workbook)
-        FState->Sheet = Xlsx().workbook_add_worksheet(FState->Workbook, FSheetName.toUtf8().constData());
+        FState->Sheet = xlsx.workbook_add_worksheet(FState->Workbook, FSheetName.toUtf8().constData());
     if (!FState->Sheet) {
         FLastError = QStringLiteral("无法创建Excel工作簿: %1").arg(fileName);
         FState.reset();
         return false;
     }
-    FState->DateFormat = Xlsx().workbook_add_format(FState->Workbook);
-    Xlsx().format_set_num_format(FState->DateFormat, "yyyy-mm-dd");
-    FState->DateTimeFormat = Xlsx().workbook_add_format(FState->Workbook);
-    Xlsx().format_set_num_format(FState->DateTimeFormat, "yyyy-mm-dd hh:mm:ss");
-    FState->TimeFormat = Xlsx().workbook_add_format(FState->Workbook);
-    Xlsx().format_set_num_format(FState->TimeFormat, "hh:mm:ss");
+    FState->DateFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->DateFormat, "yyyy-mm-dd");
+    FState->DateTimeFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->DateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+    FState->TimeFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->TimeFormat, "hh:mm:ss");
     FState->Widths.assign(size_t(captions.size()), 0);
     for (int column = 0; column < captions.size(); ++column) {
-        Xlsx().worksheet_write_string(FState->Sheet, 0, lxw_col_t(column), CutToCellLimit(captions.at(column)).toUtf8().constData(),
-                               nullptr);
+        xlsx.worksheet_write_string(FState->Sheet, 0, lxw_col_t(column),
+                                    CutToCellLimit(captions.at(column)).toUtf8().constData(), nullptr);
         FState->Widths[size_t(column)] = DisplayWidth(captions.at(column));
     }
     return true;
@@ -139,6 +140,7 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
     if (!FState)
         return false;
     TState &s = *FState;
+    const auto &xlsx = Xlsx();
     if (s.NextRow > lxw_row_t(MaxDataRows())) {
         FLastError = QStringLiteral("行数超过文件格式的上限 (%1 行)").arg(MaxDataRows());
         return false;
@@ -171,13 +173,14 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
         case QMetaType::Float: {
             const double value = cell.toDouble();
             shown = GridCellText(cell);
-            rc = std::isfinite(value) ? Xlsx().worksheet_write_number(s.Sheet, row, column, value, nullptr)
-                                      : Xlsx().worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
+            rc = std::isfinite(value)
+                ? xlsx.worksheet_write_number(s.Sheet, row, column, value, nullptr)
+                : xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
             break;
         }
         case QMetaType::Bool:
             shown = GridCellText(cell);
-            rc = Xlsx().worksheet_write_boolean(s.Sheet, row, column, cell.toBool(), nullptr);
+            rc = xlsx.worksheet_write_boolean(s.Sheet, row, column, cell.toBool(), nullptr);
             break;
         case QMetaType::QDate:
         case QMetaType::QDateTime:
@@ -188,18 +191,19 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
             const double serial = timeOnly ? stamp.time().msecsSinceStartOfDay() / 86400000.0 : SerialOf(stamp);
             shown = GridCellText(cell);
             lxw_format *format = timeOnly ? s.TimeFormat : hasTime ? s.DateTimeFormat : s.DateFormat;
-            rc = std::isnan(serial) ? Xlsx().worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr)
-                                    : Xlsx().worksheet_write_number(s.Sheet, row, column, serial, format);
+            rc = std::isnan(serial)
+                ? xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr)
+                : xlsx.worksheet_write_number(s.Sheet, row, column, serial, format);
             break;
         }
         default:
             shown = CutToCellLimit(GridCellText(cell));
             if (!shown.isEmpty())
-                rc = Xlsx().worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
+                rc = xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
             break;
         }
         if (rc != LXW_NO_ERROR) {
-            FLastError = QStringLiteral("写入单元格失败: 行 %1 列 %2 (%3)").arg(row + 1).arg(i + 1).arg(Xlsx().lxw_strerror(rc));
+            FLastError = QStringLiteral("写入单元格失败: 行 %1 列 %2 (%3)").arg(row + 1).arg(i + 1).arg(xlsx.lxw_strerror(rc));
             return false;
         }
         int &width = s.Widths[size_t(i)];

@@ -77,7 +77,8 @@ qint64 TZipArchive::EntrySize(const QString &name) const
 {
     const qint64 index = IndexOf(name);
     zip_stat_t stat;
-    if (index < 0 || Zip().zip_stat_index(FArchive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    if (index < 0 || Zip().zip_stat_index(FArchive, zip_uint64_t(index), 0, &stat) != 0
+        || !(stat.valid & ZIP_STAT_SIZE))
         return -1;
     return qint64(stat.size);
 }

@@ -20,8 +20,8 @@ TEST(DynamicLibrary, ReportsWhatIsMissing)
         const char *Pins;
     } cases[] = {
         {"libz.so.1", {"compress2", "uncompress"}, {true, true}, nullptr, "a library and functions that are there"},
-        {"libqelv-not-installed.so.7", {"compress2"}, {false}, "libqelv-not-installed.so.7: cannot open shared object file",
-         "no such library: nothing resolves, no crash"},
+        {"libqelv-not-installed.so.7", {"compress2"}, {false},
+         "libqelv-not-installed.so.7: cannot open shared object file", "no such library: nothing resolves, no crash"},
         {"libz.so.1", {"compress2", "qelv_no_such_function", "qelv_nor_this"}, {true, false, false},
          "undefined symbol: qelv_no_such_function", "functions missing among those found: the first is reported"},
     };
