@@ -1,6 +1,7 @@
 #include "PrinterDevice.h"
 
 #include "AppFolder.h"
+#include "DynamicLibrary.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
@@ -15,6 +16,12 @@
 #include <cups/cups.h>
 
 namespace {
+#define QELV_CUPS_FUNCTIONS(F)                                                                                 \
+    F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob) F(cupsFinishDocument)     \
+    F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsGetNamedDest) F(cupsStartDocument) F(cupsWriteRequestData)
+// OpenRawJob checks that the library is there; every other call needs the job it created.
+QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
+
 constexpr int PdfResolution = 600;
 
 // Forms live per printer under one key; a second key lists each printer's form names in order.
@@ -237,12 +244,13 @@ bool QtPrinterDevice::Printing() const
 bool QtPrinterDevice::OpenRawJob(const QString &documentName)
 {
     // A PDF file has no queue to take raw bytes.
-    if (FIndex < 0 || PrintsToFile() || F->RawJob > 0)
+    if (FIndex < 0 || PrintsToFile() || F->RawJob > 0 || !Cups().Loaded())
         return false;
     F->RawPrinter = PrinterName().toUtf8();
     F->RawDocument = documentName.toUtf8();
     F->RawWritten = false;
-    F->RawJob = cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
+    F->RawJob =
+        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
     return F->RawJob > 0;
 }
 
@@ -251,15 +259,16 @@ bool QtPrinterDevice::SupportsPassThrough()
     if (F->RawJob <= 0)
         return false;
     // Asked of the same queue the job goes to: does it take documents of the raw format?
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
+    const auto &cups = Cups();
+    cups_dest_t *dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
     if (!dest)
         return false;
     bool supported = false;
-    if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        supported = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
-        cupsFreeDestInfo(info);
+    if (cups_dinfo_t *info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        supported = cups.cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
+        cups.cupsFreeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     return supported;
 }
 
@@ -267,13 +276,13 @@ bool QtPrinterDevice::WriteRaw(const QByteArray &data)
 {
     if (F->RawJob <= 0 || F->RawWritten)
         return false;
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, F->RawDocument.constData(),
+    if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, F->RawDocument.constData(),
                           CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
         return false;
     F->RawWritten = true;
-    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size()))
+    const bool written = Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size()))
         == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData()) == IPP_STATUS_OK;
+    const bool finished = Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData()) == IPP_STATUS_OK;
     return written && finished;
 }
 
@@ -283,7 +292,7 @@ void QtPrinterDevice::CloseRawJob()
         return;
     // A job that never got its document would wait in the queue for ever.
     if (!F->RawWritten)
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, 0);
+        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, 0);
     F->RawJob = 0;
     F->RawWritten = false;
 }

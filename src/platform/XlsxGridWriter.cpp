@@ -1,5 +1,7 @@
 #include "GridFileWriter.h"
 
+#include "DynamicLibrary.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,13 @@
 #include <vector>
 
 namespace {
+#define QELV_XLSX_FUNCTIONS(F)                                                                                 \
+    F(format_set_num_format) F(lxw_strerror) F(lxw_workbook_free) F(workbook_add_format) F(workbook_add_worksheet) \
+    F(workbook_close) F(workbook_new) F(worksheet_set_column) F(worksheet_write_boolean) F(worksheet_write_number) \
+    F(worksheet_write_string)
+// Begin checks that the library is there; every other call comes after it made a workbook.
+QELV_DYNAMIC_LIBRARY(Xlsx, QELV_XLSXWRITER_SONAME, QELV_XLSX_FUNCTIONS)
+
 // Excel keeps at most 32,767 characters in a cell.
 constexpr int MaxCellCharacters = 32767;
 // Widest column Excel allows, in characters.
@@ -72,7 +81,7 @@ struct TXlsxGridWriter::TState {
     ~TState()
     {
         if (Workbook)
-            lxw_workbook_free(Workbook);
+            Xlsx().lxw_workbook_free(Workbook);
         if (!Temporary.isEmpty())
             QFile::remove(Temporary);
     }
@@ -84,6 +93,11 @@ TXlsxGridWriter::~TXlsxGridWriter() = default;
 bool TXlsxGridWriter::Begin(const QString &fileName, const QStringList &captions)
 {
     FLastError.clear();
+    const auto &xlsx = Xlsx();
+    if (!xlsx.Loaded()) {
+        FLastError = QStringLiteral("无法创建Excel工作簿: %1 (%2)").arg(fileName, xlsx.Error());
+        return false;
+    }
     FState = std::make_unique<TState>();
     FState->Target = QFileInfo(fileName).absoluteFilePath();
     // The workbook is written under a name of our own beside the target and moved over it at the end.
@@ -98,24 +112,24 @@ bool TXlsxGridWriter::Begin(const QString &fileName, const QStringList &captions
     // libxlsxwriter creates the file anew, so it gets the usual permissions rather than 0600.
     reserve.close();
     QFile::remove(FState->Temporary);
-    FState->Workbook = workbook_new(QFile::encodeName(FState->Temporary).constData());
+    FState->Workbook = xlsx.workbook_new(QFile::encodeName(FState->Temporary).constData());
     if (FState->Workbook)
-        FState->Sheet = workbook_add_worksheet(FState->Workbook, FSheetName.toUtf8().constData());
+        FState->Sheet = xlsx.workbook_add_worksheet(FState->Workbook, FSheetName.toUtf8().constData());
     if (!FState->Sheet) {
         FLastError = QStringLiteral("无法创建Excel工作簿: %1").arg(fileName);
         FState.reset();
         return false;
     }
-    FState->DateFormat = workbook_add_format(FState->Workbook);
-    format_set_num_format(FState->DateFormat, "yyyy-mm-dd");
-    FState->DateTimeFormat = workbook_add_format(FState->Workbook);
-    format_set_num_format(FState->DateTimeFormat, "yyyy-mm-dd hh:mm:ss");
-    FState->TimeFormat = workbook_add_format(FState->Workbook);
-    format_set_num_format(FState->TimeFormat, "hh:mm:ss");
+    FState->DateFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->DateFormat, "yyyy-mm-dd");
+    FState->DateTimeFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->DateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+    FState->TimeFormat = xlsx.workbook_add_format(FState->Workbook);
+    xlsx.format_set_num_format(FState->TimeFormat, "hh:mm:ss");
     FState->Widths.assign(size_t(captions.size()), 0);
     for (int column = 0; column < captions.size(); ++column) {
-        worksheet_write_string(FState->Sheet, 0, lxw_col_t(column), CutToCellLimit(captions.at(column)).toUtf8().constData(),
-                               nullptr);
+        xlsx.worksheet_write_string(FState->Sheet, 0, lxw_col_t(column),
+                                    CutToCellLimit(captions.at(column)).toUtf8().constData(), nullptr);
         FState->Widths[size_t(column)] = DisplayWidth(captions.at(column));
     }
     return true;
@@ -126,6 +140,7 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
     if (!FState)
         return false;
     TState &s = *FState;
+    const auto &xlsx = Xlsx();
     if (s.NextRow > lxw_row_t(MaxDataRows())) {
         FLastError = QStringLiteral("行数超过文件格式的上限 (%1 行)").arg(MaxDataRows());
         return false;
@@ -158,13 +173,14 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
         case QMetaType::Float: {
             const double value = cell.toDouble();
             shown = GridCellText(cell);
-            rc = std::isfinite(value) ? worksheet_write_number(s.Sheet, row, column, value, nullptr)
-                                      : worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
+            rc = std::isfinite(value)
+                ? xlsx.worksheet_write_number(s.Sheet, row, column, value, nullptr)
+                : xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
             break;
         }
         case QMetaType::Bool:
             shown = GridCellText(cell);
-            rc = worksheet_write_boolean(s.Sheet, row, column, cell.toBool(), nullptr);
+            rc = xlsx.worksheet_write_boolean(s.Sheet, row, column, cell.toBool(), nullptr);
             break;
         case QMetaType::QDate:
         case QMetaType::QDateTime:
@@ -175,18 +191,19 @@ bool TXlsxGridWriter::AddRow(const QVariantList &cells)
             const double serial = timeOnly ? stamp.time().msecsSinceStartOfDay() / 86400000.0 : SerialOf(stamp);
             shown = GridCellText(cell);
             lxw_format *format = timeOnly ? s.TimeFormat : hasTime ? s.DateTimeFormat : s.DateFormat;
-            rc = std::isnan(serial) ? worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr)
-                                    : worksheet_write_number(s.Sheet, row, column, serial, format);
+            rc = std::isnan(serial)
+                ? xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr)
+                : xlsx.worksheet_write_number(s.Sheet, row, column, serial, format);
             break;
         }
         default:
             shown = CutToCellLimit(GridCellText(cell));
             if (!shown.isEmpty())
-                rc = worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
+                rc = xlsx.worksheet_write_string(s.Sheet, row, column, shown.toUtf8().constData(), nullptr);
             break;
         }
         if (rc != LXW_NO_ERROR) {
-            FLastError = QStringLiteral("写入单元格失败: 行 %1 列 %2 (%3)").arg(row + 1).arg(i + 1).arg(lxw_strerror(rc));
+            FLastError = QStringLiteral("写入单元格失败: 行 %1 列 %2 (%3)").arg(row + 1).arg(i + 1).arg(xlsx.lxw_strerror(rc));
             return false;
         }
         int &width = s.Widths[size_t(i)];
@@ -203,13 +220,13 @@ bool TXlsxGridWriter::Commit()
     TState &s = *FState;
     for (size_t column = 0; column < s.Widths.size(); ++column)
         if (s.Widths[column] > 0)
-            worksheet_set_column(s.Sheet, lxw_col_t(column), lxw_col_t(column),
+            Xlsx().worksheet_set_column(s.Sheet, lxw_col_t(column), lxw_col_t(column),
                                  std::min(MaxColumnWidth, double(s.Widths[column]) + 1.0), nullptr);
-    const lxw_error rc = workbook_close(s.Workbook);
+    const lxw_error rc = Xlsx().workbook_close(s.Workbook);
     s.Workbook = nullptr;
     bool ok = rc == LXW_NO_ERROR;
     if (!ok) {
-        FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, lxw_strerror(rc));
+        FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, Xlsx().lxw_strerror(rc));
     } else if (std::rename(QFile::encodeName(s.Temporary).constData(), QFile::encodeName(s.Target).constData()) != 0) {
         FLastError = QStringLiteral("无法写入文件: %1").arg(s.Target);
         ok = false;
