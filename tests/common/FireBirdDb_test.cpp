@@ -6,8 +6,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -350,6 +352,11 @@ TEST_F(FireBirdDb, AttachAheadIsTakenOnlyByTheSameOpen)
     other.DatabaseName = MainFile();
     other.Params = MainConnectionParams();
     ASSERT_NO_THROW(other.Open());
+    // The attachments made ahead come in their own time.
+    QElapsedTimer waited;
+    waited.start();
+    while (userAttachments() < 3 && waited.elapsed() < 20000)
+        QThread::msleep(20);
     EXPECT_EQ(userAttachments(), 3) << "other parameters leave the attachment made ahead alone (the area file is another database)";
     other.Close();
     DropAheadAttachments();
