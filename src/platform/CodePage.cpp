@@ -8,25 +8,25 @@
 // Both directions are tabulated once through glibc's iconv, so every later conversion is a lookup
 // and agrees with iconv byte for byte.
 namespace {
-struct Tables {
-    std::vector<quint16> toGbk;     // UTF-16 unit -> GBK code (0 = none)
+// Each direction is built on its first non-ASCII use (~24,000 and ~63,000 iconv calls), so text
+// that is all ASCII, like a program's settings files at start, never waits for them.
+struct TDecodeTable {
     std::vector<char16_t> fromGbk;  // (lead << 8 | trail) -> UTF-16 unit (0 = none)
 };
+struct TEncodeTable {
+    std::vector<quint16> toGbk;     // UTF-16 unit -> GBK code (0 = none)
+};
 
-const Tables &GetTables()
+// Never destroyed: the log writer still converts lines while the program's statics go away.
+const TDecodeTable &DecodeTable()
 {
-    // Never destroyed: the log writer still converts lines while the program's statics go away.
-    static Tables &tables = *new Tables;
+    static TDecodeTable &table = *new TDecodeTable;
     static std::once_flag once;
     std::call_once(once, [] {
-        tables.toGbk.assign(0x10000, 0);
-        tables.fromGbk.assign(0x10000, 0);
+        table.fromGbk.assign(0x10000, 0);
         iconv_t dec = iconv_open("UTF-16LE", "GBK");
-        iconv_t enc = iconv_open("GBK", "UTF-16LE");
-        for (int b = 0; b < 0x80; ++b) {
-            tables.fromGbk[b] = char16_t(b);
-            tables.toGbk[b] = quint16(b);
-        }
+        for (int b = 0; b < 0x80; ++b)
+            table.fromGbk[b] = char16_t(b);
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 char in[2] = {char(lead), char(trail)};
@@ -37,9 +37,23 @@ const Tables &GetTables()
                 if (iconv(dec, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != sizeof out - 2)
                     continue;
                 const char16_t unit = char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
-                tables.fromGbk[(lead << 8) | trail] = unit;
+                table.fromGbk[(lead << 8) | trail] = unit;
             }
         }
+        iconv_close(dec);
+    });
+    return table;
+}
+
+const TEncodeTable &EncodeTable()
+{
+    static TEncodeTable &table = *new TEncodeTable;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.toGbk.assign(0x10000, 0);
+        iconv_t enc = iconv_open("GBK", "UTF-16LE");
+        for (int b = 0; b < 0x80; ++b)
+            table.toGbk[b] = quint16(b);
         for (int unit = 0x80; unit < 0x10000; ++unit) {
             if (unit >= 0xD800 && unit <= 0xDFFF)
                 continue;
@@ -52,27 +66,39 @@ const Tables &GetTables()
                 continue;
             const size_t n = sizeof out - outLeft;
             if (n == 1)
-                tables.toGbk[unit] = quint8(out[0]);
+                table.toGbk[unit] = quint8(out[0]);
             else if (n == 2)
-                tables.toGbk[unit] = quint16((quint8(out[0]) << 8) | quint8(out[1]));
+                table.toGbk[unit] = quint16((quint8(out[0]) << 8) | quint8(out[1]));
         }
-        iconv_close(dec);
         iconv_close(enc);
     });
-    return tables;
+    return table;
+}
+
+bool AllAscii(const char *data, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (quint8(data[i]) >= 0x80)
+            return false;
+    return true;
 }
 } // namespace
 
 quint16 CodePageCodeOf(char16_t unit)
 {
-    if (unit == 0)
-        return 0;
-    return GetTables().toGbk[unit];
+    if (unit < 0x80)
+        return unit;
+    return EncodeTable().toGbk[unit];
 }
 
 QByteArray ToCodePage(const QString &text)
 {
-    const Tables &t = GetTables();
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return text.toLatin1();
+    const TEncodeTable &t = EncodeTable();
     QByteArray out;
     out.reserve(text.size() * 2);
     const int n = int(text.size());
@@ -104,7 +130,9 @@ QByteArray ToCodePage(const QString &text)
 
 QString FromCodePage(const char *data, int size)
 {
-    const Tables &t = GetTables();
+    if (AllAscii(data, size))
+        return QString::fromLatin1(data, size);
+    const TDecodeTable &t = DecodeTable();
     QString out;
     out.reserve(size);
     for (int i = 0; i < size; ++i) {
