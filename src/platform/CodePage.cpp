@@ -17,6 +17,19 @@ struct TEncodeTable {
     std::vector<quint16> toGbk;     // UTF-16 unit -> GBK code (0 = none)
 };
 
+// Converts one two-byte unit of input; the number of bytes written to out, or -1 when it has no
+// conversion.
+int ConvertPair(iconv_t cd, char first, char second, char (&out)[8])
+{
+    char in[2] = {first, second};
+    char *inp = in, *outp = out;
+    size_t inLeft = 2, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
+        return -1;
+    return int(sizeof out - outLeft);
+}
+
 // Never destroyed: the log writer still converts lines while the program's statics go away.
 const TDecodeTable &DecodeTable()
 {
@@ -29,12 +42,8 @@ const TDecodeTable &DecodeTable()
             table.fromGbk[b] = char16_t(b);
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                char in[2] = {char(lead), char(trail)};
                 char out[8];
-                char *inp = in, *outp = out;
-                size_t inLeft = 2, outLeft = sizeof out;
-                iconv(dec, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(dec, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != sizeof out - 2)
+                if (ConvertPair(dec, char(lead), char(trail), out) != 2)
                     continue;
                 const char16_t unit = char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
                 table.fromGbk[(lead << 8) | trail] = unit;
@@ -57,14 +66,8 @@ const TEncodeTable &EncodeTable()
         for (int unit = 0x80; unit < 0x10000; ++unit) {
             if (unit >= 0xD800 && unit <= 0xDFFF)
                 continue;
-            char in[2] = {char(unit & 0xFF), char(unit >> 8)};
             char out[8];
-            char *inp = in, *outp = out;
-            size_t inLeft = 2, outLeft = sizeof out;
-            iconv(enc, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(enc, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
-                continue;
-            const size_t n = sizeof out - outLeft;
+            const int n = ConvertPair(enc, char(unit & 0xFF), char(unit >> 8), out);
             if (n == 1)
                 table.toGbk[unit] = quint8(out[0]);
             else if (n == 2)
