@@ -1,5 +1,6 @@
 #pragma once
 // The two passes in which the designer and the main window load a template.
+#include "DeferredRefresh.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "QELVInterface.h"
@@ -47,6 +48,8 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
         prepare(page.get(), document.documentElement());
     LoadTemplateProps(pageElement, page.get(), true);
 
+    // Each control's font and layout are redone once, after its last property, not per property.
+    TDeferredRefreshScope deferred;
     QList<std::pair<QDomElement, QPointer<QWidget>>> made;
     for (const QDomElement &child : ChildElements(pageElement)) {
         if (child.tagName() == pageElement.tagName() || !IsClassElement(child))
@@ -59,7 +62,9 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
         made.append({child, control});
     }
     for (const auto &[element, control] : made)
-        if (control)
+        if (control) {
             LoadTemplateProps(element, DesignInstanceOf(control), false);
+            FlushDeferred(control);
+        }
     return page;
 }

@@ -17,7 +17,8 @@ const QString ClassType = QStringLiteral("CLASS");
 
 bool IsControlIdName(const QString &name)
 {
-    return name.toUpper() == QLatin1String("CONTROLID");
+    // Upper-casing keeps these names' length: only a name of nine characters can match.
+    return name.size() == 9 && name.toUpper() == QLatin1String("CONTROLID");
 }
 
 void ApplyPropertyElement(const QDomElement &element, int index, QObject *target, bool withControlId)
@@ -31,7 +32,7 @@ void ApplyPropertyElement(const QDomElement &element, int index, QObject *target
     if (!property)
         return;
     LastAppliedPropertyIndex = index;
-    if (type != PropertyKindText(property->Kind))
+    if (type != PropertyKindLatin1(property->Kind))
         return;   // another TYPE, or one the reader does not know: nothing
     SetPublishedValueText(target, *property, element.attribute(ValueAttribute));
 }
@@ -111,7 +112,7 @@ void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
     if (!target)
         return;
     for (const QDomElement &child : ChildElements(element)) {
-        if (child.attribute(TypeAttribute) == ClassType || !IsControlIdName(child.tagName()))
+        if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
             continue;
         const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
         if (property && property->Kind == pkChar && child.attribute(TypeAttribute) == QLatin1String("CHAR"))
