@@ -341,6 +341,72 @@ TEST_F(TemplateXml, ParseErrorsAndExternalEntities)
     EXPECT_THROW(SaveTemplateXml(&page, &Owner), EXmlError);
 }
 
+// The element tree as "name[attributes sorted]{children}".
+QString TreeText(const QDomElement &element)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attributes << map.item(i).nodeName() + '=' + map.item(i).nodeValue();
+    attributes.sort();
+    QString text = element.tagName() + '[' + attributes.join('|') + "]{";
+    for (const QDomElement &child : ChildElements(element))
+        text += TreeText(child);
+    return text + '}';
+}
+
+QString TreeText(const TTemplateNode &node)
+{
+    QStringList attributes;
+    for (const QXmlStreamAttribute &attribute : node.Attributes)
+        attributes << attribute.qualifiedName().toString() + '=' + attribute.value().toString();
+    attributes.sort();
+    QString text = node.Tag + '[' + attributes.join('|') + "]{";
+    for (const TTemplateNode &child : node.Children)
+        text += TreeText(child);
+    return text + '}';
+}
+
+// The main window reads templates without the document parser: it must accept and refuse the same
+// texts, with the same message, and see the same elements and attribute values.
+TEST_F(TemplateXml, TemplateNodesReadAsTheDocumentParserReads)
+{
+    static const char *const Texts[] = {
+        "<Root><Page TYPE=\"CLASS\"><A VALUE=\"a&amp;b &#x4E2D; &lt;\" TYPE=\"CHAR\"/></Page></Root>",
+        "<?xml version=\"1.0\"?><!-- c --><Root>text<A V=\"x\ty\n z\"><![CDATA[<B/>]]><?p x?><B/></A><C/></Root>",
+        "<!DOCTYPE Root [<!ENTITY e \"inner\">]><Root><A V=\"&e;\"/></Root>",
+        "<Root xmlns:q=\"urn:x\"><q:A q:V=\"1\" xmlns=\"urn:y\"/></Root>",
+        "<Root/>",
+        // refused
+        "<Root><A></Root>",
+        "<Root/><Second/>",
+        "",
+        "<Root><A V=\"&undeclared;\"/></Root>",
+        "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><Root><KEY VALUE=\"&x;\"/></Root>",
+        "<Root><A V=\"1\" V=\"2\"/></Root>",
+    };
+    const auto deep = QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1);
+    QStringList texts;
+    for (const char *text : Texts)
+        texts << QString::fromUtf8(text);
+    texts << deep;
+    for (const QString &text : texts) {
+        QString documentTree, documentError, nodesTree, nodesError;
+        try {
+            documentTree = TreeText(NewXmlDocumentFromText(text).documentElement());
+        } catch (const EXmlError &error) {
+            documentError = error.Message();
+        }
+        try {
+            nodesTree = TreeText(ReadTemplateNodes(text));
+        } catch (const EXmlError &error) {
+            nodesError = error.Message();
+        }
+        EXPECT_EQ(nodesError.toStdString(), documentError.toStdString()) << text.left(80).toStdString();
+        EXPECT_EQ(nodesTree.toStdString(), documentTree.toStdString()) << text.left(80).toStdString();
+    }
+}
+
 TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
 {
     // An empty root is written closed, so the text parses again.
