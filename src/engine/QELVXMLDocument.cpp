@@ -84,11 +84,6 @@ QString TooDeepMessage()
     return QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth);
 }
 
-QString ParseErrorMessage(int line, int column, const QString &message)
-{
-    return QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
-}
-
 } // namespace
 
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
@@ -108,44 +103,9 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
     int line = 0;
     int column = 0;
     if (!document.setContent(text, &message, &line, &column))
-        throw EXmlError(ParseErrorMessage(line, column, message));
+        throw EXmlError(QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message));
     return document;
 }
-
-TTemplateNode ReadTemplateNodes(const QString &text)
-{
-    if (NestedTooDeep(text))
-        throw EXmlError(TooDeepMessage());
-    // Read as the document parser reads (no namespace processing), keeping elements only.
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    TTemplateNode root;
-    bool haveRoot = false;
-    std::vector<TTemplateNode *> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            TTemplateNode *node = nullptr;
-            if (!open.empty()) {
-                node = &open.back()->Children.emplace_back();
-            } else if (!haveRoot) {
-                node = &root;
-                haveRoot = true;
-            } else {
-                continue;   // the reader reports a second root itself
-            }
-            node->Tag = reader.qualifiedName().toString();
-            node->Attributes = reader.attributes();
-            open.push_back(node);
-        } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
-            open.pop_back();
-        }
-    }
-    if (reader.hasError())
-        throw EXmlError(ParseErrorMessage(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
-    return root;
-}
-
 
 TQELVXMLDocument LoadStartDocument()
 {

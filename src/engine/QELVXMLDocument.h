@@ -1,9 +1,7 @@
 #pragma once
 #include <QDomDocument>
 #include <QString>
-#include <QXmlStreamAttributes>
 #include <stdexcept>
-#include <vector>
 
 class QObject;
 
@@ -33,21 +31,6 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nu
 // The same without raising: false for an ill-formed text.
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document);
 
-// An element of a template read straight from its text: the main window's load walks these and
-// never builds (nor frees) a document of nodes.
-struct TTemplateNode {
-    QString Tag;
-    QXmlStreamAttributes Attributes;     // in the text's order
-    std::vector<TTemplateNode> Children;  // child elements only
-
-    // As QDomElement::attribute: the value of the attribute of exactly that name, null when none.
-    QString attribute(const QString &name) const { return Attributes.value(name).toString(); }
-    QString tagName() const { return Tag; }
-};
-// The root element of the text, read by the stream reader the document parser uses. Raises
-// EXmlError where NewXmlDocumentFromText does, with its message.
-TTemplateNode ReadTemplateNodes(const QString &text);
-
 // The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
 // as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.
 TQELVXMLDocument LoadStartDocument();
@@ -64,7 +47,3 @@ bool IsXmlElementName(const QString &name);
 
 // The element children of a node, in order.
 QList<QDomElement> ChildElements(const QDomNode &node);
-inline const std::vector<TTemplateNode> &ChildElements(const TTemplateNode &node)
-{
-    return node.Children;
-}

@@ -29,25 +29,29 @@ inline bool IsClassElement(const QDomElement &element)
     return false;
 }
 
-inline bool IsClassElement(const TTemplateNode &element)
+// 1. the page from the first child of the root (a CLASS element); 2. each control element (CLASS,
+// a name other than the page's) makes its control, renamed name + "_" + a new unique id, which
+// takes only its ControlId; 3. each element then gives all its other properties to the control it
+// made, so properties naming other controls find them. Elements that made no control are skipped;
+// a repeated or blank ControlId cannot mix two elements up. Raises EXmlError for an ill-formed
+// text; nullptr when the first child is no page element.
+inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, QScrollArea *host,
+                                                            const TCreateControlByClass &create,
+                                                            const TPreparePage &prepare = {})
 {
-    for (const QXmlStreamAttribute &attribute : element.Attributes)
-        if (attribute.qualifiedName().toString().toUpper() == QLatin1String("TYPE"))
-            return attribute.value().toString().toUpper() == QLatin1String("CLASS");
-    return false;
-}
-
-// Passes 2 and 3 below on a page element of either form, the page already made.
-template <class E>
-std::unique_ptr<TEditPanels> LoadControlsInTwoPasses(const E &pageElement, std::unique_ptr<TEditPanels> page,
-                                                     const TCreateControlByClass &create)
-{
+    const TQELVXMLDocument document = NewXmlDocumentFromText(xml);
+    const QDomElement pageElement = document.documentElement().firstChildElement();
+    if (pageElement.isNull() || !IsClassElement(pageElement))
+        return nullptr;
+    auto page = std::make_unique<TEditPanels>(0, host);
+    if (prepare)
+        prepare(page.get(), document.documentElement());
     LoadTemplateProps(pageElement, page.get(), true);
+
     // Each control's font and layout are redone once, after its last property, not per property.
     TDeferredRefreshScope deferred;
-    const auto &children = ChildElements(pageElement);
-    QList<std::pair<const E *, QPointer<QWidget>>> made;
-    for (const E &child : children) {
+    QList<std::pair<QDomElement, QPointer<QWidget>>> made;
+    for (const QDomElement &child : ChildElements(pageElement)) {
         if (child.tagName() == pageElement.tagName() || !IsClassElement(child))
             continue;
         QWidget *control = create(child.tagName(), page->DesignPanel);
@@ -55,38 +59,12 @@ std::unique_ptr<TEditPanels> LoadControlsInTwoPasses(const E &pageElement, std::
             continue;
         control->setObjectName(control->objectName() + QLatin1Char('_') + NewUniqueId());
         LoadStringPropsFromXml(child, DesignInstanceOf(control));
-        made.append({&child, control});
+        made.append({child, control});
     }
     for (const auto &[element, control] : made)
         if (control) {
-            LoadTemplateProps(*element, DesignInstanceOf(control), false);
+            LoadTemplateProps(element, DesignInstanceOf(control), false);
             FlushDeferred(control);
         }
     return page;
-}
-
-// 1. the page from the first child of the root (a CLASS element); 2. each control element (CLASS,
-// a name other than the page's) makes its control, renamed name + "_" + a new unique id, which
-// takes only its ControlId; 3. each element then gives all its other properties to the control it
-// made, so properties naming other controls find them. Elements that made no control are skipped;
-// a repeated or blank ControlId cannot mix two elements up. Raises EXmlError for an ill-formed
-// text; nullptr when the first child is no page element. Without a prepare hook (which takes the
-// document) the elements are read straight from the text, no document being built.
-inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, QScrollArea *host,
-                                                            const TCreateControlByClass &create,
-                                                            const TPreparePage &prepare = {})
-{
-    if (!prepare) {
-        const TTemplateNode root = ReadTemplateNodes(xml);
-        if (root.Children.empty() || !IsClassElement(root.Children.front()))
-            return nullptr;
-        return LoadControlsInTwoPasses(root.Children.front(), std::make_unique<TEditPanels>(0, host), create);
-    }
-    const TQELVXMLDocument document = NewXmlDocumentFromText(xml);
-    const QDomElement pageElement = document.documentElement().firstChildElement();
-    if (pageElement.isNull() || !IsClassElement(pageElement))
-        return nullptr;
-    auto page = std::make_unique<TEditPanels>(0, host);
-    prepare(page.get(), document.documentElement());
-    return LoadControlsInTwoPasses(pageElement, std::move(page), create);
 }

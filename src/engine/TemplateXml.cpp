@@ -21,8 +21,7 @@ bool IsControlIdName(const QString &name)
     return name.size() == 9 && name.toUpper() == QLatin1String("CONTROLID");
 }
 
-template <class E>
-void ApplyPropertyElement(const E &element, int index, QObject *target, bool withControlId)
+void ApplyPropertyElement(const QDomElement &element, int index, QObject *target, bool withControlId)
 {
     const QString type = element.attribute(TypeAttribute);
     if (type == ClassType)
@@ -79,14 +78,11 @@ QString SaveTemplateXml(QObject *page, QObject *)
     return XmlDocumentText(document);
 }
 
-namespace {
-
-template <class E>
-void LoadTemplatePropsOf(const E &element, QObject *target, bool withControlId)
+void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId)
 {
     if (!target)
         return;
-    const auto &children = ChildElements(element);
+    const QList<QDomElement> children = ChildElements(element);
     const int count = int(children.size());
     const int last = LastAppliedPropertyIndex;
     if (last > 0 && last <= count - 1) {
@@ -101,42 +97,6 @@ void LoadTemplatePropsOf(const E &element, QObject *target, bool withControlId)
     }
 }
 
-template <class E>
-void LoadStringPropsOf(const E &element, QObject *target)
-{
-    if (!target)
-        return;
-    for (const E &child : ChildElements(element)) {
-        if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
-            continue;
-        const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
-        if (property && property->Kind == pkChar && child.attribute(TypeAttribute) == QLatin1String("CHAR"))
-            SetPublishedValueText(target, *property, child.attribute(ValueAttribute));
-    }
-}
-
-} // namespace
-
-void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId)
-{
-    LoadTemplatePropsOf(element, target, withControlId);
-}
-
-void LoadTemplateProps(const TTemplateNode &element, QObject *target, bool withControlId)
-{
-    LoadTemplatePropsOf(element, target, withControlId);
-}
-
-void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
-{
-    LoadStringPropsOf(element, target);
-}
-
-void LoadStringPropsFromXml(const TTemplateNode &element, QObject *target)
-{
-    LoadStringPropsOf(element, target);
-}
-
 QString ReadElementControlId(const QDomElement &element)
 {
     QString result;
@@ -145,6 +105,19 @@ QString ReadElementControlId(const QDomElement &element)
             child.attribute(TypeAttribute) != ClassType)
             result = child.attribute(ValueAttribute);
     return result;
+}
+
+void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
+{
+    if (!target)
+        return;
+    for (const QDomElement &child : ChildElements(element)) {
+        if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
+            continue;
+        const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
+        if (property && property->Kind == pkChar && child.attribute(TypeAttribute) == QLatin1String("CHAR"))
+            SetPublishedValueText(target, *property, child.attribute(ValueAttribute));
+    }
 }
 
 QString XmlSetControlPropById(const QString &xml, const QString &className, const QString &id,
