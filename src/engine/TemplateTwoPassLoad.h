@@ -50,20 +50,23 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
 
     // Each control's font and layout are redone once, after its last property, not per property.
     TDeferredRefreshScope deferred;
-    QList<std::pair<QDomElement, QPointer<QWidget>>> made;
+    // Each control element's property list, walked once for both passes.
+    QList<std::pair<QList<QDomElement>, QPointer<QWidget>>> made;
+    const QString pageTag = pageElement.tagName();
     for (const QDomElement &child : ChildElements(pageElement)) {
-        if (child.tagName() == pageElement.tagName() || !IsClassElement(child))
+        if (child.tagName() == pageTag || !IsClassElement(child))
             continue;
         QWidget *control = create(child.tagName(), page->DesignPanel);
         if (!control)
             continue;
         control->setObjectName(control->objectName() + QLatin1Char('_') + NewUniqueId());
-        LoadStringPropsFromXml(child, DesignInstanceOf(control));
-        made.append({child, control});
+        QList<QDomElement> properties = ChildElements(child);
+        LoadStringPropsFromXml(properties, DesignInstanceOf(control));
+        made.append({std::move(properties), control});
     }
-    for (const auto &[element, control] : made)
+    for (const auto &[properties, control] : made)
         if (control) {
-            LoadTemplateProps(element, DesignInstanceOf(control), false);
+            LoadTemplateProps(properties, DesignInstanceOf(control), false);
             FlushDeferred(control);
         }
     return page;

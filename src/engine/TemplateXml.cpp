@@ -80,9 +80,14 @@ QString SaveTemplateXml(QObject *page, QObject *)
 
 void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId)
 {
+    if (target)
+        LoadTemplateProps(ChildElements(element), target, withControlId);
+}
+
+void LoadTemplateProps(const QList<QDomElement> &children, QObject *target, bool withControlId)
+{
     if (!target)
         return;
-    const QList<QDomElement> children = ChildElements(element);
     const int count = int(children.size());
     const int last = LastAppliedPropertyIndex;
     if (last > 0 && last <= count - 1) {
@@ -109,9 +114,15 @@ QString ReadElementControlId(const QDomElement &element)
 
 void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
 {
+    if (target)
+        LoadStringPropsFromXml(ChildElements(element), target);
+}
+
+void LoadStringPropsFromXml(const QList<QDomElement> &children, QObject *target)
+{
     if (!target)
         return;
-    for (const QDomElement &child : ChildElements(element)) {
+    for (const QDomElement &child : children) {
         if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
             continue;
         const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
