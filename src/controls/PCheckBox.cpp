@@ -12,7 +12,7 @@ TPCostomCheckBox::TPCostomCheckBox(QWidget *owner) : TQelvPrintableControl<TXChe
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     resize(16, 16);
     // Every change of state runs the behaviour, also when code sets it.
     connect(this, &QCheckBox::toggled, this, [this] { ClickBehaviour(); });

@@ -7,7 +7,7 @@ TPCostomComboBox::TPCostomComboBox(QWidget *owner) : TQelvPrintableControl<TXCom
     // A drop-down list: the user can only pick, not type.
     setEditable(false);
     Font.SetColor(0);
-    FontChanged();
+    RefreshFont();
     RegisterDesignedControl();
 }
 

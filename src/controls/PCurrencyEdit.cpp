@@ -55,6 +55,11 @@ void TPCostomCurrencyEdit::SetCellCount(int count)
 {
     FCellCount = count;
     if (!DesignerOpen) {
+        // A template repeats the count the constructor built: those cells serve again.
+        if (RenewCells()) {
+            ArrangeCells();
+            return;
+        }
         FreeCells();
         BuildCells();
         ArrangeCells();

@@ -7,6 +7,7 @@
 #include "ProgramClock.h"
 
 #include <QPainter>
+#include <QStandardItemModel>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,39 @@ QDate Today()
     return ProgramNow().date();
 }
 
+// A date part's list. Its drop-down is made when first opened: a font change before that only
+// marks the font for it, where the plain list would build the drop-down and lay out every entry.
+class TDatePartList : public TXComboBox {
+public:
+    explicit TDatePartList(QWidget *owner) : TXComboBox(owner) {}
+
+    void showPopup() override
+    {
+        if (FFontPending) {
+            FFontPending = false;
+            view()->parentWidget()->setFont(font());
+            view()->doItemsLayout();
+        }
+        FPopupMade = true;
+        TXComboBox::showPopup();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange && !FPopupMade) {
+            FFontPending = true;
+            QWidget::changeEvent(event);
+            return;
+        }
+        TXComboBox::changeEvent(event);
+    }
+
+private:
+    bool FFontPending = false;
+    bool FPopupMade = false;
+};
+
 IQELVEvent *LinkEventsOf(QWidget *control)
 {
     auto *element = dynamic_cast<IQELVElment *>(control);
@@ -43,7 +77,7 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     static const int Widths[3] = {90, 70, 60};
     static const int Lefts[3] = {0, 80, 140};
     for (int part = 0; part < 3; ++part) {
-        FLists[part] = new TXComboBox(this);
+        FLists[part] = new TDatePartList(this);
         FLists[part]->setEditable(false);
         FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
@@ -130,15 +164,40 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
     for (int part = 0; part < 3; ++part) {
         FPositions[part] = positions[part];
         FLabels[part]->setText(units[part]);
-        const QSignalBlocker block(FLists[part]);
-        FLists[part]->clear();
     }
-    for (int year = baseYear; year <= baseYear + 100; ++year)
-        FLists[0]->addItem(PartText(0, year), year);
-    for (int month = 1; month <= 12; ++month)
-        FLists[1]->addItem(PartText(1, month), month);
-    for (int day = 1; day <= 31; ++day)
-        FLists[2]->addItem(PartText(2, day), day);
+    const int firsts[3] = {baseYear, 1, 1};
+    const int lasts[3] = {baseYear + 100, 12, 31};
+    // A template names its style twice and the constructor filled the lists already: lists that
+    // hold this style's numbers only start again from their first entry.
+    const bool filled = FFilledStyle == int(style) && FFilledBaseYear == baseYear &&
+                        FLists[0]->count() == 101 && FLists[1]->count() == 12 && FLists[2]->count() == 31;
+    for (int part = 0; part < 3; ++part) {
+        if (filled) {
+            FLists[part]->setCurrentIndex(0);
+            continue;
+        }
+        {
+            const QSignalBlocker block(FLists[part]);
+            FLists[part]->clear();
+        }
+        auto *model = qobject_cast<QStandardItemModel *>(FLists[part]->model());
+        if (!model) {
+            for (int number = firsts[part]; number <= lasts[part]; ++number)
+                FLists[part]->addItem(PartText(part, number), number);
+            continue;
+        }
+        // All rows in one insertion: the list takes its first entry as current, as item by item.
+        QList<QStandardItem *> items;
+        items.reserve(lasts[part] - firsts[part] + 1);
+        for (int number = firsts[part]; number <= lasts[part]; ++number) {
+            auto *item = new QStandardItem(PartText(part, number));
+            item->setData(number, Qt::UserRole);
+            items.append(item);
+        }
+        model->invisibleRootItem()->appendRows(items);
+    }
+    FFilledStyle = int(style);
+    FFilledBaseYear = baseYear;
     if (FBoNow)
         SetDate(Today());
     LayOut();
@@ -284,6 +343,11 @@ void TPCustomDateEdit::LayOutHorizontally()
 }
 
 void TPCustomDateEdit::LayOut()
+{
+    RunOrDefer(this, TRefreshKind::Layout, [this] { LayOutNow(); });
+}
+
+void TPCustomDateEdit::LayOutNow()
 {
     for (int part = 0; part < 3; ++part) {
         FLists[part]->hide();

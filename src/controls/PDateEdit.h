@@ -53,7 +53,8 @@ public:
     TXComboBox *MonthList() const { return FLists[1]; }
     TXComboBox *DayList() const { return FLists[2]; }
     TXComboBox *PartList(int part) const { return FLists[part]; }
-    // Lays the lists, labels and today button out (after a style, font, offset or size change).
+    // Lays the lists, labels and today button out (after a style, font, offset or size change);
+    // while a template is read, once after its last property.
     void LayOut();
     // The hand-change check: a valid date is pushed, an invalid one is reported.
     void CheckHandChange();
@@ -70,6 +71,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    void LayOutNow();
     void SetListWidths();
     void LayOutHorizontally();
     // The text of a number in this style's spelling for the part (0 year, 1 month, 2 day).
@@ -84,6 +86,8 @@ private:
     QLabel *FLabels[3] = {};
     int FPositions[3] = {0, 33, 66};
     QToolButton *FTodayButton = nullptr;
+    int FFilledStyle = -1;       // the style and first year the lists were filled for
+    int FFilledBaseYear = 0;
     bool FShowDateTimeLabel = false;
     bool FLayoutReady = false;
     bool FBoNow = true;

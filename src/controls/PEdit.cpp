@@ -25,7 +25,7 @@ TPCostomEdit::TPCostomEdit(QWidget *owner) : TQelvPrintableControl<TQelvBaseEdit
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     RegisterDesignedControl();
     SetDropButtonVisible(false);
 }

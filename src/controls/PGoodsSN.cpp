@@ -20,7 +20,7 @@ TPCostomGoodsSN::TPCostomGoodsSN(QWidget *owner) : TQelvPrintableControl<TXLabel
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     setReadOnly(true);
     RegisterDesignedControl();
 }

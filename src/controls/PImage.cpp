@@ -140,7 +140,17 @@ bool TPCostomImage::SavePictureToFile(const QString &fileName) const
     else
         bytes = JpegOf(FGraphic->Image())->SaveToBytes();
     QFile file(fileName);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (bytes.isEmpty())
+        return false;
+    // Each load of the template asks again for the same cache file: one already holding these
+    // bytes is left as it is.
+    if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly)) {
+        const bool same = file.readAll() == bytes;
+        file.close();
+        if (same)
+            return true;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(bytes) == bytes.size();
 }

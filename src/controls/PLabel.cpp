@@ -11,7 +11,7 @@
 TPCostomLabel::TPCostomLabel(QWidget *owner) : TQelvPrintableControl<TXLabel>(owner)
 {
     ApplyCaptionDefaults(this);
-    FontChanged();
+    RefreshFont();
     RegisterDesignedControl();
 }
 

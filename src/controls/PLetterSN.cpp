@@ -55,7 +55,7 @@ TPCostomLetterSN::TPCostomLetterSN(QWidget *owner) : TQelvPrintableControl<TXLab
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     SetLetterSNType(LSTStd);
     RegisterDesignedControl();
     clear();

@@ -26,7 +26,7 @@ TPCostomLine::TPCostomLine(QWidget *owner) : TQelvPrintableControl<TXLabel>(owne
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     // White control colour, but transparent: the page shows through around the line.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);

@@ -6,7 +6,7 @@
 TPCostomPaperSN::TPCostomPaperSN(QWidget *owner) : TQelvPrintableControl<TXLabel>(owner)
 {
     ApplyCaptionDefaults(this);
-    FontChanged();
+    RefreshFont();
     RegisterDesignedControl();
 }
 

@@ -29,7 +29,7 @@ TPCostomShape::TPCostomShape(QWidget *owner) : TQelvPrintableControl<TXShape>(ow
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
     FontCharset = 134;
-    FontChanged();
+    RefreshFont();
     // Shows from the start the figure it prints.
     SetShapeType(0);
     RegisterDesignedControl();

@@ -14,13 +14,18 @@ constexpr TColor LedgerLineColor = 0x00D8D8D8;
 
 void SetCellColor(TXEdit *cell, TColor color)
 {
+    const QColor wanted = TColorToQColor(color);
+    if (cell->testAttribute(Qt::WA_SetPalette) && PaletteHoldsColor(cell->palette(), {QPalette::Base}, wanted))
+        return;
     QPalette palette = cell->palette();
-    palette.setColor(QPalette::Base, TColorToQColor(color));
+    palette.setColor(QPalette::Base, wanted);
     cell->setPalette(palette);
 }
 
 void SetDigitsOnly(TXEdit *cell, bool digitsOnly)
 {
+    if (digitsOnly == (cell->validator() != nullptr))
+        return;   // the only validator a cell gets is the digit one
     if (digitsOnly)
         cell->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), cell));
     else
@@ -83,7 +88,7 @@ TPCustomZipCodeEdit::TPCustomZipCodeEdit(QWidget *owner) : TQelvPrintableControl
     FButton->setFont(buttonFont);
     FButton->setToolTip(ButtonHint());
     FButton->hide();
-    FontChanged();
+    RefreshFont();
     RegisterDesignedControl();
 }
 
@@ -119,16 +124,7 @@ void TPCustomZipCodeEdit::BuildCells()
     AllocCells();
     for (int i = 0; i < FCells.size(); ++i) {
         auto *cell = new TXEdit(this);
-        cell->move(cell->x(), 2);
-        cell->setFrame(false);
-        cell->setAlignment(Qt::AlignCenter);
-        SetCellColor(cell, clInfoBk);
-        cell->setMaxLength(1);
-        cell->resize(12, 18);
-        cell->setFocusPolicy(Qt::StrongFocus);
-        cell->setProperty("Tag", i);
-        SetDigitsOnly(cell, !FLettersAllowed && i != 17);
-        ApplyQelvFont(cell, Font);
+        SetUpCell(cell, i);
         cell->installEventFilter(this);
         connect(cell, &QLineEdit::textChanged, this, [this] { CellEdited(); });
         FCells[i] = cell;
@@ -136,6 +132,36 @@ void TPCustomZipCodeEdit::BuildCells()
         cell->show();
     }
     FZipCodeEditWidth = 12;
+}
+
+void TPCustomZipCodeEdit::SetUpCell(TXEdit *cell, int index)
+{
+    cell->move(cell->x(), 2);
+    cell->setFrame(false);
+    cell->setAlignment(Qt::AlignCenter);
+    SetCellColor(cell, clInfoBk);
+    cell->setMaxLength(1);
+    cell->resize(12, 18);
+    cell->setFocusPolicy(Qt::StrongFocus);
+    cell->setProperty("Tag", index);
+    SetDigitsOnly(cell, !FLettersAllowed && index != 17);
+    ApplyQelvFont(cell, Font);
+}
+
+bool TPCustomZipCodeEdit::RenewCells()
+{
+    if (FCells.size() != qMax(CellCount(), 0))
+        return false;
+    for (const TXEdit *cell : FCells)
+        if (!cell->text().isEmpty())
+            return false;
+    for (int i = 0; i < FCells.size(); ++i) {
+        SetUpCell(FCells[i], i);
+        InitCell(FCells[i]);
+        FCells[i]->show();
+    }
+    FZipCodeEditWidth = 12;
+    return true;
 }
 
 void TPCustomZipCodeEdit::FreeCells()

@@ -73,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Called once the subclass is fully built: the first cells and their layout.
     void RebuildCells();
+    // Gives empty cells of the right number the state new ones start with; false (nothing done)
+    // when the number differs or a cell holds text.
+    bool RenewCells();
     // Handles a key pressed in a cell; true when the key is cancelled.
     bool CellKeyPress(TXEdit *cell, QKeyEvent *key);
 
@@ -89,6 +92,7 @@ protected:
 
 private:
     void CellEdited();
+    void SetUpCell(TXEdit *cell, int index);
     int FTextStyle = 0;
     int FZipCodeEditWidth = 12;
     QString FZipCodeStr;

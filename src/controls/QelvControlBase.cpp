@@ -16,16 +16,32 @@ QFont QelvQFont(const TFont &font)
     return result;
 }
 
+bool PaletteHoldsColor(const QPalette &palette, std::initializer_list<QPalette::ColorRole> roles, const QColor &color)
+{
+    const QBrush brush(color);
+    for (const QPalette::ColorRole role : roles)
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!palette.isBrushSet(group, role) || palette.brush(group, role) != brush)
+                return false;
+    return true;
+}
+
 void ApplyQelvFont(QWidget *widget, const TFont &font)
 {
     if (!widget)
         return;
-    widget->setFont(QelvQFont(font));
-    QPalette palette = widget->palette();
+    // Writing what the widget already holds as its own would only cost a resolve and compare.
+    const QFont wanted = QelvQFont(font);
+    if (!widget->testAttribute(Qt::WA_SetFont) || widget->font() != wanted)
+        widget->setFont(wanted);
+    const auto textRoles = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
     const QColor color = TColorToQColor(font.Color());
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, color);
-    widget->setPalette(palette);
+    if (!widget->testAttribute(Qt::WA_SetPalette) || !PaletteHoldsColor(widget->palette(), textRoles, color)) {
+        QPalette palette = widget->palette();
+        for (const QPalette::ColorRole role : textRoles)
+            palette.setColor(role, color);
+        widget->setPalette(palette);
+    }
     widget->update();
 }
 
@@ -61,7 +77,7 @@ QString ControlNameTail(const QWidget *control)
 TQelvControlCore::TQelvControlCore(QWidget *self)
     : FWidget(self), FID(NewUniqueId()), FRuntimeKey(NewUniqueId())
 {
-    Font.OnChange = [this] { FontChanged(); };
+    Font.OnChange = [this] { RefreshFont(); };
 }
 
 TQelvControlCore::~TQelvControlCore()

@@ -1,4 +1,5 @@
 #pragma once
+#include "DeferredRefresh.h"
 #include "DesignedControls.h"
 #include "PublishedProps.h"
 #include "QELVControlComm.h"
@@ -6,6 +7,8 @@
 #include "QelvFont.h"
 
 #include <QFont>
+#include <QPalette>
+#include <initializer_list>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -35,6 +38,8 @@
 QFont QelvQFont(const TFont &font);
 // Font and colour of the TFont on a widget (the colour as text, window text and button text).
 void ApplyQelvFont(QWidget *widget, const TFont &font);
+// Whether the palette has its own solid brush of that colour for each role in every colour group.
+bool PaletteHoldsColor(const QPalette &palette, std::initializer_list<QPalette::ColorRole> roles, const QColor &color);
 
 // A component name as the original class library accepts it: empty, or a letter or '_' followed by
 // letters, digits and '_'.
@@ -81,6 +86,8 @@ protected:
     virtual std::unique_ptr<TQelvBaseDesigned> NewDesign() = 0;
     virtual std::unique_ptr<TQelvBasePrint> NewPrintData() = 0;
     virtual void FontChanged() { ApplyQelvFont(FWidget, Font); }
+    // FontChanged now, or once after the template's last property while a template is read.
+    void RefreshFont() { RunOrDefer(FWidget, TRefreshKind::Font, [this] { FontChanged(); }); }
 
     void RegisterDesignedControl() { AddDesignedControl(FWidget); }
     // Leaves the registry, then frees the design object and the print builder. Runs once.

@@ -2,6 +2,7 @@
 
 #include "FormatSettings.h"
 
+#include <QHash>
 #include <QMetaClassInfo>
 #include <QMetaEnum>
 #include <QMetaObject>
@@ -18,6 +19,8 @@ struct TPropertyTables {
     std::unordered_map<const QMetaObject *, std::vector<TPublishedProperty>> Registered;
     std::unordered_map<const QMetaObject *, std::vector<TPublishedProperty>> FromQt;
     std::unordered_map<const QMetaObject *, QList<const TPublishedProperty *>> Chains;
+    // Case-folded name -> the chain's last row of that name, what the lookup by name answers.
+    std::unordered_map<const QMetaObject *, QHash<QString, const TPublishedProperty *>> ByName;
 };
 
 TPropertyTables &Tables()
@@ -134,10 +137,15 @@ const QList<const TPublishedProperty *> &Chain(const QMetaObject *meta)
 
 } // namespace
 
-QString PropertyKindText(TPropertyKind kind)
+QLatin1String PropertyKindLatin1(TPropertyKind kind)
 {
     static const char *const Texts[] = {"CHAR", "ENUM", "NUM", "FLOAT"};
-    return QString::fromLatin1(Texts[kind]);
+    return QLatin1String(Texts[kind]);
+}
+
+QString PropertyKindText(TPropertyKind kind)
+{
+    return PropertyKindLatin1(kind);
 }
 
 void RegisterPublishedProperties(const QMetaObject *meta, QList<TPublishedProperty> properties)
@@ -145,6 +153,7 @@ void RegisterPublishedProperties(const QMetaObject *meta, QList<TPublishedProper
     TPropertyTables &tables = Tables();
     tables.Registered[meta] = std::vector<TPublishedProperty>(properties.begin(), properties.end());
     tables.Chains.clear();
+    tables.ByName.clear();
 }
 
 QList<const TPublishedProperty *> PublishedProperties(const QObject *object)
@@ -156,11 +165,16 @@ const TPublishedProperty *FindPublishedProperty(const QObject *object, const QSt
 {
     if (!object)
         return nullptr;
-    const QList<const TPublishedProperty *> &chain = Chain(object->metaObject());
-    for (qsizetype i = chain.size() - 1; i >= 0; --i)
-        if (chain[i]->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return chain[i];
-    return nullptr;
+    const QMetaObject *meta = object->metaObject();
+    TPropertyTables &tables = Tables();
+    auto found = tables.ByName.find(meta);
+    if (found == tables.ByName.end()) {
+        QHash<QString, const TPublishedProperty *> byName;
+        for (const TPublishedProperty *row : Chain(meta))
+            byName.insert(row->Name.toCaseFolded(), row);
+        found = tables.ByName.emplace(meta, std::move(byName)).first;
+    }
+    return found->second.value(name.toCaseFolded(), nullptr);
 }
 
 bool PublishesProperty(const QObject *object, const QString &name)

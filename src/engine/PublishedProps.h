@@ -19,6 +19,7 @@ struct QMetaObject;
 // The kinds a template stores; the TYPE texts are "CHAR", "ENUM", "NUM", "FLOAT".
 enum TPropertyKind { pkChar, pkEnum, pkNum, pkFloat };
 QString PropertyKindText(TPropertyKind kind);
+QLatin1String PropertyKindLatin1(TPropertyKind kind);   // the same text, without a copy
 
 // Values travel as QVariant: CHAR a QString, ENUM the ordinal (int), NUM a qint64, FLOAT a double.
 // A setter may throw to refuse a value; the layer swallows it and the property keeps its value.

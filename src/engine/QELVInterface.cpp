@@ -62,6 +62,10 @@ void *QueryInterfaceOf(IInterface *object, const QString &iid)
 {
     if (!object)
         return nullptr;
+    // Callers pass an interface's own IID text: that exact text needs no parse.
+    for (const TInterfaceRow &row : InterfaceTable)
+        if (iid == QLatin1StringView(row.Iid))
+            return row.Cast(object);
     // Compare as GUIDs, as StringToGUID would: braces and case do not matter.
     const QUuid wanted = QUuid::fromString(iid.trimmed());
     if (wanted.isNull())

@@ -141,6 +141,8 @@ QString XmlGetValueIndexed(const QString &xml, const QString &key, QObject *owne
         const int position = ValueIndex.Positions.value(key.toUpper(), -1);
         if (position > 0 && position < ValueIndex.Values.size())
             return ValueIndex.Values[position];
+        if (position < 0)
+            return QString();   // no element of that name: parsing the same text again finds none
     }
     return XmlGetValue(xml, key, owner);
 }

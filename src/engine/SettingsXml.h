@@ -34,5 +34,5 @@ QString XmlSetElementProp(const QString &xml, const QString &elementName, const 
 // VALUE texts by position. A text that does not parse leaves an empty index.
 void XmlIndexValues(const QString &xml, QObject *owner);
 // Answers from the value index for the text it was built from (the first child of a name wins;
-// position 0 and any other text go through XmlGetValue).
+// position 0 and any other text go through XmlGetValue; a name that text lacks reads empty at once).
 QString XmlGetValueIndexed(const QString &xml, const QString &key, QObject *owner);

@@ -1,5 +1,6 @@
 #pragma once
 // The two passes in which the designer and the main window load a template.
+#include "DeferredRefresh.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "QELVInterface.h"
@@ -47,19 +48,26 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
         prepare(page.get(), document.documentElement());
     LoadTemplateProps(pageElement, page.get(), true);
 
-    QList<std::pair<QDomElement, QPointer<QWidget>>> made;
+    // Each control's font and layout are redone once, after its last property, not per property.
+    TDeferredRefreshScope deferred;
+    // Each control element's property list, walked once for both passes.
+    QList<std::pair<QList<QDomElement>, QPointer<QWidget>>> made;
+    const QString pageTag = pageElement.tagName();
     for (const QDomElement &child : ChildElements(pageElement)) {
-        if (child.tagName() == pageElement.tagName() || !IsClassElement(child))
+        if (child.tagName() == pageTag || !IsClassElement(child))
             continue;
         QWidget *control = create(child.tagName(), page->DesignPanel);
         if (!control)
             continue;
         control->setObjectName(control->objectName() + QLatin1Char('_') + NewUniqueId());
-        LoadStringPropsFromXml(child, DesignInstanceOf(control));
-        made.append({child, control});
+        QList<QDomElement> properties = ChildElements(child);
+        LoadStringPropsFromXml(properties, DesignInstanceOf(control));
+        made.append({std::move(properties), control});
     }
-    for (const auto &[element, control] : made)
-        if (control)
-            LoadTemplateProps(element, DesignInstanceOf(control), false);
+    for (const auto &[properties, control] : made)
+        if (control) {
+            LoadTemplateProps(properties, DesignInstanceOf(control), false);
+            FlushDeferred(control);
+        }
     return page;
 }

@@ -17,7 +17,8 @@ const QString ClassType = QStringLiteral("CLASS");
 
 bool IsControlIdName(const QString &name)
 {
-    return name.toUpper() == QLatin1String("CONTROLID");
+    // Upper-casing keeps these names' length: only a name of nine characters can match.
+    return name.size() == 9 && name.toUpper() == QLatin1String("CONTROLID");
 }
 
 void ApplyPropertyElement(const QDomElement &element, int index, QObject *target, bool withControlId)
@@ -31,7 +32,7 @@ void ApplyPropertyElement(const QDomElement &element, int index, QObject *target
     if (!property)
         return;
     LastAppliedPropertyIndex = index;
-    if (type != PropertyKindText(property->Kind))
+    if (type != PropertyKindLatin1(property->Kind))
         return;   // another TYPE, or one the reader does not know: nothing
     SetPublishedValueText(target, *property, element.attribute(ValueAttribute));
 }
@@ -79,9 +80,14 @@ QString SaveTemplateXml(QObject *page, QObject *)
 
 void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId)
 {
+    if (target)
+        LoadTemplateProps(ChildElements(element), target, withControlId);
+}
+
+void LoadTemplateProps(const QList<QDomElement> &children, QObject *target, bool withControlId)
+{
     if (!target)
         return;
-    const QList<QDomElement> children = ChildElements(element);
     const int count = int(children.size());
     const int last = LastAppliedPropertyIndex;
     if (last > 0 && last <= count - 1) {
@@ -108,10 +114,16 @@ QString ReadElementControlId(const QDomElement &element)
 
 void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
 {
+    if (target)
+        LoadStringPropsFromXml(ChildElements(element), target);
+}
+
+void LoadStringPropsFromXml(const QList<QDomElement> &children, QObject *target)
+{
     if (!target)
         return;
-    for (const QDomElement &child : ChildElements(element)) {
-        if (child.attribute(TypeAttribute) == ClassType || !IsControlIdName(child.tagName()))
+    for (const QDomElement &child : children) {
+        if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
             continue;
         const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
         if (property && property->Kind == pkChar && child.attribute(TypeAttribute) == QLatin1String("CHAR"))

@@ -39,9 +39,10 @@
 
 namespace {
 
+// Read from the index ApplyLoadedSettings builds first, so the settings text is parsed once.
 QString SettingText(TFrmMain *main, const QString &key)
 {
-    return XmlGetValue(main->CurrentSettingsXml, key, main);
+    return XmlGetValueIndexed(main->CurrentSettingsXml, key, main);
 }
 
 int SettingInt(TFrmMain *main, const QString &key, int defaultValue)
@@ -236,6 +237,7 @@ void TFrmMain::LoadTemplate()
 
 void TFrmMain::ApplyLoadedSettings()
 {
+    XmlIndexValues(CurrentSettingsXml, this);
     if (TEditPanels *page = CurrentPage) {
         page->RealWidth = SettingInt(this, QStringLiteral("REALWIDTH"), 1);
         page->RealHeight = SettingInt(this, QStringLiteral("REALHEIGHT"), 1);
@@ -294,7 +296,6 @@ void TFrmMain::ApplyLoadedSettings()
         page->ApplyBackground();
     }
 
-    XmlIndexValues(CurrentSettingsXml, this);
     for (QWidget *control : CurrentControlList()) {
         if (!control)
             continue;

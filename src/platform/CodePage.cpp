@@ -133,28 +133,33 @@ QByteArray ToCodePage(const QString &text)
 
 QString FromCodePage(const char *data, int size)
 {
+    if (size <= 0)
+        return QStringLiteral("");   // empty, not null, as before
     if (AllAscii(data, size))
         return QString::fromLatin1(data, size);
     const TDecodeTable &t = DecodeTable();
-    QString out;
-    out.reserve(size);
+    // Never more units than bytes: written in place, then cut to length.
+    QString out(size, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(out.data());
+    int count = 0;
     for (int i = 0; i < size; ++i) {
         const quint8 b = quint8(data[i]);
         if (b < 0x80) {
-            out.append(QChar(char16_t(b)));
+            units[count++] = char16_t(b);
             continue;
         }
         if (i + 1 < size) {
             const quint8 trail = quint8(data[i + 1]);
             const char16_t unit = t.fromGbk[(b << 8) | trail];
             if (unit != 0) {
-                out.append(QChar(unit));
+                units[count++] = unit;
                 ++i;
                 continue;
             }
         }
-        out.append(QChar('?'));
+        units[count++] = u'?';
     }
+    out.truncate(count);
     return out;
 }
 

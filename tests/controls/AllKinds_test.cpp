@@ -4,6 +4,7 @@
 #include "SerialDbFixture.h"
 
 #include "CellControls.h"
+#include "PDateEdit.h"
 #include "PSerialPart.h"
 #include "PSerialStore.h"
 #include "QELVInterface.h"
@@ -156,6 +157,98 @@ TEST_F(AllKindsFactory, PageWithOneOfEachKindSavesTheSameTextAfterATwoPassReload
     auto *reloaded = dynamic_cast<TQelv1dCode *>(FindControlById(barcodeId));
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(static_cast<TPBarCodeDesigned *>(reloaded->GetDesign()->GetDesignInstance())->GetDateLinkId(), serialId);
+}
+
+namespace {
+// What a user sees of a control: every widget of it, in creation order, with its place, font,
+// colours, visibility and list or text contents.
+QStringList WidgetState(QWidget *control)
+{
+    QStringList lines;
+    QList<QWidget *> widgets = {control};
+    widgets << control->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        const QPalette palette = widget->palette();
+        QString line = QStringLiteral("%1 %2,%3 %4x%5 hidden=%6 font=%7")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()))
+                           .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height())
+                           .arg(widget->isHidden())
+                           .arg(widget->font().toString());
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Base,
+                                               QPalette::Window})
+            line += QLatin1Char(' ') + palette.color(role).name();
+        if (auto *box = qobject_cast<QComboBox *>(widget))
+            line += QStringLiteral(" items=%1 current=%2 first=%3").arg(box->count()).arg(box->currentIndex()).arg(box->itemText(0));
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            line += QStringLiteral(" text=%1 validator=%2").arg(edit->text()).arg(edit->validator() != nullptr);
+        lines << line;
+    }
+    return lines;
+}
+
+QList<QStringList> PageState()
+{
+    QList<QStringList> controls;
+    for (const QPointer<QWidget> &control : CurrentControlList())
+        if (control)
+            controls << WidgetState(control);
+    return controls;
+}
+} // namespace
+
+// Fonts, colours and layouts are applied once per control while a template is read. The page must
+// come out as if every property had been applied to the control the moment it was read.
+TEST_F(AllKindsFactory, TwoPassReloadLeavesEverySubWidgetAsPropertyByPropertyLoadingDoes)
+{
+    int number = 0;
+    for (const QString &name : AllKinds) {
+        QWidget *control = CreatePrintControl(name, Panel());
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        control->setGeometry(10 + 7 * number, 15 + 31 * number, 150 + number, 40 + number);
+        control->setObjectName(name.mid(1) + QString::number(++number));
+        QObject *design = DesignInstanceOf(control);
+        // Non-default font, size, weight and colour; a spelt-out date style.
+        SetPublishedValue(design, "FontSize", 14);
+        SetPublishedValue(design, "FontBold", 1);
+        SetPublishedValue(design, "FontColor", 0x0000FF);
+        SetPublishedValue(design, "QELVDateStyle", int(DSCNChar));
+    }
+    QObject owner;
+    const QString saved = SaveTemplateXml(Page.get(), &owner);
+
+    Page.reset();
+    CurrentControlList().clear();
+    DesignerOpen = false;   // as the main window loads: cells and lists are built
+    LastAppliedPropertyIndex = -1;
+    Page = LoadTemplateInTwoPasses(saved, &Host, CreatePrintControl);
+    ASSERT_TRUE(Page);
+    const QList<QStringList> deferred = PageState();
+
+    // The same two passes, each property applied at once.
+    Page.reset();
+    CurrentControlList().clear();
+    LastAppliedPropertyIndex = -1;
+    const TQELVXMLDocument document = NewXmlDocumentFromText(saved);
+    const QDomElement pageElement = document.documentElement().firstChildElement();
+    Page = std::make_unique<TEditPanels>(0, &Host);
+    LoadTemplateProps(pageElement, Page.get(), true);
+    QList<std::pair<QDomElement, QWidget *>> made;
+    for (const QDomElement &child : ChildElements(pageElement))
+        if (child.tagName() != pageElement.tagName() && IsClassElement(child))
+            if (QWidget *control = CreatePrintControl(child.tagName(), Panel())) {
+                LoadStringPropsFromXml(child, DesignInstanceOf(control));
+                made.append({child, control});
+            }
+    for (const auto &[element, control] : made)
+        LoadTemplateProps(element, DesignInstanceOf(control), false);
+    const QList<QStringList> eager = PageState();
+
+    ASSERT_EQ(deferred.size(), eager.size());
+    ASSERT_EQ(deferred.size(), 23);
+    for (qsizetype i = 0; i < eager.size(); ++i)
+        EXPECT_EQ(deferred[i].join('\n').toStdString(), eager[i].join('\n').toStdString());
+    Page.reset();
+    CurrentControlList().clear();
 }
 
 // A barcode linked to a product serial takes the serial's text whenever the serial rebuilds it.
