@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 using namespace Firebird;
@@ -94,19 +95,30 @@ void AttachAhead(const QString &databaseName, const QStringList &params)
 {
     auto entry = std::make_unique<TAheadAttachment>();
     entry->Path = QFile::encodeName(databaseName);
-    entry->Dpb = TIBDatabase::BuildDpb(params, false, 0, QString(), 3);
+    // Attaching ahead only saves time: when the parameter block or the thread can't be made,
+    // nothing is listed and the open attaches (and reports) as it always has.
+    try {
+        entry->Dpb = TIBDatabase::BuildDpb(params, false, 0, QString(), 3);
+    } catch (...) {
+        return;
+    }
     TAheadAttachment *ahead = entry.get();
     // FbMaster() ran on this thread above (the lock folder is set in the environment here, not
     // while other threads read it). The entry is listed only with its worker running, so whoever
     // takes it can wait for it.
-    ahead->Worker = std::thread([ahead] {
-        TFbStatus st;
-        IProvider *provider = FbMaster()->getDispatcher();
-        IAttachment *attachment = provider->attachDatabase(st.W(), ahead->Path.constData(), unsigned(ahead->Dpb.size()),
-                                                           reinterpret_cast<const unsigned char *>(ahead->Dpb.constData()));
-        provider->release();
-        ahead->Attachment = st.Failed() ? nullptr : attachment;
-    });
+    try {
+        ahead->Worker = std::thread([ahead] {
+            TFbStatus st;
+            IProvider *provider = FbMaster()->getDispatcher();
+            IAttachment *attachment =
+                provider->attachDatabase(st.W(), ahead->Path.constData(), unsigned(ahead->Dpb.size()),
+                                         reinterpret_cast<const unsigned char *>(ahead->Dpb.constData()));
+            provider->release();
+            ahead->Attachment = st.Failed() ? nullptr : attachment;
+        });
+    } catch (const std::system_error &) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(aheadMutex);
     aheadAttachments.push_back(std::move(entry));
 }

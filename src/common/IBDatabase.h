@@ -29,7 +29,8 @@ void CheckFirebirdStatus(Firebird::IStatus *status);
 void ShutdownFirebird();
 // Starts attaching a database file on a thread of its own, so the engine loads while the program
 // builds its window. The first TIBDatabase::Open of the same file with the same parameters takes
-// the attachment; a failed one is dropped quietly (that Open attaches itself and reports).
+// the attachment; a failed one is dropped quietly (that Open attaches itself and reports), and
+// when not even the attempt can be started nothing is made ahead.
 void AttachAhead(const QString &databaseName, const QStringList &params);
 // Detaches what was attached ahead and never taken (ShutdownFirebird does it too).
 void DropAheadAttachments();
