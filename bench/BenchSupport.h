@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <fcntl.h>
@@ -61,16 +62,20 @@ inline QByteArray PhotoBytes()
 }
 
 // One run of another program as seen from outside: wall time from start to exit, its peak
-// resident memory and its exit code (-1 when it could not start or did not end normally).
+// resident memory and its exit code (-1 when it could not start or did not end normally); with
+// FirstLineMs asked for, also the time from start to its first line on standard output (-1 when
+// it wrote none).
 struct TChildRun {
     double Ms = 0;
+    double FirstLineMs = -1;
     double PeakMiB = 0;
     int ExitCode = -1;
 };
 
 // Runs the program (found on PATH unless the name has a "/") with the arguments and the current
-// environment; its standard output and error go to /dev/null.
-inline TChildRun RunChild(const QString &program, const QStringList &arguments)
+// environment; its standard error goes to /dev/null, and so does its standard output unless the
+// time of its first line is wanted (the output is then read to its end).
+inline TChildRun RunChild(const QString &program, const QStringList &arguments, bool timeFirstLine = false)
 {
     std::vector<QByteArray> texts{program.toLocal8Bit()};
     for (const QString &argument : arguments)
@@ -79,16 +84,36 @@ inline TChildRun RunChild(const QString &program, const QStringList &arguments)
     for (QByteArray &text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
+    TChildRun run;
+    int output[2] = {-1, -1};
+    if (timeFirstLine && pipe2(output, O_CLOEXEC) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (timeFirstLine)
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    TChildRun run;
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (timeFirstLine) {
+        close(output[1]);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (!failed && (got = read(output[0], buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            if (run.FirstLineMs < 0 && std::find(buffer, buffer + got, '\n') != buffer + got)
+                run.FirstLineMs = double(clock.nsecsElapsed()) / 1e6;
+        }
+        close(output[0]);
+    }
     if (failed)
         return run;
     int status = 0;
