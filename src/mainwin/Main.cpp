@@ -209,6 +209,7 @@ void TFrmMain::BuildLeftColumn()
     auto *column = new QVBoxLayout(LeftPanel);
     column->setContentsMargins(0, 0, 0, 0);
     NavigationPane = Named<QToolBox>(LeftPanel, "NavigationPane");
+    NavigationPane->setStyleSheet(NavigationTabsSheet());
     column->addWidget(NavigationPane, 1);
     // The loaded template's real size, under the library.
     DocInfo = Named<QLabel>(LeftPanel, "DocInfo");
@@ -225,6 +226,7 @@ void TFrmMain::BuildLeftColumn()
     auto *listRows = new QVBoxLayout(listPage);
     listRows->setContentsMargins(0, 0, 0, 0);
     JvPageControl2 = Named<TXPageControl>(listPage, "JvPageControl2");
+    JvPageControl2->setStyleSheet(LibraryPagesSheet());
     QelvDocTreeView = Named<QTreeWidget>(JvPageControl2, "QelvDocTreeView");
     QelvDocTreeView->setHeaderHidden(true);
     QelvDocTreeView->setMouseTracking(true);

@@ -86,6 +86,21 @@ QString ColorSheet(TColor color)
     return QStringLiteral("background-color: %1;").arg(TColorToQColor(color).name());
 }
 
+} // namespace
+
+QString LibraryPagesSheet()
+{
+    return ColorSheet(LightBlue);
+}
+
+QString NavigationTabsSheet()
+{
+    return QStringLiteral("QToolBox::tab { %1 } QToolBox::tab:selected { %2 }")
+        .arg(ColorSheet(LightBlue), ColorSheet(DeepBlue));
+}
+
+namespace {
+
 // Hides the wait window however the save ends.
 struct TWaitGuard {
     explicit TWaitGuard(const QString &message) { GetCommFun()->ShowWait(message); }
@@ -115,9 +130,6 @@ void TFrmMain::BuildRibbon()
     for (TXPanel *panel : {XPanel9, XPanel16, RunPanel})
         panel->SetColor(LightBlue);
     PricePanel->SetColor(DeepBlue);
-    JvPageControl2->setStyleSheet(ColorSheet(LightBlue));
-    NavigationPane->setStyleSheet(QStringLiteral("QToolBox::tab { %1 } QToolBox::tab:selected { %2 }")
-                                      .arg(ColorSheet(LightBlue), ColorSheet(DeepBlue)));
     // No main menu; the tool panel stays hidden.
     setMenuBar(nullptr);
     ToolsPanel->hide();

@@ -25,5 +25,11 @@ public:
     QString Title;
 };
 
+// The colours of the template library: its page control, and the navigation pane's tabs. The
+// window gives them to both as they are made, before their children: a style sheet set on a
+// widget that already holds polished children makes Qt polish the whole subtree again.
+QString LibraryPagesSheet();
+QString NavigationTabsSheet();
+
 // The picture of the courier list's entry with this image index (4 to 19); a null icon for others.
 QIcon CourierIcon(int imageIndex);
