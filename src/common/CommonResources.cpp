@@ -1,6 +1,9 @@
 #include "CommonResources.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 
 static void RegisterQelvCommonResources()
 {
@@ -16,5 +19,10 @@ void InitCommonResources()
 QPixmap CommonPicture(const QString &path)
 {
     InitCommonResources();
-    return QPixmap(QStringLiteral(":/qelv/") + path);
+    // The resource's pictures are PNG files: read as such, Qt doesn't load every image format
+    // plugin (SVG with its library, GIF, ICO, JPEG) to sniff the content on the first picture.
+    QImageReader reader(QStringLiteral(":/qelv/") + path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap(QStringLiteral(":/qelv/") + path) : QPixmap::fromImage(image);
 }
