@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <iconv.h>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,8 @@ int ConvertPair(iconv_t cd, char first, char second, char (&out)[8])
     return int(sizeof out - outLeft);
 }
 
+std::atomic<bool> decodeTableBuilt{false};
+
 // Never destroyed: the log writer still converts lines while the program's statics go away.
 const TDecodeTable &DecodeTable()
 {
@@ -50,8 +53,21 @@ const TDecodeTable &DecodeTable()
             }
         }
         iconv_close(dec);
+        decodeTableBuilt.store(true, std::memory_order_release);
     });
     return table;
+}
+
+// The unit of one lead and trail byte as the decode table holds it (0 = none), asked of iconv
+// directly: the table's own rule, for inputs too short to be worth building it.
+char16_t DecodePairDirectly(iconv_t dec, quint8 lead, quint8 trail)
+{
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+        return 0;
+    char out[8];
+    if (ConvertPair(dec, char(lead), char(trail), out) != 2)
+        return 0;
+    return char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
 }
 
 const TEncodeTable &EncodeTable()
@@ -137,7 +153,17 @@ QString FromCodePage(const char *data, int size)
         return QStringLiteral("");   // empty, not null, as before
     if (AllAscii(data, size))
         return QString::fromLatin1(data, size);
-    const TDecodeTable &t = DecodeTable();
+    // Before the table exists, the first few thousand bytes of short texts (the registry file read
+    // at start) ask iconv for their pairs instead of waiting for the ~24,000 calls that build it.
+    static std::atomic<int> directBytesLeft{8192};
+    constexpr int ShortText = 2048;
+    iconv_t direct = iconv_t(-1);
+    const TDecodeTable *table = nullptr;
+    if (size <= ShortText && !decodeTableBuilt.load(std::memory_order_acquire) &&
+        directBytesLeft.fetch_sub(size, std::memory_order_relaxed) >= size)
+        direct = iconv_open("UTF-16LE", "GBK");
+    if (direct == iconv_t(-1))
+        table = &DecodeTable();
     // Never more units than bytes: written in place, then cut to length.
     QString out(size, Qt::Uninitialized);
     char16_t *units = reinterpret_cast<char16_t *>(out.data());
@@ -150,7 +176,7 @@ QString FromCodePage(const char *data, int size)
         }
         if (i + 1 < size) {
             const quint8 trail = quint8(data[i + 1]);
-            const char16_t unit = t.fromGbk[(b << 8) | trail];
+            const char16_t unit = table ? table->fromGbk[(b << 8) | trail] : DecodePairDirectly(direct, b, trail);
             if (unit != 0) {
                 units[count++] = unit;
                 ++i;
@@ -159,6 +185,8 @@ QString FromCodePage(const char *data, int size)
         }
         units[count++] = u'?';
     }
+    if (!table)
+        iconv_close(direct);
     out.truncate(count);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 TEST(CodePage, RoundTripsGbkAndReplacesTheRest)
 {
@@ -12,4 +13,38 @@ TEST(CodePage, RoundTripsGbkAndReplacesTheRest)
     EXPECT_EQ(ToCodePage(QString::fromUtf8("a\xF0\x9F\x98\x80" "b\xEA\xB0\x80")), QByteArray("a?b?"));
     // A lead byte without a valid trail, and a lone lead byte at the end.
     EXPECT_EQ(FromCodePage(QByteArray("\x81\x20x\xD5", 4)), QStringLiteral("? x?"));
+}
+
+// Every lead and trail byte decodes as iconv says, whether the text is short (asked of iconv pair by
+// pair before the table is built) or long (through the table).
+TEST(CodePage, ShortAndLongTextsDecodeAlike)
+{
+    iconv_t dec = iconv_open("UTF-16LE", "GBK");
+    ASSERT_NE(dec, iconv_t(-1));
+    QByteArray all;
+    QString expected;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x20; trail <= 0xFF; ++trail) {
+            all.append(char(lead)).append(char(trail)).append(' ');
+            char in[2] = {char(lead), char(trail)}, out[8];
+            char *inp = in, *outp = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            iconv(dec, nullptr, nullptr, nullptr, nullptr);
+            const bool one = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE &&
+                             iconv(dec, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && sizeof out - outLeft == 2;
+            if (one)
+                expected += QChar(char16_t(quint8(out[0]) | (quint8(out[1]) << 8)));
+            else if (trail < 0x80)
+                expected += QStringLiteral("?") + QChar(char16_t(trail));
+            else
+                expected += QStringLiteral("??");
+            expected += QChar(u' ');
+        }
+    }
+    iconv_close(dec);
+    QString shortPieces;
+    for (qsizetype at = 0; at < all.size(); at += 300)
+        shortPieces += FromCodePage(all.mid(at, 300));
+    EXPECT_EQ(shortPieces, expected);
+    EXPECT_EQ(FromCodePage(all), expected);
 }
