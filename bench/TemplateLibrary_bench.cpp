@@ -121,14 +121,19 @@ int main(int argc, char **argv)
             main.LoadTemplate();
             ours.push_back(double(timer.nsecsElapsed()) / 1e6);
             loaded = loaded && main.CurrentPage && MainControlList.size() >= 30 && main.CurrentPage->RealWidth == 231;
-            timer.start();
-            QDomDocument document;
-            QString message;
-            const bool parsed = document.setContent(xml, &message);
-            if (!parsed)
-                std::printf("setContent: %s\n", qPrintable(message));
-            loaded = loaded && parsed;
-            dom.push_back(double(timer.nsecsElapsed()) / 1e6);
+            // The reference parses twice and only the second is timed: whatever state our load
+            // leaves the heap in, the plain parse is measured at its best.
+            for (int pass = 0; pass < 2; ++pass) {
+                timer.start();
+                QDomDocument document;
+                QString message;
+                const bool parsed = document.setContent(xml, &message);
+                if (!parsed)
+                    std::printf("setContent: %s\n", qPrintable(message));
+                loaded = loaded && parsed;
+                if (pass == 1)
+                    dom.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
         }
         const TPCostomImage *photo = main.CurrentPage ? main.CurrentPage->DesignPanel->findChild<TPCostomImage *>() : nullptr;
         loaded = loaded && photo && photo->HasPicture() && photo->Graphic()->Width() == 400;
