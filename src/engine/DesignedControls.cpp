@@ -18,7 +18,8 @@ namespace {
 
 IQELVElment *ElementOf(QWidget *control)
 {
-    return control ? Supports<IQELVElment>(AsInterface(control)) : nullptr;
+    // Every control answers QueryInterface with this cast; walks over the list ask each entry.
+    return dynamic_cast<IQELVElment *>(control);
 }
 
 IQELVDesign *DesignOf(QWidget *control)
