@@ -138,12 +138,14 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
 
 bool UpperCasedEquals(QStringView text, QLatin1String upper)
 {
+    // Upper-casing ASCII keeps the length; other text ("ß" grows) goes the long way.
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toString().toUpper() == upper;
     if (text.size() != upper.size())
-        return text.toString().toUpper() == upper;   // "ß" grows when upper-cased
+        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return text.toString().toUpper() == upper;
         if (c >= u'a' && c <= u'z')
             c = char16_t(c - u'a' + u'A');
         if (c != char16_t(uchar(upper[i].toLatin1())))
