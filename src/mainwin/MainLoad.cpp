@@ -167,11 +167,8 @@ void TFrmMain::LoadTemplate()
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        TIniFile *ini = GetConfigIni();
-        const QString counterKey = item.InnerId.trimmed();
         // Written on every load and only ordering the recent list: no sync to disk for it.
-        ini->WriteStringWithoutSync(QStringLiteral("histroy"), counterKey,
-                                    QString::number(ini->ReadInteger(QStringLiteral("histroy"), counterKey, 0) + 1));
+        GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item.InnerId.trimmed());
 
         TFireBirdQuery *query = KeptQuery(TemplateDataQuery);
         try {

@@ -190,3 +190,28 @@ TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
     EXPECT_EQ(links(), 1);
     EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", 0), 13);
 }
+
+TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[histroy]\r\nT1=5\r\nT2=x\r\nT3=\r\n");
+    }
+    TIniFile ini(name), other(name);
+    static const struct {
+        const char *Key;
+        int After;   // what ReadInteger(.., 0) + 1 gave before
+    } Rows[] = {{"t1", 6}, {"T2", 1}, {"T3", 1}, {"T4", 1}, {"T4", 2}};
+    for (const auto &row : Rows) {
+        EXPECT_TRUE(ini.IncrementIntegerWithoutSync("HISTROY", row.Key)) << row.Key;
+        EXPECT_EQ(other.ReadInteger("histroy", row.Key, 0), row.After) << row.Key;
+    }
+    // A value another program wrote meanwhile is the one counted on.
+    other.WriteInteger("histroy", "T1", 40);
+    ini.IncrementIntegerWithoutSync("histroy", "T1");
+    EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 41);
+    EXPECT_EQ(ini.ReadSection("histroy"), QStringList({"T1", "T2", "T3", "T4"})) << "stored spellings kept";
+}
