@@ -134,7 +134,8 @@ bool IsComponentNameUsed(const QString &name)
 {
     bool found = false;
     ForEachFromEnd([&](QWidget *control) {
-        found = ElementOf(control) && control->objectName().compare(name, Qt::CaseInsensitive) == 0;
+        // The name first: it rules out nearly every entry without asking for its element.
+        found = control->objectName().compare(name, Qt::CaseInsensitive) == 0 && ElementOf(control);
         return found;
     });
     return found;
