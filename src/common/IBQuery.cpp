@@ -569,16 +569,21 @@ void BuildInput(IMessageMetadata *described, const std::vector<const TParam *> &
 
 } // namespace
 
-void TIBQuery::InternalOpen()
+void TIBQuery::RunPrepared(void (TIBQuery::*run)(TPrepared *))
 {
     std::unique_ptr<TPrepared> made;
     TPrepared *prepared = Prepare(made);
     try {
-        OpenPrepared(prepared);
+        (this->*run)(prepared);
     } catch (...) {
-        FKept.reset();
+        FKept.reset();   // the next run prepares afresh
         throw;
     }
+}
+
+void TIBQuery::InternalOpen()
+{
+    RunPrepared(&TIBQuery::OpenPrepared);
 }
 
 void TIBQuery::OpenPrepared(TPrepared *prepared)
@@ -658,14 +663,7 @@ void TIBQuery::OpenPrepared(TPrepared *prepared)
 
 void TIBQuery::ExecSQL()
 {
-    std::unique_ptr<TPrepared> made;
-    TPrepared *prepared = Prepare(made);
-    try {
-        ExecPrepared(prepared);
-    } catch (...) {
-        FKept.reset();
-        throw;
-    }
+    RunPrepared(&TIBQuery::ExecPrepared);
 }
 
 void TIBQuery::ExecPrepared(TPrepared *prepared)

@@ -94,6 +94,8 @@ private:
     struct TPrepared;
     // The statement to run: the kept one, or a new one that made owns (or that is kept).
     TPrepared *Prepare(std::unique_ptr<TPrepared> &made);
+    // Runs the statement by the member given; a failed run drops the kept statement.
+    void RunPrepared(void (TIBQuery::*run)(TPrepared *));
     void OpenPrepared(TPrepared *prepared);
     void ExecPrepared(TPrepared *prepared);
     void SyncParams();

@@ -4,6 +4,7 @@
 #include "QELVControlComm.h"
 #include "QELVInterface.h"
 #include "PublishedProps.h"
+#include "TextFunctions.h"
 
 TDesignedControlList DesignerControlList;
 TDesignedControlList MainControlList;
@@ -64,26 +65,6 @@ bool RemoveByKey(TDesignedControlList &list, const QString &runtimeKey)
     return false;
 }
 
-// text.toUpper().trimmed() == upperTrimmed, without building the upper-cased copy for ASCII text
-// (IDs are hex digests), where upper-casing keeps the length.
-bool UpperTrimmedEquals(const QString &text, const QString &upperTrimmed)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    for (const QChar c : trimmed)
-        if (c.unicode() >= 0x80)
-            return text.toUpper().trimmed() == upperTrimmed;
-    if (trimmed.size() != upperTrimmed.size())
-        return false;
-    for (qsizetype i = 0; i < trimmed.size(); ++i) {
-        char16_t c = trimmed[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != upperTrimmed[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void AddDesignedControl(QObject *control)
@@ -112,7 +93,7 @@ QWidget *FindControlById(const QString &id)
     QWidget *found = nullptr;
     ForEachFromEnd([&](QWidget *control) {
         IQELVElment *element = ElementOf(control);
-        if (element && UpperTrimmedEquals(element->GetID(), wanted))
+        if (element && UpperCasedEquals(QStringView(element->GetID()).trimmed(), wanted))
             found = control;
         return found != nullptr;
     });

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "CodePage.h"
+#include "TextFunctions.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -136,24 +137,6 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
     return document;
 }
 
-bool UpperCasedEquals(QStringView text, QLatin1String upper)
-{
-    // Upper-casing ASCII keeps the length; other text ("ß" grows) goes the long way.
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return text.toString().toUpper() == upper;
-    if (text.size() != upper.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != char16_t(uchar(upper[i].toLatin1())))
-            return false;
-    }
-    return true;
-}
-
 TTemplateNode ReadTemplateNodes(const QString &text)
 {
     if (NestedTooDeep(text))
@@ -183,9 +166,9 @@ TTemplateNode ReadTemplateNodes(const QString &text)
                     node->Value = texts.Of(attribute.value());
                 else if (name == QLatin1String("TYPE"))
                     node->Type = texts.Of(attribute.value());
-                if (!typeSeen && UpperCasedEquals(name, QLatin1String("TYPE"))) {
+                if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
                     typeSeen = true;
-                    node->ClassType = UpperCasedEquals(attribute.value(), QLatin1String("CLASS"));
+                    node->ClassType = UpperCasedEquals(attribute.value(), u"CLASS");
                 }
             }
             open.push_back(node);

@@ -45,8 +45,6 @@ struct TTemplateNode {
 // runs on (namespaces not processed). Raises EXmlError where NewXmlDocumentFromText does, with
 // the same message.
 TTemplateNode ReadTemplateNodes(const QString &text);
-// Whether the text upper-cased equals the upper-case Latin-1 text.
-bool UpperCasedEquals(QStringView text, QLatin1String upper);
 
 // The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
 // as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.

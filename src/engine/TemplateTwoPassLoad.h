@@ -5,6 +5,7 @@
 #include "EditPanels.h"
 #include "QELVInterface.h"
 #include "TemplateXml.h"
+#include "TextFunctions.h"
 
 #include <QDomNamedNodeMap>
 #include <functional>
@@ -24,8 +25,8 @@ inline bool IsClassElement(const QDomElement &element)
     const QDomNamedNodeMap attributes = element.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomAttr attribute = attributes.item(i).toAttr();
-        if (UpperCasedEquals(attribute.name(), QLatin1String("TYPE")))
-            return UpperCasedEquals(attribute.value(), QLatin1String("CLASS"));
+        if (UpperCasedEquals(attribute.name(), u"TYPE"))
+            return UpperCasedEquals(attribute.value(), u"CLASS");
     }
     return false;
 }

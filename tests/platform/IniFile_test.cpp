@@ -5,15 +5,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+// "Config.ini" in the folder, holding the text.
+QString IniHolding(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString name = dir.path() + "/Config.ini";
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return name;
+}
+} // namespace
+
 TEST(IniFile, ProfileSemantics)
 {
     QTemporaryDir dir;
-    const QString name = dir.path() + "/Config.ini";
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("; kept comment\r\n[UI]\r\nWidth = 200 \r\n\r\n[Other]\r\nA=\"quoted\"\r\n");
-    }
+    const QString name = IniHolding(dir, "; kept comment\r\n[UI]\r\nWidth = 200 \r\n\r\n[Other]\r\nA=\"quoted\"\r\n");
     TIniFile a(name), b(name);
     EXPECT_EQ(a.ReadInteger("Ui", "width", 0), 200);           // case-insensitive, blanks trimmed
     EXPECT_EQ(a.ReadString("other", "a", ""), "quoted");
@@ -194,12 +201,7 @@ TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
 TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
 {
     QTemporaryDir dir;
-    const QString name = dir.path() + "/Config.ini";
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[histroy]\r\nT1=5\r\nT2=x\r\nT3=\r\n");
-    }
+    const QString name = IniHolding(dir, "[histroy]\r\nT1=5\r\nT2=x\r\nT3=\r\n");
     TIniFile ini(name), other(name);
     static const struct {
         const char *Key;
