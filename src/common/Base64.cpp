@@ -148,9 +148,9 @@ void ReplaceByte(QByteArray &bytes, char from, char to)
 {
     char *p = bytes.data();
     const qsizetype n = bytes.size();
+    // Without a branch the loop runs on whole vectors: stored texts are long.
     for (qsizetype i = 0; i < n; ++i)
-        if (p[i] == from)
-            p[i] = to;
+        p[i] = p[i] == from ? to : p[i];
 }
 bool IsAscii(const QString &text)
 {

@@ -296,6 +296,9 @@ struct TIBQuery::TPrepared {
     IMessageMetadata *Input = nullptr;
     IMessageMetadata *Output = nullptr;
     unsigned Type = 0;
+    // A kept statement holds its connection, so a later connection is never taken for it.
+    IAttachment *Attachment = nullptr;
+    QString Text;
     ~TPrepared()
     {
         if (Input)
@@ -304,6 +307,8 @@ struct TIBQuery::TPrepared {
             Output->release();
         if (Statement)
             Statement->release();
+        if (Attachment)
+            Attachment->release();
     }
 };
 
@@ -375,7 +380,7 @@ void TIBQuery::SyncParams()
     FParsedText = text;
 }
 
-std::unique_ptr<TIBQuery::TPrepared> TIBQuery::Prepare()
+TIBQuery::TPrepared *TIBQuery::Prepare(std::unique_ptr<TPrepared> &made)
 {
     if (!Database || !Database->Connected())
         throw EDatabaseError(QStringLiteral("Database not open"));
@@ -385,6 +390,9 @@ std::unique_ptr<TIBQuery::TPrepared> TIBQuery::Prepare()
     if (FFirebirdText.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Empty query"));
     Transaction->EnsureStarted();
+    if (FKept && FKept->Attachment == Database->Attachment() && FKept->Text == FFirebirdText)
+        return FKept.get();
+    FKept.reset();
     auto prepared = std::make_unique<TPrepared>();
     const QByteArray sql = FFirebirdText.toUtf8();
     TFbStatus st;
@@ -395,7 +403,15 @@ std::unique_ptr<TIBQuery::TPrepared> TIBQuery::Prepare()
     prepared->Input = prepared->Statement->getInputMetadata(st.W());
     prepared->Output = prepared->Statement->getOutputMetadata(st.W());
     st.Check();
-    return prepared;
+    if (KeepPrepared) {
+        prepared->Attachment = Database->Attachment();
+        prepared->Attachment->addRef();
+        prepared->Text = FFirebirdText;
+        FKept = std::move(prepared);
+        return FKept.get();
+    }
+    made = std::move(prepared);
+    return made.get();
 }
 
 namespace {
@@ -553,9 +569,25 @@ void BuildInput(IMessageMetadata *described, const std::vector<const TParam *> &
 
 } // namespace
 
+void TIBQuery::RunPrepared(void (TIBQuery::*run)(TPrepared *))
+{
+    std::unique_ptr<TPrepared> made;
+    TPrepared *prepared = Prepare(made);
+    try {
+        (this->*run)(prepared);
+    } catch (...) {
+        FKept.reset();   // the next run prepares afresh
+        throw;
+    }
+}
+
 void TIBQuery::InternalOpen()
 {
-    std::unique_ptr<TPrepared> prepared = Prepare();
+    RunPrepared(&TIBQuery::OpenPrepared);
+}
+
+void TIBQuery::OpenPrepared(TPrepared *prepared)
+{
     IAttachment *attachment = Database->Attachment();
     ITransaction *transaction = Transaction->Handle();
     std::vector<const TParam *> values;
@@ -631,7 +663,11 @@ void TIBQuery::InternalOpen()
 
 void TIBQuery::ExecSQL()
 {
-    std::unique_ptr<TPrepared> prepared = Prepare();
+    RunPrepared(&TIBQuery::ExecPrepared);
+}
+
+void TIBQuery::ExecPrepared(TPrepared *prepared)
+{
     const unsigned type = prepared->Type;
     FStatementType = type;
     if (type == isc_info_sql_stmt_commit) {

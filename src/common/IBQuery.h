@@ -65,6 +65,9 @@ public:
     TIBDatabase *Database = nullptr;
     TIBTransaction *Transaction = nullptr;
     bool ParamCheck = true;         // off: ":" and "?" are not parameters (PSQL bodies)
+    // On: the statement stays prepared while its text and the connection stay the same, so a
+    // query that runs the same statement again and again prepares it once. A failed run drops it.
+    bool KeepPrepared = false;
 
     // The statement text (the lines joined by CR LF).
     TStringList &SQL() { return FSQL; }
@@ -89,7 +92,12 @@ protected:
 
 private:
     struct TPrepared;
-    std::unique_ptr<TPrepared> Prepare();
+    // The statement to run: the kept one, or a new one that made owns (or that is kept).
+    TPrepared *Prepare(std::unique_ptr<TPrepared> &made);
+    // Runs the statement by the member given; a failed run drops the kept statement.
+    void RunPrepared(void (TIBQuery::*run)(TPrepared *));
+    void OpenPrepared(TPrepared *prepared);
+    void ExecPrepared(TPrepared *prepared);
     void SyncParams();
 
     TStringList FSQL;
@@ -97,6 +105,7 @@ private:
     QString FParsedText;
     QString FFirebirdText;
     std::vector<int> FPositions;    // the parameter of each "?" of the statement sent
+    std::unique_ptr<TPrepared> FKept;
     int FRowsAffected = 0;
     unsigned FStatementType = 0;
 };

@@ -70,3 +70,20 @@ QString CopyText(const QString &text)
 {
     return text;
 }
+
+bool UpperCasedEquals(QStringView text, QStringView upper)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toString().toUpper() == upper;   // "ß" grows when upper-cased
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c != upper[i].unicode())
+            return false;
+    }
+    return true;
+}

@@ -14,6 +14,9 @@ bool IsPrintableAscii(const QString &text);
 // Appends the text to result, each printable ASCII character whose code lies in low..high written
 // as the replacement instead. The result is not cleared first.
 void ReplaceCharsInRange(const QString &text, int low, int high, QString &result, const QString &replacement);
+// text.toUpper() == upper, without building the upper-cased copy for ASCII text (names, IDs),
+// which upper-casing keeps as long as it is.
+bool UpperCasedEquals(QStringView text, QStringView upper);
 // True when every character of the text occurs in the set (also for the empty text).
 bool AllCharsIn(const QString &text, const QString &set);
 // Template texts pass through these before storing and after reading; they keep the text as it is.

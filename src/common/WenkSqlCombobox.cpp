@@ -42,9 +42,11 @@ static bool IsDesignPanel(const QWidget *owner)
     return owner && owner->property("Tag").toInt() == 1;
 }
 
-TWenkSqlDbCombobox::TWenkSqlDbCombobox(QWidget *owner) : TWenkSqlCustomCombobox(owner)
+TWenkSqlDbCombobox::TWenkSqlDbCombobox(QWidget *owner) : TWenkSqlDbCombobox(owner, true) {}
+
+TWenkSqlDbCombobox::TWenkSqlDbCombobox(QWidget *owner, bool readOnly) : TWenkSqlCustomCombobox(owner)
 {
-    SetReadOnly(true);
+    SetReadOnly(readOnly);
     SetText(QString());
     if (!IsDesignPanel(owner))
         NewDataSet();

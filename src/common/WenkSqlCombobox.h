@@ -46,6 +46,13 @@ public:
     explicit TWenkSqlDbCombobox(QWidget *owner = nullptr);
     ~TWenkSqlDbCombobox() override;
 
+protected:
+    // For an edit that is typed into: made editable at once, not made read-only and back, which
+    // costs a line edit its cursor, input method and accessibility updates twice.
+    TWenkSqlDbCombobox(QWidget *owner, bool readOnly);
+
+public:
+
     // Published properties.
     bool ShowNewBtn() const { return FShowNewBtn; }
     void SetShowNewBtn(bool show);

@@ -2,7 +2,7 @@
 
 #include "PublishedProps.h"
 
-TQelvBaseEdit::TQelvBaseEdit(QWidget *owner) : TWenkSqlDbCombobox(owner)
+TQelvBaseEdit::TQelvBaseEdit(QWidget *owner) : TWenkSqlDbCombobox(owner, false)
 {
     SetReadOnly(false);
     SetDisplayFormat(dfNone);

@@ -270,10 +270,11 @@ void TPCustomZipCodeEdit::ArrangeCells()
         const int left = int(std::trunc(i * pitch)) + FLeftMargin;
         const int top = FCellsAtTop ? 1 : qMax((height() - cell->height()) / 2, 0);
         cell->move(left, top);
-        if (FMarkFractionCells && i >= cellCount - 2)
-            SetCellColor(cell, FractionCellColor);
+        // The flat style's white wins over the fraction mark: set once, not first one then the other.
         if (FFlatStyle)
             SetCellColor(cell, clWhite);
+        else if (FMarkFractionCells && i >= cellCount - 2)
+            SetCellColor(cell, FractionCellColor);
         ApplyQelvFont(cell, Font);
     }
     if (FFlatStyle)

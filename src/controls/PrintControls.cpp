@@ -32,7 +32,7 @@ void ClearText(QWidget *control)
         label->setText(QString());
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
         button->setText(QString());
-    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+    else if (auto *edit = qobject_cast<QLineEdit *>(control); edit && !edit->text().isEmpty())
         edit->setText(QString());
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
         memo->setPlainText(QString());

@@ -105,17 +105,17 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
     if (xml.trimmed().isEmpty())
         return nullptr;
     TJvDesignSurface *surface = nullptr;
-    auto prepare = [&](TEditPanels *page, const QDomElement &root) {
+    auto prepare = [&](TEditPanels *page, const TTemplateNode &root) {
         CurrentDesignPage = page;
         TQELVDesignPanel *panel = page->DesignPanel;
         surface = panel->Surface();
         panel->SetDrawRules(false);
         panel->SetActive(true);
         surface->OnDelete = [this](QObject *sender) { RefuseDeleteKey(sender); };
-        // The settings-style "Title" key of the text, read from the document already parsed.
-        for (const QDomElement &child : ChildElements(root))
-            if (child.tagName().compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) {
-                page->Title = child.attribute(QStringLiteral("VALUE"));
+        // The settings-style "Title" key of the text, read from the text already read.
+        for (const TTemplateNode &child : root.Children)
+            if (child.Tag.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0) {
+                page->Title = child.Value;
                 break;
             }
         page->SetOnPanelMouseDown([](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {});

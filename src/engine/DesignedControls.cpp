@@ -4,6 +4,7 @@
 #include "QELVControlComm.h"
 #include "QELVInterface.h"
 #include "PublishedProps.h"
+#include "TextFunctions.h"
 
 TDesignedControlList DesignerControlList;
 TDesignedControlList MainControlList;
@@ -18,7 +19,8 @@ namespace {
 
 IQELVElment *ElementOf(QWidget *control)
 {
-    return control ? Supports<IQELVElment>(AsInterface(control)) : nullptr;
+    // Every control answers QueryInterface with this cast; walks over the list ask each entry.
+    return dynamic_cast<IQELVElment *>(control);
 }
 
 IQELVDesign *DesignOf(QWidget *control)
@@ -63,26 +65,6 @@ bool RemoveByKey(TDesignedControlList &list, const QString &runtimeKey)
     return false;
 }
 
-// text.toUpper().trimmed() == upperTrimmed, without building the upper-cased copy for ASCII text
-// (IDs are hex digests), where upper-casing keeps the length.
-bool UpperTrimmedEquals(const QString &text, const QString &upperTrimmed)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    for (const QChar c : trimmed)
-        if (c.unicode() >= 0x80)
-            return text.toUpper().trimmed() == upperTrimmed;
-    if (trimmed.size() != upperTrimmed.size())
-        return false;
-    for (qsizetype i = 0; i < trimmed.size(); ++i) {
-        char16_t c = trimmed[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != upperTrimmed[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void AddDesignedControl(QObject *control)
@@ -111,7 +93,7 @@ QWidget *FindControlById(const QString &id)
     QWidget *found = nullptr;
     ForEachFromEnd([&](QWidget *control) {
         IQELVElment *element = ElementOf(control);
-        if (element && UpperTrimmedEquals(element->GetID(), wanted))
+        if (element && UpperCasedEquals(QStringView(element->GetID()).trimmed(), wanted))
             found = control;
         return found != nullptr;
     });
@@ -133,7 +115,8 @@ bool IsComponentNameUsed(const QString &name)
 {
     bool found = false;
     ForEachFromEnd([&](QWidget *control) {
-        found = ElementOf(control) && control->objectName().compare(name, Qt::CaseInsensitive) == 0;
+        // The name first: it rules out nearly every entry without asking for its element.
+        found = control->objectName().compare(name, Qt::CaseInsensitive) == 0 && ElementOf(control);
         return found;
     });
     return found;

@@ -19,7 +19,8 @@ struct TPropertyTables {
     std::unordered_map<const QMetaObject *, std::vector<TPublishedProperty>> Registered;
     std::unordered_map<const QMetaObject *, std::vector<TPublishedProperty>> FromQt;
     std::unordered_map<const QMetaObject *, QList<const TPublishedProperty *>> Chains;
-    // Case-folded name -> the chain's last row of that name, what the lookup by name answers.
+    // Case-folded name -> the chain's last row of that name, what the lookup by name answers;
+    // each row's own spelling answers the same, so names read as registered are not folded.
     std::unordered_map<const QMetaObject *, QHash<QString, const TPublishedProperty *>> ByName;
 };
 
@@ -172,8 +173,12 @@ const TPublishedProperty *FindPublishedProperty(const QObject *object, const QSt
         QHash<QString, const TPublishedProperty *> byName;
         for (const TPublishedProperty *row : Chain(meta))
             byName.insert(row->Name.toCaseFolded(), row);
+        for (const TPublishedProperty *row : Chain(meta))
+            byName.insert(row->Name, byName.value(row->Name.toCaseFolded()));
         found = tables.ByName.emplace(meta, std::move(byName)).first;
     }
+    if (auto exact = found->second.constFind(name); exact != found->second.cend())
+        return exact.value();
     return found->second.value(name.toCaseFolded(), nullptr);
 }
 

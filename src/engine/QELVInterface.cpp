@@ -80,10 +80,21 @@ void *QueryInterfaceOf(IInterface *object, const QString &iid)
     return index < 0 ? nullptr : InterfaceTable[index].Cast(object);
 }
 
+namespace {
+QByteArray UpperAscii(QByteArray bytes)
+{
+    for (char &c : bytes)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return bytes;
+}
+} // namespace
+
 QString NewUniqueId()
 {
-    const QByteArray guid = ToCodePage(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
-    return QString::fromLatin1(QCryptographicHash::hash(guid, QCryptographicHash::Md5).toHex().toUpper());
+    // The registry form is ASCII, its own code-page form: upper-cased in place.
+    const QByteArray guid = UpperAscii(QUuid::createUuid().toByteArray(QUuid::WithBraces));
+    return QString::fromLatin1(UpperAscii(QCryptographicHash::hash(guid, QCryptographicHash::Md5).toHex()));
 }
 
 QString Md5LowerOfText(const QString &text)

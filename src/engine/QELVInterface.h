@@ -314,7 +314,9 @@ void *QueryInterfaceOf(IInterface *object, const QString &iid);
 template <class I>
 bool Supports(IInterface *object, I *&out)
 {
-    out = object ? static_cast<I *>(object->QueryInterface(QString::fromLatin1(I::IID))) : nullptr;
+    // The ID text is made once per interface: lookups run for every control of a page.
+    static const QString Iid = QString::fromLatin1(I::IID);
+    out = object ? static_cast<I *>(object->QueryInterface(Iid)) : nullptr;
     return out != nullptr;
 }
 template <class I>

@@ -2,11 +2,13 @@
 
 #include "AppFolder.h"
 #include "CodePage.h"
+#include "TextFunctions.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -84,6 +86,34 @@ QString TooDeepMessage()
     return QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth);
 }
 
+QString ParseErrorMessage(qint64 line, qint64 column, const QString &message)
+{
+    return QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+}
+
+// Short texts repeat all through a template (names of properties, "0", "False", "NUM"): each
+// is made once per read and shared.
+class TSharedTexts {
+public:
+    QString Of(QStringView text)
+    {
+        if (text.size() > 24)
+            return text.toString();
+        auto found = FTexts.find(text);
+        if (found == FTexts.end()) {
+            QString made = text.toString();
+            found = FTexts.emplace(QStringView(made), made).first;   // the key views the kept text
+        }
+        return found->second;
+    }
+
+private:
+    struct THash {
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    std::unordered_map<QStringView, QString, THash> FTexts;
+};
+
 } // namespace
 
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
@@ -103,8 +133,52 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
     int line = 0;
     int column = 0;
     if (!document.setContent(text, &message, &line, &column))
-        throw EXmlError(QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message));
+        throw EXmlError(ParseErrorMessage(line, column, message));
     return document;
+}
+
+TTemplateNode ReadTemplateNodes(const QString &text)
+{
+    if (NestedTooDeep(text))
+        throw EXmlError(TooDeepMessage());
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    TSharedTexts texts;
+    TTemplateNode root;
+    bool haveRoot = false;
+    std::vector<TTemplateNode *> open;   // each an element of its parent's list, which grows no more while it is open
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            TTemplateNode *node = nullptr;
+            if (!open.empty())
+                node = &open.back()->Children.emplace_back();
+            else if (!haveRoot)
+                node = &root;
+            else
+                continue;   // a second root: the reader refuses it itself
+            haveRoot = true;
+            node->Tag = texts.Of(reader.qualifiedName());
+            bool typeSeen = false;
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                const QStringView name = attribute.qualifiedName();
+                if (name == QLatin1String("VALUE"))
+                    node->Value = texts.Of(attribute.value());
+                else if (name == QLatin1String("TYPE"))
+                    node->Type = texts.Of(attribute.value());
+                if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
+                    typeSeen = true;
+                    node->ClassType = UpperCasedEquals(attribute.value(), u"CLASS");
+                }
+            }
+            open.push_back(node);
+        } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    if (reader.hasError())
+        throw EXmlError(ParseErrorMessage(reader.lineNumber(), reader.columnNumber(), reader.errorString()));
+    return root;
 }
 
 TQELVXMLDocument LoadStartDocument()

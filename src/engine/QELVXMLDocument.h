@@ -2,6 +2,7 @@
 #include <QDomDocument>
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 class QObject;
 
@@ -30,6 +31,20 @@ constexpr int MaxXmlDepth = 256;
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nullptr);
 // The same without raising: false for an ill-formed text.
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document);
+
+// An element of a template text with what loading a template asks of it; read straight from the
+// text, so no document of nodes is built and freed for each load.
+struct TTemplateNode {
+    QString Tag;
+    QString Value;            // the attribute VALUE; null when the element has none
+    QString Type;             // the attribute TYPE; null when none
+    bool ClassType = false;   // as IsClassElement answers for the element
+    std::vector<TTemplateNode> Children;   // the child elements, in order
+};
+// The root element of the text, read by the stream reader that NewXmlDocumentFromText's parse
+// runs on (namespaces not processed). Raises EXmlError where NewXmlDocumentFromText does, with
+// the same message.
+TTemplateNode ReadTemplateNodes(const QString &text);
 
 // The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
 // as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.

@@ -5,17 +5,19 @@
 #include "EditPanels.h"
 #include "QELVInterface.h"
 #include "TemplateXml.h"
+#include "TextFunctions.h"
 
 #include <QDomNamedNodeMap>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <utility>
 
 // Makes a control of the named class on the given panel; nullptr for a class it does not know.
 using TCreateControlByClass = std::function<QWidget *(const QString &className, QWidget *panel)>;
-// Runs on the new page, with the document's root, before the page's own properties are applied
-// (the designer wires its surface).
-using TPreparePage = std::function<void(TEditPanels *page, const QDomElement &root)>;
+// Runs on the new page, with the text's root element, before the page's own properties are
+// applied (the designer wires its surface).
+using TPreparePage = std::function<void(TEditPanels *page, const TTemplateNode &root)>;
 
 // The element's TYPE attribute, the attribute's name and value compared upper-cased.
 inline bool IsClassElement(const QDomElement &element)
@@ -23,8 +25,8 @@ inline bool IsClassElement(const QDomElement &element)
     const QDomNamedNodeMap attributes = element.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomAttr attribute = attributes.item(i).toAttr();
-        if (attribute.name().toUpper() == QLatin1String("TYPE"))
-            return attribute.value().toUpper() == QLatin1String("CLASS");
+        if (UpperCasedEquals(attribute.name(), u"TYPE"))
+            return UpperCasedEquals(attribute.value(), u"CLASS");
     }
     return false;
 }
@@ -39,34 +41,31 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
                                                             const TCreateControlByClass &create,
                                                             const TPreparePage &prepare = {})
 {
-    const TQELVXMLDocument document = NewXmlDocumentFromText(xml);
-    const QDomElement pageElement = document.documentElement().firstChildElement();
-    if (pageElement.isNull() || !IsClassElement(pageElement))
+    const TTemplateNode root = ReadTemplateNodes(xml);
+    if (root.Children.empty() || !root.Children.front().ClassType)
         return nullptr;
+    const TTemplateNode &pageElement = root.Children.front();
     auto page = std::make_unique<TEditPanels>(0, host);
     if (prepare)
-        prepare(page.get(), document.documentElement());
-    LoadTemplateProps(pageElement, page.get(), true);
+        prepare(page.get(), root);
+    LoadTemplateProps(pageElement.Children, page.get(), true);
 
     // Each control's font and layout are redone once, after its last property, not per property.
     TDeferredRefreshScope deferred;
-    // Each control element's property list, walked once for both passes.
-    QList<std::pair<QList<QDomElement>, QPointer<QWidget>>> made;
-    const QString pageTag = pageElement.tagName();
-    for (const QDomElement &child : ChildElements(pageElement)) {
-        if (child.tagName() == pageTag || !IsClassElement(child))
+    std::vector<std::pair<const TTemplateNode *, QPointer<QWidget>>> made;
+    for (const TTemplateNode &child : pageElement.Children) {
+        if (child.Tag == pageElement.Tag || !child.ClassType)
             continue;
-        QWidget *control = create(child.tagName(), page->DesignPanel);
+        QWidget *control = create(child.Tag, page->DesignPanel);
         if (!control)
             continue;
         control->setObjectName(control->objectName() + QLatin1Char('_') + NewUniqueId());
-        QList<QDomElement> properties = ChildElements(child);
-        LoadStringPropsFromXml(properties, DesignInstanceOf(control));
-        made.append({std::move(properties), control});
+        LoadStringPropsFromXml(child.Children, DesignInstanceOf(control));
+        made.emplace_back(&child, control);
     }
-    for (const auto &[properties, control] : made)
+    for (const auto &[element, control] : made)
         if (control) {
-            LoadTemplateProps(properties, DesignInstanceOf(control), false);
+            LoadTemplateProps(element->Children, DesignInstanceOf(control), false);
             FlushDeferred(control);
         }
     return page;

@@ -21,20 +21,65 @@ bool IsControlIdName(const QString &name)
     return name.size() == 9 && name.toUpper() == QLatin1String("CONTROLID");
 }
 
-void ApplyPropertyElement(const QDomElement &element, int index, QObject *target, bool withControlId)
+// What loading reads of a property element, from a document's element or a node read from the text.
+QString TagOf(const QDomElement &element) { return element.tagName(); }
+QString TypeOf(const QDomElement &element) { return element.attribute(TypeAttribute); }
+QString ValueOf(const QDomElement &element) { return element.attribute(ValueAttribute); }
+const QString &TagOf(const TTemplateNode &node) { return node.Tag; }
+const QString &TypeOf(const TTemplateNode &node) { return node.Type; }
+const QString &ValueOf(const TTemplateNode &node) { return node.Value; }
+
+template <class E>
+void ApplyPropertyElement(const E &element, int index, QObject *target, bool withControlId)
 {
-    const QString type = element.attribute(TypeAttribute);
+    const QString &type = TypeOf(element);
     if (type == ClassType)
         return;
-    if (!withControlId && IsControlIdName(element.tagName()))
+    const QString &name = TagOf(element);
+    if (!withControlId && IsControlIdName(name))
         return;
-    const TPublishedProperty *property = FindPublishedProperty(target, element.tagName());
+    const TPublishedProperty *property = FindPublishedProperty(target, name);
     if (!property)
         return;
     LastAppliedPropertyIndex = index;
     if (type != PropertyKindLatin1(property->Kind))
         return;   // another TYPE, or one the reader does not know: nothing
-    SetPublishedValueText(target, *property, element.attribute(ValueAttribute));
+    SetPublishedValueText(target, *property, ValueOf(element));
+}
+
+template <class List>
+void ApplyPropertyElements(const List &children, QObject *target, bool withControlId)
+{
+    if (!target)
+        return;
+    const int count = int(children.size());
+    const int last = LastAppliedPropertyIndex;
+    if (last > 0 && last <= count - 1) {
+        for (int i = last; i < count; ++i)
+            ApplyPropertyElement(children[i], i, target, withControlId);
+        const int again = LastAppliedPropertyIndex;
+        for (int i = 0; i < again && i < count; ++i)
+            ApplyPropertyElement(children[i], i, target, withControlId);
+    } else {
+        for (int i = 0; i < count; ++i)
+            ApplyPropertyElement(children[i], i, target, withControlId);
+    }
+}
+
+template <class List>
+void ApplyControlIdElements(const List &children, QObject *target)
+{
+    if (!target)
+        return;
+    for (const auto &child : children) {
+        const QString &name = TagOf(child);
+        const QString &type = TypeOf(child);
+        if (!IsControlIdName(name) || type == ClassType)
+            continue;
+        const TPublishedProperty *property = FindPublishedProperty(target, name);
+        if (property && property->Kind == pkChar && type == QLatin1String("CHAR"))
+            SetPublishedValueText(target, *property, ValueOf(child));
+    }
 }
 
 } // namespace
@@ -81,25 +126,12 @@ QString SaveTemplateXml(QObject *page, QObject *)
 void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId)
 {
     if (target)
-        LoadTemplateProps(ChildElements(element), target, withControlId);
+        ApplyPropertyElements(ChildElements(element), target, withControlId);
 }
 
-void LoadTemplateProps(const QList<QDomElement> &children, QObject *target, bool withControlId)
+void LoadTemplateProps(const std::vector<TTemplateNode> &children, QObject *target, bool withControlId)
 {
-    if (!target)
-        return;
-    const int count = int(children.size());
-    const int last = LastAppliedPropertyIndex;
-    if (last > 0 && last <= count - 1) {
-        for (int i = last; i < count; ++i)
-            ApplyPropertyElement(children[i], i, target, withControlId);
-        const int again = LastAppliedPropertyIndex;
-        for (int i = 0; i < again && i < count; ++i)
-            ApplyPropertyElement(children[i], i, target, withControlId);
-    } else {
-        for (int i = 0; i < count; ++i)
-            ApplyPropertyElement(children[i], i, target, withControlId);
-    }
+    ApplyPropertyElements(children, target, withControlId);
 }
 
 QString ReadElementControlId(const QDomElement &element)
@@ -115,20 +147,12 @@ QString ReadElementControlId(const QDomElement &element)
 void LoadStringPropsFromXml(const QDomElement &element, QObject *target)
 {
     if (target)
-        LoadStringPropsFromXml(ChildElements(element), target);
+        ApplyControlIdElements(ChildElements(element), target);
 }
 
-void LoadStringPropsFromXml(const QList<QDomElement> &children, QObject *target)
+void LoadStringPropsFromXml(const std::vector<TTemplateNode> &children, QObject *target)
 {
-    if (!target)
-        return;
-    for (const QDomElement &child : children) {
-        if (!IsControlIdName(child.tagName()) || child.attribute(TypeAttribute) == ClassType)
-            continue;
-        const TPublishedProperty *property = FindPublishedProperty(target, child.tagName());
-        if (property && property->Kind == pkChar && child.attribute(TypeAttribute) == QLatin1String("CHAR"))
-            SetPublishedValueText(target, *property, child.attribute(ValueAttribute));
-    }
+    ApplyControlIdElements(children, target);
 }
 
 QString XmlSetControlPropById(const QString &xml, const QString &className, const QString &id,

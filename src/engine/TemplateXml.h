@@ -25,13 +25,13 @@ void SaveComponentProps(QDomElement &element, QObject *object);
 // kind or a value the kind cannot read are skipped. It starts from the element after the one
 // applied last by the previous call and wraps round, as stored templates have always been read.
 void LoadTemplateProps(const QDomElement &element, QObject *target, bool withControlId);
-// The same on the element's children already listed (a control's list serves both passes).
-void LoadTemplateProps(const QList<QDomElement> &children, QObject *target, bool withControlId);
+// The same on the children of an element read from the text.
+void LoadTemplateProps(const std::vector<TTemplateNode> &children, QObject *target, bool withControlId);
 // The VALUE of the last "ControlId" child (any case) that is no control element; empty when none.
 QString ReadElementControlId(const QDomElement &element);
 // Applies only the CHAR "ControlId" child, so a control carries its ID before links are resolved.
 void LoadStringPropsFromXml(const QDomElement &element, QObject *target);
-void LoadStringPropsFromXml(const QList<QDomElement> &children, QObject *target);
+void LoadStringPropsFromXml(const std::vector<TTemplateNode> &children, QObject *target);
 // Sets one property of the stored control of that class whose ControlId VALUE is the upper-cased
 // id; the text unchanged when owner is none, the text does not parse or nothing matches.
 QString XmlSetControlPropById(const QString &xml, const QString &className, const QString &id,

@@ -496,6 +496,8 @@ TFrmMain::~TFrmMain()
     SetPdfJobNotice(nullptr);
     FreeQuery(LibraryCategoryQuery);
     FreeQuery(LibraryTemplateQuery);
+    FreeQuery(TemplateDataQuery);
+    FreeQuery(TemplateSettingsQuery);
     delete CsvDataSet;
     CsvDataSet = nullptr;
 }

@@ -248,6 +248,9 @@ public:
 
     // Loading a template into the page.
     void LoadTemplate();
+    // The queries of the load's two reads, each statement prepared once for the window.
+    TFireBirdQuery *TemplateDataQuery = nullptr;
+    TFireBirdQuery *TemplateSettingsQuery = nullptr;
     TEditPanels *BuildEditPanel(const QString &xml);
     void SetExprEnabled(bool enabled);
     void RotateAllControls(bool on);

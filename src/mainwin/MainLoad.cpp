@@ -73,6 +73,18 @@ int IndexedInt(TFrmMain *main, const QString &key, int defaultValue)
 
 const QString OpenFailedCaption = QStringLiteral("打开模版失败!");
 
+// A query of the window that keeps its statement prepared, on the connection open now.
+TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
+{
+    if (!query) {
+        query = NewQuery();
+        query->KeepPrepared = true;
+    }
+    query->Database = MainConnection;
+    query->Transaction = MainTransaction;
+    return query;
+}
+
 } // namespace
 
 TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
@@ -155,13 +167,10 @@ void TFrmMain::LoadTemplate()
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        TIniFile *ini = GetConfigIni();
-        const QString counterKey = item.InnerId.trimmed();
         // Written on every load and only ordering the recent list: no sync to disk for it.
-        ini->WriteStringWithoutSync(QStringLiteral("histroy"), counterKey,
-                                    QString::number(ini->ReadInteger(QStringLiteral("histroy"), counterKey, 0) + 1));
+        GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item.InnerId.trimmed());
 
-        TFireBirdQuery *query = NewQuery();
+        TFireBirdQuery *query = KeptQuery(TemplateDataQuery);
         try {
             if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
                          false, {SqlSafeText(item.InnerId, false)}))
@@ -184,6 +193,8 @@ void TFrmMain::LoadTemplate()
                              QStringLiteral("打开模版失败!>>>"));
         }
 
+        query->Close();   // the template's row is read
+        query = KeptQuery(TemplateSettingsQuery);
         try {
             if (!OpenSql(query, QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID"), false,
                          {SqlSafeText(item.InnerId, false)}))
@@ -198,7 +209,7 @@ void TFrmMain::LoadTemplate()
             ShowLibraryError(QStringLiteral("打开模版失败!\r\n产生此问题的原因可能是底图过大\r\n") + QString::fromUtf8(failure.what()),
                              OpenFailedCaption);
         }
-        FreeQuery(query);
+        query->Close();
     }
     HideWaitWindow();
     if (ReplaceExcelBtn)

@@ -199,12 +199,27 @@ bool TIniFile::WriteStringWithoutSync(const QString &section, const QString &key
     return Write(section, key, value, false);
 }
 
+bool TIniFile::IncrementIntegerWithoutSync(const QString &section, const QString &key)
+{
+    return Write(section, key, [](const QString *current) {
+        return QString::number((current && !current->isEmpty() ? StrToIntDef(*current, 0) : 0) + 1);
+    }, false);
+}
+
 bool TIniFile::Write(const QString &section, const QString &key, const QString &value, bool sync)
+{
+    return Write(section, key, [&value](const QString *) { return value; }, sync);
+}
+
+bool TIniFile::Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &valueOf,
+                     bool sync)
 {
     TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
     int header, end;
     FindSection(p, section, header, end);
+    const int existing = header < 0 ? -1 : FindKey(p, header, end, key);
+    const QString value = valueOf(existing < 0 ? nullptr : &p.Lines[size_t(existing)].Value);
     TLine line;
     line.LineKind = TLine::KeyLine;
     line.Key = key;
@@ -218,7 +233,7 @@ bool TIniFile::Write(const QString &section, const QString &key, const QString &
         p.Lines.push_back(h);
         p.Lines.push_back(line);
     } else {
-        const int k = FindKey(p, header, end, key);
+        const int k = existing;
         if (k >= 0) {
             line.Key = p.Lines[size_t(k)].Key;   // the stored spelling of the key stays
             line.Text = line.Key + '=' + value;

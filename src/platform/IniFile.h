@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 
 // An INI file with the Windows profile semantics the program was written against: section and key
@@ -23,6 +24,9 @@ public:
     // As WriteString, but the file is replaced without a sync to disk: still whole after a kill at
     // any moment, for values written often whose loss in a power cut costs little (a use counter).
     bool WriteStringWithoutSync(const QString &section, const QString &key, const QString &value);
+    // Adds 1 to the key's integer (a missing or unreadable value counts as 0), read and written
+    // under one lock, replaced without a sync as WriteStringWithoutSync: a use counter.
+    bool IncrementIntegerWithoutSync(const QString &section, const QString &key);
     // The value as it stands in the file after the "=", outer quotes and blanks kept.
     QString ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Like Delphi's StrToIntDef over the text read.
@@ -58,6 +62,9 @@ private:
     TParsed Load() const;
     bool Save(const TParsed &parsed, bool sync = true);
     bool Write(const QString &section, const QString &key, const QString &value, bool sync);
+    // The write of the value made from the key's current value (nullptr when the key is missing).
+    bool Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &value,
+               bool sync);
     // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
     static void FindSection(const TParsed &p, const QString &section, int &header, int &end);
     static int FindKey(const TParsed &p, int header, int end, const QString &key);

@@ -194,7 +194,11 @@ void TJvValidateEdit::focusOutEvent(QFocusEvent *event)
 
 void TJvValidateEdit::SetText(const QString &text)
 {
-    setText(CaseText(text));
+    // The same text is not set again (as the original controls skip it): a line edit would redo
+    // its layout and its accessibility record for nothing.
+    const QString cased = CaseText(text);
+    if (cased != this->text())
+        setText(cased);
 }
 
 void TJvValidateEdit::TextChanged(const QString &text)

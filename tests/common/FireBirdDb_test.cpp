@@ -135,6 +135,43 @@ TEST_F(FireBirdDb, OpenQueryStaysReadableAfterCommit)
     EXPECT_EQ(Query->FieldByName("NAME")->AsString(), "名7");
 }
 
+TEST_F(FireBirdDb, KeptStatementRunsAgainUntilTheConnectionChanges)
+{
+    MakeTable();
+    ASSERT_TRUE(ExecSqlCommit("insert into T (ID, NAME) values (1, 'one')"));
+    ASSERT_TRUE(ExecSqlCommit("insert into T (ID, NAME) values (2, 'two')"));
+    TFireBirdQuery *kept = NewQuery();
+    kept->KeepPrepared = true;
+    const QString sql = "select NAME from T where ID = :ID";
+    // Run again with other values, after a statement of another text, after a failed run.
+    const struct {
+        const char *Sql;
+        int Id;
+        bool Opens;
+        const char *Name;
+    } Runs[] = {{"", 1, true, "one"},      {"", 2, true, "two"},   {"select NAME from T where ID = :ID + 1", 1, true, "two"},
+                {"", 1, true, "one"},      {"select X from T where ID = :ID", 1, false, ""}, {"", 2, true, "two"}};
+    for (const auto &run : Runs) {
+        const QString text = *run.Sql ? QString(run.Sql) : sql;
+        EXPECT_EQ(OpenSql(kept, text, false, {run.Id}), run.Opens) << run.Sql << run.Id;
+        if (run.Opens) {
+            EXPECT_EQ(kept->FieldByName("NAME")->AsString(), run.Name) << run.Sql << run.Id;
+        }
+    }
+    // A new connection prepares the statement afresh: the one kept belongs to the old.
+    kept->Close();
+    CloseMainDatabase();
+    OpenMainDatabase("db\\QELV_DATA3.FDB");
+    kept->Database = MainConnection;
+    kept->Transaction = MainTransaction;
+    ASSERT_TRUE(ExecSqlCommit("update T set NAME = 'new' where ID = 2"));
+    ASSERT_TRUE(OpenSql(kept, sql, false, {2})) << LastSqlError.toStdString();
+    EXPECT_EQ(kept->FieldByName("NAME")->AsString(), "new");
+    FreeQuery(kept);
+    FreeQuery(Query);
+    Query = NewQuery();
+}
+
 TEST_F(FireBirdDb, FailuresAddToLastSqlError)
 {
     EXPECT_FALSE(OpenSql(nullptr, "select 1 from RDB$DATABASE", false));

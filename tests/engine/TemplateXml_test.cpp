@@ -327,6 +327,63 @@ TEST_F(TemplateXml, SetControlPropByIdChangesOneStoredControl)
     EXPECT_EQ(XmlSetControlPropById("<Root><broken", "TStandInEdit", "ABC", "Caption", "v", &Owner), "<Root><broken");
 }
 
+// The nodes read from the text hold what the document holds: the same elements in order, the
+// VALUE and TYPE attributes, the class test; and a text the document parse refuses is refused
+// with its message.
+void ExpectSameAsDocument(const TTemplateNode &node, const QDomElement &element)
+{
+    EXPECT_EQ(node.Tag, element.tagName());
+    EXPECT_EQ(node.Value, element.attribute("VALUE")) << node.Tag.toStdString();
+    EXPECT_EQ(node.Value.isNull(), !element.hasAttribute("VALUE")) << node.Tag.toStdString();
+    EXPECT_EQ(node.Type, element.attribute("TYPE")) << node.Tag.toStdString();
+    EXPECT_EQ(node.ClassType, IsClassElement(element)) << node.Tag.toStdString();
+    const QList<QDomElement> children = ChildElements(element);
+    ASSERT_EQ(node.Children.size(), size_t(children.size())) << node.Tag.toStdString();
+    for (qsizetype i = 0; i < children.size(); ++i)
+        ExpectSameAsDocument(node.Children[size_t(i)], children[i]);
+}
+
+TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
+{
+    static const char *const Texts[] = {
+        // a stored template: declaration, page, controls, text between elements
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<Root ver=\"1.0\">\r\n <TEditPanels TYPE=\"CLASS\">\r\n"
+        "  <TStandInEdit TYPE=\"CLASS\"><ControlId VALUE=\"ABC\" TYPE=\"CHAR\"/><Caption VALUE=\"\" TYPE=\"CHAR\"/></TStandInEdit>\r\n"
+        "  <Title VALUE=\"t &amp; &#x4E2D;\" TYPE=\"CHAR\"/>\r\n </TEditPanels>\r\n</Root>\r\n",
+        // TYPE in other cases, on the name and on the value; attributes in any order
+        "<Root><Page type=\"class\"><A Type=\"Class\" VALUE=\"1\"/><B TYPE=\"NUM\" VALUE=\"2\"/><C VALUE=\"x\"/></Page></Root>",
+        // comments, CDATA, processing instructions, an internal entity, a prefixed name
+        "<!DOCTYPE Root [<!ENTITY e \"v\">]><Root><!-- c --><P TYPE=\"CLASS\"><![CDATA[<x/>]]><?p d?><K VALUE=\"&e;\"/>"
+        "<n:K xmlns:n=\"u\" n:VALUE=\"3\"/></P></Root>",
+        "<Root/>",
+        // refused: not closed, two roots, a repeated attribute, an external entity, nothing
+        "<Root><A></Root>",
+        "<Root/><Root/>",
+        "<Root><A VALUE=\"1\" VALUE=\"2\"/></Root>",
+        "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><Root><KEY VALUE=\"&x;\"/></Root>",
+        "",
+    };
+    for (const char *text : Texts) {
+        QString documentError, nodesError;
+        TQELVXMLDocument document;
+        TTemplateNode root;
+        try {
+            document = NewXmlDocumentFromText(QString::fromUtf8(text));
+        } catch (const EXmlError &error) {
+            documentError = error.Message();
+        }
+        try {
+            root = ReadTemplateNodes(QString::fromUtf8(text));
+        } catch (const EXmlError &error) {
+            nodesError = error.Message();
+        }
+        EXPECT_EQ(nodesError, documentError) << text;
+        if (documentError.isEmpty() && nodesError.isEmpty())
+            ExpectSameAsDocument(root, document.documentElement());
+    }
+    EXPECT_THROW(ReadTemplateNodes(QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1)), EXmlError);
+}
+
 TEST_F(TemplateXml, ParseErrorsAndExternalEntities)
 {
     EXPECT_THROW(NewXmlDocumentFromText("<Root><A></Root>"), EXmlError);

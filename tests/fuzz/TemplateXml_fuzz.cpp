@@ -21,7 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString xml = QString::fromUtf8(FuzzBytes(data, size));
     // Any document that parses is written back in a form that parses again.
     TQELVXMLDocument document;
-    if (ParseXmlText(xml, document)) {
+    const bool parsed = ParseXmlText(xml, document);
+    // The loader's own read refuses exactly the texts the document parse refuses.
+    bool read = true;
+    try {
+        ReadTemplateNodes(xml);
+    } catch (const EXmlError &) {
+        read = false;
+    }
+    if (read != parsed)
+        __builtin_trap();
+    if (parsed) {
         TQELVXMLDocument again;
         if (!ParseXmlText(XmlDocumentText(document), again))
             __builtin_trap();

@@ -5,15 +5,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+// "Config.ini" in the folder, holding the text.
+QString IniHolding(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString name = dir.path() + "/Config.ini";
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return name;
+}
+} // namespace
+
 TEST(IniFile, ProfileSemantics)
 {
     QTemporaryDir dir;
-    const QString name = dir.path() + "/Config.ini";
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("; kept comment\r\n[UI]\r\nWidth = 200 \r\n\r\n[Other]\r\nA=\"quoted\"\r\n");
-    }
+    const QString name = IniHolding(dir, "; kept comment\r\n[UI]\r\nWidth = 200 \r\n\r\n[Other]\r\nA=\"quoted\"\r\n");
     TIniFile a(name), b(name);
     EXPECT_EQ(a.ReadInteger("Ui", "width", 0), 200);           // case-insensitive, blanks trimmed
     EXPECT_EQ(a.ReadString("other", "a", ""), "quoted");
@@ -189,4 +196,24 @@ TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
     EXPECT_TRUE(ini.WriteInteger("LastPrintInfo", "nLeft", 13));
     EXPECT_EQ(links(), 1);
     EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", 0), 13);
+}
+
+TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[histroy]\r\nT1=5\r\nT2=x\r\nT3=\r\n");
+    TIniFile ini(name), other(name);
+    static const struct {
+        const char *Key;
+        int After;   // what ReadInteger(.., 0) + 1 gave before
+    } Rows[] = {{"t1", 6}, {"T2", 1}, {"T3", 1}, {"T4", 1}, {"T4", 2}};
+    for (const auto &row : Rows) {
+        EXPECT_TRUE(ini.IncrementIntegerWithoutSync("HISTROY", row.Key)) << row.Key;
+        EXPECT_EQ(other.ReadInteger("histroy", row.Key, 0), row.After) << row.Key;
+    }
+    // A value another program wrote meanwhile is the one counted on.
+    other.WriteInteger("histroy", "T1", 40);
+    ini.IncrementIntegerWithoutSync("histroy", "T1");
+    EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 41);
+    EXPECT_EQ(ini.ReadSection("histroy"), QStringList({"T1", "T2", "T3", "T4"})) << "stored spellings kept";
 }
