@@ -105,7 +105,7 @@ TEST(InputStrFrm, OptionButtonClosesTheBoxThenRunsItsHandler)
     TRecordingMessageSink sink;
     TMessageSinkGuard guard(&sink);
     int handled = 0;
-    QObject *sender = nullptr;
+    QString senderName;   // the sender is the box's own button, gone once the call returns
     bool dialogReturned = false;
     sink.DialogHandler = [&](QDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "模板名称");
@@ -124,13 +124,12 @@ TEST(InputStrFrm, OptionButtonClosesTheBoxThenRunsItsHandler)
     const bool result = InputTextWithOption("名称", text, "旧名", "模板名称", "浏览", [&](QObject *s) {
         EXPECT_TRUE(dialogReturned);
         ++handled;
-        sender = s;
+        senderName = s ? s->objectName() : QString();
     });
     EXPECT_FALSE(result);
     EXPECT_EQ(text, "");
     EXPECT_EQ(handled, 1);
-    ASSERT_NE(sender, nullptr);
-    EXPECT_EQ(sender->objectName(), "OptBtn");
+    EXPECT_EQ(senderName, "OptBtn");
 }
 
 namespace {
