@@ -31,6 +31,18 @@ int ConvertPair(iconv_t cd, char first, char second, char (&out)[8])
     return int(sizeof out - outLeft);
 }
 
+// The UTF-16 unit of one lead and trail byte (0 = none): what the decode table holds for the
+// pair, and what short texts ask of iconv directly before the table exists.
+char16_t DecodePair(iconv_t dec, quint8 lead, quint8 trail)
+{
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+        return 0;
+    char out[8];
+    if (ConvertPair(dec, char(lead), char(trail), out) != 2)
+        return 0;
+    return char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
+}
+
 std::atomic<bool> decodeTableBuilt{false};
 
 // Never destroyed: the log writer still converts lines while the program's statics go away.
@@ -43,31 +55,13 @@ const TDecodeTable &DecodeTable()
         iconv_t dec = iconv_open("UTF-16LE", "GBK");
         for (int b = 0; b < 0x80; ++b)
             table.fromGbk[b] = char16_t(b);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                char out[8];
-                if (ConvertPair(dec, char(lead), char(trail), out) != 2)
-                    continue;
-                const char16_t unit = char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
-                table.fromGbk[(lead << 8) | trail] = unit;
-            }
-        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail)
+                table.fromGbk[(lead << 8) | trail] = DecodePair(dec, quint8(lead), quint8(trail));
         iconv_close(dec);
         decodeTableBuilt.store(true, std::memory_order_release);
     });
     return table;
-}
-
-// The unit of one lead and trail byte as the decode table holds it (0 = none), asked of iconv
-// directly: the table's own rule, for inputs too short to be worth building it.
-char16_t DecodePairDirectly(iconv_t dec, quint8 lead, quint8 trail)
-{
-    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
-        return 0;
-    char out[8];
-    if (ConvertPair(dec, char(lead), char(trail), out) != 2)
-        return 0;
-    return char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
 }
 
 const TEncodeTable &EncodeTable()
@@ -176,7 +170,7 @@ QString FromCodePage(const char *data, int size)
         }
         if (i + 1 < size) {
             const quint8 trail = quint8(data[i + 1]);
-            const char16_t unit = table ? table->fromGbk[(b << 8) | trail] : DecodePairDirectly(direct, b, trail);
+            const char16_t unit = table ? table->fromGbk[(b << 8) | trail] : DecodePair(direct, b, trail);
             if (unit != 0) {
                 units[count++] = unit;
                 ++i;
