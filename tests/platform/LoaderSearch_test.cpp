@@ -164,6 +164,9 @@ TEST(LoaderSearch, CacheAndFolders)
 // nowhere with the loader's message for the first folder, and opens the rest as the loader does.
 TEST(LoaderSearch, ProgramAnswersTheEngineFirst)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own dlopen stands in front in this build";
+#endif
     const auto first = reinterpret_cast<TOpen>(dlsym(RTLD_DEFAULT, "dlopen"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first, LoaderOpen()) << "the program's dlopen is not in front of the loader's";
