@@ -7,8 +7,10 @@
 #include "ProgramClock.h"
 
 #include <QPainter>
-#include <QStandardItemModel>
+#include <QAbstractListModel>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 const QStringList DateStyleNames = {"DSCNNum", "DSCNChar", "DSENNum", "DSENChar", "DSCNSTDChar"};
@@ -28,11 +30,93 @@ QDate Today()
     return ProgramNow().date();
 }
 
+// A date part's numbers, each spelt when first asked for: the 144 entries of a date control cost
+// no item objects of their own, made and freed with every template page.
+class TDatePartModel : public QAbstractListModel {
+public:
+    using TSpelling = std::function<QString(int)>;
+    explicit TDatePartModel(QObject *owner) : QAbstractListModel(owner) {}
+
+    // The numbers first to last, in place of every entry.
+    void Fill(int first, int last, TSpelling spelling)
+    {
+        beginResetModel();
+        FSpelling = std::move(spelling);
+        FNumbers.clear();
+        for (int number = first; number <= last; ++number)
+            FNumbers.push_back(number);
+        FTexts.assign(FNumbers.size(), QString());
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(FNumbers.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return QVariant();
+        const size_t row = size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (FTexts[row].isNull() && FSpelling)
+                FTexts[row] = FSpelling(FNumbers[row]);
+            return FTexts[row];
+        }
+        return role == Qt::UserRole ? QVariant(FNumbers[row]) : QVariant();
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return false;
+        const size_t row = size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            FTexts[row] = value.toString();
+        else if (role == Qt::UserRole)
+            FNumbers[row] = value.toInt();
+        else
+            return false;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override
+    {
+        if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
+            return false;
+        beginInsertRows(parent, row, row + count - 1);
+        FNumbers.insert(FNumbers.begin() + row, size_t(count), 0);
+        FTexts.insert(FTexts.begin() + row, size_t(count), QString());
+        endInsertRows();
+        return true;
+    }
+
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override
+    {
+        if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
+            return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        FNumbers.erase(FNumbers.begin() + row, FNumbers.begin() + row + count);
+        FTexts.erase(FTexts.begin() + row, FTexts.begin() + row + count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    TSpelling FSpelling;
+    std::vector<int> FNumbers;
+    mutable std::vector<QString> FTexts;
+};
+
 // A date part's list. Its drop-down is made when first opened: a font change before that only
 // marks the font for it, where the plain list would build the drop-down and lay out every entry.
 class TDatePartList : public TXComboBox {
 public:
-    explicit TDatePartList(QWidget *owner) : TXComboBox(owner) {}
+    explicit TDatePartList(QWidget *owner) : TXComboBox(owner), FModel(new TDatePartModel(this)) { setModel(FModel); }
+
+    TDatePartModel *Model() const { return FModel; }
 
     void showPopup() override
     {
@@ -57,6 +141,7 @@ protected:
     }
 
 private:
+    TDatePartModel *FModel;
     bool FFontPending = false;
     bool FPopupMade = false;
 };
@@ -176,25 +261,10 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
             FLists[part]->setCurrentIndex(0);
             continue;
         }
-        {
-            const QSignalBlocker block(FLists[part]);
-            FLists[part]->clear();
-        }
-        auto *model = qobject_cast<QStandardItemModel *>(FLists[part]->model());
-        if (!model) {
-            for (int number = firsts[part]; number <= lasts[part]; ++number)
-                FLists[part]->addItem(PartText(part, number), number);
-            continue;
-        }
-        // All rows in one insertion: the list takes its first entry as current, as item by item.
-        QList<QStandardItem *> items;
-        items.reserve(lasts[part] - firsts[part] + 1);
-        for (int number = firsts[part]; number <= lasts[part]; ++number) {
-            auto *item = new QStandardItem(PartText(part, number));
-            item->setData(number, Qt::UserRole);
-            items.append(item);
-        }
-        model->invisibleRootItem()->appendRows(items);
+        // The list takes its first entry as current, as when the entries were added one by one.
+        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(firsts[part], lasts[part],
+                                                                  [this, part](int number) { return PartText(part, number); });
+        FLists[part]->setCurrentIndex(0);
     }
     FFilledStyle = int(style);
     FFilledBaseYear = baseYear;
