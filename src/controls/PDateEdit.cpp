@@ -180,7 +180,7 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     SetDateStyle(DSCNNum);
     RegisterDesignedControl();
     FLayoutReady = true;
-    SetBoNow(true);
+    // BoNow starts set, so SetDateStyle above showed today already.
     SetShowNowBtn(true);
 }
 
@@ -240,7 +240,9 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
 {
     FDateStyle = style;
     SetListWidths();
-    const int thisYear = Today().year();
+    // One reading of the clock for the list and the date: each reading looks at the time zone file.
+    const QDate today = Today();
+    const int thisYear = today.year();
     const int baseYear = qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
     const bool english = IsEnglishStyle(style);
     const int positions[3] = {english ? 66 : 0, english ? 0 : 33, english ? 33 : 66};
@@ -269,7 +271,7 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
     FFilledStyle = int(style);
     FFilledBaseYear = baseYear;
     if (FBoNow)
-        SetDate(Today());
+        SetDate(today);
     LayOut();
 }
 
