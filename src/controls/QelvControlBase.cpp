@@ -114,7 +114,7 @@ void TQelvControlCore::ReleaseParts()
     if (FReleased)
         return;
     FReleased = true;
-    RemoveDesignedControl(FRuntimeKey);
+    RemoveDesignedControl(FRuntimeKey, FWidget);
     FDesignInterface = nullptr;
     FDesign.reset();
     FPrintInterface = nullptr;
