@@ -14,12 +14,7 @@ constexpr TColor LedgerLineColor = 0x00D8D8D8;
 
 void SetCellColor(TXEdit *cell, TColor color)
 {
-    const QColor wanted = TColorToQColor(color);
-    if (cell->testAttribute(Qt::WA_SetPalette) && PaletteHoldsColor(cell->palette(), {QPalette::Base}, wanted))
-        return;
-    QPalette palette = cell->palette();
-    palette.setColor(QPalette::Base, wanted);
-    cell->setPalette(palette);
+    SetPaletteColor(cell, QPalette::Base, TColorToQColor(color));
 }
 
 void SetDigitsOnly(TXEdit *cell, bool digitsOnly)
