@@ -166,9 +166,6 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
         FLists[part]->setEditable(false);
         FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
-        FLabels[part] = new QLabel(this);
-        FLabels[part]->resize(20, FLabels[part]->height());
-        FLabels[part]->hide();
     }
     FTodayButton = new QToolButton(this);
     FTodayButton->setText(QStringLiteral("今"));
@@ -250,7 +247,9 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
                               english ? QStringLiteral("D") : QStringLiteral("日")};
     for (int part = 0; part < 3; ++part) {
         FPositions[part] = positions[part];
-        FLabels[part]->setText(units[part]);
+        FUnits[part].Text = units[part];
+        if (FUnits[part].Label)
+            FUnits[part].Label->setText(units[part]);
     }
     const int firsts[3] = {baseYear, 1, 1};
     const int lasts[3] = {baseYear + 100, 12, 31};
@@ -398,8 +397,31 @@ void TPCustomDateEdit::SetShowNowBtn(bool value)
 void TPCustomDateEdit::SetShowDateTimeLabel(bool value)
 {
     FShowDateTimeLabel = value;
-    for (QLabel *label : FLabels)
-        label->setVisible(value);
+    ShowUnitLabels(value);
+}
+
+void TPCustomDateEdit::ShowUnitLabels(bool visible)
+{
+    for (int part = 0; part < 3; ++part) {
+        TUnitCaption &unit = FUnits[part];
+        if (!unit.Label) {
+            if (!visible)
+                continue;
+            unit.Label = new QLabel(unit.Text, this);
+            unit.Label->setGeometry(unit.Rect);
+            ApplyQelvFont(unit.Label, Font);
+            // In the place among its siblings it would have had when made with its list.
+            unit.Label->stackUnder(part < 2 ? static_cast<QWidget *>(FLists[part + 1]) : FTodayButton);
+        }
+        unit.Label->setVisible(visible);
+    }
+}
+
+void TPCustomDateEdit::MoveUnit(int part, const QPoint &place)
+{
+    FUnits[part].Rect.moveTo(place);
+    if (FUnits[part].Label)
+        FUnits[part].Label->move(place);
 }
 
 void TPCustomDateEdit::LayOutHorizontally()
@@ -409,7 +431,7 @@ void TPCustomDateEdit::LayOutHorizontally()
     for (int part = 0; part < 3; ++part) {
         const int left = int(std::trunc(double(usable) / 100.0 * FPositions[part])) + offsets[part];
         FLists[part]->move(left, FLists[part]->y());
-        FLabels[part]->move(left + FLists[part]->width(), FLabels[part]->y());
+        MoveUnit(part, QPoint(left + FLists[part]->width(), FUnits[part].Rect.y()));
     }
     FTodayButton->move(width() - FTodayButton->width() - 2, FTodayButton->y());
 }
@@ -423,23 +445,23 @@ void TPCustomDateEdit::LayOutNow()
 {
     for (int part = 0; part < 3; ++part) {
         FLists[part]->hide();
-        FLabels[part]->hide();
+        if (FUnits[part].Label)
+            FUnits[part].Label->hide();
     }
     FTodayButton->hide();
     const int top = qMax(height() - FLists[0]->height(), 0) - 3;
     for (int part = 0; part < 3; ++part) {
         FLists[part]->move(FLists[part]->x(), top);
-        FLabels[part]->move(FLabels[part]->x(), top + 3);
+        MoveUnit(part, QPoint(FUnits[part].Rect.x(), top + 3));
     }
     FTodayButton->move(FTodayButton->x(), top + 2);
     LayOutHorizontally();
     for (TXComboBox *list : FLists)
         ApplyQelvFont(list, Font);
     SetListWidths();
-    for (int part = 0; part < 3; ++part) {
+    for (int part = 0; part < 3; ++part)
         FLists[part]->show();
-        FLabels[part]->setVisible(FShowDateTimeLabel);
-    }
+    ShowUnitLabels(FShowDateTimeLabel);
     FTodayButton->setVisible(FTodayButtonFlag);
 }
 
@@ -449,7 +471,8 @@ void TPCustomDateEdit::FontChanged()
         if (!FLists[part])
             return;
         ApplyQelvFont(FLists[part], Font);
-        ApplyQelvFont(FLabels[part], Font);
+        if (FUnits[part].Label)
+            ApplyQelvFont(FUnits[part].Label, Font);
     }
     SetListWidths();
 }
@@ -462,8 +485,8 @@ void TPCustomDateEdit::paintEvent(QPaintEvent *)
     painter.setFont(QelvQFont(Font));
     painter.setPen(TColorToQColor(Font.Color()));
     const QFontMetrics metrics(painter.font());
-    for (const QLabel *label : FLabels)
-        painter.drawText(label->x() + 1, label->y() + metrics.ascent(), label->text());
+    for (const TUnitCaption &unit : FUnits)
+        painter.drawText(unit.Rect.x() + 1, unit.Rect.y() + metrics.ascent(), unit.Text);
 }
 
 void TPCustomDateEdit::resizeEvent(QResizeEvent *event)
