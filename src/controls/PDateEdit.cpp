@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QAbstractListModel>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -65,6 +66,20 @@ public:
             return FTexts[row];
         }
         return role == Qt::UserRole ? QVariant(FNumbers[row]) : QVariant();
+    }
+
+    // The list's findData: a number is looked for among the numbers, not through a variant per row.
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        if (role != Qt::UserRole || flags != (Qt::MatchExactly | Qt::MatchCaseSensitive) || hits != 1
+            || value.typeId() != QMetaType::Int || start.parent().isValid() || start.column() != 0)
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const auto from = FNumbers.begin() + qBound(0, start.row(), int(FNumbers.size()));
+        const auto found = std::find(from, FNumbers.end(), value.toInt());
+        if (found == FNumbers.end())
+            return {};
+        return {index(int(found - FNumbers.begin()))};
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
