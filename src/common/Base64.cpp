@@ -15,16 +15,30 @@ constexpr int lineLength = 76;
 constexpr qint8 notInAlphabet = -1;
 constexpr qint8 padding = -2;
 
-const std::array<qint8, 256> &DecodeTable()
+using TDecodeTable = std::array<qint8, 256>;
+
+TDecodeTable MakeDecodeTable(bool underscoreIsSlash)
 {
-    static const std::array<qint8, 256> table = [] {
-        std::array<qint8, 256> t;
-        t.fill(notInAlphabet);
-        for (int i = 0; i < 64; ++i)
-            t[quint8(alphabet[i])] = qint8(i);
-        t[quint8('=')] = padding;
-        return t;
-    }();
+    TDecodeTable t;
+    t.fill(notInAlphabet);
+    for (int i = 0; i < 64; ++i)
+        t[quint8(alphabet[i])] = qint8(i);
+    t[quint8('=')] = padding;
+    if (underscoreIsSlash)
+        t[quint8('_')] = t[quint8('/')];
+    return t;
+}
+
+const TDecodeTable &DecodeTable()
+{
+    static const TDecodeTable table = MakeDecodeTable(false);
+    return table;
+}
+
+// The "_" form's table: "_" read as the "/" it stands for, so no copy of the text is rewritten first.
+const TDecodeTable &DecodeTableEx()
+{
+    static const TDecodeTable table = MakeDecodeTable(true);
     return table;
 }
 
@@ -83,17 +97,32 @@ private:
 
 class TDecoder {
 public:
-    void Decode(const char *data, qint64 size, QByteArray &out)
+    explicit TDecoder(const TDecodeTable &table = DecodeTable()) : FTable(table) {}
+
+    // Characters are 8-bit bytes or, for a text known to be ASCII, its UTF-16 units.
+    template <typename TChar>
+    void Decode(const TChar *data, qint64 size, QByteArray &out)
     {
-        const std::array<qint8, 256> &table = DecodeTable();
         const qsizetype start = out.size();
         out.resize(start + (size + 4) / 4 * 3 + 3);
         char *p = out.data() + start;
+        auto value = [this](TChar c) { return quint32(c) < 256 ? FTable[quint32(c)] : notInAlphabet; };
         for (qint64 i = 0; i < size; ++i) {
-            const qint8 value = table[quint8(data[i])];
-            if (value == notInAlphabet)
+            // Between line breaks the text is whole groups of four: such a group goes in one step.
+            if (FCount == 0 && i + 4 <= size) {
+                const qint8 a = value(data[i]), b = value(data[i + 1]), c = value(data[i + 2]), d = value(data[i + 3]);
+                if ((a | b | c | d) >= 0) {
+                    *p++ = char((a << 2) | (b >> 4));
+                    *p++ = char(((b & 15) << 4) | (c >> 2));
+                    *p++ = char(((c & 3) << 6) | d);
+                    i += 3;
+                    continue;
+                }
+            }
+            const qint8 v = value(data[i]);
+            if (v == notInAlphabet)
                 continue;
-            FGroup[FCount++] = value;
+            FGroup[FCount++] = v;
             if (FCount == 4) {
                 p = PutGroup(4, p);
                 FCount = 0;
@@ -124,6 +153,7 @@ private:
         *p++ = char(((bits(2) & 3) << 6) | bits(3));
         return p;
     }
+    const TDecodeTable &FTable;
     qint8 FGroup[4] = {};
     int FCount = 0;
 };
@@ -140,6 +170,16 @@ QByteArray DecodeBytes(const QByteArray &text)
     QByteArray out;
     TDecoder decoder;
     decoder.Decode(text.constData(), text.size(), out);
+    decoder.Finish(out);
+    return out;
+}
+
+// The bytes of a plain ASCII "_" text, read from its UTF-16 units as they stand.
+QByteArray DecodeAsciiEx(const QString &text)
+{
+    QByteArray out;
+    TDecoder decoder(DecodeTableEx());
+    decoder.Decode(text.utf16(), text.size(), out);
     decoder.Finish(out);
     return out;
 }
@@ -256,9 +296,7 @@ QString DecodeStringEx(const QString &text)
 {
     if (!IsAscii(text))
         return Base64DecodeText(ReplaceChar(text, QStringLiteral("_"), QStringLiteral("/")));
-    QByteArray bytes = text.toLatin1();
-    ReplaceByte(bytes, '_', '/');
-    return FromCodePage(DecodeBytes(bytes));
+    return FromCodePage(DecodeAsciiEx(text));
 }
 
 QString EncodeStreamEx(QIODevice *stream)
@@ -287,11 +325,8 @@ void DecodeStreamEx(QIODevice *input, QIODevice *output)
 QByteArray DecodeBytesEx(const QString &text)
 {
     // A stored picture's text is plain ASCII: decoded straight from its bytes, as DecodeStringEx does.
-    if (IsAscii(text)) {
-        QByteArray bytes = text.toLatin1();
-        ReplaceByte(bytes, '_', '/');
-        return DecodeBytes(bytes);
-    }
+    if (IsAscii(text))
+        return DecodeAsciiEx(text);
     QByteArray source = ToCodePage(text);
     QBuffer input(&source);
     input.open(QIODevice::ReadOnly);

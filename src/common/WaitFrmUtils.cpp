@@ -60,8 +60,11 @@ void ShowWaitWindow(const QString &message)
     if (!window)
         window = new TFrmWait(nullptr);
     window->XLabel1->setText(message);
-    window->show();
-    window->raise();
+    // A window shown anew comes up on top; only one shown already is brought forward again.
+    if (window->isVisible())
+        window->raise();
+    else
+        window->show();
     PaintNow(window);
 }
 

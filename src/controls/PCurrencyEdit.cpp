@@ -27,7 +27,7 @@ qint64 RoundHalfEven(double value)
 
 TPCostomCurrencyEdit::TPCostomCurrencyEdit(QWidget *owner) : TPCustomZipCodeEdit(owner)
 {
-    SetCellCount(11);
+    // The cells are made last, once the font and style they take are set.
     Font.SetColor(clBlack);
     Font.SetSize(9);
     Font.SetName(QStringLiteral("MS Sans Serif"));
@@ -42,7 +42,9 @@ TPCostomCurrencyEdit::TPCostomCurrencyEdit(QWidget *owner) : TPCustomZipCodeEdit
             OnValueChange(this);
     };
     SetFlatStyle(true);
-    ArrangeCells();
+    SetCellCount(11);
+    if (DesignerOpen)
+        ArrangeCells();   // elsewhere SetCellCount arranged the cells it made
 }
 
 TPCostomCurrencyEdit::~TPCostomCurrencyEdit()

@@ -7,8 +7,11 @@
 #include "ProgramClock.h"
 
 #include <QPainter>
-#include <QStandardItemModel>
+#include <QAbstractListModel>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 const QStringList DateStyleNames = {"DSCNNum", "DSCNChar", "DSENNum", "DSENChar", "DSCNSTDChar"};
@@ -28,11 +31,107 @@ QDate Today()
     return ProgramNow().date();
 }
 
+// A date part's numbers, each spelt when first asked for: the 144 entries of a date control cost
+// no item objects of their own, made and freed with every template page.
+class TDatePartModel : public QAbstractListModel {
+public:
+    using TSpelling = std::function<QString(int)>;
+    explicit TDatePartModel(QObject *owner) : QAbstractListModel(owner) {}
+
+    // The numbers first to last, in place of every entry.
+    void Fill(int first, int last, TSpelling spelling)
+    {
+        beginResetModel();
+        FSpelling = std::move(spelling);
+        FNumbers.clear();
+        for (int number = first; number <= last; ++number)
+            FNumbers.push_back(number);
+        FTexts.assign(FNumbers.size(), QString());
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(FNumbers.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return QVariant();
+        const size_t row = size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (FTexts[row].isNull() && FSpelling)
+                FTexts[row] = FSpelling(FNumbers[row]);
+            return FTexts[row];
+        }
+        return role == Qt::UserRole ? QVariant(FNumbers[row]) : QVariant();
+    }
+
+    // The list's findData: a number is looked for among the numbers, not through a variant per row.
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        if (role != Qt::UserRole || flags != (Qt::MatchExactly | Qt::MatchCaseSensitive) || hits != 1
+            || value.typeId() != QMetaType::Int || start.parent().isValid() || start.column() != 0)
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const auto from = FNumbers.begin() + qBound(0, start.row(), int(FNumbers.size()));
+        const auto found = std::find(from, FNumbers.end(), value.toInt());
+        if (found == FNumbers.end())
+            return {};
+        return {index(int(found - FNumbers.begin()))};
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return false;
+        const size_t row = size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            FTexts[row] = value.toString();
+        else if (role == Qt::UserRole)
+            FNumbers[row] = value.toInt();
+        else
+            return false;
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override
+    {
+        if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
+            return false;
+        beginInsertRows(parent, row, row + count - 1);
+        FNumbers.insert(FNumbers.begin() + row, size_t(count), 0);
+        FTexts.insert(FTexts.begin() + row, size_t(count), QString());
+        endInsertRows();
+        return true;
+    }
+
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override
+    {
+        if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
+            return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        FNumbers.erase(FNumbers.begin() + row, FNumbers.begin() + row + count);
+        FTexts.erase(FTexts.begin() + row, FTexts.begin() + row + count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    TSpelling FSpelling;
+    std::vector<int> FNumbers;
+    mutable std::vector<QString> FTexts;
+};
+
 // A date part's list. Its drop-down is made when first opened: a font change before that only
 // marks the font for it, where the plain list would build the drop-down and lay out every entry.
 class TDatePartList : public TXComboBox {
 public:
-    explicit TDatePartList(QWidget *owner) : TXComboBox(owner) {}
+    explicit TDatePartList(QWidget *owner) : TXComboBox(owner), FModel(new TDatePartModel(this)) { setModel(FModel); }
+
+    TDatePartModel *Model() const { return FModel; }
 
     void showPopup() override
     {
@@ -57,6 +156,7 @@ protected:
     }
 
 private:
+    TDatePartModel *FModel;
     bool FFontPending = false;
     bool FPopupMade = false;
 };
@@ -81,9 +181,6 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
         FLists[part]->setEditable(false);
         FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
-        FLabels[part] = new QLabel(this);
-        FLabels[part]->resize(20, FLabels[part]->height());
-        FLabels[part]->hide();
     }
     FTodayButton = new QToolButton(this);
     FTodayButton->setText(QStringLiteral("今"));
@@ -95,7 +192,7 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     SetDateStyle(DSCNNum);
     RegisterDesignedControl();
     FLayoutReady = true;
-    SetBoNow(true);
+    // BoNow starts set, so SetDateStyle above showed today already.
     SetShowNowBtn(true);
 }
 
@@ -155,7 +252,9 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
 {
     FDateStyle = style;
     SetListWidths();
-    const int thisYear = Today().year();
+    // One reading of the clock for the list and the date: each reading looks at the time zone file.
+    const QDate today = Today();
+    const int thisYear = today.year();
     const int baseYear = qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
     const bool english = IsEnglishStyle(style);
     const int positions[3] = {english ? 66 : 0, english ? 0 : 33, english ? 33 : 66};
@@ -163,7 +262,9 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
                               english ? QStringLiteral("D") : QStringLiteral("日")};
     for (int part = 0; part < 3; ++part) {
         FPositions[part] = positions[part];
-        FLabels[part]->setText(units[part]);
+        FUnits[part].Text = units[part];
+        if (FUnits[part].Label)
+            FUnits[part].Label->setText(units[part]);
     }
     const int firsts[3] = {baseYear, 1, 1};
     const int lasts[3] = {baseYear + 100, 12, 31};
@@ -176,30 +277,15 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
             FLists[part]->setCurrentIndex(0);
             continue;
         }
-        {
-            const QSignalBlocker block(FLists[part]);
-            FLists[part]->clear();
-        }
-        auto *model = qobject_cast<QStandardItemModel *>(FLists[part]->model());
-        if (!model) {
-            for (int number = firsts[part]; number <= lasts[part]; ++number)
-                FLists[part]->addItem(PartText(part, number), number);
-            continue;
-        }
-        // All rows in one insertion: the list takes its first entry as current, as item by item.
-        QList<QStandardItem *> items;
-        items.reserve(lasts[part] - firsts[part] + 1);
-        for (int number = firsts[part]; number <= lasts[part]; ++number) {
-            auto *item = new QStandardItem(PartText(part, number));
-            item->setData(number, Qt::UserRole);
-            items.append(item);
-        }
-        model->invisibleRootItem()->appendRows(items);
+        // The list takes its first entry as current, as when the entries were added one by one.
+        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(firsts[part], lasts[part],
+                                                                  [this, part](int number) { return PartText(part, number); });
+        FLists[part]->setCurrentIndex(0);
     }
     FFilledStyle = int(style);
     FFilledBaseYear = baseYear;
     if (FBoNow)
-        SetDate(Today());
+        SetDate(today);
     LayOut();
 }
 
@@ -326,8 +412,31 @@ void TPCustomDateEdit::SetShowNowBtn(bool value)
 void TPCustomDateEdit::SetShowDateTimeLabel(bool value)
 {
     FShowDateTimeLabel = value;
-    for (QLabel *label : FLabels)
-        label->setVisible(value);
+    ShowUnitLabels(value);
+}
+
+void TPCustomDateEdit::ShowUnitLabels(bool visible)
+{
+    for (int part = 0; part < 3; ++part) {
+        TUnitCaption &unit = FUnits[part];
+        if (!unit.Label) {
+            if (!visible)
+                continue;
+            unit.Label = new QLabel(unit.Text, this);
+            unit.Label->setGeometry(unit.Rect);
+            ApplyQelvFont(unit.Label, Font);
+            // In the place among its siblings it would have had when made with its list.
+            unit.Label->stackUnder(part < 2 ? static_cast<QWidget *>(FLists[part + 1]) : FTodayButton);
+        }
+        unit.Label->setVisible(visible);
+    }
+}
+
+void TPCustomDateEdit::MoveUnit(int part, const QPoint &place)
+{
+    FUnits[part].Rect.moveTo(place);
+    if (FUnits[part].Label)
+        FUnits[part].Label->move(place);
 }
 
 void TPCustomDateEdit::LayOutHorizontally()
@@ -337,7 +446,7 @@ void TPCustomDateEdit::LayOutHorizontally()
     for (int part = 0; part < 3; ++part) {
         const int left = int(std::trunc(double(usable) / 100.0 * FPositions[part])) + offsets[part];
         FLists[part]->move(left, FLists[part]->y());
-        FLabels[part]->move(left + FLists[part]->width(), FLabels[part]->y());
+        MoveUnit(part, QPoint(left + FLists[part]->width(), FUnits[part].Rect.y()));
     }
     FTodayButton->move(width() - FTodayButton->width() - 2, FTodayButton->y());
 }
@@ -351,23 +460,23 @@ void TPCustomDateEdit::LayOutNow()
 {
     for (int part = 0; part < 3; ++part) {
         FLists[part]->hide();
-        FLabels[part]->hide();
+        if (FUnits[part].Label)
+            FUnits[part].Label->hide();
     }
     FTodayButton->hide();
     const int top = qMax(height() - FLists[0]->height(), 0) - 3;
     for (int part = 0; part < 3; ++part) {
         FLists[part]->move(FLists[part]->x(), top);
-        FLabels[part]->move(FLabels[part]->x(), top + 3);
+        MoveUnit(part, QPoint(FUnits[part].Rect.x(), top + 3));
     }
     FTodayButton->move(FTodayButton->x(), top + 2);
     LayOutHorizontally();
     for (TXComboBox *list : FLists)
         ApplyQelvFont(list, Font);
     SetListWidths();
-    for (int part = 0; part < 3; ++part) {
+    for (int part = 0; part < 3; ++part)
         FLists[part]->show();
-        FLabels[part]->setVisible(FShowDateTimeLabel);
-    }
+    ShowUnitLabels(FShowDateTimeLabel);
     FTodayButton->setVisible(FTodayButtonFlag);
 }
 
@@ -377,7 +486,8 @@ void TPCustomDateEdit::FontChanged()
         if (!FLists[part])
             return;
         ApplyQelvFont(FLists[part], Font);
-        ApplyQelvFont(FLabels[part], Font);
+        if (FUnits[part].Label)
+            ApplyQelvFont(FUnits[part].Label, Font);
     }
     SetListWidths();
 }
@@ -390,8 +500,8 @@ void TPCustomDateEdit::paintEvent(QPaintEvent *)
     painter.setFont(QelvQFont(Font));
     painter.setPen(TColorToQColor(Font.Color()));
     const QFontMetrics metrics(painter.font());
-    for (const QLabel *label : FLabels)
-        painter.drawText(label->x() + 1, label->y() + metrics.ascent(), label->text());
+    for (const TUnitCaption &unit : FUnits)
+        painter.drawText(unit.Rect.x() + 1, unit.Rect.y() + metrics.ascent(), unit.Text);
 }
 
 void TPCustomDateEdit::resizeEvent(QResizeEvent *event)

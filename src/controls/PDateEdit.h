@@ -83,7 +83,16 @@ private:
     QPointer<TPCustomDateEdit> FLink;
     QString FLinkText;
     TXComboBox *FLists[3] = {};
-    QLabel *FLabels[3] = {};
+    // A part's unit ("年", "月", "日") right of its list. The control paints it; a label widget is
+    // made only once ShowDateTimeLabel shows one, so a page does not carry nine hidden labels.
+    struct TUnitCaption {
+        QString Text;
+        QRect Rect{0, 0, 20, 30};
+        QLabel *Label = nullptr;
+    };
+    TUnitCaption FUnits[3];
+    void MoveUnit(int part, const QPoint &place);
+    void ShowUnitLabels(bool visible);
     int FPositions[3] = {0, 33, 66};
     QToolButton *FTodayButton = nullptr;
     int FFilledStyle = -1;       // the style and first year the lists were filled for

@@ -67,9 +67,7 @@ void TPCostomEdit::SetDropButtonVisible(bool visible)
 void TPCostomEdit::SetColor(TColor color)
 {
     FColor = color;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, TColorToQColor(color));
-    setPalette(palette);
+    SetPaletteColor(this, QPalette::Base, TColorToQColor(color));
 }
 
 void TPCostomEdit::AddFollower(const QString &id)

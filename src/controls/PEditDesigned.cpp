@@ -11,7 +11,10 @@ TPEditDesigned::TPEditDesigned(TPCostomEdit *control)
 
 TPEditDesigned::~TPEditDesigned()
 {
-    UnlinkFromSource();
+    try {
+        UnlinkFromSource(FindControlById(FDateLinkId));
+    } catch (...) {
+    }
 }
 
 void TPEditDesigned::GetHelpText(QString &text)
@@ -167,10 +170,9 @@ QString TPEditDesigned::GetDateLinkId() const
     return FControl->Link ? FControl->Link->ID() : QString();
 }
 
-void TPEditDesigned::UnlinkFromSource()
+void TPEditDesigned::UnlinkFromSource(QWidget *source)
 {
     try {
-        QWidget *source = FindControlById(FDateLinkId);
         IQELVElment *element = Supports<IQELVElment>(AsInterface(source));
         IQELVDesign *design = element ? element->GetDesign() : nullptr;
         QObject *designObject = design ? design->GetDesignObject() : nullptr;
@@ -183,9 +185,11 @@ void TPEditDesigned::UnlinkFromSource()
 
 void TPEditDesigned::SetDateLinkId(const QString &id)
 {
-    UnlinkFromSource();
+    // A template names the link the field has already (mostly none): one search serves both steps.
+    QWidget *previous = FindControlById(FDateLinkId);
+    UnlinkFromSource(previous);
+    QWidget *source = id == FDateLinkId ? previous : FindControlById(id);
     FDateLinkId = id;
-    QWidget *source = FindControlById(id);
     // Only a text field is remembered as Link; a source of another kind gets this field as a
     // follower but no Link, so DateLinkId reads back empty.
     FControl->Link = qobject_cast<TPCostomEdit *>(source);

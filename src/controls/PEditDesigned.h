@@ -73,7 +73,8 @@ public:
     static void RegisterPublished();
 
 private:
-    void UnlinkFromSource();
+    // Leaves the source found for the link ID (FindControlById of it).
+    void UnlinkFromSource(QWidget *source);
     TPCostomEdit *FControl;
     int FKeptBindType = -1;
     QString FBindSource, FBindTable, FBindField, FBindValue;

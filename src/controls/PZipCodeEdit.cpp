@@ -14,12 +14,7 @@ constexpr TColor LedgerLineColor = 0x00D8D8D8;
 
 void SetCellColor(TXEdit *cell, TColor color)
 {
-    const QColor wanted = TColorToQColor(color);
-    if (cell->testAttribute(Qt::WA_SetPalette) && PaletteHoldsColor(cell->palette(), {QPalette::Base}, wanted))
-        return;
-    QPalette palette = cell->palette();
-    palette.setColor(QPalette::Base, wanted);
-    cell->setPalette(palette);
+    SetPaletteColor(cell, QPalette::Base, TColorToQColor(color));
 }
 
 void SetDigitsOnly(TXEdit *cell, bool digitsOnly)
@@ -139,13 +134,24 @@ void TPCustomZipCodeEdit::SetUpCell(TXEdit *cell, int index)
     cell->move(cell->x(), 2);
     cell->setFrame(false);
     cell->setAlignment(Qt::AlignCenter);
-    SetCellColor(cell, clInfoBk);
+    SetCellColor(cell, NewCellColor(index));
     cell->setMaxLength(1);
     cell->resize(12, 18);
     cell->setFocusPolicy(Qt::StrongFocus);
     cell->setProperty("Tag", index);
     SetDigitsOnly(cell, !FLettersAllowed && index != 17);
     ApplyQelvFont(cell, Font);
+}
+
+TColor TPCustomZipCodeEdit::NewCellColor(int index) const
+{
+    // The flat style's white wins over the fraction mark. A cell starts in the colour ArrangeCells,
+    // which always follows, gives it, rather than in one it would change at once.
+    if (FFlatStyle)
+        return clWhite;
+    if (FMarkFractionCells && index >= FCells.size() - 2)
+        return FractionCellColor;
+    return clInfoBk;
 }
 
 bool TPCustomZipCodeEdit::RenewCells()
@@ -270,11 +276,8 @@ void TPCustomZipCodeEdit::ArrangeCells()
         const int left = int(std::trunc(i * pitch)) + FLeftMargin;
         const int top = FCellsAtTop ? 1 : qMax((height() - cell->height()) / 2, 0);
         cell->move(left, top);
-        // The flat style's white wins over the fraction mark: set once, not first one then the other.
-        if (FFlatStyle)
-            SetCellColor(cell, clWhite);
-        else if (FMarkFractionCells && i >= cellCount - 2)
-            SetCellColor(cell, FractionCellColor);
+        if (FFlatStyle || (FMarkFractionCells && i >= cellCount - 2))
+            SetCellColor(cell, NewCellColor(i));
         ApplyQelvFont(cell, Font);
     }
     if (FFlatStyle)

@@ -93,6 +93,7 @@ protected:
 private:
     void CellEdited();
     void SetUpCell(TXEdit *cell, int index);
+    TColor NewCellColor(int index) const;
     int FTextStyle = 0;
     int FZipCodeEditWidth = 12;
     QString FZipCodeStr;

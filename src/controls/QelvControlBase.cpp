@@ -26,6 +26,15 @@ bool PaletteHoldsColor(const QPalette &palette, std::initializer_list<QPalette::
     return true;
 }
 
+void SetPaletteColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
+{
+    if (widget->testAttribute(Qt::WA_SetPalette) && PaletteHoldsColor(widget->palette(), {role}, color))
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
 void ApplyQelvFont(QWidget *widget, const TFont &font)
 {
     if (!widget)
@@ -114,7 +123,7 @@ void TQelvControlCore::ReleaseParts()
     if (FReleased)
         return;
     FReleased = true;
-    RemoveDesignedControl(FRuntimeKey);
+    RemoveDesignedControl(FRuntimeKey, FWidget);
     FDesignInterface = nullptr;
     FDesign.reset();
     FPrintInterface = nullptr;

@@ -40,6 +40,9 @@ QFont QelvQFont(const TFont &font);
 void ApplyQelvFont(QWidget *widget, const TFont &font);
 // Whether the palette has its own solid brush of that colour for each role in every colour group.
 bool PaletteHoldsColor(const QPalette &palette, std::initializer_list<QPalette::ColorRole> roles, const QColor &color);
+// Gives the widget's own palette that colour for the role; nothing when it holds it already, which
+// would only cost a palette resolve and change event per control on every template load.
+void SetPaletteColor(QWidget *widget, QPalette::ColorRole role, const QColor &color);
 
 // A component name as the original class library accepts it: empty, or a letter or '_' followed by
 // letters, digits and '_'.

@@ -37,7 +37,9 @@ void TQelvBaseQRCode::SetQuietZone(int modules)
     if (modules == FQuietZone || modules < 0 || modules > 100)
         return;
     FQuietZone = modules;
-    Regenerate();
+    // The margin leaves the symbol as it is: only the size counts it.
+    FRows = int(FElements.size()) + 2 * FQuietZone;
+    FColumns = FRows;
 }
 
 bool TQelvBaseQRCode::IsDark(int row, int column) const

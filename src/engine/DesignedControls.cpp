@@ -53,8 +53,16 @@ void ForEachFromEnd(F visit)
                 return;
 }
 
-bool RemoveByKey(TDesignedControlList &list, const QString &runtimeKey)
+bool RemoveByKey(TDesignedControlList &list, const QString &runtimeKey, const QWidget *control)
 {
+    // A control's key is its own, made once: its entry is found by address without asking every
+    // other entry for its element and key (a page freed control by control would ask n² times).
+    if (control)
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list[i].data() == control) {
+                list.removeAt(i);
+                return true;
+            }
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         IQELVElment *element = ElementOf(list[i].data());
         if (element && element->GetRuntimeKey().compare(runtimeKey, Qt::CaseInsensitive) == 0) {
@@ -73,13 +81,13 @@ void AddDesignedControl(QObject *control)
         CurrentControlList().append(widget);
 }
 
-void RemoveDesignedControl(const QString &runtimeKey)
+void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control)
 {
     try {
         TDesignedControlList &current = CurrentControlList();
         TDesignedControlList &other = DesignerOpen ? MainControlList : DesignerControlList;
-        if (!RemoveByKey(current, runtimeKey))
-            RemoveByKey(other, runtimeKey);
+        if (!RemoveByKey(current, runtimeKey, control))
+            RemoveByKey(other, runtimeKey, control);
         // Entries whose control is gone answer nothing; drop them while here.
         current.removeAll(QPointer<QWidget>());
         other.removeAll(QPointer<QWidget>());

@@ -25,8 +25,9 @@ inline TDesignedControlList &ControlList() { return CurrentControlList(); }
 // Appends the object when it is a control.
 void AddDesignedControl(QObject *control);
 // Removes the last entry whose runtime key equals the text ignoring case; when the current list has
-// none, the other list is searched too (a control that outlived a change of DesignerOpen).
-void RemoveDesignedControl(const QString &runtimeKey);
+// none, the other list is searched too (a control that outlived a change of DesignerOpen). A control
+// removing itself passes its address too, which finds its entry first.
+void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control = nullptr);
 
 // All look-ups search the current list from its end (the latest control first).
 // ID compared upper-cased and trimmed on both sides.

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <malloc.h>
 
 namespace {
 
@@ -72,6 +73,19 @@ int IndexedInt(TFrmMain *main, const QString &key, int defaultValue)
 }
 
 const QString OpenFailedCaption = QStringLiteral("打开模版失败!");
+
+// A page with its template text and photo takes a few hundred KB that the next load takes again.
+// Left to itself the allocator hands that back to the system when the page is freed, and the next
+// load faults every page of it in anew; the freed memory is kept for the process instead.
+void KeepFreedPageMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(kept);
+}
 
 // A query of the window that keeps its statement prepared, on the connection open now.
 TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
@@ -160,6 +174,7 @@ void TFrmMain::LoadTemplate()
     }
     QTreeWidgetItem *node = SelectedNode();
     TRPItem *data = NodeData(node);
+    KeepFreedPageMemory();
     ShowWaitWindow(QStringLiteral("加载模板..."));
     if (data && data->Kind == TemplateKind) {
         const TRPItem item = *data;

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,10 +36,13 @@ class TWriteLock {
 public:
     TWriteLock(std::mutex &mutex, const QString &fileName) : FGuard(mutex)
     {
-        const QFileInfo info(fileName);
-        QDir().mkpath(info.absolutePath());
         const QByteArray lockName = QFile::encodeName(fileName + QStringLiteral(".lock"));
         FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (FHandle < 0 && errno == ENOENT) {
+            // The folder is made only when it is missing, not looked up on every write.
+            QDir().mkpath(QFileInfo(fileName).absolutePath());
+            FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
         if (FHandle >= 0) {
             while (::flock(FHandle, LOCK_EX) != 0 && errno == EINTR) {
             }

@@ -95,8 +95,13 @@ TEST(Base64, DecoderIgnoresStrayCharactersAndFinishesIncompleteGroups)
         {"", "", "empty"},
         {"\r\n", "", "only a line break"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(Base64DecodeToBytes(c.text), c.bytes) << c.rule;
+        // The "_" form reads an ASCII text from its UTF-16 units, whole groups in one step.
+        EXPECT_EQ(DecodeBytesEx(QString::fromLatin1(c.text)), c.bytes) << c.rule;
+    }
+    EXPECT_EQ(DecodeBytesEx(QStringLiteral("_w==")), QByteArray("\xff"));
+    EXPECT_EQ(DecodeBytesEx(QStringLiteral("QU_/\r\nQQ==")), QByteArray("AO\xff" "A"));
 }
 
 TEST(Base64, TextsGoThroughTheCodePage)

@@ -158,3 +158,45 @@ TEST_F(DateControl, LinkedDateControlsFollowEvenInACycle)
     source->SetDate(QDate(2020, 2, 29));
     EXPECT_EQ(follower->SelectedDate(), QDate(2020, 2, 29));
 }
+
+TEST_F(DateControl, UnitLabelsStandRightOfTheirListsWhenShown)
+{
+    auto *date = Make<TQELVDateEdit>("TQELVDateEdit");
+    date->setGeometry(10, 20, 284, 30);
+    QObject *design = date->GetDesign()->GetDesignInstance();
+    SetPublishedValue(design, "QELVDateStyle", int(DSENNum));
+    QImage image(date->size(), QImage::Format_ARGB32);
+    date->render(&image);   // the control paints the units itself while no label shows them
+    date->SetShowDateTimeLabel(true);
+    auto labelRightOf = [date](int part) -> QLabel * {
+        const QRect list = date->PartList(part)->geometry();
+        for (QLabel *label : date->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->x() == list.x() + list.width())
+                return label;
+        return nullptr;
+    };
+    static const struct {
+        TQELVDS Style;
+        const char *Units[3];
+    } Rows[] = {{DSENNum, {"Y", "M", "D"}}, {DSCNNum, {"年", "月", "日"}}};
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(int(row.Style));
+        SetPublishedValue(design, "QELVDateStyle", int(row.Style));
+        for (int part = 0; part < 3; ++part) {
+            QLabel *label = labelRightOf(part);
+            ASSERT_NE(label, nullptr) << part;
+            EXPECT_EQ(label->text(), QString::fromUtf8(row.Units[part]));
+            EXPECT_EQ(label->size(), QSize(20, 30));
+            EXPECT_EQ(label->y(), date->PartList(part)->y() + 3);
+            EXPECT_FALSE(label->isHidden());
+            // Above its own list, below the next list (the today button after the day's).
+            const QObjectList children = date->children();
+            QWidget *next = part < 2 ? static_cast<QWidget *>(date->PartList(part + 1)) : date->findChild<QToolButton *>();
+            EXPECT_LT(children.indexOf(date->PartList(part)), children.indexOf(label));
+            EXPECT_LT(children.indexOf(label), children.indexOf(next));
+        }
+    }
+    date->SetShowDateTimeLabel(false);
+    for (QLabel *label : date->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(label->isHidden());
+}

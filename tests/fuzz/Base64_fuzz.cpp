@@ -5,6 +5,7 @@
 #include "Base64.h"
 
 #include <QBuffer>
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -21,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer output;
     output.open(QIODevice::WriteOnly);
     DecodeStreamEx(&input, &output);
+    // The stream rewrites "_" in a copy of the text first; the direct reading of an ASCII text
+    // must give the same bytes.
+    if (!bytes.contains('\0') && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; })
+        && output.data() != DecodeBytesEx(text))
+        __builtin_trap();
 
     const QByteArray encoded = Base64EncodeBuffer(bytes.constData(), bytes.size());
     if (Base64DecodeToBytes(encoded) != bytes)

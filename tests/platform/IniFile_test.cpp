@@ -217,3 +217,14 @@ TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 41);
     EXPECT_EQ(ini.ReadSection("histroy"), QStringList({"T1", "T2", "T3", "T4"})) << "stored spellings kept";
 }
+
+TEST(IniFileWrites, AFileInAFolderNotYetMadeIsWrittenWithItsFolder)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/new/sub/Config.ini";
+    TIniFile ini(name);
+    ini.WriteInteger("UI", "Width", 7);
+    ini.IncrementIntegerWithoutSync("histroy", "T1");
+    EXPECT_EQ(TIniFile(name).ReadInteger("ui", "width", 0), 7);
+    EXPECT_EQ(TIniFile(name).ReadInteger("histroy", "T1", 0), 1);
+}
