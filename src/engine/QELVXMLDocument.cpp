@@ -28,11 +28,88 @@ bool NestedTooDeepByReader(const QString &text)
     return false;
 }
 
+// A VALUE attribute long enough to be worth taking straight from the text (a stored photo's base64
+// text): the start tag it is in, counted from 0 in document order, and where its characters lie.
+struct TLiftedValue {
+    qsizetype Tag;
+    qsizetype From, Size;
+};
+constexpr qsizetype LiftedValueSize = 1024;
+
+// The character references a writer puts in a long value for its line ends and tabs, and what the
+// reader makes of them.
+struct TValueReference {
+    QLatin1String Text;
+    char16_t Character;
+};
+const TValueReference ValueReferences[] = {
+    {QLatin1String("&#13;"), u'\r'}, {QLatin1String("&#10;"), u'\n'}, {QLatin1String("&#9;"), u'\t'}};
+
+// Whether the reader's value of an attribute is these characters with the references above turned
+// into theirs: nothing else to expand, no line end or tab to turn into a space, nothing it refuses
+// (printable ASCII but "<", and "&" only to begin one of those references).
+bool PlainValue(const QChar *value, qsizetype size)
+{
+    bool printable = true;
+    qsizetype ampersands = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = value[i].unicode();
+        printable &= (c >= 0x20 && c < 0x7F && c != u'<');
+        ampersands += (c == u'&');
+    }
+    if (!printable)
+        return false;
+    const QStringView text(value, size);
+    for (qsizetype at = text.indexOf(u'&'); ampersands > 0 && at >= 0; at = text.indexOf(u'&', at + 1), --ampersands)
+        if (std::none_of(std::begin(ValueReferences), std::end(ValueReferences),
+                         [&](const TValueReference &reference) { return text.mid(at).startsWith(reference.Text); }))
+            return false;
+    return true;
+}
+
+// The value the reader gives for a plain one (PlainValue).
+QString PlainValueText(QStringView value)
+{
+    QString text;
+    text.reserve(value.size());
+    qsizetype from = 0;
+    for (qsizetype at = value.indexOf(u'&'); at >= 0; at = value.indexOf(u'&', from)) {
+        text.append(value.mid(from, at - from));
+        from = at + 1;
+        QChar character = u'&';
+        for (const TValueReference &reference : ValueReferences)
+            if (value.mid(at).startsWith(reference.Text)) {
+                character = reference.Character;
+                from = at + reference.Text.size();
+                break;
+            }
+        text.append(character);
+    }
+    text.append(value.mid(from));
+    return text;
+}
+
+// Whether the quote at "quote" opens the value of an attribute named exactly VALUE, written
+// VALUE=" after white space.
+bool OpensValueAttribute(const QChar *data, qsizetype quote)
+{
+    static const char16_t Name[] = u" VALUE=";
+    if (quote < 7)
+        return false;
+    for (int i = 1; i < 7; ++i)
+        if (data[quote - 7 + i].unicode() != Name[i])
+            return false;
+    const char16_t before = data[quote - 7].unicode();
+    return before == u' ' || before == u'\t' || before == u'\r' || before == u'\n';
+}
+
 // The same answer from a scan of the markup alone, which skips long attribute values (a stored
 // photo) at memory speed. It is exact for every text the parser accepts without a document type;
 // a document type (whose entities could nest elements) and markup it does not know go to the
 // stream reader. A text cut short ends the scan: the parser refuses it anyway.
-bool NestedTooDeep(const QString &text)
+// Given lifted, it lists the long plain VALUE attributes of the start tags in it; a text the scan
+// leaves to the reader lists none.
+bool NestedTooDeep(const QString &text, std::vector<TLiftedValue> *lifted = nullptr)
 {
     const QChar *data = text.constData();
     const qsizetype size = text.size();
@@ -41,6 +118,7 @@ bool NestedTooDeep(const QString &text)
         return at < 0 ? size : at + what.size();
     };
     int depth = 0;
+    qsizetype tag = -1;
     qsizetype at = 0;
     while (at < size) {
         at = text.indexOf(QLatin1Char('<'), at);
@@ -58,16 +136,25 @@ bool NestedTooDeep(const QString &text)
                 at = find(QLatin1String("-->"), at + 4);
             else if (rest.startsWith(QLatin1String("<![CDATA[")))
                 at = find(QLatin1String("]]>"), at + 9);
-            else
+            else {
+                if (lifted)
+                    lifted->clear();
                 return NestedTooDeepByReader(text);
+            }
         } else {
             // A start tag: to its ">", over quoted values (which may hold ">" and "/").
+            ++tag;
             qsizetype end = at + 1;
             while (end < size && data[end] != QLatin1Char('>')) {
                 if (data[end] == QLatin1Char('"') || data[end] == QLatin1Char('\'')) {
+                    const qsizetype open = end;
                     end = text.indexOf(data[end], end + 1);
                     if (end < 0)
                         return false;
+                    const qsizetype length = end - open - 1;
+                    if (lifted && length >= LiftedValueSize && OpensValueAttribute(data, open) &&
+                        PlainValue(data + open + 1, length))
+                        lifted->push_back({tag, open + 1, length});
                 }
                 ++end;
             }
@@ -137,19 +224,24 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
     return document;
 }
 
-TTemplateNode ReadTemplateNodes(const QString &text)
+namespace {
+
+// The nodes of the text the reader is given; lifted values were left out of it, and each is put
+// back into its start tag's VALUE from the whole text.
+TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue> &lifted, const QString &wholeText)
 {
-    if (NestedTooDeep(text))
-        throw EXmlError(TooDeepMessage());
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(readText);
     reader.setNamespaceProcessing(false);
     TSharedTexts texts;
     TTemplateNode root;
     bool haveRoot = false;
     std::vector<TTemplateNode *> open;   // each an element of its parent's list, which grows no more while it is open
+    qsizetype tag = -1;
+    size_t nextLifted = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            ++tag;
             TTemplateNode *node = nullptr;
             if (!open.empty())
                 node = &open.back()->Children.emplace_back();
@@ -171,6 +263,8 @@ TTemplateNode ReadTemplateNodes(const QString &text)
                     node->ClassType = UpperCasedEquals(attribute.value(), u"CLASS");
                 }
             }
+            for (; nextLifted < lifted.size() && lifted[nextLifted].Tag == tag; ++nextLifted)
+                node->Value = PlainValueText(QStringView(wholeText).mid(lifted[nextLifted].From, lifted[nextLifted].Size));
             open.push_back(node);
         } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
             open.pop_back();
@@ -179,6 +273,38 @@ TTemplateNode ReadTemplateNodes(const QString &text)
     if (reader.hasError())
         throw EXmlError(ParseErrorMessage(reader.lineNumber(), reader.columnNumber(), reader.errorString()));
     return root;
+}
+
+} // namespace
+
+// Long plain VALUE attributes (a stored photo) are taken straight from the text: the reader is
+// given the text with them emptied, since it spends longer on 100 KB of base64 one character at a
+// time than on the whole rest of a template. Taking plain characters out of a quoted value changes
+// neither the markup nor what is well formed; a text refused this way is read again whole, so that
+// the message and its place are the reader's own for the text as stored.
+TTemplateNode ReadTemplateNodes(const QString &text)
+{
+    std::vector<TLiftedValue> lifted;
+    if (NestedTooDeep(text, &lifted))
+        throw EXmlError(TooDeepMessage());
+    if (lifted.empty())
+        return ReadNodes(text, lifted, text);
+    QString shorter;
+    qsizetype liftedSize = 0;
+    for (const TLiftedValue &value : lifted)
+        liftedSize += value.Size;
+    shorter.reserve(text.size() - liftedSize);
+    qsizetype from = 0;
+    for (const TLiftedValue &value : lifted) {
+        shorter.append(QStringView(text).mid(from, value.From - from));
+        from = value.From + value.Size;
+    }
+    shorter.append(QStringView(text).mid(from));
+    try {
+        return ReadNodes(shorter, lifted, text);
+    } catch (const EXmlError &) {
+        return ReadNodes(text, {}, text);
+    }
 }
 
 TQELVXMLDocument LoadStartDocument()

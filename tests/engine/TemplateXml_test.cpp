@@ -363,21 +363,46 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
         "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><Root><KEY VALUE=\"&x;\"/></Root>",
         "",
     };
-    for (const char *text : Texts) {
+    // Long values, which the read takes straight from the text when they are plain: a photo's
+    // base64 text with its line ends as references, and the cases around it.
+    const QString photo = QString("_9j_4AAQSkZJRgABAQEAYABgAAD_2wBDAAUDBAQEAwUEBAQFBQUGBwwIBwcHBw8LCwkMEQ8SEhEP&#13;&#10;").repeated(30);
+    const QString plain = QString("A+/=_-.~ >").repeated(150);
+    const QString longTexts[] = {
+        "<Root><P TYPE=\"CLASS\"><ImageData VALUE=\"" + photo + "\" TYPE=\"CHAR\"/><K VALUE=\"1\"/></P>"
+            "<Q VALUE='" + plain + "'><R VALUE=\"" + photo + "&#9;\"/></Q></Root>",
+        // not taken: other references, a raw line end, a character beyond ASCII, another attribute
+        "<Root><A VALUE=\"" + plain + "&amp;&#x4E2D;\"/><B VALUE=\"" + plain + "\n" + plain + "\"/><C VALUE=\"" + plain +
+            "\u00e9\"/><D TYPE=\"" + plain + "\" DATA=\"" + plain + "\"/><E VALUE = \"" + plain + "\"/></Root>",
+        // a long value in a comment, in text and in CDATA counts no element
+        "<Root><!-- <X VALUE=\"" + plain + "\"/> --><A VALUE=\"\"/> VALUE=\"" + plain + "\"<![CDATA[ <Y VALUE=\"" + plain +
+            "\"/>]]><B VALUE=\"" + photo + "\"/></Root>",
+        "<!DOCTYPE Root [<!ENTITY e \"v\">]><Root><A VALUE=\"" + photo + "\"/><B VALUE=\"&e;\"/></Root>",
+        // refused, with the place the whole text gives: after a long value on its line, inside one, unclosed
+        "<Root><A VALUE=\"" + photo + "\"/><B></A></Root>",
+        "<Root><A VALUE=\"" + plain + "\" VALUE=\"" + plain + "\"/></Root>",
+        "<Root><A VALUE=\"" + plain + "<" + plain + "\"/></Root>",
+        "<Root><A VALUE=\"" + plain + "&#1;\"/></Root>",
+        "<Root><A VALUE=\"" + plain,
+    };
+    std::vector<QString> all;
+    for (const char *text : Texts)
+        all.push_back(QString::fromUtf8(text));
+    all.insert(all.end(), std::begin(longTexts), std::end(longTexts));
+    for (const QString &text : all) {
         QString documentError, nodesError;
         TQELVXMLDocument document;
         TTemplateNode root;
         try {
-            document = NewXmlDocumentFromText(QString::fromUtf8(text));
+            document = NewXmlDocumentFromText(text);
         } catch (const EXmlError &error) {
             documentError = error.Message();
         }
         try {
-            root = ReadTemplateNodes(QString::fromUtf8(text));
+            root = ReadTemplateNodes(text);
         } catch (const EXmlError &error) {
             nodesError = error.Message();
         }
-        EXPECT_EQ(nodesError, documentError) << text;
+        EXPECT_EQ(nodesError, documentError) << text.left(300).toStdString();
         if (documentError.isEmpty() && nodesError.isEmpty())
             ExpectSameAsDocument(root, document.documentElement());
     }
