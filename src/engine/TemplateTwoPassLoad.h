@@ -35,13 +35,12 @@ inline bool IsClassElement(const QDomElement &element)
 // a name other than the page's) makes its control, renamed name + "_" + a new unique id, which
 // takes only its ControlId; 3. each element then gives all its other properties to the control it
 // made, so properties naming other controls find them. Elements that made no control are skipped;
-// a repeated or blank ControlId cannot mix two elements up. Raises EXmlError for an ill-formed
-// text; nullptr when the first child is no page element.
-inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, QScrollArea *host,
+// a repeated or blank ControlId cannot mix two elements up. Takes the text's nodes as read by
+// ReadTemplateNodes; nullptr when the first child is no page element.
+inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const TTemplateNode &root, QScrollArea *host,
                                                             const TCreateControlByClass &create,
                                                             const TPreparePage &prepare = {})
 {
-    const TTemplateNode root = ReadTemplateNodes(xml);
     if (root.Children.empty() || !root.Children.front().ClassType)
         return nullptr;
     const TTemplateNode &pageElement = root.Children.front();
@@ -69,4 +68,12 @@ inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, 
             FlushDeferred(control);
         }
     return page;
+}
+
+// The same from the text; raises EXmlError for an ill-formed one.
+inline std::unique_ptr<TEditPanels> LoadTemplateInTwoPasses(const QString &xml, QScrollArea *host,
+                                                            const TCreateControlByClass &create,
+                                                            const TPreparePage &prepare = {})
+{
+    return LoadTemplateInTwoPasses(ReadTemplateNodes(xml), host, create, prepare);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
+class TTemplateReadAhead;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -251,7 +252,8 @@ public:
     // The queries of the load's two reads, each statement prepared once for the window.
     TFireBirdQuery *TemplateDataQuery = nullptr;
     TFireBirdQuery *TemplateSettingsQuery = nullptr;
-    TEditPanels *BuildEditPanel(const QString &xml);
+    // With readAhead, the text's nodes come from its read started earlier (LoadTemplate).
+    TEditPanels *BuildEditPanel(const QString &xml, TTemplateReadAhead *readAhead = nullptr);
     void SetExprEnabled(bool enabled);
     void RotateAllControls(bool on);
     void SelectSearchedTemplate(int recordId);

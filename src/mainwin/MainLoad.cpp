@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <malloc.h>
+#include <optional>
 
 namespace {
 
@@ -101,9 +102,9 @@ TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
 
 } // namespace
 
-TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
+TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateReadAhead *readAhead)
 {
-    if (xml.trimmed().isEmpty() || !XScrollBox1)
+    if (QStringView(xml).trimmed().isEmpty() || !XScrollBox1)
         return nullptr;
     // The old page's controls leave the control list first, so IDs resolve to the new page only.
     if (CurrentPage) {
@@ -111,7 +112,8 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml)
         CurrentPage = nullptr;
     }
     std::unique_ptr<TEditPanels> page =
-        LoadTemplateInTwoPasses(xml, XScrollBox1, [this](const QString &className, QWidget *panel) -> QWidget * {
+        LoadTemplateInTwoPasses(readAhead ? readAhead->Take() : ReadTemplateNodes(xml), XScrollBox1,
+                                [this](const QString &className, QWidget *panel) -> QWidget * {
             QWidget *control = CreatePrintControl(className, panel);
             if (auto *edit = qobject_cast<TQELVEdit *>(control)) {
                 edit->OnDropButtonClick = [this](QObject *sender) { DataSelectionHandler(sender); };
@@ -178,6 +180,27 @@ void TFrmMain::LoadTemplate()
     ShowWaitWindow(QStringLiteral("加载模板..."));
     if (data && data->Kind == TemplateKind) {
         const TRPItem item = *data;
+        // The template's row is read before the old page goes, so that its text is read into nodes
+        // on a second thread while the page is freed and the counter written. What the read meets
+        // is kept and shown in its place below, after both.
+        TFireBirdQuery *query = KeptQuery(TemplateDataQuery);
+        std::exception_ptr readFailure;
+        bool missing = false;
+        QString xml;
+        std::optional<TTemplateReadAhead> readAhead;
+        try {
+            if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
+                         false, {SqlSafeText(item.InnerId, false)}))
+                throw EDatabaseError(LastSqlError);
+            missing = query->IsEmpty();
+            if (!missing) {
+                xml = DecodeStringEx(query->FieldByName(QStringLiteral("RPData"))->AsString());
+                if (!QStringView(xml).trimmed().isEmpty())
+                    readAhead.emplace(xml);
+            }
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
         if (CurrentPage) {
             PageList.Clear();
             CurrentPage = nullptr;
@@ -185,16 +208,14 @@ void TFrmMain::LoadTemplate()
         // Written on every load and only ordering the recent list: no sync to disk for it.
         GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item.InnerId.trimmed());
 
-        TFireBirdQuery *query = KeptQuery(TemplateDataQuery);
         try {
-            if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
-                         false, {SqlSafeText(item.InnerId, false)}))
-                throw EDatabaseError(LastSqlError);
-            if (query->IsEmpty()) {
+            if (readFailure)
+                std::rethrow_exception(readFailure);
+            if (missing) {
                 ShowLibraryError(QStringLiteral("读取模版数据失败,模板不存在!"));
             } else {
-                CurrentTemplateXml = DecodeStringEx(query->FieldByName(QStringLiteral("RPData"))->AsString());
-                if (TEditPanels *page = BuildEditPanel(CurrentTemplateXml)) {
+                CurrentTemplateXml = xml;
+                if (TEditPanels *page = BuildEditPanel(CurrentTemplateXml, readAhead ? &*readAhead : nullptr)) {
                     page->Title = item.Title;
                     page->DBID = item.InnerId;
                     page->RepaintPanel();
