@@ -5,11 +5,9 @@
 #include "TextFunctions.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -307,26 +305,6 @@ TTemplateNode ReadTemplateNodes(const QString &text)
     } catch (const EXmlError &) {
         return ReadNodes(text, {}, text);
     }
-}
-
-TTemplateReadAhead::TTemplateReadAhead(const QString &text) : FText(text)
-{
-    auto promise = std::make_shared<std::promise<TTemplateNode>>();
-    std::future<TTemplateNode> nodes = promise->get_future();
-    const bool started = QThreadPool::globalInstance()->tryStart([promise, text] {
-        try {
-            promise->set_value(ReadTemplateNodes(text));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    if (started)
-        FNodes = std::move(nodes);
-}
-
-TTemplateNode TTemplateReadAhead::Take()
-{
-    return FNodes.valid() ? FNodes.get() : ReadTemplateNodes(FText);
 }
 
 TQELVXMLDocument LoadStartDocument()

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDomDocument>
 #include <QString>
-#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -46,19 +45,6 @@ struct TTemplateNode {
 // runs on (namespaces not processed). Raises EXmlError where NewXmlDocumentFromText does, with
 // the same message.
 TTemplateNode ReadTemplateNodes(const QString &text);
-
-// ReadTemplateNodes of a text, run on a pool thread while the caller goes on with other work.
-// Take waits for the nodes and raises what the read raised; it is called once. When the pool has
-// no thread free, Take reads the text itself.
-class TTemplateReadAhead {
-public:
-    explicit TTemplateReadAhead(const QString &text);
-    TTemplateNode Take();
-
-private:
-    QString FText;
-    std::future<TTemplateNode> FNodes;
-};
 
 // The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
 // as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.

@@ -17,7 +17,8 @@
 #include <memory>
 #include <stdexcept>
 
-class TTemplateReadAhead;
+template <typename T> class TPoolTask;
+struct TTemplateNode;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -253,7 +254,7 @@ public:
     TFireBirdQuery *TemplateDataQuery = nullptr;
     TFireBirdQuery *TemplateSettingsQuery = nullptr;
     // With readAhead, the text's nodes come from its read started earlier (LoadTemplate).
-    TEditPanels *BuildEditPanel(const QString &xml, TTemplateReadAhead *readAhead = nullptr);
+    TEditPanels *BuildEditPanel(const QString &xml, TPoolTask<TTemplateNode> *readAhead = nullptr);
     void SetExprEnabled(bool enabled);
     void RotateAllControls(bool on);
     void SelectSearchedTemplate(int recordId);

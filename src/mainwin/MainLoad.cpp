@@ -13,6 +13,7 @@
 #include "MessageSink.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
+#include "PoolTask.h"
 #include "QELVControlComm.h"
 #include "PPersonCardCode.h"
 #include "PZipCodeEdit.h"
@@ -102,7 +103,7 @@ TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
 
 } // namespace
 
-TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateReadAhead *readAhead)
+TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TPoolTask<TTemplateNode> *readAhead)
 {
     if (QStringView(xml).trimmed().isEmpty() || !XScrollBox1)
         return nullptr;
@@ -112,7 +113,7 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateReadAhead *re
         CurrentPage = nullptr;
     }
     std::unique_ptr<TEditPanels> page =
-        LoadTemplateInTwoPasses(readAhead ? readAhead->Take() : ReadTemplateNodes(xml), XScrollBox1,
+        LoadTemplateInTwoPasses(readAhead ? readAhead->Result() : ReadTemplateNodes(xml), XScrollBox1,
                                 [this](const QString &className, QWidget *panel) -> QWidget * {
             QWidget *control = CreatePrintControl(className, panel);
             if (auto *edit = qobject_cast<TQELVEdit *>(control)) {
@@ -187,7 +188,7 @@ void TFrmMain::LoadTemplate()
         std::exception_ptr readFailure;
         bool missing = false;
         QString xml;
-        std::optional<TTemplateReadAhead> readAhead;
+        std::optional<TPoolTask<TTemplateNode>> readAhead;
         try {
             if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
                          false, {SqlSafeText(item.InnerId, false)}))
@@ -196,7 +197,7 @@ void TFrmMain::LoadTemplate()
             if (!missing) {
                 xml = DecodeStringEx(query->FieldByName(QStringLiteral("RPData"))->AsString());
                 if (!QStringView(xml).trimmed().isEmpty())
-                    readAhead.emplace(xml);
+                    readAhead.emplace([xml] { return ReadTemplateNodes(xml); });
             }
         } catch (...) {
             readFailure = std::current_exception();
