@@ -176,22 +176,22 @@ void TFrmMain::LoadTemplate()
         JvPageControl1->setCurrentIndex(0);
     }
     QTreeWidgetItem *node = SelectedNode();
-    TRPItem *data = NodeData(node);
+    const TRPItem *data = NodeData(node);
+    const std::optional<TRPItem> item = data && data->Kind == TemplateKind ? std::optional<TRPItem>(*data) : std::nullopt;
+    // A template's row is read before the wait window comes up and the old page goes, so that its
+    // text is read into nodes on a pool thread meanwhile. What the read meets is kept and shown in
+    // its place below, once the page has gone and the counter is written.
     KeepFreedPageMemory();
-    ShowWaitWindow(QStringLiteral("加载模板..."));
-    if (data && data->Kind == TemplateKind) {
-        const TRPItem item = *data;
-        // The template's row is read before the old page goes, so that its text is read into nodes
-        // on a second thread while the page is freed and the counter written. What the read meets
-        // is kept and shown in its place below, after both.
-        TFireBirdQuery *query = KeptQuery(TemplateDataQuery);
-        std::exception_ptr readFailure;
-        bool missing = false;
-        QString xml;
-        std::optional<TPoolTask<TTemplateNode>> readAhead;
+    TFireBirdQuery *query = nullptr;
+    std::exception_ptr readFailure;
+    bool missing = false;
+    QString xml;
+    std::optional<TPoolTask<TTemplateNode>> readAhead;
+    if (item) {
+        query = KeptQuery(TemplateDataQuery);
         try {
             if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
-                         false, {SqlSafeText(item.InnerId, false)}))
+                         false, {SqlSafeText(item->InnerId, false)}))
                 throw EDatabaseError(LastSqlError);
             missing = query->IsEmpty();
             if (!missing) {
@@ -202,12 +202,18 @@ void TFrmMain::LoadTemplate()
         } catch (...) {
             readFailure = std::current_exception();
         }
+    }
+    ShowWaitWindow(QStringLiteral("加载模板..."));
+    if (item) {
         if (CurrentPage) {
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        // Written on every load and only ordering the recent list: no sync to disk for it.
-        GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item.InnerId.trimmed());
+        // Written on every load and only ordering the recent list: no sync to disk for it. The file
+        // is replaced on a pool thread while the page is built; the load ends only once it is.
+        TPoolTask<bool> counted([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
+            return ini->IncrementIntegerWithoutSync(QStringLiteral("histroy"), key);
+        });
 
         try {
             if (readFailure)
@@ -217,8 +223,8 @@ void TFrmMain::LoadTemplate()
             } else {
                 CurrentTemplateXml = xml;
                 if (TEditPanels *page = BuildEditPanel(CurrentTemplateXml, readAhead ? &*readAhead : nullptr)) {
-                    page->Title = item.Title;
-                    page->DBID = item.InnerId;
+                    page->Title = item->Title;
+                    page->DBID = item->InnerId;
                     page->RepaintPanel();
                     page->SetPanelVisible(true);
                 }
@@ -234,7 +240,7 @@ void TFrmMain::LoadTemplate()
         query = KeptQuery(TemplateSettingsQuery);
         try {
             if (!OpenSql(query, QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID"), false,
-                         {SqlSafeText(item.InnerId, false)}))
+                         {SqlSafeText(item->InnerId, false)}))
                 throw EDatabaseError(LastSqlError);
             if (query->IsEmpty()) {
                 ShowLibraryError(QStringLiteral("读取模版数据不完整!"));
@@ -247,6 +253,7 @@ void TFrmMain::LoadTemplate()
                              OpenFailedCaption);
         }
         query->Close();
+        counted.Result();
     }
     HideWaitWindow();
     if (ReplaceExcelBtn)

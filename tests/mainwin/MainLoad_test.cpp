@@ -215,6 +215,19 @@ TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
     EXPECT_EQ(XmlGetValue(Main->CurrentSettingsXml, "realwidth", Main.get()), "300");
     const QString innerId = Data(Main->TemplateNodeList.first())->InnerId;
 
+    // An ill-formed text, read ahead on a pool thread: its error is shown in its place, with the
+    // counter risen and no page.
+    ASSERT_TRUE(Main->SaveTemplateData(EncodeStringEx("<Root><Page TYPE=\"CLASS\"><A></Root>"), innerId));
+    const int counted = GetConfigIni()->ReadInteger("histroy", innerId, 0);
+    Sink.Requests.clear();
+    Main->LoadTemplate();
+    ASSERT_EQ(Sink.BoxTexts().size(), 1) << Sink.BoxTexts().join("|").toStdString();
+    EXPECT_TRUE(Sink.BoxTexts()[0].startsWith("打开模版失败!")) << Sink.BoxTexts()[0].toStdString();
+    EXPECT_TRUE(Sink.BoxTexts()[0].contains("<<<XML parse error at line 1")) << Sink.BoxTexts()[0].toStdString();
+    EXPECT_EQ(Main->CurrentPage, nullptr);
+    EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", innerId, 0), counted + 1);
+    ASSERT_TRUE(Main->SaveTemplateData(EncodeStringEx("<Root><Page TYPE=\"OTHER\"/></Root>"), innerId));
+
     ExecSqlCommit("delete from PP_CustomData");
     Sink.Requests.clear();
     Main->LoadTemplate();
