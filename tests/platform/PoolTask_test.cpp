@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 // The function's result or its exception reaches the caller, from a pool thread when one is free
-// and from the caller's own thread when none is; a task nobody asked is still waited for.
+// and from the caller's own thread when none is; a task nobody asked for still runs, or is waited for.
 TEST(PoolTask, ResultsFailuresAndAFullPool)
 {
     TPoolTask<int> sum([] { return 20 + 22; });
@@ -31,6 +31,11 @@ TEST(PoolTask, ResultsFailuresAndAFullPool)
     const QThread *caller = QThread::currentThread();
     TPoolTask<const QThread *> whereRun([] { return QThread::currentThread(); }, &pool);
     EXPECT_EQ(whereRun.Result(), caller) << "with no thread free it runs on the caller's thread";
+    bool ranUnasked = false;
+    {
+        TPoolTask<void> unasked([&ranUnasked] { ranUnasked = true; }, &pool);
+    }
+    EXPECT_TRUE(ranUnasked) << "a task nobody asked for runs all the same";
     release = true;
     pool.waitForDone();
 
