@@ -209,11 +209,8 @@ void TFrmMain::LoadTemplate()
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        // Written on every load and only ordering the recent list: no sync to disk for it. The file
-        // is replaced on a pool thread while the page is built; the load ends only once it is.
-        TPoolTask<bool> counted([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
-            return ini->IncrementIntegerWithoutSync(QStringLiteral("histroy"), key);
-        });
+        // Written on every load and only ordering the recent list: no sync to disk for it.
+        GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item->InnerId.trimmed());
 
         try {
             if (readFailure)
@@ -253,7 +250,6 @@ void TFrmMain::LoadTemplate()
                              OpenFailedCaption);
         }
         query->Close();
-        counted.Result();
     }
     HideWaitWindow();
     if (ReplaceExcelBtn)

@@ -5,8 +5,24 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <dlfcn.h>
+#include <string>
 #include <gtest/gtest.h>
 #include <vector>
+
+// The loader's own words for a missing library or function, in whatever language it speaks here.
+std::string LoaderError(const char *soname, const char *function)
+{
+    dlerror();
+    void *handle = dlopen(soname, RTLD_NOW);
+    if (!handle)
+        return dlerror();
+    dlsym(handle, function);
+    const char *error = dlerror();
+    const std::string text = error ? error : "";
+    dlclose(handle);
+    return text;
+}
 
 // The loader's answer for a library or a function that is not there: the loader's own text naming it,
 // nothing resolved, and the first failure kept.
@@ -16,23 +32,26 @@ TEST(DynamicLibrary, ReportsWhatIsMissing)
         const char *Soname;
         std::vector<const char *> Functions;
         std::vector<bool> Found;
-        const char *Error;   // text the error must hold; nullptr when everything loads
+        const char *Failing;   // the function whose failure is reported, or the soname; nullptr when everything loads
         const char *Pins;
     } cases[] = {
         {"libz.so.1", {"compress2", "uncompress"}, {true, true}, nullptr, "a library and functions that are there"},
-        {"libqelv-not-installed.so.7", {"compress2"}, {false},
-         "libqelv-not-installed.so.7: cannot open shared object file", "no such library: nothing resolves, no crash"},
+        {"libqelv-not-installed.so.7", {"compress2"}, {false}, "libqelv-not-installed.so.7",
+         "no such library: nothing resolves, no crash"},
         {"libz.so.1", {"compress2", "qelv_no_such_function", "qelv_nor_this"}, {true, false, false},
-         "undefined symbol: qelv_no_such_function", "functions missing among those found: the first is reported"},
+         "qelv_no_such_function", "functions missing among those found: the first is reported"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Pins);
         TDynamicLibrary library(c.Soname);
         for (size_t i = 0; i < c.Functions.size(); ++i)
             EXPECT_EQ(library.Resolve(c.Functions[i]) != nullptr, c.Found[i]) << c.Functions[i];
-        EXPECT_EQ(library.Loaded(), c.Error == nullptr);
-        if (c.Error) {
-            EXPECT_TRUE(library.Error().contains(QLatin1String(c.Error))) << library.Error().toStdString();
+        EXPECT_EQ(library.Loaded(), c.Failing == nullptr);
+        if (c.Failing) {
+            const std::string expected = LoaderError(c.Soname, c.Failing);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_NE(expected.find(c.Failing), std::string::npos) << expected;
+            EXPECT_TRUE(library.Error().contains(QString::fromLocal8Bit(expected.c_str()))) << library.Error().toStdString();
             EXPECT_FALSE(library.Error().contains(QLatin1String("qelv_nor_this")));
         } else {
             EXPECT_TRUE(library.Error().isEmpty());

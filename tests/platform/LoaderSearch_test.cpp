@@ -175,9 +175,14 @@ TEST(LoaderSearch, ProgramAnswersTheEngineFirst)
     EXPECT_EQ(first("libicuuc.so.3_19", RTLD_LAZY), nullptr);
     const char *error = dlerror();
     ASSERT_NE(error, nullptr);
-    const std::string expected = TLoaderSearch::ThisProcess().FirstFolder() + "/libicuuc.so.3_19";
-    EXPECT_NE(std::strstr(error, expected.c_str()), nullptr) << error;
-    EXPECT_NE(std::strstr(error, "cannot open shared object file"), nullptr) << error;
+    // Word for word what the loader says for the full path in the first folder, in whatever language.
+    const std::string answered = error;
+    const std::string fullPath = TLoaderSearch::ThisProcess().FirstFolder() + "/libicuuc.so.3_19";
+    EXPECT_EQ(LoaderOpen()(fullPath.c_str(), RTLD_LAZY), nullptr);
+    const char *loaderError = dlerror();
+    ASSERT_NE(loaderError, nullptr);
+    EXPECT_EQ(answered, std::string(loaderError));
+    EXPECT_NE(answered.find(fullPath), std::string::npos) << answered;
 
     std::vector<std::string> present = {"libz.so.1"};
     if (DIR *folder = opendir(TLoaderSearch::ThisProcess().FirstFolder().c_str())) {
