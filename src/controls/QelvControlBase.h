@@ -92,7 +92,7 @@ protected:
     // FontChanged now, or once after the template's last property while a template is read.
     void RefreshFont() { RunOrDefer(FWidget, TRefreshKind::Font, [this] { FontChanged(); }); }
 
-    void RegisterDesignedControl() { AddDesignedControl(FWidget); }
+    void RegisterDesignedControl() { AddDesignedControl(FWidget, this); }
     // Leaves the registry, then frees the design object and the print builder. Runs once.
     void ReleaseParts();
 

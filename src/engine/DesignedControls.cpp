@@ -6,6 +6,8 @@
 #include "PublishedProps.h"
 #include "TextFunctions.h"
 
+#include <QHash>
+
 TDesignedControlList DesignerControlList;
 TDesignedControlList MainControlList;
 bool DesignerOpen = false;
@@ -17,9 +19,21 @@ TDesignedControlList &CurrentControlList()
 
 namespace {
 
+// The element each control gave when it entered a list. Walks over a list ask every entry, and a
+// cross cast through the interfaces' virtual bases costs more than the rest of the walk. An entry
+// whose control has died answers nothing, so a new control at its address is never taken for it.
+struct TKnownElement {
+    QPointer<QWidget> Control;
+    IQELVElment *Element = nullptr;
+};
+QHash<const QWidget *, TKnownElement> KnownElements;
+
 IQELVElment *ElementOf(QWidget *control)
 {
-    // Every control answers QueryInterface with this cast; walks over the list ask each entry.
+    const auto known = KnownElements.constFind(control);
+    if (known != KnownElements.cend() && known->Control == control)
+        return known->Element;
+    // Every control answers QueryInterface with this cast.
     return dynamic_cast<IQELVElment *>(control);
 }
 
@@ -75,10 +89,16 @@ bool RemoveByKey(TDesignedControlList &list, const QString &runtimeKey, const QW
 
 } // namespace
 
-void AddDesignedControl(QObject *control)
+void AddDesignedControl(QObject *control, IQELVElment *element)
 {
-    if (auto *widget = qobject_cast<QWidget *>(control))
-        CurrentControlList().append(widget);
+    auto *widget = qobject_cast<QWidget *>(control);
+    if (!widget)
+        return;
+    CurrentControlList().append(widget);
+    if (element)
+        KnownElements.insert(widget, {widget, element});
+    else
+        KnownElements.remove(widget);
 }
 
 void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control)
@@ -86,6 +106,7 @@ void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control)
     try {
         TDesignedControlList &current = CurrentControlList();
         TDesignedControlList &other = DesignerOpen ? MainControlList : DesignerControlList;
+        KnownElements.remove(control);
         if (!RemoveByKey(current, runtimeKey, control))
             RemoveByKey(other, runtimeKey, control);
         // Entries whose control is gone answer nothing; drop them while here.

@@ -22,8 +22,9 @@ TDesignedControlList &CurrentControlList();
 // The other windows' name for the current list.
 inline TDesignedControlList &ControlList() { return CurrentControlList(); }
 
-// Appends the object when it is a control.
-void AddDesignedControl(QObject *control);
+// Appends the object when it is a control. A control that is its own element passes it, so walks
+// over the list need not look for it.
+void AddDesignedControl(QObject *control, IQELVElment *element = nullptr);
 // Removes the last entry whose runtime key equals the text ignoring case; when the current list has
 // none, the other list is searched too (a control that outlived a change of DesignerOpen). A control
 // removing itself passes its address too, which finds its entry first.

@@ -517,11 +517,9 @@ void TFrmMain::WireControl(QWidget *control)
 QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint, const TPNGButton *pictures)
 {
     QWidget *button = NewAddrBtn(field->parentWidget());
-    if (auto *tool = qobject_cast<QToolButton *>(button); tool && pictures) {
-        QIcon icon(pictures->ImageNormal());
-        if (!pictures->ImageOver().isNull())
-            icon.addPixmap(pictures->ImageOver(), QIcon::Active);
-        tool->setIcon(icon);
+    if (auto *picture = qobject_cast<TPNGButton *>(button); picture && pictures) {
+        picture->SetImageNormal(pictures->ImageNormal());
+        picture->SetImageOver(pictures->ImageOver());
     }
     button->setGeometry(field->x() + field->width(), field->y(), 18, field->height());
     button->setToolTip(hint);
@@ -534,9 +532,9 @@ QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint, const TP
 
 QWidget *TFrmMain::NewAddrBtn(QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new TPNGButton(parent);
     button->setObjectName(QStringLiteral("TAddrBtn"));
-    connect(button, &QToolButton::clicked, this, [this, button] { AddrBtnClick(button); });
+    connect(button, &QAbstractButton::clicked, this, [this, button] { AddrBtnClick(button); });
     button->setToolTip(QStringLiteral("点此设置"));
     return button;
 }

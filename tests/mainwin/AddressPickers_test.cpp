@@ -24,7 +24,6 @@
 #include <QDomDocument>
 #include <QGuiApplication>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -166,8 +165,8 @@ TEST_F(AddressPickers, DefaultTextIsCommittedAndCappedAndCellsCopyTheirDigits)
     Main->show();
     auto *field = Control(fieldId);
     ASSERT_NE(field, nullptr);
-    QToolButton *side = nullptr;
-    for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+    QAbstractButton *side = nullptr;
+    for (QAbstractButton *button : field->parentWidget()->findChildren<QAbstractButton *>("TAddrBtn"))
         if (button->property("FieldControl").value<QObject *>() == field)
             side = button;
     ASSERT_NE(side, nullptr);
@@ -252,7 +251,7 @@ TEST_F(AddressPickers, FontChangesAreStoredInTheTemplateOneAfterAnother)
     }
     const QString innerId = StoreAndLoad(xml, Settings());
     const auto sideButton = [](QWidget *field) -> QWidget * {
-        for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+        for (QAbstractButton *button : field->parentWidget()->findChildren<QAbstractButton *>("TAddrBtn"))
             if (button->property("FieldControl").value<QObject *>() == field)
                 return button;
         return nullptr;
@@ -312,8 +311,8 @@ TEST_F(AddressPickers, FontDialogIsPresetFromTheFieldAndStoresOnlyAConfirmedFont
     }
     const QString innerId = StoreAndLoad(xml, Settings({{"QELVDataBind_" + boundId + "DataBindType", "0"},
                                                         {"QELVDataBind_" + boundId + "DataBindName", "ENTRY1"}}));
-    const auto sideButton = [](QWidget *field) -> QToolButton * {
-        for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+    const auto sideButton = [](QWidget *field) -> QAbstractButton * {
+        for (QAbstractButton *button : field->parentWidget()->findChildren<QAbstractButton *>("TAddrBtn"))
             if (button->property("FieldControl").value<QObject *>() == field)
                 return button;
         return nullptr;
@@ -337,8 +336,8 @@ TEST_F(AddressPickers, FontDialogIsPresetFromTheFieldAndStoresOnlyAConfirmedFont
         return QStringList();
     };
     Main->show();
-    QToolButton *plainButton = sideButton(Control(plainId));
-    QToolButton *boundButton = sideButton(Control(boundId));
+    QAbstractButton *plainButton = sideButton(Control(plainId));
+    QAbstractButton *boundButton = sideButton(Control(boundId));
     ASSERT_TRUE(plainButton && boundButton);
     const QStringList before = storedFont(plainId);
 

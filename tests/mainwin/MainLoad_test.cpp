@@ -66,9 +66,9 @@ QString Settings(const QList<std::pair<QString, QString>> &keys)
     return xml;
 }
 
-QToolButton *SideButtonOf(QWidget *field)
+TPNGButton *SideButtonOf(QWidget *field)
 {
-    for (QToolButton *button : field->parentWidget()->findChildren<QToolButton *>("TAddrBtn"))
+    for (TPNGButton *button : field->parentWidget()->findChildren<TPNGButton *>("TAddrBtn"))
         if (button->property("FieldControl").value<QObject *>() == field)
             return button;
     return nullptr;
@@ -185,15 +185,16 @@ TEST_F(MainLoad, WiringGivesDropButtonsSideButtonsHintsAndFormats)
         auto *edit = dynamic_cast<TQELVEdit *>(FindControlById(ids[index]));
         ASSERT_NE(edit, nullptr) << row.Rule;
         EXPECT_EQ(edit->DropButtonVisible(), row.DropButton) << row.Rule;
-        QToolButton *side = SideButtonOf(edit);
+        TPNGButton *side = SideButtonOf(edit);
         EXPECT_EQ(side ? side->toolTip() : QString(), row.SideHint ? QString(row.SideHint) : QString()) << row.Rule;
         if (side) {
             EXPECT_EQ(side->geometry(), QRect(edit->x() + edit->width(), edit->y(), 18, edit->height())) << row.Rule;
             const QPixmap picture = (Main.get()->*row.Pictures)->ImageNormal();
             ASSERT_FALSE(picture.isNull()) << row.Rule;
-            EXPECT_EQ(side->icon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+            EXPECT_EQ(side->ImageNormal().toImage().convertToFormat(QImage::Format_ARGB32),
                       picture.toImage().convertToFormat(QImage::Format_ARGB32))
                 << row.Rule;
+            EXPECT_EQ(side->ImageOver().cacheKey(), (Main.get()->*row.Pictures)->ImageOver().cacheKey()) << row.Rule;
         }
         EXPECT_EQ(edit->DisplayFormat(), row.Format) << row.Rule;
     }
