@@ -137,7 +137,10 @@ void XmlIndexValues(const QString &xml, QObject *owner)
 QString XmlGetValueIndexed(const QString &xml, const QString &key, QObject *owner)
 {
     // The index answers only for the text it was built from; any other text is read directly.
-    if (ValueIndex.Built && xml == ValueIndex.Text) {
+    // The main window asks with the very text it indexed: the same characters need no compare.
+    const bool sameText = xml.size() == ValueIndex.Text.size()
+                          && (xml.constData() == ValueIndex.Text.constData() || xml == ValueIndex.Text);
+    if (ValueIndex.Built && sameText) {
         const int position = ValueIndex.Positions.value(key.toUpper(), -1);
         if (position > 0 && position < ValueIndex.Values.size())
             return ValueIndex.Values[position];

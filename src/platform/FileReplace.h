@@ -7,3 +7,6 @@
 // disk: for files written often whose loss in a power cut costs little or is kept elsewhere. The
 // file keeps its permissions. False, with the reason in error, when it failed; the old file stays.
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error);
+
+// The whole of a regular file; false, with no bytes, when it cannot be opened or read.
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes);

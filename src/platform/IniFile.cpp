@@ -73,10 +73,9 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
 TIniFile::TParsed TIniFile::Load() const
 {
     TParsed parsed;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadFileBytes(FFileName, bytes))
         return parsed;
-    const QByteArray bytes = file.readAll();
     const QString text = FromCodePage(bytes);
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())

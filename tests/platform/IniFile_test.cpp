@@ -228,3 +228,24 @@ TEST(IniFileWrites, AFileInAFolderNotYetMadeIsWrittenWithItsFolder)
     EXPECT_EQ(TIniFile(name).ReadInteger("ui", "width", 0), 7);
     EXPECT_EQ(TIniFile(name).ReadInteger("histroy", "T1", 0), 1);
 }
+
+TEST(IniFileWrites, AReplacedFileKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    const QByteArray path = QFile::encodeName(name);
+    const auto mode = [&] {
+        struct stat info {};
+        return ::stat(path.constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteStringWithoutSync("histroy", "T1", "1"));
+    EXPECT_EQ(mode(), 0644) << "a new file";
+    for (const int kept : {0600, 0664}) {
+        ASSERT_EQ(::chmod(path.constData(), mode_t(kept)), 0);
+        ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+        EXPECT_EQ(mode(), kept);
+    }
+    EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 3);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"}));
+}
