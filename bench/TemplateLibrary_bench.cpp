@@ -16,6 +16,7 @@
 #include "PrintControls.h"
 #include "SettingsXml.h"
 #include "TemplateXml.h"
+#include "TextLocale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,7 @@ void Exec(const QString &sql, const QVariantList &params = {}, const QString &bl
 
 int main(int argc, char **argv)
 {
+    NameSystemTimeZoneWhenUnset();   // the process starts as the program's does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

@@ -15,6 +15,7 @@ namespace {
 int RunQelvLetter(int &argc, char **argv)
 {
     UseUtf8WhenLocaleIsC();
+    NameSystemTimeZoneWhenUnset();
     EndOnTerminationSignals();
     AttachDatabasesAhead();
     TQelvApplication app(argc, argv);

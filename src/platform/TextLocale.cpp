@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 namespace {
@@ -30,4 +31,13 @@ bool UseUtf8WhenLocaleIsC()
         }
     }
     return false;
+}
+
+bool NameSystemTimeZoneWhenUnset()
+{
+    if (std::getenv("TZ"))
+        return false;
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
+    return true;
 }

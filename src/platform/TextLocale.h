@@ -7,3 +7,9 @@
 // its child processes inherit; any other locale stays as it is. Called first in main(), before the
 // application object and before any thread starts. Returns true when it switched.
 bool UseUtf8WhenLocaleIsC();
+
+// With TZ unset the C library looks at /etc/localtime again on every local-time conversion: a file
+// status call each, some sixty for every template a user opens. Naming that same file in TZ lets
+// it keep what it read; the zone is the same one. A TZ already set, even empty, stays as it is.
+// Called first in main(), before any thread starts. Returns true when it set TZ.
+bool NameSystemTimeZoneWhenUnset();

@@ -1,7 +1,9 @@
 #include "TextLocale.h"
 
 #include <QByteArray>
+#include <QList>
 #include <clocale>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <langinfo.h>
 
@@ -66,4 +68,38 @@ TEST_F(TextLocale, ACLocaleBecomesCUtf8ForTheProcessAndItsChildren)
         // What was set apart from the characters stays.
         EXPECT_EQ(Saved("LANG"), QByteArray(row.lang));
     }
+}
+
+TEST(TimeZone, AnUnsetZoneNamesTheSystemFileAndConvertsAlike)
+{
+    const QByteArray saved = qEnvironmentVariableIsSet("TZ") ? qgetenv("TZ") : QByteArray();
+    // Instants across the year, so a zone with summer time shows both offsets.
+    const auto localTimes = [] {
+        QList<QByteArray> out;
+        for (std::time_t at = 1767225600; at < 1767225600 + 366 * 86400; at += 61 * 86400 + 3607) {
+            std::tm parts {};
+            localtime_r(&at, &parts);
+            char text[64];
+            std::strftime(text, sizeof text, "%F %T %z", &parts);
+            out << QByteArray(text);
+        }
+        return out;
+    };
+    qunsetenv("TZ");
+    tzset();
+    const QList<QByteArray> before = localTimes();
+    EXPECT_TRUE(NameSystemTimeZoneWhenUnset());
+    EXPECT_EQ(qgetenv("TZ"), ":/etc/localtime");
+    EXPECT_EQ(localTimes(), before);
+
+    for (const char *set : {"Asia/Shanghai", ""}) {
+        qputenv("TZ", set);
+        EXPECT_FALSE(NameSystemTimeZoneWhenUnset()) << set;
+        EXPECT_EQ(qgetenv("TZ"), QByteArray(set));
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
 }
