@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "AppGlobals.h"
 #include "CodePage.h"
+#include "FileReplace.h"
 #include "FireBirdDb.h"
 #include "MessageSink.h"
 #include "PictureTexts.h"
@@ -22,7 +23,7 @@
 namespace {
 const QString NoteFileName = QStringLiteral("目录说明.txt");
 
-QByteArray ReadFileBytes(const QString &fileName)
+QByteArray FileBytesOrThrow(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -125,7 +126,7 @@ void TPCostomImage::paintEvent(QPaintEvent *event)
 
 void TPCostomImage::LoadPictureFromFile(const QString &fileName)
 {
-    const QByteArray bytes = ReadFileBytes(fileName);
+    const QByteArray bytes = FileBytesOrThrow(fileName);
     SetGraphic(GraphicFromBytes(bytes, fileName));
 }
 
@@ -139,17 +140,14 @@ bool TPCostomImage::SavePictureToFile(const QString &fileName) const
         bytes = jpeg->LoadedBytes();
     else
         bytes = JpegOf(FGraphic->Image())->SaveToBytes();
-    QFile file(fileName);
     if (bytes.isEmpty())
         return false;
     // Each load of the template asks again for the same cache file: one already holding these
     // bytes is left as it is.
-    if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly)) {
-        const bool same = file.readAll() == bytes;
-        file.close();
-        if (same)
-            return true;
-    }
+    QByteArray held;
+    if (ReadFileBytes(fileName, held) && held == bytes)
+        return true;
+    QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(bytes) == bytes.size();
@@ -181,12 +179,15 @@ void TPCostomImage::PickImage()
 
 void TPCostomImage::PrepareImageCache()
 {
-    QDir().mkpath(ImageCacheFolder());
+    // The note lives in the folder: where it is found, the folder is there already.
+    const QString note = ImageCacheFolder() + NoteFileName;
+    const bool noted = QFile::exists(note);
+    if (!noted)
+        QDir().mkpath(ImageCacheFolder());
     const QString cacheFile = ImageCacheFileName(ID());
     ImageDesign()->FCacheFile = cacheFile;
     PictureFile = cacheFile;
-    const QString note = ImageCacheFolder() + NoteFileName;
-    if (!QFile::exists(note)) {
+    if (!noted) {
         QFile file(note);
         if (file.open(QIODevice::WriteOnly))
             file.write(ToCodePage(QStringLiteral("此目录为程序运行时的图片缓存目录\r\n程序运行时，不可删除文件\r\n")));
@@ -399,7 +400,7 @@ PrintItem TPImagePrintData::GetPrintItem(int)
         if (QFile::exists(file) && FControl->FromFileFlag)
             fresh = true;
         try {
-            bytes = ReadFileBytes(file);
+            bytes = FileBytesOrThrow(file);
         } catch (const std::exception &error) {
             SendImageMessage(QStringLiteral("生成打印图片产生错误:") + QString::fromStdString(error.what()));
             failed = true;
