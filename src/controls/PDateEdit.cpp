@@ -23,13 +23,27 @@ bool IsEnglishStyle(TQELVDS style)
 
 double NoDate()
 {
-    return ToTDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    return DateToTDateTime(QDate(1900, 1, 1));
 }
 
+// The local date without QDateTime's look at the time zone file on every reading.
 QDate Today()
 {
-    return ProgramNow().date();
+    QDate date;
+    QTime time;
+    ProgramLocalNow(date, time);
+    return date;
 }
+
+// The first year of the year list in a year.
+int BaseYearOf(const QDate &today)
+{
+    const int thisYear = today.year();
+    return qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+}
+
+const int PartFirsts[3] = {0, 1, 1};   // the year's first is the base year
+const int PartLasts[3] = {100, 12, 31};  // the year's last is the base year + 100
 
 // A date part's numbers, each spelt when first asked for: the 144 entries of a date control cost
 // no item objects of their own, made and freed with every template page.
@@ -129,7 +143,13 @@ private:
 // marks the font for it, where the plain list would build the drop-down and lay out every entry.
 class TDatePartList : public TXComboBox {
 public:
-    explicit TDatePartList(QWidget *owner) : TXComboBox(owner), FModel(new TDatePartModel(this)) { setModel(FModel); }
+    // Takes a model already filled: the list then selects its first entry as it takes the model,
+    // where filling it afterwards would reset the list once more.
+    TDatePartList(QWidget *owner, TDatePartModel *model) : TXComboBox(owner), FModel(model)
+    {
+        model->setParent(this);
+        setModel(model);
+    }
 
     TDatePartModel *Model() const { return FModel; }
 
@@ -176,8 +196,14 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     resize(284, 30);
     static const int Widths[3] = {90, 70, 60};
     static const int Lefts[3] = {0, 80, 140};
+    // One reading of the clock for the lists and the date.
+    const QDate today = Today();
+    const int baseYear = BaseYearOf(today);
     for (int part = 0; part < 3; ++part) {
-        FLists[part] = new TDatePartList(this);
+        auto *model = new TDatePartModel(nullptr);
+        const int offset = part == 0 ? baseYear : 0;
+        model->Fill(PartFirsts[part] + offset, PartLasts[part] + offset, [this, part](int number) { return PartText(part, number); });
+        FLists[part] = new TDatePartList(this, model);
         FLists[part]->setEditable(false);
         FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
@@ -187,9 +213,13 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     FTodayButton->resize(20, 20);
     FTodayButton->setToolTip(QStringLiteral("设置为今天"));
     connect(FTodayButton, &QToolButton::clicked, this, [this] { SetDate(Today()); });
+    FFilledStyle = int(DSCNNum);
+    FFilledBaseYear = baseYear;
     Font.SetColor(clBlack);
-    FontChanged();
-    SetDateStyle(DSCNNum);
+    // While a template is read, its font properties follow: the font is given to the lists once,
+    // after them.
+    RefreshFont();
+    ApplyDateStyle(DSCNNum, today);
     RegisterDesignedControl();
     FLayoutReady = true;
     // BoNow starts set, so SetDateStyle above showed today already.
@@ -238,10 +268,18 @@ QString TPCustomDateEdit::PartText(int part, int number) const
 
 void TPCustomDateEdit::SetListWidths()
 {
-    const QFontMetrics metrics(QelvQFont(Font));
     const bool chinese = FDateStyle == DSCNChar || FDateStyle == DSCNSTDChar;
-    const int w = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
-                          : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+    // Every property of a template lays the lists out again; the text is measured once per font
+    // and kind of style.
+    TWidthMeasure &measure = FWidthMeasure;
+    if (measure.Width < 0 || measure.Chinese != chinese || measure.FontName != Font.Name() || measure.FontSize != Font.Size()
+        || measure.FontStyle != Font.Style()) {
+        const QFontMetrics metrics(QelvQFont(Font));
+        measure = {Font.Name(), Font.Size(), Font.Style(), chinese,
+                   chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
+                           : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9};
+    }
+    const int w = measure.Width;
     FLists[0]->resize(4 * w + 25, FLists[0]->height());
     const int partWidth = (chinese ? 3 : 2) * w + 25;
     FLists[1]->resize(partWidth, FLists[1]->height());
@@ -250,12 +288,14 @@ void TPCustomDateEdit::SetListWidths()
 
 void TPCustomDateEdit::SetDateStyle(TQELVDS style)
 {
+    ApplyDateStyle(style, Today());
+}
+
+void TPCustomDateEdit::ApplyDateStyle(TQELVDS style, const QDate &today)
+{
     FDateStyle = style;
     SetListWidths();
-    // One reading of the clock for the list and the date: each reading looks at the time zone file.
-    const QDate today = Today();
-    const int thisYear = today.year();
-    const int baseYear = qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+    const int baseYear = BaseYearOf(today);
     const bool english = IsEnglishStyle(style);
     const int positions[3] = {english ? 66 : 0, english ? 0 : 33, english ? 33 : 66};
     const QString units[3] = {english ? QStringLiteral("Y") : QStringLiteral("年"), english ? QStringLiteral("M") : QStringLiteral("月"),
@@ -266,19 +306,20 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
         if (FUnits[part].Label)
             FUnits[part].Label->setText(units[part]);
     }
-    const int firsts[3] = {baseYear, 1, 1};
-    const int lasts[3] = {baseYear + 100, 12, 31};
     // A template names its style twice and the constructor filled the lists already: lists that
-    // hold this style's numbers only start again from their first entry.
+    // hold this style's numbers only start again from their first entry, unless today's date
+    // is selected next anyway.
     const bool filled = FFilledStyle == int(style) && FFilledBaseYear == baseYear &&
                         FLists[0]->count() == 101 && FLists[1]->count() == 12 && FLists[2]->count() == 31;
     for (int part = 0; part < 3; ++part) {
         if (filled) {
-            FLists[part]->setCurrentIndex(0);
+            if (!FBoNow)
+                FLists[part]->setCurrentIndex(0);
             continue;
         }
+        const int offset = part == 0 ? baseYear : 0;
         // The list takes its first entry as current, as when the entries were added one by one.
-        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(firsts[part], lasts[part],
+        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(PartFirsts[part] + offset, PartLasts[part] + offset,
                                                                   [this, part](int number) { return PartText(part, number); });
         FLists[part]->setCurrentIndex(0);
     }
@@ -303,7 +344,7 @@ QDate TPCustomDateEdit::SelectedDate() const
 double TPCustomDateEdit::Date() const
 {
     const QDate date = SelectedDate();
-    return date.isValid() ? ToTDateTime(QDateTime(date, QTime(0, 0))) : NoDate();
+    return date.isValid() ? DateToTDateTime(date) : NoDate();
 }
 
 void TPCustomDateEdit::SelectNumber(int part, int number)
@@ -328,7 +369,7 @@ void TPCustomDateEdit::SelectNumber(int part, int number)
 void TPCustomDateEdit::SetDate(double date)
 {
     FDate = date;
-    const QDate day = FromTDateTime(date).date();
+    const QDate day = DateOfTDateTime(date);
     if (day.isValid()) {
         SelectNumber(0, day.year());
         SelectNumber(1, day.month());
@@ -339,7 +380,7 @@ void TPCustomDateEdit::SetDate(double date)
 
 void TPCustomDateEdit::SetDate(const QDate &date)
 {
-    SetDate(ToTDateTime(QDateTime(date, QTime(0, 0))));
+    SetDate(DateToTDateTime(date));
 }
 
 void TPCustomDateEdit::CheckHandChange()
@@ -365,7 +406,7 @@ void TPCustomDateEdit::CheckHandChange()
 void TPCustomDateEdit::PushDateToFollowers()
 {
     // Date controls linked in a cycle: the one already pushing takes the date but stops there.
-    if (FPushing)
+    if (FPushing || Followers.isEmpty())
         return;
     FPushing = true;
     const double date = Date();

@@ -73,6 +73,8 @@ protected:
 private:
     void LayOutNow();
     void SetListWidths();
+    // SetDateStyle with the date already read from the clock.
+    void ApplyDateStyle(TQELVDS style, const QDate &today);
     void LayOutHorizontally();
     // The text of a number in this style's spelling for the part (0 year, 1 month, 2 day).
     QString PartText(int part, int number) const;
@@ -97,6 +99,15 @@ private:
     QToolButton *FTodayButton = nullptr;
     int FFilledStyle = -1;       // the style and first year the lists were filled for
     int FFilledBaseYear = 0;
+    // The unit width of the list widths and the font and kind of style it was measured for.
+    struct TWidthMeasure {
+        QString FontName;
+        int FontSize = 0;
+        int FontStyle = 0;
+        bool Chinese = false;
+        int Width = -1;
+    };
+    TWidthMeasure FWidthMeasure;
     bool FShowDateTimeLabel = false;
     bool FLayoutReady = false;
     bool FBoNow = true;
