@@ -6,6 +6,7 @@
 #include "PrintItem.h"
 #include "ProgramClock.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QAbstractListModel>
 #include <algorithm>
@@ -40,6 +41,37 @@ int BaseYearOf(const QDate &today)
 {
     const int thisYear = today.year();
     return qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+}
+
+// The unit of the list widths for a font and kind of style. Measuring shapes the text anew for
+// every font object, so the units are kept for the program's run; fonts added to the program, or
+// a new application object, start them again.
+int ListWidthUnit(const TFont &font, bool chinese)
+{
+    struct TMeasured {
+        QString FontName;
+        int FontSize, FontStyle;
+        bool Chinese;
+        int Unit;
+    };
+    static std::vector<TMeasured> measured;
+    static QPointer<QGuiApplication> watched;
+    if (watched != qGuiApp) {
+        measured.clear();
+        watched = qGuiApp;
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { measured.clear(); });
+    }
+    for (const TMeasured &entry : measured)
+        if (entry.Chinese == chinese && entry.FontSize == font.Size() && entry.FontStyle == font.Style() && entry.FontName == font.Name())
+            return entry.Unit;
+    const QFontMetrics metrics(QelvQFont(font));
+    const int unit = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
+                             : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+    if (measured.size() >= 64)
+        measured.clear();
+    measured.push_back({font.Name(), font.Size(), font.Style(), chinese, unit});
+    return unit;
 }
 
 const int PartFirsts[3] = {0, 1, 1};   // the year's first is the base year
@@ -147,11 +179,15 @@ public:
     // where filling it afterwards would reset the list once more.
     TDatePartList(QWidget *owner, TDatePartModel *model) : TXComboBox(owner), FModel(model)
     {
+        // The height a list gets when made; asked with entries, the list would spell and measure
+        // every one of them for its width.
+        FFirstHeight = sizeHint().height();
         model->setParent(this);
         setModel(model);
     }
 
     TDatePartModel *Model() const { return FModel; }
+    int FirstHeight() const { return FFirstHeight; }
 
     void showPopup() override
     {
@@ -177,6 +213,7 @@ protected:
 
 private:
     TDatePartModel *FModel;
+    int FFirstHeight = 0;
     bool FFontPending = false;
     bool FPopupMade = false;
 };
@@ -203,9 +240,10 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
         auto *model = new TDatePartModel(nullptr);
         const int offset = part == 0 ? baseYear : 0;
         model->Fill(PartFirsts[part] + offset, PartLasts[part] + offset, [this, part](int number) { return PartText(part, number); });
-        FLists[part] = new TDatePartList(this, model);
-        FLists[part]->setEditable(false);
-        FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
+        auto *list = new TDatePartList(this, model);
+        FLists[part] = list;
+        list->setEditable(false);
+        list->setGeometry(Lefts[part], 0, Widths[part], list->FirstHeight());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
     }
     FTodayButton = new QToolButton(this);
@@ -269,17 +307,7 @@ QString TPCustomDateEdit::PartText(int part, int number) const
 void TPCustomDateEdit::SetListWidths()
 {
     const bool chinese = FDateStyle == DSCNChar || FDateStyle == DSCNSTDChar;
-    // Every property of a template lays the lists out again; the text is measured once per font
-    // and kind of style.
-    TWidthMeasure &measure = FWidthMeasure;
-    if (measure.Width < 0 || measure.Chinese != chinese || measure.FontName != Font.Name() || measure.FontSize != Font.Size()
-        || measure.FontStyle != Font.Style()) {
-        const QFontMetrics metrics(QelvQFont(Font));
-        measure = {Font.Name(), Font.Size(), Font.Style(), chinese,
-                   chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
-                           : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9};
-    }
-    const int w = measure.Width;
+    const int w = ListWidthUnit(Font, chinese);
     FLists[0]->resize(4 * w + 25, FLists[0]->height());
     const int partWidth = (chinese ? 3 : 2) * w + 25;
     FLists[1]->resize(partWidth, FLists[1]->height());

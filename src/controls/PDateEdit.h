@@ -99,15 +99,6 @@ private:
     QToolButton *FTodayButton = nullptr;
     int FFilledStyle = -1;       // the style and first year the lists were filled for
     int FFilledBaseYear = 0;
-    // The unit width of the list widths and the font and kind of style it was measured for.
-    struct TWidthMeasure {
-        QString FontName;
-        int FontSize = 0;
-        int FontStyle = 0;
-        bool Chinese = false;
-        int Width = -1;
-    };
-    TWidthMeasure FWidthMeasure;
     bool FShowDateTimeLabel = false;
     bool FLayoutReady = false;
     bool FBoNow = true;
