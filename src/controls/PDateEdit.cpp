@@ -6,6 +6,7 @@
 #include "PrintItem.h"
 #include "ProgramClock.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QAbstractListModel>
 #include <algorithm>
@@ -23,13 +24,58 @@ bool IsEnglishStyle(TQELVDS style)
 
 double NoDate()
 {
-    return ToTDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    return DateToTDateTime(QDate(1900, 1, 1));
 }
 
+// The local date without QDateTime's look at the time zone file on every reading.
 QDate Today()
 {
-    return ProgramNow().date();
+    QDate date;
+    QTime time;
+    ProgramLocalNow(date, time);
+    return date;
 }
+
+// The first year of the year list in a year.
+int BaseYearOf(const QDate &today)
+{
+    const int thisYear = today.year();
+    return qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+}
+
+// The unit of the list widths for a font and kind of style. Measuring shapes the text anew for
+// every font object, so the units are kept for the program's run; fonts added to the program, or
+// a new application object, start them again.
+int ListWidthUnit(const TFont &font, bool chinese)
+{
+    struct TMeasured {
+        QString FontName;
+        int FontSize, FontStyle;
+        bool Chinese;
+        int Unit;
+    };
+    static std::vector<TMeasured> measured;
+    static QPointer<QGuiApplication> watched;
+    if (watched != qGuiApp) {
+        measured.clear();
+        watched = qGuiApp;
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { measured.clear(); });
+    }
+    for (const TMeasured &entry : measured)
+        if (entry.Chinese == chinese && entry.FontSize == font.Size() && entry.FontStyle == font.Style() && entry.FontName == font.Name())
+            return entry.Unit;
+    const QFontMetrics metrics(QelvQFont(font));
+    const int unit = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
+                             : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+    if (measured.size() >= 64)
+        measured.clear();
+    measured.push_back({font.Name(), font.Size(), font.Style(), chinese, unit});
+    return unit;
+}
+
+const int PartFirsts[3] = {0, 1, 1};   // the year's first is the base year
+const int PartLasts[3] = {100, 12, 31};  // the year's last is the base year + 100
 
 // A date part's numbers, each spelt when first asked for: the 144 entries of a date control cost
 // no item objects of their own, made and freed with every template page.
@@ -129,9 +175,19 @@ private:
 // marks the font for it, where the plain list would build the drop-down and lay out every entry.
 class TDatePartList : public TXComboBox {
 public:
-    explicit TDatePartList(QWidget *owner) : TXComboBox(owner), FModel(new TDatePartModel(this)) { setModel(FModel); }
+    // Takes a model already filled: the list then selects its first entry as it takes the model,
+    // where filling it afterwards would reset the list once more.
+    TDatePartList(QWidget *owner, TDatePartModel *model) : TXComboBox(owner), FModel(model)
+    {
+        // The height a list gets when made; asked with entries, the list would spell and measure
+        // every one of them for its width.
+        FFirstHeight = sizeHint().height();
+        model->setParent(this);
+        setModel(model);
+    }
 
     TDatePartModel *Model() const { return FModel; }
+    int FirstHeight() const { return FFirstHeight; }
 
     void showPopup() override
     {
@@ -157,6 +213,7 @@ protected:
 
 private:
     TDatePartModel *FModel;
+    int FFirstHeight = 0;
     bool FFontPending = false;
     bool FPopupMade = false;
 };
@@ -176,10 +233,17 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     resize(284, 30);
     static const int Widths[3] = {90, 70, 60};
     static const int Lefts[3] = {0, 80, 140};
+    // One reading of the clock for the lists and the date.
+    const QDate today = Today();
+    const int baseYear = BaseYearOf(today);
     for (int part = 0; part < 3; ++part) {
-        FLists[part] = new TDatePartList(this);
-        FLists[part]->setEditable(false);
-        FLists[part]->setGeometry(Lefts[part], 0, Widths[part], FLists[part]->sizeHint().height());
+        auto *model = new TDatePartModel(nullptr);
+        const int offset = part == 0 ? baseYear : 0;
+        model->Fill(PartFirsts[part] + offset, PartLasts[part] + offset, [this, part](int number) { return PartText(part, number); });
+        auto *list = new TDatePartList(this, model);
+        FLists[part] = list;
+        list->setEditable(false);
+        list->setGeometry(Lefts[part], 0, Widths[part], list->FirstHeight());
         connect(FLists[part], &QComboBox::activated, this, [this] { CheckHandChange(); });
     }
     FTodayButton = new QToolButton(this);
@@ -187,9 +251,13 @@ TPCustomDateEdit::TPCustomDateEdit(QWidget *owner) : TQelvPrintableControl<QWidg
     FTodayButton->resize(20, 20);
     FTodayButton->setToolTip(QStringLiteral("设置为今天"));
     connect(FTodayButton, &QToolButton::clicked, this, [this] { SetDate(Today()); });
+    FFilledStyle = int(DSCNNum);
+    FFilledBaseYear = baseYear;
     Font.SetColor(clBlack);
-    FontChanged();
-    SetDateStyle(DSCNNum);
+    // While a template is read, its font properties follow: the font is given to the lists once,
+    // after them.
+    RefreshFont();
+    ApplyDateStyle(DSCNNum, today);
     RegisterDesignedControl();
     FLayoutReady = true;
     // BoNow starts set, so SetDateStyle above showed today already.
@@ -238,10 +306,8 @@ QString TPCustomDateEdit::PartText(int part, int number) const
 
 void TPCustomDateEdit::SetListWidths()
 {
-    const QFontMetrics metrics(QelvQFont(Font));
     const bool chinese = FDateStyle == DSCNChar || FDateStyle == DSCNSTDChar;
-    const int w = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2
-                          : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+    const int w = ListWidthUnit(Font, chinese);
     FLists[0]->resize(4 * w + 25, FLists[0]->height());
     const int partWidth = (chinese ? 3 : 2) * w + 25;
     FLists[1]->resize(partWidth, FLists[1]->height());
@@ -250,12 +316,14 @@ void TPCustomDateEdit::SetListWidths()
 
 void TPCustomDateEdit::SetDateStyle(TQELVDS style)
 {
+    ApplyDateStyle(style, Today());
+}
+
+void TPCustomDateEdit::ApplyDateStyle(TQELVDS style, const QDate &today)
+{
     FDateStyle = style;
     SetListWidths();
-    // One reading of the clock for the list and the date: each reading looks at the time zone file.
-    const QDate today = Today();
-    const int thisYear = today.year();
-    const int baseYear = qMax(thisYear < 1904 ? 1900 : thisYear - 3, 2000);
+    const int baseYear = BaseYearOf(today);
     const bool english = IsEnglishStyle(style);
     const int positions[3] = {english ? 66 : 0, english ? 0 : 33, english ? 33 : 66};
     const QString units[3] = {english ? QStringLiteral("Y") : QStringLiteral("年"), english ? QStringLiteral("M") : QStringLiteral("月"),
@@ -266,19 +334,20 @@ void TPCustomDateEdit::SetDateStyle(TQELVDS style)
         if (FUnits[part].Label)
             FUnits[part].Label->setText(units[part]);
     }
-    const int firsts[3] = {baseYear, 1, 1};
-    const int lasts[3] = {baseYear + 100, 12, 31};
     // A template names its style twice and the constructor filled the lists already: lists that
-    // hold this style's numbers only start again from their first entry.
+    // hold this style's numbers only start again from their first entry, unless today's date
+    // is selected next anyway.
     const bool filled = FFilledStyle == int(style) && FFilledBaseYear == baseYear &&
                         FLists[0]->count() == 101 && FLists[1]->count() == 12 && FLists[2]->count() == 31;
     for (int part = 0; part < 3; ++part) {
         if (filled) {
-            FLists[part]->setCurrentIndex(0);
+            if (!FBoNow)
+                FLists[part]->setCurrentIndex(0);
             continue;
         }
+        const int offset = part == 0 ? baseYear : 0;
         // The list takes its first entry as current, as when the entries were added one by one.
-        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(firsts[part], lasts[part],
+        static_cast<TDatePartList *>(FLists[part])->Model()->Fill(PartFirsts[part] + offset, PartLasts[part] + offset,
                                                                   [this, part](int number) { return PartText(part, number); });
         FLists[part]->setCurrentIndex(0);
     }
@@ -303,7 +372,7 @@ QDate TPCustomDateEdit::SelectedDate() const
 double TPCustomDateEdit::Date() const
 {
     const QDate date = SelectedDate();
-    return date.isValid() ? ToTDateTime(QDateTime(date, QTime(0, 0))) : NoDate();
+    return date.isValid() ? DateToTDateTime(date) : NoDate();
 }
 
 void TPCustomDateEdit::SelectNumber(int part, int number)
@@ -328,7 +397,7 @@ void TPCustomDateEdit::SelectNumber(int part, int number)
 void TPCustomDateEdit::SetDate(double date)
 {
     FDate = date;
-    const QDate day = FromTDateTime(date).date();
+    const QDate day = DateOfTDateTime(date);
     if (day.isValid()) {
         SelectNumber(0, day.year());
         SelectNumber(1, day.month());
@@ -339,7 +408,7 @@ void TPCustomDateEdit::SetDate(double date)
 
 void TPCustomDateEdit::SetDate(const QDate &date)
 {
-    SetDate(ToTDateTime(QDateTime(date, QTime(0, 0))));
+    SetDate(DateToTDateTime(date));
 }
 
 void TPCustomDateEdit::CheckHandChange()
@@ -365,7 +434,7 @@ void TPCustomDateEdit::CheckHandChange()
 void TPCustomDateEdit::PushDateToFollowers()
 {
     // Date controls linked in a cycle: the one already pushing takes the date but stops there.
-    if (FPushing)
+    if (FPushing || Followers.isEmpty())
         return;
     FPushing = true;
     const double date = Date();

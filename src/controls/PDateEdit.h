@@ -73,6 +73,8 @@ protected:
 private:
     void LayOutNow();
     void SetListWidths();
+    // SetDateStyle with the date already read from the clock.
+    void ApplyDateStyle(TQELVDS style, const QDate &today);
     void LayOutHorizontally();
     // The text of a number in this style's spelling for the part (0 year, 1 month, 2 day).
     QString PartText(int part, int number) const;

@@ -23,7 +23,19 @@ QDateTime FromTDateTime(double value)
         return QDateTime();
     double whole = 0;
     const double fraction = std::fabs(std::modf(value, &whole));
-    const QDate date = DateBase.addDays(qint64(whole));
+    const QDate date = DateOfTDateTime(value);
     const int ms = int(std::llround(fraction * MsPerDay));
     return QDateTime(date, QTime(0, 0).addMSecs(qMin(ms, int(MsPerDay) - 1)));
+}
+
+double DateToTDateTime(const QDate &date)
+{
+    return double(DateBase.daysTo(date));
+}
+
+QDate DateOfTDateTime(double value)
+{
+    if (!(std::fabs(value) <= MaxTDateTimeDays))
+        return QDate();
+    return DateBase.addDays(qint64(std::trunc(value)));
 }

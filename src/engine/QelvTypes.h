@@ -25,3 +25,7 @@ enum class TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEll
 double ToTDateTime(const QDateTime &value);
 // An invalid QDateTime for a value that is not a number or lies beyond year 9999 either way.
 QDateTime FromTDateTime(double value);
+// A date alone at midnight, and the date part of a value (invalid where FromTDateTime gives no
+// date): plain day counts, without the time-zone work of a local QDateTime.
+double DateToTDateTime(const QDate &date);
+QDate DateOfTDateTime(double value);

@@ -2,6 +2,7 @@
 
 #include "MessageSink.h"
 #include "ProgramClock.h"
+#include "TemplateTwoPassLoad.h"
 
 class DateControl : public CellControls {
 protected:
@@ -199,4 +200,109 @@ TEST_F(DateControl, UnitLabelsStandRightOfTheirListsWhenShown)
     date->SetShowDateTimeLabel(false);
     for (QLabel *label : date->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(DateControl, ListWidthsFollowTheFontAndTheStyle)
+{
+    TQELVDateEdit date(Panel());
+    QObject *design = date.GetDesign()->GetDesignInstance();
+    static const struct {
+        TQELVDS Style;
+        int FontSize;
+        bool Bold;
+    } Rows[] = {
+        {DSCNNum, 9, false},
+        {DSCNNum, 20, false},   // a font measured for the first time
+        {DSCNChar, 20, false},  // a Chinese style measures its own text
+        {DSCNNum, 20, true},
+        {DSCNNum, 9, false},    // back to a font measured before
+        {DSCNSTDChar, 9, false},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(QString("style %1 size %2 bold %3").arg(int(row.Style)).arg(row.FontSize).arg(row.Bold).toStdString());
+        SetPublishedValue(design, "FontSize", row.FontSize);
+        SetPublishedValue(design, "FontBold", row.Bold);
+        SetPublishedValue(design, "QELVDateStyle", int(row.Style));
+        const QFontMetrics metrics(QelvQFont(date.Font));
+        const bool chinese = row.Style == DSCNChar || row.Style == DSCNSTDChar;
+        const int w = chinese ? metrics.horizontalAdvance(QStringLiteral("阊羼")) / 2 : metrics.horizontalAdvance(QStringLiteral("1234567890")) / 9;
+        EXPECT_EQ(date.YearList()->width(), 4 * w + 25);
+        EXPECT_EQ(date.MonthList()->width(), (chinese ? 3 : 2) * w + 25);
+        EXPECT_EQ(date.DayList()->width(), (chinese ? 3 : 2) * w + 25);
+        EXPECT_EQ(date.YearList()->font(), QelvQFont(date.Font));
+    }
+}
+
+// Templates are saved and read in the designer.
+class DateTemplates : public ControlsFixture {
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        SetProgramNowForTest([] { return QDateTime(QDate(2016, 3, 5), QTime(10, 0)); });
+    }
+    // What the user sees, reads back and prints of each date control of the page, in order.
+    QStringList Looks() const
+    {
+        QStringList looks;
+        for (TPCustomDateEdit *date : Panel()->findChildren<TPCustomDateEdit *>()) {
+            QStringList look{QString::number(date->Date()), QString::number(date->ShowNowBtn())};
+            for (int part = 0; part < 3; ++part) {
+                const TXComboBox *list = date->PartList(part);
+                QStringList entries;
+                for (int i = 0; i < list->count(); ++i)
+                    entries << list->itemText(i) + QLatin1Char('=') + list->itemData(i).toString();
+                const QRect r = list->geometry();
+                look << list->currentText() << entries.join(QLatin1Char(' ')) << list->font().toString()
+                     << list->palette().color(QPalette::Text).name()
+                     << QString("%1 %2 %3 %4 %5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(list->isHidden());
+                const PrintItem item = date->GetPrintData()->GetPrintItem(part);
+                look << QString::fromLatin1(item.Buffer().toHex());
+            }
+            looks << look.join(QLatin1Char('|'));
+        }
+        return looks;
+    }
+};
+
+// A date control read from a template shows, reads back and prints what the same control set up
+// property by property does: with BoNow today's date, without it the first entries.
+TEST_F(DateTemplates, ReadAsWhenSetUpPropertyByProperty)
+{
+    static const struct {
+        TQELVDS Style;
+        bool BoNow;
+        int FontSize;
+        bool Bold;
+        const char *Texts[3];
+    } Rows[] = {
+        {DSCNNum, true, 9, false, {"2016", "03", "05"}},
+        {DSCNChar, true, 14, true, {"贰零壹陆", "零叁", "零伍"}},
+        {DSENNum, false, 9, false, {"2013", "1", "1"}},
+        {DSENChar, false, 12, false, {"2013", "Jan", "1"}},
+    };
+    for (const auto &row : Rows) {
+        auto *date = Make<TQELVDateEdit>("TQELVDateEdit");
+        date->setGeometry(10, 20 + 40 * int(&row - Rows), 284, 30);
+        QObject *design = date->GetDesign()->GetDesignInstance();
+        SetPublishedValue(design, "FontSize", row.FontSize);
+        SetPublishedValue(design, "FontBold", row.Bold);
+        SetPublishedValue(design, "BoNow", row.BoNow);
+        SetPublishedValue(design, "QELVDateStyle", int(row.Style));
+        for (int part = 0; part < 3; ++part)
+            EXPECT_EQ(date->PartList(part)->currentText().toStdString(), row.Texts[part]);
+    }
+    const QStringList before = Looks();
+    ASSERT_EQ(before.size(), 4);
+    QObject owner;
+    const QString saved = SaveTemplateXml(Page.get(), &owner);
+
+    Page.reset();
+    DesignerControlList.clear();
+    Page = LoadTemplateInTwoPasses(saved, &Host, CreatePrintControl);
+    ASSERT_TRUE(Page);
+    const QStringList after = Looks();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].toStdString(), before[i].toStdString()) << "control " << i;
 }
