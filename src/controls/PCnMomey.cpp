@@ -6,7 +6,8 @@
 #include "PrintItem.h"
 
 
-TCustomCnMoneyEdit::TCustomCnMoneyEdit(QWidget *owner) : TPCustomZipCodeEdit(owner)
+// The input box and caption keep the page's font: each cell takes its own.
+TCustomCnMoneyEdit::TCustomCnMoneyEdit(QWidget *owner) : TPCustomZipCodeEdit(owner, false)
 {
     RebuildCells();
     resize(width(), 50);

@@ -17,16 +17,6 @@ void SetCellColor(TXEdit *cell, TColor color)
     SetPaletteColor(cell, QPalette::Base, TColorToQColor(color));
 }
 
-void SetDigitsOnly(TXEdit *cell, bool digitsOnly)
-{
-    if (digitsOnly == (cell->validator() != nullptr))
-        return;   // the only validator a cell gets is the digit one
-    if (digitsOnly)
-        cell->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), cell));
-    else
-        cell->setValidator(nullptr);
-}
-
 bool IsInteger(const QString &text, qint64 *value = nullptr)
 {
     bool ok = false;
@@ -70,7 +60,8 @@ QString CellKindCaption(const QWidget *control)
     return QStringLiteral("证件号码控件");
 }
 
-TPCustomZipCodeEdit::TPCustomZipCodeEdit(QWidget *owner) : TQelvPrintableControl<QWidget>(owner)
+TPCustomZipCodeEdit::TPCustomZipCodeEdit(QWidget *owner, bool cellsShareLook)
+    : TQelvPrintableControl<QWidget>(owner), FCellsShareLook(cellsShareLook)
 {
     FontCharset = 134;
     setAutoFillBackground(false);
@@ -117,6 +108,8 @@ QString TPCustomZipCodeEdit::GetValueText() const
 void TPCustomZipCodeEdit::BuildCells()
 {
     AllocCells();
+    // Before the cells are made, so each takes the look as it is made rather than as a change.
+    ApplySharedLook();
     for (int i = 0; i < FCells.size(); ++i) {
         auto *cell = new TXEdit(this);
         SetUpCell(cell, i);
@@ -134,19 +127,59 @@ void TPCustomZipCodeEdit::SetUpCell(TXEdit *cell, int index)
     cell->move(cell->x(), 2);
     cell->setFrame(false);
     cell->setAlignment(Qt::AlignCenter);
-    SetCellColor(cell, NewCellColor(index));
-    cell->setMaxLength(1);
+    SetCellLook(cell, index);
+    // Setting the length re-runs the whole text change even when it holds already.
+    if (cell->maxLength() != 1)
+        cell->setMaxLength(1);
     cell->resize(12, 18);
     cell->setFocusPolicy(Qt::StrongFocus);
-    cell->setProperty("Tag", index);
     SetDigitsOnly(cell, !FLettersAllowed && index != 17);
-    ApplyQelvFont(cell, Font);
+}
+
+void TPCustomZipCodeEdit::SetDigitsOnly(TXEdit *cell, bool digitsOnly)
+{
+    if (digitsOnly == (cell->validator() != nullptr))
+        return;   // the only validator a cell gets is the digit one
+    // One validator serves every cell of the control: a line edit only reads its validator.
+    if (digitsOnly && !FDigitValidator)
+        FDigitValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), this);
+    cell->setValidator(digitsOnly ? FDigitValidator : nullptr);
+}
+
+TColor TPCustomZipCodeEdit::SharedCellColor() const
+{
+    return FFlatStyle ? clWhite : clInfoBk;
+}
+
+void TPCustomZipCodeEdit::ApplySharedLook()
+{
+    if (!FCellsShareLook)
+        return;
+    ApplyQelvFont(this, Font);
+    SetPaletteColor(this, QPalette::Base, TColorToQColor(SharedCellColor()));
+}
+
+void TPCustomZipCodeEdit::SetCellLook(TXEdit *cell, int index)
+{
+    const TColor color = NewCellColor(index);
+    // A cell sharing the control's look writes only a background of its own (a fraction cell's),
+    // or changes one it has.
+    if (!FCellsShareLook || color != SharedCellColor() || cell->testAttribute(Qt::WA_SetPalette))
+        SetCellColor(cell, color);
+    if (!FCellsShareLook)
+        ApplyQelvFont(cell, Font);
+}
+
+void TPCustomZipCodeEdit::ApplyCellLook()
+{
+    ApplySharedLook();
+    for (int i = 0; i < FCells.size(); ++i)
+        SetCellLook(FCells[i], i);
 }
 
 TColor TPCustomZipCodeEdit::NewCellColor(int index) const
 {
-    // The flat style's white wins over the fraction mark. A cell starts in the colour ArrangeCells,
-    // which always follows, gives it, rather than in one it would change at once.
+    // The flat style's white wins over the fraction mark.
     if (FFlatStyle)
         return clWhite;
     if (FMarkFractionCells && index >= FCells.size() - 2)
@@ -161,6 +194,7 @@ bool TPCustomZipCodeEdit::RenewCells()
     for (const TXEdit *cell : FCells)
         if (!cell->text().isEmpty())
             return false;
+    ApplySharedLook();
     for (int i = 0; i < FCells.size(); ++i) {
         SetUpCell(FCells[i], i);
         InitCell(FCells[i]);
@@ -240,7 +274,7 @@ void TPCustomZipCodeEdit::SetLettersAllowed(bool value)
     FLettersAllowed = value;
     if (value)
         for (TXEdit *cell : FCells)
-            SetDigitsOnly(cell, false);
+            cell->setValidator(nullptr);
 }
 
 void TPCustomZipCodeEdit::SetFlatStyle(bool value)
@@ -251,6 +285,7 @@ void TPCustomZipCodeEdit::SetFlatStyle(bool value)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
+    ApplyCellLook();
 }
 
 void TPCustomZipCodeEdit::SetZipCodeEditWidth(int value)
@@ -276,9 +311,6 @@ void TPCustomZipCodeEdit::ArrangeCells()
         const int left = int(std::trunc(i * pitch)) + FLeftMargin;
         const int top = FCellsAtTop ? 1 : qMax((height() - cell->height()) / 2, 0);
         cell->move(left, top);
-        if (FFlatStyle || (FMarkFractionCells && i >= cellCount - 2))
-            SetCellColor(cell, NewCellColor(i));
-        ApplyQelvFont(cell, Font);
     }
     if (FFlatStyle)
         FZipCodeEditWidth = int(std::trunc(pitch - 3));
@@ -300,8 +332,7 @@ void TPCustomZipCodeEdit::RefreshView()
 
 void TPCustomZipCodeEdit::FontChanged()
 {
-    for (TXEdit *cell : FCells)
-        ApplyQelvFont(cell, Font);
+    ApplyCellLook();
     RefreshView();
 }
 
@@ -353,15 +384,14 @@ bool TPCustomZipCodeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         if (auto *cell = qobject_cast<TXEdit *>(watched))
-            if (FCells.contains(cell) && CellKeyPress(cell, static_cast<QKeyEvent *>(event)))
+            if (const int index = int(FCells.indexOf(cell)); index >= 0 && CellKeyPress(index, static_cast<QKeyEvent *>(event)))
                 return true;
     return QWidget::eventFilter(watched, event);
 }
 
-bool TPCustomZipCodeEdit::CellKeyPress(TXEdit *cell, QKeyEvent *key)
+bool TPCustomZipCodeEdit::CellKeyPress(int k, QKeyEvent *key)
 {
     const int last = int(FCells.size()) - 1;
-    const int k = qBound(0, cell->property("Tag").toInt(), qMax(last, 0));
     const QString text = key->text();
     const bool backspace = key->key() == Qt::Key_Backspace;
     const QChar c = text.size() == 1 ? text[0] : QChar();

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <functional>
 
+class QRegularExpressionValidator;
 class TPZipCodeEditDesigned;
 
 // A row of one-character cells on a panel, each printed into its own box: the zip code control and
@@ -15,7 +16,9 @@ class TPZipCodeEditDesigned;
 class TPCustomZipCodeEdit : public TQelvPrintableControl<QWidget> {
     Q_OBJECT
 public:
-    explicit TPCustomZipCodeEdit(QWidget *owner = nullptr);
+    // The cells take font and colours from the control, so a new cell needs no writes of its own; a
+    // kind with other visible parts (the cash-on-delivery edit's input box) gives each cell its own.
+    explicit TPCustomZipCodeEdit(QWidget *owner = nullptr, bool cellsShareLook = true);
     ~TPCustomZipCodeEdit() override;
 
     // The virtual slots of the family, with the zip code control's behaviour.
@@ -76,8 +79,8 @@ protected:
     // Gives empty cells of the right number the state new ones start with; false (nothing done)
     // when the number differs or a cell holds text.
     bool RenewCells();
-    // Handles a key pressed in a cell; true when the key is cancelled.
-    bool CellKeyPress(TXEdit *cell, QKeyEvent *key);
+    // Handles a key pressed in cell k; true when the key is cancelled.
+    bool CellKeyPress(int k, QKeyEvent *key);
 
     QList<TXEdit *> FCells;
     bool FCellsAtTop = false;
@@ -93,7 +96,16 @@ protected:
 private:
     void CellEdited();
     void SetUpCell(TXEdit *cell, int index);
+    void SetDigitsOnly(TXEdit *cell, bool digitsOnly);
     TColor NewCellColor(int index) const;
+    // The background of the cells without a colour of their own.
+    TColor SharedCellColor() const;
+    // The control's font, font colour and shared background, when its cells share its look.
+    void ApplySharedLook();
+    void SetCellLook(TXEdit *cell, int index);
+    void ApplyCellLook();
+    const bool FCellsShareLook;
+    QRegularExpressionValidator *FDigitValidator = nullptr;
     int FTextStyle = 0;
     int FZipCodeEditWidth = 12;
     QString FZipCodeStr;

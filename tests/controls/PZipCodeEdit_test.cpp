@@ -159,3 +159,57 @@ TEST_F(CellControls, PasswordPrintsButNeverReachesLastPrintInfo)
     // The package in memory keeps its texts for the printer.
     EXPECT_EQ(PrintItemText(package.Item(0)), QStringLiteral("甲"));
 }
+
+// Every cell shows the control's font and font colour on its kind's background, whether it was
+// made with the control, rebuilt for a new count or the font came later; the cash-on-delivery
+// edit's input box and caption keep the page's font.
+TEST_F(CellControls, CellsShowTheControlsFontAndColours)
+{
+    auto *zip = Make<TQELVZipCodeEdit>("TQELVZipCodeEdit");
+    auto *currency = Make<TQELVCurrencyEdit>("TQELVCurrencyEdit");
+    auto *cnMoney = Make<TQelvCnMoneyEdit>("TQelvCnMoneyEdit");
+    auto *card = Make<TPersonCardCodeEdit>("TPersonCardCodeEdit");
+    ASSERT_TRUE(zip && currency && cnMoney && card);
+    const QFont pageFont = Panel()->font();
+    const struct {
+        TPCustomZipCodeEdit *Edit;
+        TColor Background;
+    } Rows[] = {
+        {zip, clInfoBk},
+        {currency, clWhite},   // the flat ledger is white, fraction cells too
+        {cnMoney, clInfoBk},
+        {card, clInfoBk},
+    };
+    auto expectLook = [&](const char *when) {
+        for (const auto &row : Rows) {
+            const QFont wanted = QelvQFont(row.Edit->Font);
+            const QColor text = TColorToQColor(row.Edit->Font.Color());
+            ASSERT_GT(row.Edit->CellsLength(), 0);
+            for (int i = 0; i < row.Edit->CellsLength(); ++i) {
+                const TXEdit *cell = row.Edit->Cells(i);
+                const QString where = QStringLiteral("%1 %2 cell %3").arg(when, row.Edit->metaObject()->className()).arg(i);
+                EXPECT_EQ(cell->font().family(), wanted.family()) << where.toStdString();
+                EXPECT_EQ(cell->font().pixelSize(), wanted.pixelSize()) << where.toStdString();
+                EXPECT_EQ(cell->font().bold(), wanted.bold()) << where.toStdString();
+                for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                    EXPECT_EQ(cell->palette().color(QPalette::Inactive, role), text) << where.toStdString() << " role " << role;
+                EXPECT_EQ(cell->palette().color(QPalette::Inactive, QPalette::Base), TColorToQColor(row.Background))
+                    << where.toStdString();
+            }
+        }
+        EXPECT_EQ(cnMoney->InputBox()->font(), pageFont) << when;
+        EXPECT_EQ(cnMoney->CaptionLabel()->font(), pageFont) << when;
+    };
+    expectLook("new");
+    for (const auto &row : Rows) {
+        QObject *design = row.Edit->GetDesign()->GetDesignInstance();
+        SetPublishedValue(design, "FontSize", 14);
+        SetPublishedValue(design, "FontBold", 1);
+        SetPublishedValue(design, "FontColor", 0x0000FF);
+        row.Edit->setGeometry(30, 40, 300, 36);
+    }
+    expectLook("new font");
+    SetPublishedValue(currency->GetDesign()->GetDesignInstance(), "IsK", 1);
+    ASSERT_EQ(currency->CellsLength(), 6);
+    expectLook("rebuilt");
+}
