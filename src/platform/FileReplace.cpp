@@ -1,6 +1,7 @@
 #include "FileReplace.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,16 @@ bool WriteAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
+// A replaced file's blocks are freed when its last user lets go of it; on a file system mounted with
+// online discard that waits for the device, most of a millisecond on every replace. The old copy is
+// held open across the rename and let go on a pool thread, so the caller does not wait for it.
+void LetGoOfOldCopy(int fd)
+{
+    if (fd < 0)
+        return;
+    if (!QThreadPool::globalInstance()->tryStart([fd] { ::close(fd); }))
+        ::close(fd);
+}
 } // namespace
 
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)
@@ -51,10 +62,15 @@ bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QS
         written = false;
         failure = errno;
     }
-    if (written && ::rename(temporary.constData(), target.constData()) == 0)
+    const int oldCopy = written ? ::open(target.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (written && ::rename(temporary.constData(), target.constData()) == 0) {
+        LetGoOfOldCopy(oldCopy);
         return true;
+    }
     if (written)
         failure = errno;
+    if (oldCopy >= 0)
+        ::close(oldCopy);
     ::unlink(temporary.constData());   // the old file stays as it was
     error = ErrorText(failure);
     return false;

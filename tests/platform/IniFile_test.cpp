@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,4 +249,21 @@ TEST(IniFileWrites, AReplacedFileKeepsItsPermissions)
     }
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 3);
     EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"}));
+}
+
+TEST(IniFileWrites, ReplacingLeavesNoFileOpen)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    const auto openFiles = [] {
+        QThreadPool::globalInstance()->waitForDone();   // the old copies are let go there
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+    const qsizetype before = openFiles();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 51);
 }
