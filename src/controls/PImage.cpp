@@ -25,10 +25,10 @@ const QString NoteFileName = QStringLiteral("目录说明.txt");
 
 QByteArray FileBytesOrThrow(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadFileBytes(fileName, bytes))
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\"").arg(fileName).toStdString());
-    return file.readAll();
+    return bytes;
 }
 
 // A graphic of the file's own format: "BM" bytes a bitmap, anything else a JPEG.
