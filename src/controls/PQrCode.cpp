@@ -31,7 +31,12 @@ TPCostomQRCode::~TPCostomQRCode()
 void TPCostomQRCode::SetQRText(const QString &text)
 {
     FQRText = text;
-    FEncoder.SetText(text.toStdU16String());
+    RunOrDefer(this, TRefreshKind::Symbol, [this] { DrawSymbol(); });
+}
+
+void TPCostomQRCode::DrawSymbol()
+{
+    FEncoder.SetText(FQRText.toStdU16String());
     FSymbol.Assign(QRCodeToImage(FEncoder, 1));
     SetPicture(FSymbol.IsEmpty() ? QPixmap() : QPixmap::fromImage(FSymbol.Image()));
 }

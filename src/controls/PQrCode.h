@@ -20,7 +20,8 @@ public:
 
     const QString &QRText() const { return FQRText; }
     // Encodes the text and paints the symbol bitmap and the control's picture from it; a text
-    // beyond the largest symbol leaves both empty.
+    // beyond the largest symbol leaves both empty. While a template is read, that is done once,
+    // after the control's last property.
     void SetQRText(const QString &text);
     int QuietZone() const { return FQuietZone; }
     // Held within 0 to 100.
@@ -39,6 +40,8 @@ protected:
     std::unique_ptr<TQelvBasePrint> NewPrintData() override;
 
 private:
+    void DrawSymbol();
+
     QString FQRText;
     TQelvBaseQRCode FEncoder;
     BitmapImage FSymbol;

@@ -15,7 +15,7 @@ public:
 };
 
 // The kinds of refresh work; each is kept at most once per control.
-enum class TRefreshKind { Font, Layout };
+enum class TRefreshKind { Font, Layout, Symbol };
 
 // Runs action at once outside a scope; inside one, keeps it for owner (replacing a kept action of
 // the same kind, which then runs in the place of this last request).

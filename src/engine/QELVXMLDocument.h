@@ -1,6 +1,7 @@
 #pragma once
 #include <QDomDocument>
 #include <QString>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +46,13 @@ struct TTemplateNode {
 // runs on (namespaces not processed). Raises EXmlError where NewXmlDocumentFromText does, with
 // the same message.
 TTemplateNode ReadTemplateNodes(const QString &text);
+// A template's text and its nodes, read away from the thread that builds the page; what the read
+// met is kept, to be raised there (Root is then empty).
+struct TTemplateRead {
+    QString Xml;
+    TTemplateNode Root;
+    std::exception_ptr Failure;
+};
 
 // The start document: the file qelv.xml of the program folder, read as bytes and decoded as GBK
 // as its declaration says. Raises EXmlError when it is missing, does not parse or has no root.

@@ -17,8 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
-template <typename T> class TPoolTask;
-struct TTemplateNode;
+struct TTemplateRead;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -253,8 +252,8 @@ public:
     // The queries of the load's two reads, each statement prepared once for the window.
     TFireBirdQuery *TemplateDataQuery = nullptr;
     TFireBirdQuery *TemplateSettingsQuery = nullptr;
-    // With readAhead, the text's nodes come from its read started earlier (LoadTemplate).
-    TEditPanels *BuildEditPanel(const QString &xml, TPoolTask<TTemplateNode> *readAhead = nullptr);
+    // With read, the text's nodes come from its read done earlier (LoadTemplate).
+    TEditPanels *BuildEditPanel(const QString &xml, TTemplateRead *read = nullptr);
     void SetExprEnabled(bool enabled);
     void RotateAllControls(bool on);
     void SelectSearchedTemplate(int recordId);

@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -103,7 +104,7 @@ TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
 
 } // namespace
 
-TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TPoolTask<TTemplateNode> *readAhead)
+TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateRead *read)
 {
     if (QStringView(xml).trimmed().isEmpty() || !XScrollBox1)
         return nullptr;
@@ -112,8 +113,10 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TPoolTask<TTemplateNod
         PageList.Delete(PageList.IndexOf(CurrentPage));
         CurrentPage = nullptr;
     }
+    if (read && read->Failure)
+        std::rethrow_exception(read->Failure);
     std::unique_ptr<TEditPanels> page =
-        LoadTemplateInTwoPasses(readAhead ? readAhead->Result() : ReadTemplateNodes(xml), XScrollBox1,
+        LoadTemplateInTwoPasses(read ? read->Root : ReadTemplateNodes(xml), XScrollBox1,
                                 [this](const QString &className, QWidget *panel) -> QWidget * {
             QWidget *control = CreatePrintControl(className, panel);
             if (auto *edit = qobject_cast<TQELVEdit *>(control)) {
@@ -164,8 +167,15 @@ void TFrmMain::LoadTemplate()
     OffsetsChanged = false;
     if (ExcelTabel2 && ExcelTabel2->Active())
         ExcelTabel2->Close();
-    if (XMemo1)
-        XMemo1->clear();
+    if (XMemo1) {
+        // An empty memo with nothing to undo is only told that its text changed, as clearing it
+        // would tell it; clearing it would rebuild its document for nothing.
+        QTextDocument *memo = XMemo1->document();
+        if (memo->isEmpty() && !memo->isUndoAvailable() && !memo->isRedoAvailable())
+            emit XMemo1->textChanged();
+        else
+            XMemo1->clear();
+    }
     if (NavigatorBar)
         NavigatorBar->hide();
     if (JvPageControl1) {
@@ -179,14 +189,13 @@ void TFrmMain::LoadTemplate()
     const TRPItem *data = NodeData(node);
     const std::optional<TRPItem> item = data && data->Kind == TemplateKind ? std::optional<TRPItem>(*data) : std::nullopt;
     // A template's row is read before the wait window comes up and the old page goes, so that its
-    // text is read into nodes on a pool thread meanwhile. What the read meets is kept and shown in
-    // its place below, once the page has gone and the counter is written.
+    // text is decoded and read into nodes on a pool thread meanwhile. What the read meets is kept
+    // and shown in its place below, once the page has gone.
     KeepFreedPageMemory();
     TFireBirdQuery *query = nullptr;
     std::exception_ptr readFailure;
     bool missing = false;
-    QString xml;
-    std::optional<TPoolTask<TTemplateNode>> readAhead;
+    std::optional<TPoolTask<TTemplateRead>> readAhead;
     if (item) {
         query = KeptQuery(TemplateDataQuery);
         try {
@@ -194,23 +203,54 @@ void TFrmMain::LoadTemplate()
                          false, {SqlSafeText(item->InnerId, false)}))
                 throw EDatabaseError(LastSqlError);
             missing = query->IsEmpty();
-            if (!missing) {
-                xml = DecodeStringEx(query->FieldByName(QStringLiteral("RPData"))->AsString());
-                if (!QStringView(xml).trimmed().isEmpty())
-                    readAhead.emplace([xml] { return ReadTemplateNodes(xml); });
-            }
+            if (!missing)
+                readAhead.emplace([stored = query->FieldByName(QStringLiteral("RPData"))->AsString()] {
+                    TTemplateRead read;
+                    read.Xml = DecodeStringEx(stored);
+                    if (!QStringView(read.Xml).trimmed().isEmpty()) {
+                        try {
+                            read.Root = ReadTemplateNodes(read.Xml);
+                        } catch (...) {
+                            read.Failure = std::current_exception();
+                        }
+                    }
+                    return read;
+                });
         } catch (...) {
             readFailure = std::current_exception();
         }
     }
     ShowWaitWindow(QStringLiteral("加载模板..."));
     if (item) {
+        // Written on every load and only ordering the recent list: no sync to disk for it. The
+        // file is replaced on a pool thread while the old page goes and the new one is built, and
+        // is written when the load ends.
+        std::optional<TPoolTask<void>> counted;
+        counted.emplace([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
+            ini->IncrementIntegerWithoutSync(QStringLiteral("histroy"), key);
+        });
         if (CurrentPage) {
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        // Written on every load and only ordering the recent list: no sync to disk for it.
-        GetConfigIni()->IncrementIntegerWithoutSync(QStringLiteral("histroy"), item->InnerId.trimmed());
+        query->Close();   // the template's row is read
+        // The settings row is read while the template's text is still read; it is applied, or
+        // what its read met is shown, once the page is built.
+        QString settingsXml;
+        bool settingsMissing = false;
+        std::exception_ptr settingsFailure;
+        query = KeptQuery(TemplateSettingsQuery);
+        try {
+            if (!OpenSql(query, QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID"), false,
+                         {SqlSafeText(item->InnerId, false)}))
+                throw EDatabaseError(LastSqlError);
+            settingsMissing = query->IsEmpty();
+            if (!settingsMissing)
+                settingsXml = DecodeStringEx(query->FieldByName(QStringLiteral("CustomData"))->AsString());
+        } catch (...) {
+            settingsFailure = std::current_exception();
+        }
+        query->Close();
 
         try {
             if (readFailure)
@@ -218,8 +258,9 @@ void TFrmMain::LoadTemplate()
             if (missing) {
                 ShowLibraryError(QStringLiteral("读取模版数据失败,模板不存在!"));
             } else {
-                CurrentTemplateXml = xml;
-                if (TEditPanels *page = BuildEditPanel(CurrentTemplateXml, readAhead ? &*readAhead : nullptr)) {
+                TTemplateRead read = readAhead->Result();
+                CurrentTemplateXml = read.Xml;
+                if (TEditPanels *page = BuildEditPanel(CurrentTemplateXml, &read)) {
                     page->Title = item->Title;
                     page->DBID = item->InnerId;
                     page->RepaintPanel();
@@ -233,23 +274,19 @@ void TFrmMain::LoadTemplate()
                              QStringLiteral("打开模版失败!>>>"));
         }
 
-        query->Close();   // the template's row is read
-        query = KeptQuery(TemplateSettingsQuery);
         try {
-            if (!OpenSql(query, QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID"), false,
-                         {SqlSafeText(item->InnerId, false)}))
-                throw EDatabaseError(LastSqlError);
-            if (query->IsEmpty()) {
+            if (settingsFailure)
+                std::rethrow_exception(settingsFailure);
+            if (settingsMissing) {
                 ShowLibraryError(QStringLiteral("读取模版数据不完整!"));
             } else {
-                CurrentSettingsXml = DecodeStringEx(query->FieldByName(QStringLiteral("CustomData"))->AsString());
+                CurrentSettingsXml = settingsXml;
                 ApplyLoadedSettings();
             }
         } catch (const std::exception &failure) {
             ShowLibraryError(QStringLiteral("打开模版失败!\r\n产生此问题的原因可能是底图过大\r\n") + QString::fromUtf8(failure.what()),
                              OpenFailedCaption);
         }
-        query->Close();
     }
     HideWaitWindow();
     if (ReplaceExcelBtn)

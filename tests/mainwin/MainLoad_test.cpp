@@ -22,10 +22,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBox>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -348,4 +350,42 @@ TEST_F(MainLoad, PrinterLinkAreaFieldsAndCellButtonsAreWired)
     EXPECT_FALSE(Main->CurrentPage->DefaultPrinterLink->isHidden());
     emit Main->CurrentPage->DefaultPrinterLink->clicked();
     EXPECT_EQ(shown, QStringList{"设置模板默认打印机"});
+}
+
+TEST_F(MainLoad, EachLoadClearsTheNotesMemoAndTellsItsChangeHandler)
+{
+    QString xml;
+    {
+        TTemplateMaker maker;
+        maker.Make<TQELVEdit>("TQELVEdit")->setGeometry(10, 20, 150, 22);
+        xml = maker.Xml();
+    }
+    // The change handler opens the memo up to its full height, even when it was empty already.
+    ASSERT_EQ(Main->XMemo1->height(), 10);
+    StoreAndLoad(xml, Settings({{"REALWIDTH", "200"}}));
+    EXPECT_EQ(Main->XMemo1->height(), 89);
+
+    struct TMemoCase {
+        const char *Name;
+        std::function<void(QPlainTextEdit *)> Fill;
+    };
+    const TMemoCase cases[] = {
+        {"notes", [](QPlainTextEdit *memo) { memo->appendPlainText("打开模板数据绑定中设置的Excel文件错误:"); }},
+        {"typed and taken back", [](QPlainTextEdit *memo) {
+             memo->insertPlainText("x");
+             memo->undo();
+         }},
+    };
+    for (const TMemoCase &row : cases) {
+        row.Fill(Main->XMemo1);
+        int changes = 0;
+        const QMetaObject::Connection counted =
+            QObject::connect(Main->XMemo1, &QPlainTextEdit::textChanged, [&changes] { ++changes; });
+        Main->LoadTemplate();
+        QObject::disconnect(counted);
+        EXPECT_TRUE(Main->XMemo1->document()->isEmpty()) << row.Name;
+        EXPECT_FALSE(Main->XMemo1->document()->isUndoAvailable()) << row.Name;
+        EXPECT_FALSE(Main->XMemo1->document()->isRedoAvailable()) << row.Name;
+        EXPECT_GE(changes, 1) << row.Name;
+    }
 }
