@@ -132,11 +132,11 @@ QString TMainSettings::RestartStatement(const QString &generator, qint64 value)
 }
 
 // Markers go through a settings window that is created for them and never shown.
-void TMainSettings::WriteMarker(int configId, bool done)
+bool TMainSettings::WriteMarker(int configId, bool done)
 {
     if (!FMarkerForm)
         FMarkerForm = std::make_unique<TFrmConfig>();
-    FMarkerForm->ReplaceConfigInt(configId, done ? 1 : 0);
+    return FMarkerForm->ReplaceConfigInt(configId, done ? 1 : 0);
 }
 
 // A failed first statement counts the step as done (its marker written at once) when the object
@@ -156,30 +156,21 @@ bool TMainSettings::RunCountedStep(int marker, const QString &first, const QStri
 }
 
 // Each commit of DDL writes the system pages it touched, one synchronous write at a time: a
-// step's statements are committed together. Should that commit fail, they are undone and run
-// again one commit each, so only a statement that fails on its own counts.
+// step's statements are committed together, by the commit of its marker. Should that commit fail,
+// they are undone and run again one commit each, so only a statement that fails on its own counts.
 bool TMainSettings::RunStep(TStepIndex step)
 {
-    bool failed = true;
+    const int marker = kStepMarkers[step];
     if (MainSqlScript && MainTransaction) {
         MainSqlScript->AutoDDL = false;
-        failed = RunStepStatements(step);
+        const bool failed = RunStepStatements(step);
         MainSqlScript->AutoDDL = true;
-        try {
-            if (MainTransaction->InTransaction())
-                MainTransaction->CommitRetaining();
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("数据库结构升级提交失败: ") + ExceptionMessage(error));
-            try {
-                MainTransaction->Rollback();
-            } catch (...) {
-            }
-            failed = RunStepStatements(step);
-        }
-    } else {
-        failed = RunStepStatements(step);
+        if (WriteMarker(marker, !failed))
+            return !failed;
+        LogError(QStringLiteral("数据库结构升级步骤 %1 提交失败, 逐条重做").arg(marker));
     }
-    WriteMarker(kStepMarkers[step], !failed);
+    const bool failed = RunStepStatements(step);
+    WriteMarker(marker, !failed);
     return !failed;
 }
 

@@ -51,7 +51,8 @@ private:
     bool Run(const QString &statement);
     bool ObjectExists(const QString &sql, const QString &name);
     QString RestartStatement(const QString &generator, qint64 value);
-    void WriteMarker(int configId, bool done);
+    // False when the row or its commit failed (the commit also ends a step's statements).
+    bool WriteMarker(int configId, bool done);
 
     TStepState FSteps[StepCount];
     // The hidden settings window the markers are written through, made for the first marker of
