@@ -27,6 +27,16 @@ bool TLauncher::OpenUrl(const QString &url)
     return QDesktopServices::openUrl(LaunchTarget(url));
 }
 
+TSpawnArguments::TSpawnArguments(const QString &program, const QStringList &arguments)
+{
+    FTexts.push_back(program.toLocal8Bit());
+    for (const QString &argument : arguments)
+        FTexts.push_back(argument.toLocal8Bit());
+    for (QByteArray &text : FTexts)
+        FArgv.push_back(text.data());
+    FArgv.push_back(nullptr);
+}
+
 // posix_spawn starts the program without copying this process: a fork of it, with the database
 // engine loaded, holds the caller up for many milliseconds and then costs it a fault on every page
 // it writes next. As a detached program, it runs in a session of its own; a thread waits for its
@@ -35,13 +45,7 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
 {
     if (program.isEmpty())
         return false;
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        words.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const TSpawnArguments argv(program, arguments);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -66,8 +70,8 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
     pid_t child = 0;
     // A name without a folder is looked up on PATH, as a shell would.
     const int error = program.contains(QLatin1Char('/'))
-                          ? posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ)
-                          : posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+                          ? posix_spawn(&child, argv.Argv()[0], &actions, &attributes, argv.Argv(), environ)
+                          : posix_spawnp(&child, argv.Argv()[0], &actions, &attributes, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
