@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -76,10 +77,14 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return false;
-    std::thread([child] {
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([child] {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the program runs all the same, and its end is collected with ours.
+    }
     return true;
 }
 
