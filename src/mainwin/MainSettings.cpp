@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 const QString TMainSettings::RegionTreeSql = QStringLiteral(
     "select ID as id, NAME || coalesce(NAMEEX, '') as name, cast(10000 + PARAID as bigint) as PARAID,\r\n"
@@ -162,9 +163,9 @@ bool TMainSettings::RunStep(TStepIndex step)
 {
     const int marker = kStepMarkers[step];
     if (MainSqlScript && MainTransaction) {
-        MainSqlScript->AutoDDL = false;
+        const bool autoDDL = std::exchange(MainSqlScript->AutoDDL, false);
         const bool failed = RunStepStatements(step);
-        MainSqlScript->AutoDDL = true;
+        MainSqlScript->AutoDDL = autoDDL;
         if (WriteMarker(marker, !failed))
             return !failed;
         LogError(QStringLiteral("数据库结构升级步骤 %1 提交失败, 逐条重做").arg(marker));
