@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: a program folder of their own with copies of what the build made.
 #include "AppFolder.h"
+#include "Launcher.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -77,13 +78,7 @@ struct TChildRun {
 // time of its first line is wanted (the output is then read to its end).
 inline TChildRun RunChild(const QString &program, const QStringList &arguments, bool timeFirstLine = false)
 {
-    std::vector<QByteArray> texts{program.toLocal8Bit()};
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const TSpawnArguments argv(program, arguments);
     TChildRun run;
     int output[2] = {-1, -1};
     if (timeFirstLine && pipe2(output, O_CLOEXEC) != 0)
@@ -98,7 +93,7 @@ inline TChildRun RunChild(const QString &program, const QStringList &arguments, 
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid, argv.Argv()[0], &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (timeFirstLine) {
         close(output[1]);

@@ -51,11 +51,14 @@ void WriteBackServerKeys()
     try {
         TIniFile ini(ProgramFolder() + QStringLiteral("Config.ini"));
         const QString section = QStringLiteral("Server");
-        ini.WriteString(section, QStringLiteral("DbServerName"),
-                        ini.ReadString(section, QStringLiteral("DbServerName"), QStringLiteral("127.0.0.1")));
-        ini.WriteString(section, QStringLiteral("DBServerIP"),
-                        ini.ReadString(section, QStringLiteral("DBServerIP"), QStringLiteral("127.0.0.1")));
-        ini.WriteInteger(section, QStringLiteral("AppServerPort"), ini.ReadInteger(section, QStringLiteral("AppServerPort"), 3611));
+        ini.WriteStrings({
+            {section, QStringLiteral("DbServerName"),
+             ini.ReadString(section, QStringLiteral("DbServerName"), QStringLiteral("127.0.0.1"))},
+            {section, QStringLiteral("DBServerIP"),
+             ini.ReadString(section, QStringLiteral("DBServerIP"), QStringLiteral("127.0.0.1"))},
+            {section, QStringLiteral("AppServerPort"),
+             QString::number(ini.ReadInteger(section, QStringLiteral("AppServerPort"), 3611))},
+        });
     } catch (...) {
     }
 }

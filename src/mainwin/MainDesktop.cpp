@@ -7,6 +7,7 @@
 #include "ConfigIni.h"
 #include "FileFunctions.h"
 #include "FileLog.h"
+#include "IniFile.h"
 #include "InfoFrm.h"
 #include "MessageSink.h"
 #include "Launcher.h"
@@ -108,11 +109,13 @@ void TFrmMain::RegisterQelvFileType()
 {
     const QString importer = ImporterPath();
     try {
-        Registry::WriteString(ClassesRoot + QStringLiteral(".Qelv"), DefaultValueName, FileTypeName);
-        Registry::WriteString(ClassesRoot + FileTypeName + QStringLiteral("\\shell\\open\\command"), DefaultValueName,
-                              QStringLiteral("\"") + importer + QStringLiteral("\" \"%0\""));
-        Registry::WriteString(ClassesRoot + FileTypeName + QStringLiteral("\\DefaultIcon"), DefaultValueName,
-                              QStringLiteral("\"") + importer + QStringLiteral("\",0"));
+        Registry::WriteStrings({
+            {ClassesRoot + QStringLiteral(".Qelv"), DefaultValueName, FileTypeName},
+            {ClassesRoot + FileTypeName + QStringLiteral("\\shell\\open\\command"), DefaultValueName,
+             QStringLiteral("\"") + importer + QStringLiteral("\" \"%0\"")},
+            {ClassesRoot + FileTypeName + QStringLiteral("\\DefaultIcon"), DefaultValueName,
+             QStringLiteral("\"") + importer + QStringLiteral("\",0")},
+        });
     } catch (...) {
     }
     // The desktop's own association: a MIME type for *.qelv in any case and an entry that runs the importer.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 const QString TMainSettings::RegionTreeSql = QStringLiteral(
     "select ID as id, NAME || coalesce(NAMEEX, '') as name, cast(10000 + PARAID as bigint) as PARAID,\r\n"
@@ -72,13 +73,18 @@ void TMainSettings::RunScriptStatement(const QString &statement)
     MainSqlScript->SetScriptText(statement);
     try {
         MainSqlScript->ExecuteScript();
-        MainTransaction->CommitRetaining();
+        // Inside a step the step's one commit follows its last statement (RunStep).
+        if (MainSqlScript->AutoDDL)
+            MainTransaction->CommitRetaining();
     } catch (...) {
-        // Firebird finishes some DDL at commit: a failed one must not stay pending for the next.
-        try {
-            if (MainTransaction->InTransaction())
-                MainTransaction->Rollback();
-        } catch (...) {
+        // A statement that fails while it runs leaves nothing behind; one that fails at its
+        // commit (Firebird finishes some DDL there) must not stay pending for the next.
+        if (MainSqlScript->AutoDDL) {
+            try {
+                if (MainTransaction->InTransaction())
+                    MainTransaction->Rollback();
+            } catch (...) {
+            }
         }
         throw;
     }
@@ -126,11 +132,12 @@ QString TMainSettings::RestartStatement(const QString &generator, qint64 value)
     return QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2;").arg(generator).arg(value);
 }
 
-// Markers go through a settings window that is created for it and never shown.
-void TMainSettings::WriteMarker(int configId, bool done)
+// Markers go through a settings window that is created for them and never shown.
+bool TMainSettings::WriteMarker(int configId, bool done)
 {
-    TFrmConfig form;
-    form.ReplaceConfigInt(configId, done ? 1 : 0);
+    if (!FMarkerForm)
+        FMarkerForm = std::make_unique<TFrmConfig>();
+    return FMarkerForm->ReplaceConfigInt(configId, done ? 1 : 0);
 }
 
 // A failed first statement counts the step as done (its marker written at once) when the object
@@ -149,7 +156,26 @@ bool TMainSettings::RunCountedStep(int marker, const QString &first, const QStri
     return true;
 }
 
+// Each commit of DDL writes the system pages it touched, one synchronous write at a time: a
+// step's statements are committed together, by the commit of its marker. Should that commit fail,
+// they are undone and run again one commit each, so only a statement that fails on its own counts.
 bool TMainSettings::RunStep(TStepIndex step)
+{
+    const int marker = kStepMarkers[step];
+    if (MainSqlScript && MainTransaction) {
+        const bool autoDDL = std::exchange(MainSqlScript->AutoDDL, false);
+        const bool failed = RunStepStatements(step);
+        MainSqlScript->AutoDDL = autoDDL;
+        if (WriteMarker(marker, !failed))
+            return !failed;
+        LogError(QStringLiteral("数据库结构升级步骤 %1 提交失败, 逐条重做").arg(marker));
+    }
+    const bool failed = RunStepStatements(step);
+    WriteMarker(marker, !failed);
+    return !failed;
+}
+
+bool TMainSettings::RunStepStatements(TStepIndex step)
 {
     bool failed = false;
     switch (step) {
@@ -194,8 +220,7 @@ bool TMainSettings::RunStep(TStepIndex step)
     case StepCount:
         break;
     }
-    WriteMarker(kStepMarkers[step], !failed);
-    return !failed;
+    return failed;
 }
 
 bool TMainSettings::UpgradeSchema()
@@ -289,4 +314,5 @@ void TMainSettings::LoadSettings()
     } catch (const std::exception &error) {
         LogError(QStringLiteral("读取设置中断: ") + ExceptionMessage(error));
     }
+    FMarkerForm.reset();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class TFrmConfig;
 class TWenkMemoryDataSet;
 
 // The main window's settings load at start-up: program options from PP_CONFIG and the
@@ -43,12 +44,18 @@ private:
 
     bool MarkerDone(int configId);
     bool RunStep(TStepIndex step);
+    // The step's statements in the current transaction; true when the step failed.
+    bool RunStepStatements(TStepIndex step);
     bool RunCountedStep(int marker, const QString &first, const QString &existsSql, const QString &object,
                         const std::function<bool()> &rest);
     bool Run(const QString &statement);
     bool ObjectExists(const QString &sql, const QString &name);
     QString RestartStatement(const QString &generator, qint64 value);
-    void WriteMarker(int configId, bool done);
+    // False when the row or its commit failed (the commit also ends a step's statements).
+    bool WriteMarker(int configId, bool done);
 
     TStepState FSteps[StepCount];
+    // The hidden settings window the markers are written through, made for the first marker of
+    // a load and freed at its end: its loading reads no marker row, so one serves them all.
+    std::unique_ptr<TFrmConfig> FMarkerForm;
 };

@@ -328,13 +328,14 @@ void TFrmMain::CheckDbVersion()
 
 void TFrmMain::CheckForUpdate(bool)
 {
-    TIniFile *ini = GetConfigIni();
     const QString section = QStringLiteral("update");
-    ini->WriteString(section, QStringLiteral("LastApp"), ProgramFilePath());
-    ini->WriteInteger(section, QStringLiteral("AppSubType"), 1);
-    ini->WriteString(section, QStringLiteral("uid"), ProgramNow().date().toString(QStringLiteral("yyyy-MM-dd")));
-    ini->WriteInteger(section, QStringLiteral("AppMainVer"), ProgramMainVersion);
-    ini->WriteInteger(section, QStringLiteral("AppSubVer"), ProgramSubVersion);
+    GetConfigIni()->WriteStrings({
+        {section, QStringLiteral("LastApp"), ProgramFilePath()},
+        {section, QStringLiteral("AppSubType"), QStringLiteral("1")},
+        {section, QStringLiteral("uid"), ProgramNow().date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {section, QStringLiteral("AppMainVer"), QString::number(ProgramMainVersion)},
+        {section, QStringLiteral("AppSubVer"), QString::number(ProgramSubVersion)},
+    });
 }
 
 QString TFrmMain::GetCachedPrintData(const QString &key)

@@ -219,6 +219,24 @@ bool TIniFile::Write(const QString &section, const QString &key, const std::func
 {
     TWriteLock lock(FMutex, FFileName);
     TParsed p = Load();
+    if (!Apply(p, section, key, valueOf))
+        return true;
+    return Save(p, sync);
+}
+
+bool TIniFile::WriteStrings(const std::vector<TIniValue> &values)
+{
+    TWriteLock lock(FMutex, FFileName);
+    TParsed p = Load();
+    bool changed = false;
+    for (const TIniValue &v : values)
+        changed = Apply(p, v.Section, v.Key, [&v](const QString *) { return v.Value; }) || changed;
+    return !changed || Save(p);
+}
+
+bool TIniFile::Apply(TParsed &p, const QString &section, const QString &key,
+                     const std::function<QString(const QString *)> &valueOf)
+{
     int header, end;
     FindSection(p, section, header, end);
     const int existing = header < 0 ? -1 : FindKey(p, header, end, key);
@@ -243,7 +261,7 @@ bool TIniFile::Write(const QString &section, const QString &key, const std::func
             // The file holds the line already: rewriting it (a temporary file, a sync and a rename)
             // would change nothing, and a batch of prints writes the same values again and again.
             if (p.Lines[size_t(k)].Text == line.Text)
-                return true;
+                return false;
             p.Lines[size_t(k)] = line;
         } else {
             // After the section's last non-blank line, as the profile functions do.
@@ -253,7 +271,7 @@ bool TIniFile::Write(const QString &section, const QString &key, const std::func
             p.Lines.insert(p.Lines.begin() + at, line);
         }
     }
-    return Save(p, sync);
+    return true;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const

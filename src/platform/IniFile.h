@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 // An INI file with the Windows profile semantics the program was written against: section and key
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
@@ -14,6 +15,13 @@
 // the file is read again under that lock, so two programs writing one file keep each other's keys.
 // A write that fails (full disk, no right to the folder) leaves the old file as it was, returns false
 // and is told to the failure reporter.
+// One value of a batch write.
+struct TIniValue {
+    QString Section;
+    QString Key;
+    QString Value;
+};
+
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
@@ -21,6 +29,9 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
+    // The values in order, in one synced replace of the file: the file ends as that many
+    // WriteString calls would leave it, and a kill finds it with all of them or none.
+    bool WriteStrings(const std::vector<TIniValue> &values);
     // As WriteString, but the file is replaced without a sync to disk: still whole after a kill at
     // any moment, for values written often whose loss in a power cut costs little (a use counter).
     bool WriteStringWithoutSync(const QString &section, const QString &key, const QString &value);
@@ -62,6 +73,9 @@ private:
     TParsed Load() const;
     bool Save(const TParsed &parsed, bool sync = true);
     bool Write(const QString &section, const QString &key, const QString &value, bool sync);
+    // Sets the key in the parsed lines; false when the file already holds that line.
+    static bool Apply(TParsed &p, const QString &section, const QString &key,
+                      const std::function<QString(const QString *)> &valueOf);
     // The write of the value made from the key's current value (nullptr when the key is missing).
     bool Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &value,
                bool sync);

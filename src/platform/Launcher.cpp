@@ -1,12 +1,20 @@
 #include "Launcher.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char **environ;
 
 QUrl LaunchTarget(const QString &url)
 {
@@ -20,22 +28,64 @@ bool TLauncher::OpenUrl(const QString &url)
     return QDesktopServices::openUrl(LaunchTarget(url));
 }
 
+TSpawnArguments::TSpawnArguments(const QString &program, const QStringList &arguments)
+{
+    FTexts.push_back(program.toLocal8Bit());
+    for (const QString &argument : arguments)
+        FTexts.push_back(argument.toLocal8Bit());
+    for (QByteArray &text : FTexts)
+        FArgv.push_back(text.data());
+    FArgv.push_back(nullptr);
+}
+
+// posix_spawn starts the program without copying this process: a fork of it, with the database
+// engine loaded, holds the caller up for many milliseconds and then costs it a fault on every page
+// it writes next. As a detached program, it runs in a session of its own; a thread waits for its
+// end, so it leaves no zombie behind.
 bool TLauncher::StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingFolder);
+    if (program.isEmpty())
+        return false;
+    const TSpawnArguments argv(program, arguments);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
     // The programs block SIGINT and SIGTERM for their own watcher thread; what they start gets the
-    // signals back.
-    process.setChildProcessModifier([] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    });
-    return process.startDetached();
+    // signals back, and SIGPIPE as it comes by default.
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigdelset(&mask, SIGINT);
+    sigdelset(&mask, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+    pid_t child = 0;
+    // A name without a folder is looked up on PATH, as a shell would.
+    const int error = program.contains(QLatin1Char('/'))
+                          ? posix_spawn(&child, argv.Argv()[0], &actions, &attributes, argv.Argv(), environ)
+                          : posix_spawnp(&child, argv.Argv()[0], &actions, &attributes, argv.Argv(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return false;
+    try {
+        std::thread([child] {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the program runs all the same, and its end is collected with ours.
+    }
+    return true;
 }
 
 namespace {

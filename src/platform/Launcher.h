@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <vector>
 
 // Opens addresses in the browser and starts other programs. One replaceable object, so tests
 // record what the program asked for instead of starting anything.
@@ -18,6 +20,18 @@ public:
 // What OpenUrl hands the desktop for a text: an existing local file as a file URL, anything else as
 // the address the user would have typed.
 QUrl LaunchTarget(const QString &url);
+
+// A program's name and its arguments as the argument vector posix_spawn takes, in the local 8-bit
+// encoding; it lives as long as the object.
+class TSpawnArguments {
+public:
+    TSpawnArguments(const QString &program, const QStringList &arguments);
+    char *const *Argv() const { return FArgv.data(); }
+
+private:
+    std::vector<QByteArray> FTexts;
+    std::vector<char *> FArgv;
+};
 
 // The process-wide launcher; a default one until SetLauncher installs another.
 TLauncher *Launcher();

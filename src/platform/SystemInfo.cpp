@@ -90,16 +90,29 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     return value;
 }
 
-void WriteString(const QString &key, const QString &name, const QString &value)
+// The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
+// quoting every value makes it read back exactly as written. A line break would end the INI line
+// (a base64 text has one every 76 characters), so line breaks and backslashes are escaped.
+static QString StoredText(const QString &value)
 {
-    // The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
-    // quoting every value makes it read back exactly as written. A line break would end the INI line
-    // (a base64 text has one every 76 characters), so line breaks and backslashes are escaped.
     QString escaped = value;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    Store().WriteString(key, name, QLatin1Char('"') + escaped + QLatin1Char('"'));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+void WriteString(const QString &key, const QString &name, const QString &value)
+{
+    Store().WriteString(key, name, StoredText(value));
+}
+
+void WriteStrings(const std::vector<TIniValue> &values)
+{
+    std::vector<TIniValue> stored = values;
+    for (TIniValue &v : stored)
+        v.Value = StoredText(v.Value);
+    Store().WriteStrings(stored);
 }
 
 bool ValueExists(const QString &key, const QString &name)

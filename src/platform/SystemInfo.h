@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+struct TIniValue;
 
 // What the program asks of the operating system, answered for Linux. The Windows version queries
 // report a 10.0 workstation unless a test sets another answer.
@@ -24,6 +27,8 @@ bool KeyExists(const QString &key);
 void CreateKey(const QString &key);
 QString ReadString(const QString &key, const QString &name, const QString &defaultValue = QString());
 void WriteString(const QString &key, const QString &name, const QString &value);
+// Several values (Section = key, Key = name) in one replace of the store, in order.
+void WriteStrings(const std::vector<TIniValue> &values);
 bool ValueExists(const QString &key, const QString &name);
 void DeleteValue(const QString &key, const QString &name);
 // Registered program ids of COM classes (Excel.Application and the like).

@@ -1,3 +1,5 @@
+#include "Base64.h"
+#include "CodePage.h"
 #include "FrmUlmoMain.h"
 #include "IniFile.h"
 #include "MessageSink.h"
@@ -6,9 +8,12 @@
 #include "XStandard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -42,6 +47,38 @@ int RunQelvLetter(const QString &home, QByteArray &output, bool autoClose)
     return RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000, environment);
 }
 
+// What the first start of a new program folder leaves, byte for byte: the settings written in
+// their order, the registry stand-in, the schema steps' markers and the desktop's MIME type (whose
+// database is rebuilt by a program started on its own, so it is waited for).
+void ExpectFirstStartLeftItsState(const QString &home)
+{
+    QString config = ReadText(home + "/Config.ini");
+    config.replace(QRegularExpression("exceltype_\\d+=3"), "exceltype_N=3")
+        .replace(QRegularExpression("uid=\\d{4}-\\d\\d-\\d\\d"), "uid=DATE")
+        .replace("LastApp=" + BuildProgramFolder() + "QelvLetter", "LastApp=PROGRAM");
+    EXPECT_EQ(config, "[dev]\r\nQuickExit=1\r\n[Server]\r\nDbServerName=127.0.0.1\r\nDBServerIP=127.0.0.1\r\n"
+                      "AppServerPort=3611\r\n[db]\r\nexceltype_N=3\r\n[update]\r\nLastApp=PROGRAM\r\nAppSubType=1\r\n"
+                      "uid=DATE\r\nAppMainVer=5\r\nAppSubVer=0\r\n");
+    QFile registry(home + "/registry.ini");
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    const QString importer = home + "/QelvFileImports.exe";
+    EXPECT_EQ(FromCodePage(registry.readAll()),
+              "[Classes]\r\nExcel.Application=\"1\"\r\n[PDf]\r\n@key=1\r\n[Software\\NordVelmo]\r\n@key=1\r\n"
+              "Qelv_647=\"" + Base64EncodeText(importer) + "\"\r\n"
+              "[HKEY_CLASSES_ROOT\\.Qelv]\r\n@=\"Kivra软件模板\"\r\n"
+              "[HKEY_CLASSES_ROOT\\Kivra软件模板\\shell\\open\\command]\r\n@=\"\"" + importer + "\" \"%0\"\"\r\n"
+              "[HKEY_CLASSES_ROOT\\Kivra软件模板\\DefaultIcon]\r\n@=\"\"" + importer + "\",0\"\r\n");
+    const QString markers = RunIsql(home + "/db/QELV_DATA3.FDB",
+                                    "select cast(list(CONFIG_IVALUE, ' ') as varchar(40)) as M from (select CONFIG_IVALUE from PP_CONFIG "
+                                    "where CONFIGID in (18, 21, 28, 30, 40) order by CONFIGID);\n");
+    EXPECT_TRUE(markers.contains(QRegularExpression("M\\s+=+\\s+1 1 1 0 1\\s"))) << markers.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(home + "/data/mime/version") && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_TRUE(ReadText(home + "/data/mime/globs2").contains("application/x-qelv-template:*.qelv"));
+}
+
 } // namespace
 
 // Both programs start offscreen in a program folder, close their main window and end with 0.
@@ -64,6 +101,7 @@ TEST(Programs, StartAndEndCleanly)
         TIniFile registry(home.filePath("registry.ini"));
         EXPECT_FALSE(registry.ReadString("Software\\NordVelmo", "Qelv_647", "").isEmpty());
         EXPECT_EQ(registry.ReadString("HKEY_CLASSES_ROOT\\.Qelv", "@", ""), "Kivra软件模板");
+        ExpectFirstStartLeftItsState(home.path());
     }
     {
         QTemporaryDir home;

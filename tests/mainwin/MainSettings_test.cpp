@@ -142,6 +142,32 @@ TEST_F(MainSettings, FailedFirstStatementWithoutItsObjectFailsTheStep)
     EXPECT_EQ(Markers().section(' ', 2, 2), "0");
 }
 
+// A step's statements share one commit; a statement that fails only there (here a unique index
+// over duplicate values stands in for step 21's VALUE_34) must fail alone, not take its step along.
+TEST_F(MainSettings, AStatementFailingAtItsCommitFailsAlone)
+{
+    Open();
+    QStringList ran;
+    TMainSettings settings;
+    settings.StatementRunner = [&](const QString &statement) {
+        ran << statement.trimmed();
+        TMainSettings::RunScriptStatement(statement.contains("VALUE_34")
+                                              ? QStringLiteral("CREATE UNIQUE INDEX PP_CONFIG_SAME ON PP_CONFIG (CONFIG_IVALUE);")
+                                              : statement);
+    };
+    settings.LoadSettings();
+    Close();
+    EXPECT_EQ(Markers(), "1 0 1 0 1");
+    const QString out = Isql(
+        "select count(*) as COLS from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PP_EXT_LETTER' and "
+        "(RDB$FIELD_NAME in ('VALUE_32', 'VALUE_33', 'VALUE_35', 'VALUE_36', 'VALUE_130'));\n"
+        "select count(*) as SAME from RDB$INDICES where RDB$INDEX_NAME = 'PP_CONFIG_SAME';\n"
+        "select count(*) as LINK from RDB$RELATION_FIELDS where RDB$FIELD_NAME = 'LINKID';\n");
+    EXPECT_TRUE(out.contains(QRegularExpression("COLS\\s+=+\\s+5\\s"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("SAME\\s+=+\\s+0\\s"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("LINK\\s+=+\\s+1\\s"))) << out.toStdString();
+}
+
 // Rows set with isql before the load, against the options they give.
 TEST_F(MainSettings, ReadsTheOptionsByTheirRules)
 {

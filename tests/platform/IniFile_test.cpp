@@ -199,6 +199,39 @@ TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
     EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", 0), 13);
 }
 
+TEST(IniFileWrites, ABatchLeavesTheFileAsItsWritesOneByOne)
+{
+    QTemporaryDir dir;
+    const QByteArray seed = "; kept\r\n[Update]\r\nLastApp=old\r\n\r\n[Server]\r\nDBServerIP=10.0.0.1\r\n";
+    const std::vector<TIniValue> batch = {
+        {"update", "LASTAPP", "/opt/QelvLetter"},   // an existing key under another spelling keeps its own
+        {"Update", "uid", "2026-12-14"},            // a new key after the section's last line
+        {"Server", "DBServerIP", "10.0.0.1"},       // a value the file holds already
+        {"Neu", "Name", QStringLiteral("张三")},    // a new section at the end, in the code page
+        {"Neu", "Name", QStringLiteral("李四")},    // the later value of a key wins
+    };
+    const QString oneByOne = IniHolding(dir, seed);
+    for (const TIniValue &v : batch)
+        ASSERT_TRUE(TIniFile(oneByOne).WriteString(v.Section, v.Key, v.Value));
+    QFile::rename(oneByOne, dir.path() + "/one-by-one.ini");
+    const QString batched = IniHolding(dir, seed);
+    ASSERT_TRUE(TIniFile(batched).WriteStrings(batch));
+    QFile a(dir.path() + "/one-by-one.ini"), b(batched);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), a.readAll());
+
+    // A batch of values the file holds leaves the file alone; nothing is left beside it.
+    QFile::remove(dir.path() + "/one-by-one.ini");
+    const QByteArray probe = QFile::encodeName(dir.path() + "/probe");
+    ASSERT_EQ(::link(QFile::encodeName(batched).constData(), probe.constData()), 0);
+    EXPECT_TRUE(TIniFile(batched).WriteStrings({batch[0], batch[4]}));
+    struct stat info {};
+    ASSERT_EQ(::stat(probe.constData(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u);
+    QFile::remove(QString::fromLocal8Bit(probe));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"}));
+}
+
 TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
 {
     QTemporaryDir dir;

@@ -1,0 +1,87 @@
+#include "Launcher.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+// The file's lines once it is there, waiting up to five seconds for it.
+QStringList LinesOnceWritten(const QString &name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(name) && clock.elapsed() < 5000)
+        QThread::msleep(5);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// True once no process of that id is left, a zombie included (a zombie still answers kill 0).
+bool Gone(pid_t pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Launcher, StartsAProgramDetachedWithItsArgumentsFolderAndSignals)
+{
+    QTemporaryDir dir;
+    // The shell writes its folder, its arguments, its session, its blocked signals and its id, then
+    // gives the report its name in one step.
+    const QString script = QStringLiteral(
+        "{ pwd -P; printf '%s|' \"$@\"; echo; cut -d' ' -f6 /proc/$$/stat; grep SigBlk /proc/$$/status | cut -f2; "
+        "echo $$; } > report.tmp && mv report.tmp report.txt");
+    // As in the programs, whose watcher thread takes SIGINT and SIGTERM.
+    sigset_t watched, before;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGINT);
+    sigaddset(&watched, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &watched, &before);
+    // "sh" is found on PATH; the arguments reach it as they are, blanks, wildcards and Chinese kept.
+    const bool started = TLauncher().StartProgram(
+        "sh", {"-c", script, "sh", "a b", QStringLiteral("张三"), "*", "$HOME"}, dir.path());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
+
+    const QStringList lines = LinesOnceWritten(dir.filePath("report.txt"));
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(lines[1], QStringLiteral("a b|张三|*|$HOME|"));
+    EXPECT_NE(lines[2].toLongLong(), qint64(::getsid(0))) << "a session of its own";
+    bool ok = false;
+    const qulonglong blocked = lines[3].toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << lines[3].toStdString();
+    EXPECT_EQ(blocked & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1))), 0u) << "SIGINT and SIGTERM reach it";
+    EXPECT_TRUE(Gone(pid_t(lines[4].toLongLong()))) << "its end is collected: no zombie is left";
+}
+
+TEST(Launcher, AProgramThatCannotRunIsNotStarted)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString &program : {QString(), dir.filePath("missing"), QStringLiteral("qelv-no-such-program"),
+                                   dir.filePath("plain.txt")})
+        EXPECT_FALSE(TLauncher().StartProgram(program)) << program.toStdString();
+    EXPECT_FALSE(TLauncher().StartProgram("sh", {"-c", "true"}, dir.filePath("no-such-folder")));
+}
