@@ -225,8 +225,7 @@ void TFrmMain::LoadTemplate()
         // Written on every load and only ordering the recent list: no sync to disk for it. The
         // file is replaced on a pool thread while the old page goes and the new one is built, and
         // is written when the load ends.
-        std::optional<TPoolTask<void>> counted;
-        counted.emplace([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
+        TPoolTask<void> counted([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
             ini->IncrementIntegerWithoutSync(QStringLiteral("histroy"), key);
         });
         if (CurrentPage) {

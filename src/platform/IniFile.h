@@ -5,6 +5,13 @@
 #include <mutex>
 #include <vector>
 
+// One value of a batch write.
+struct TIniValue {
+    QString Section;
+    QString Key;
+    QString Value;
+};
+
 // An INI file with the Windows profile semantics the program was written against: section and key
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
 // now (also after another program wrote it) and every write reaches the file at once. GBK, CR LF.
@@ -15,13 +22,6 @@
 // the file is read again under that lock, so two programs writing one file keep each other's keys.
 // A write that fails (full disk, no right to the folder) leaves the old file as it was, returns false
 // and is told to the failure reporter.
-// One value of a batch write.
-struct TIniValue {
-    QString Section;
-    QString Key;
-    QString Value;
-};
-
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);

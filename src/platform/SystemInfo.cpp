@@ -90,10 +90,11 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     return value;
 }
 
+namespace {
 // The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
 // quoting every value makes it read back exactly as written. A line break would end the INI line
 // (a base64 text has one every 76 characters), so line breaks and backslashes are escaped.
-static QString StoredText(const QString &value)
+QString StoredText(const QString &value)
 {
     QString escaped = value;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -101,6 +102,7 @@ static QString StoredText(const QString &value)
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
+} // namespace
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
