@@ -71,7 +71,7 @@ void ExpectFirstStartLeftItsState(const QString &home)
     const QString markers = RunIsql(home + "/db/QELV_DATA3.FDB",
                                     "select cast(list(CONFIG_IVALUE, ' ') as varchar(40)) as M from (select CONFIG_IVALUE from PP_CONFIG "
                                     "where CONFIGID in (18, 21, 28, 30, 40) order by CONFIGID);\n");
-    EXPECT_TRUE(markers.contains(QRegularExpression("M\\s+=+\\s+1 1 1 0 1\\s"))) << markers.toStdString();
+    EXPECT_TRUE(markers.contains(QRegularExpression("M\\s+=+\\s+1 1 1 1 1\\s"))) << markers.toStdString();
     QElapsedTimer clock;
     clock.start();
     while (!QFile::exists(home + "/data/mime/version") && clock.elapsed() < 10000)

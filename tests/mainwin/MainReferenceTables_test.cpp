@@ -103,7 +103,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainReferenceTables, TablesAndGeneratorsComeWithTheDatabaseAndTheStartupSteps)
+TEST_F(MainReferenceTables, TablesAndGeneratorsComeWithTheDatabase)
 {
     const QString count =
         "select (select count(*) from RDB$RELATIONS where trim(RDB$RELATION_NAME) in ('PROVINCE', 'CITY', 'COUNTY', "
@@ -112,7 +112,7 @@ TEST_F(MainReferenceTables, TablesAndGeneratorsComeWithTheDatabaseAndTheStartupS
         "'GEN_PP_LETTERPRICENAME', 'GEN_PP_LETTERPRICENAMEDETAIL', 'GEN_PP_LETTERPRICELIST', 'GEN_PP_CARINFO', "
         "'GEN_PP_CITY', 'GEN_PP_COUNTY')) as G from RDB$DATABASE;";
     const QString fresh = Isql(count);
-    EXPECT_TRUE(fresh.contains(QRegularExpression("T\\s+7\\s+G\\s+5"))) << fresh.toStdString();
+    EXPECT_TRUE(fresh.contains(QRegularExpression("T\\s+7\\s+G\\s+7"))) << fresh.toStdString();
     OpenMainDatabase("db\\QELV_DATA3.FDB");
     RunStartupSteps();
     const QString started = Isql(count);

@@ -59,14 +59,33 @@ protected:
         return values.join(' ');
     }
     QString ConfigIds() { return Isql("select ID, CONFIGID, CONFIG_IVALUE from PP_CONFIG order by ID;\n"); }
+    // A database from before the steps: the shipped one without their objects and markers (PP_Log,
+    // which the shipped database makes by step 28's statements, stays).
+    void BeforeTheSteps()
+    {
+        Isql("alter table PP_EXT_LETTER drop VALUE_32, drop VALUE_33, drop VALUE_34, drop VALUE_35, drop VALUE_36, "
+             "drop VALUE_130;\nalter table PP_PRINTHISTORY drop LINKID;\ndrop sequence GEN_PP_COUNTY;\n"
+             "drop sequence GEN_PP_CITY;\ncommit;\ndrop domain UUIDXSTRSMALL2;\n"
+             "delete from PP_CONFIG where CONFIGID in (18, 21, 28, 30, 40);\ncommit;\n");
+    }
     TTempProgramFolder Folder{true};
 };
 
 } // namespace
 
+// The shipped database has the steps done: its first start runs none of them and writes no row.
+TEST_F(MainSettings, ShippedDatabaseStartsWithTheStepsDone)
+{
+    EXPECT_EQ(Markers(), "1 1 1 1 1");
+    const QString ids = ConfigIds();
+    EXPECT_TRUE(Start().isEmpty());
+    EXPECT_EQ(ConfigIds(), ids);
+}
+
 TEST_F(MainSettings, FirstStartsRunEveryStepOnceAndThenNothing)
 {
-    // The shipped database leaves the steps' objects out, but holds PP_LOG and rows 1 to 3.
+    // A database from before the steps, with PP_LOG and rows 1 to 3.
+    BeforeTheSteps();
     const QString shipped = Isql(
         "select count(*) as STEP_OBJECTS from RDB$RELATION_FIELDS where (RDB$RELATION_NAME = 'PP_PRINTHISTORY' and "
         "RDB$FIELD_NAME = 'LINKID') or (RDB$RELATION_NAME = 'PP_EXT_LETTER' and RDB$FIELD_NAME = 'VALUE_32');\n"
@@ -87,7 +106,7 @@ TEST_F(MainSettings, FirstStartsRunEveryStepOnceAndThenNothing)
     EXPECT_EQ(first.value(12), "ALTER SEQUENCE GEN_PP_COUNTY RESTART WITH 3131;");
     EXPECT_EQ(first.value(14), "ALTER SEQUENCE GEN_PP_CITY RESTART WITH 345;");
     EXPECT_EQ(first.last(), "ALTER TABLE PP_EXT_LETTER ADD VALUE_130 UUIDXSTR;");
-    // PP_Log ships with the database: 28 is done at once; 30's index statement fails on it.
+    // PP_Log is there: 28 is done at once; 30's index statement fails on it.
     EXPECT_EQ(Markers(), "1 1 1 0 1");
 
     const QStringList second = Start();
@@ -114,6 +133,7 @@ TEST_F(MainSettings, FirstStartsRunEveryStepOnceAndThenNothing)
 
 TEST_F(MainSettings, StepsRecreateTheLogAndKeepHigherGenerators)
 {
+    BeforeTheSteps();
     Isql("drop index PP_Log_Index_1;\ncommit;\ndrop table PP_Log;\ndrop sequence GEN_PP_LOG;\n"
          "create sequence GEN_PP_COUNTY;\ncommit;\nalter sequence GEN_PP_COUNTY restart with 5000;\n"
          "delete from PP_CONFIG where CONFIGID = 28;\ncommit;\n");
@@ -146,6 +166,7 @@ TEST_F(MainSettings, FailedFirstStatementWithoutItsObjectFailsTheStep)
 // over duplicate values stands in for step 21's VALUE_34) must fail alone, not take its step along.
 TEST_F(MainSettings, AStatementFailingAtItsCommitFailsAlone)
 {
+    BeforeTheSteps();
     Open();
     QStringList ran;
     TMainSettings settings;
@@ -222,9 +243,11 @@ TEST_F(MainSettings, ReadsTheOptionsByTheirRules)
     EXPECT_EQ(PriceDecimals, 2) << "not read by the load";
 }
 
-// The program itself loads the settings at its start: silently, and step 30 settles at the second.
+// The program itself loads the settings at its start on a database from before the steps:
+// silently, and step 30 settles at the second.
 TEST_F(MainSettings, ProgramStartsRunTheSteps)
 {
+    BeforeTheSteps();
     const QString messages = Folder.File("messages.txt");
     // A start as shipped (the area file beside it), past the first two starts that open the product
     // page, closed without the backup question, with the user's folders kept inside the test's.
