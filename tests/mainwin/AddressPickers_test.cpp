@@ -71,7 +71,7 @@ TEST_F(AddressPickers, StoredRecipientsNewestFirstAndPickFillsTheRecipientFields
          "values (2, 0, 0, '2026-03-01 10:00:00', '新公司', '李四', '文三路1号', '88886666', '13900001111', '', '留下', '寄件人');\n"
          "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_1) values (3, 0, 1, '2026-05-01 10:00:00', '已删');\n"
          "insert into PP_EXT_LETTER (ID, ITYPE, STATUS, CREATEDATETIME, VALUE_16) values (4, 2, 0, '2026-05-01 10:00:00', '王寄');\n"
-         "commit;\n");
+         "commit;\nalter table PP_EXT_LETTER drop VALUE_33;\ncommit;\n");   // a database from before that column
     QMap<int, QString> ids;
     QString xml;
     {
