@@ -43,7 +43,25 @@ char16_t DecodePair(iconv_t dec, quint8 lead, quint8 trail)
     return char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
 }
 
+// The GBK code of one UTF-16 unit outside ASCII and the surrogates (0 = none): what the encode
+// table holds for it, and what short texts ask of iconv directly before the table exists.
+quint16 EncodeUnit(iconv_t enc, char16_t unit)
+{
+    char out[8];
+    const int n = ConvertPair(enc, char(unit & 0xFF), char(unit >> 8), out);
+    if (n == 1)
+        return quint8(out[0]);
+    if (n == 2)
+        return quint16((quint8(out[0]) << 8) | quint8(out[1]));
+    return 0;
+}
+
 std::atomic<bool> decodeTableBuilt{false};
+std::atomic<bool> encodeTableBuilt{false};
+// Before a table exists, the first few thousand bytes or units of short texts (the registry file
+// read and written at a first start) go to iconv one pair at a time instead of waiting for the
+// tens of thousands of calls that build it.
+constexpr int ShortText = 2048;
 
 // Never destroyed: the log writer still converts lines while the program's statics go away.
 const TDecodeTable &DecodeTable()
@@ -73,17 +91,11 @@ const TEncodeTable &EncodeTable()
         iconv_t enc = iconv_open("GBK", "UTF-16LE");
         for (int b = 0; b < 0x80; ++b)
             table.toGbk[b] = quint16(b);
-        for (int unit = 0x80; unit < 0x10000; ++unit) {
-            if (unit >= 0xD800 && unit <= 0xDFFF)
-                continue;
-            char out[8];
-            const int n = ConvertPair(enc, char(unit & 0xFF), char(unit >> 8), out);
-            if (n == 1)
-                table.toGbk[unit] = quint8(out[0]);
-            else if (n == 2)
-                table.toGbk[unit] = quint16((quint8(out[0]) << 8) | quint8(out[1]));
-        }
+        for (int unit = 0x80; unit < 0x10000; ++unit)
+            if (unit < 0xD800 || unit > 0xDFFF)
+                table.toGbk[unit] = EncodeUnit(enc, char16_t(unit));
         iconv_close(enc);
+        encodeTableBuilt.store(true, std::memory_order_release);
     });
     return table;
 }
@@ -111,7 +123,14 @@ QByteArray ToCodePage(const QString &text)
         ascii = ascii && c.unicode() < 0x80;
     if (ascii)
         return text.toLatin1();
-    const TEncodeTable &t = EncodeTable();
+    static std::atomic<int> directUnitsLeft{8192};
+    iconv_t direct = iconv_t(-1);
+    const TEncodeTable *table = nullptr;
+    if (text.size() <= ShortText && !encodeTableBuilt.load(std::memory_order_acquire) &&
+        directUnitsLeft.fetch_sub(int(text.size()), std::memory_order_relaxed) >= text.size())
+        direct = iconv_open("GBK", "UTF-16LE");
+    if (direct == iconv_t(-1))
+        table = &EncodeTable();
     QByteArray out;
     out.reserve(text.size() * 2);
     const int n = int(text.size());
@@ -128,7 +147,7 @@ QByteArray ToCodePage(const QString &text)
             out.append('\0');
             continue;
         }
-        const quint16 code = t.toGbk[unit];
+        const quint16 code = table ? table->toGbk[unit] : EncodeUnit(direct, unit);
         if (code == 0)
             out.append('?');
         else if (code < 0x100)
@@ -138,6 +157,8 @@ QByteArray ToCodePage(const QString &text)
             out.append(char(code & 0xFF));
         }
     }
+    if (!table)
+        iconv_close(direct);
     return out;
 }
 
@@ -147,10 +168,7 @@ QString FromCodePage(const char *data, int size)
         return QStringLiteral("");   // empty, not null, as before
     if (AllAscii(data, size))
         return QString::fromLatin1(data, size);
-    // Before the table exists, the first few thousand bytes of short texts (the registry file read
-    // at start) ask iconv for their pairs instead of waiting for the ~24,000 calls that build it.
     static std::atomic<int> directBytesLeft{8192};
-    constexpr int ShortText = 2048;
     iconv_t direct = iconv_t(-1);
     const TDecodeTable *table = nullptr;
     if (size <= ShortText && !decodeTableBuilt.load(std::memory_order_acquire) &&

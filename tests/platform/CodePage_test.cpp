@@ -48,3 +48,32 @@ TEST(CodePage, ShortAndLongTextsDecodeAlike)
     EXPECT_EQ(shortPieces, expected);
     EXPECT_EQ(FromCodePage(all), expected);
 }
+
+// Every UTF-16 unit encodes as iconv says, short texts (asked of iconv unit by unit before the table
+// is built) and long ones (through the table) alike.
+TEST(CodePage, ShortAndLongTextsEncodeAlike)
+{
+    iconv_t enc = iconv_open("GBK", "UTF-16LE");
+    ASSERT_NE(enc, iconv_t(-1));
+    QString all;
+    QByteArray expected;
+    for (int unit = 0x80; unit <= 0xFFFF; ++unit) {
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            continue;
+        all += QChar(char16_t(unit));
+        char in[2] = {char(unit & 0xFF), char(unit >> 8)}, out[8];
+        char *inp = in, *outp = out;
+        size_t inLeft = 2, outLeft = sizeof out;
+        iconv(enc, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(enc, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
+            expected += '?';
+        else
+            expected += QByteArray(out, int(sizeof out - outLeft));
+    }
+    iconv_close(enc);
+    QByteArray shortPieces;
+    for (qsizetype at = 0; at < all.size(); at += 300)
+        shortPieces += ToCodePage(all.mid(at, 300));
+    EXPECT_EQ(shortPieces, expected);
+    EXPECT_EQ(ToCodePage(all), expected);
+}
