@@ -4,7 +4,7 @@
 // shutdown) is shown beside it. The reference is isql-fb opening the same database and running
 // "select 1", all alternating in one run. Two kinds of start: the one a user meets every day, in a
 // program folder that has started before, and the very first start in a new program folder (which
-// also runs the program's own schema steps on the shipped database and registers the file types).
+// also writes the settings files for the first time and registers the file types).
 // Medians of 9 runs each; bar: the time to the main window at most 1.3 times isql-fb's time.
 #include "BenchSupport.h"
 #include "IniFile.h"
