@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -275,6 +277,284 @@ TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue>
     return root;
 }
 
+// A reader for the markup this program writes: an optional declaration, elements with quoted
+// attributes, white space and plain text between them. For anything else (comments, CDATA,
+// processing instructions, a document type, names beyond ASCII letters, digits, "_", "-" and ".",
+// references other than the predefined ones and character references, raw line ends or tabs in a
+// value, control characters, surrogates, "&" in text, deep nesting, and whatever the stream
+// reader refuses) it answers nothing, and the stream reader reads the text. What it does answer
+// is what the stream reader reads, in a single pass and without the reader's token objects.
+class TPlainMarkupReader {
+public:
+    explicit TPlainMarkupReader(const QString &text)
+        : FData(reinterpret_cast<const char16_t *>(text.utf16())), FSize(text.size())
+    {
+    }
+
+    std::optional<TTemplateNode> Read()
+    {
+        if (FSize >= 2 && FData[0] == u'<' && FData[1] == u'?' && !Declaration())
+            return std::nullopt;
+        TTemplateNode root;
+        std::vector<TTemplateNode *> open;   // as in ReadNodes: a parent's list grows no more while a child is open
+        bool rootDone = false;
+        while (FAt < FSize) {
+            if (FData[FAt] != u'<') {
+                if (!Text(open.empty()))
+                    return std::nullopt;
+                continue;
+            }
+            if (FAt + 1 >= FSize)
+                return std::nullopt;
+            if (FData[FAt + 1] == u'/') {
+                if (open.empty())
+                    return std::nullopt;
+                FAt += 2;
+                const QStringView name = Name();
+                if (name.isEmpty() || name != open.back()->Tag)
+                    return std::nullopt;
+                SkipSpace();
+                if (!Take(u'>'))
+                    return std::nullopt;
+                open.pop_back();
+                rootDone = open.empty();
+                continue;
+            }
+            if (rootDone || open.size() >= MaxOpenElements)
+                return std::nullopt;
+            ++FAt;
+            TTemplateNode *node = open.empty() ? &root : &open.back()->Children.emplace_back();
+            bool closed = false;
+            if (!StartTag(*node, closed))
+                return std::nullopt;
+            if (closed)
+                rootDone = open.empty();
+            else
+                open.push_back(node);
+        }
+        if (!rootDone)
+            return std::nullopt;
+        return root;
+    }
+
+private:
+    // Far below the limit the stream reader path guards; deeper templates go to it.
+    static constexpr size_t MaxOpenElements = 64;
+
+    static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+    static bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+    static bool IsNameChar(char16_t c)
+    {
+        return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    }
+    // A character the reader takes in text or a value as it stands (line ends and tabs aside).
+    static bool IsPlainChar(char16_t c) { return c >= 0x20 && (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD)); }
+
+    bool Take(char16_t c)
+    {
+        if (FAt >= FSize || FData[FAt] != c)
+            return false;
+        ++FAt;
+        return true;
+    }
+    bool TakeText(QLatin1String text)
+    {
+        if (FSize - FAt < text.size() || QStringView(FData + FAt, text.size()) != text)
+            return false;
+        FAt += text.size();
+        return true;
+    }
+    qsizetype SkipSpace()
+    {
+        const qsizetype from = FAt;
+        while (FAt < FSize && IsSpace(FData[FAt]))
+            ++FAt;
+        return FAt - from;
+    }
+    QStringView Name()
+    {
+        const qsizetype from = FAt;
+        if (FAt < FSize && IsNameStart(FData[FAt]))
+            for (++FAt; FAt < FSize && IsNameChar(FData[FAt]);)
+                ++FAt;
+        return QStringView(FData + from, FAt - from);
+    }
+    // A quoted declaration value whose characters all pass the test.
+    bool DeclarationValue(const std::function<bool(QStringView)> &valid)
+    {
+        if (FAt >= FSize || (FData[FAt] != u'"' && FData[FAt] != u'\''))
+            return false;
+        const char16_t quote = FData[FAt++];
+        const qsizetype from = FAt;
+        while (FAt < FSize && FData[FAt] != quote)
+            ++FAt;
+        if (FAt >= FSize)
+            return false;
+        return valid(QStringView(FData + from, FAt++ - from));
+    }
+    bool Equals()
+    {
+        SkipSpace();
+        if (!Take(u'='))
+            return false;
+        SkipSpace();
+        return true;
+    }
+    // <?xml version="1.0" encoding="..." standalone="..."?>, the last two optional, in this order.
+    bool Declaration()
+    {
+        if (!TakeText(QLatin1String("<?xml")) || SkipSpace() == 0 || !TakeText(QLatin1String("version")) || !Equals()
+            || !DeclarationValue([](QStringView v) { return v == QLatin1String("1.0"); }))
+            return false;
+        qsizetype space = SkipSpace();
+        if (space > 0 && TakeText(QLatin1String("encoding"))) {
+            if (!Equals() || !DeclarationValue([](QStringView v) {
+                    if (v.isEmpty() || !((v[0] >= u'A' && v[0] <= u'Z') || (v[0] >= u'a' && v[0] <= u'z')))
+                        return false;
+                    return std::all_of(v.begin(), v.end(), [](QChar c) {
+                        const char16_t u = c.unicode();
+                        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                               u == u'.' || u == u'_' || u == u'-';
+                    });
+                }))
+                return false;
+            space = SkipSpace();
+        }
+        if (space > 0 && TakeText(QLatin1String("standalone"))) {
+            if (!Equals() || !DeclarationValue([](QStringView v) { return v == QLatin1String("yes") || v == QLatin1String("no"); }))
+                return false;
+            SkipSpace();
+        }
+        return TakeText(QLatin1String("?>"));
+    }
+    // Text up to the next "<": plain characters, white space only outside the root.
+    bool Text(bool outsideRoot)
+    {
+        for (; FAt < FSize && FData[FAt] != u'<'; ++FAt) {
+            const char16_t c = FData[FAt];
+            if (IsSpace(c))
+                continue;
+            if (outsideRoot || c == u'&' || !IsPlainChar(c))
+                return false;
+            if (c == u'>' && FAt >= 2 && FData[FAt - 1] == u']' && FData[FAt - 2] == u']')
+                return false;
+        }
+        return true;
+    }
+    // One reference in a value, from its "&": the character it stands for, or 0 when the reader
+    // would refuse it or this reader leaves it to the stream reader.
+    char16_t Reference()
+    {
+        static const struct {
+            QLatin1String Text;
+            char16_t Character;
+        } Predefined[] = {{QLatin1String("&lt;"), u'<'},
+                          {QLatin1String("&gt;"), u'>'},
+                          {QLatin1String("&amp;"), u'&'},
+                          {QLatin1String("&quot;"), u'"'},
+                          {QLatin1String("&apos;"), u'\''}};
+        for (const auto &entity : Predefined)
+            if (TakeText(entity.Text))
+                return entity.Character;
+        if (!TakeText(QLatin1String("&#")))
+            return 0;
+        const bool hex = Take(u'x');
+        quint32 code = 0;
+        int digits = 0;
+        for (; FAt < FSize && FData[FAt] != u';'; ++FAt, ++digits) {
+            const char16_t c = FData[FAt];
+            int digit = -1;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            if (digit < 0 || digits >= 8)
+                return 0;
+            code = code * (hex ? 16 : 10) + quint32(digit);
+        }
+        if (digits == 0 || !Take(u';'))
+            return 0;
+        const bool character = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xFFFD && (code < 0xD800 || code >= 0xE000));
+        return character ? char16_t(code) : 0;
+    }
+    // After "<": the name, the attributes and the end of the start tag; closed for "/>".
+    bool StartTag(TTemplateNode &node, bool &closed)
+    {
+        const QStringView tag = Name();
+        if (tag.isEmpty())
+            return false;
+        node.Tag = FTexts.Of(tag);
+        bool typeSeen = false;
+        FNames.clear();
+        for (;;) {
+            const qsizetype space = SkipSpace();
+            if (Take(u'>'))
+                return true;
+            if (TakeText(QLatin1String("/>"))) {
+                closed = true;
+                return true;
+            }
+            const QStringView name = Name();
+            if (space == 0 || name.isEmpty() || !Equals())
+                return false;
+            for (const QStringView &seen : FNames)
+                if (seen == name)
+                    return false;
+            FNames.push_back(name);
+            if (FAt >= FSize || (FData[FAt] != u'"' && FData[FAt] != u'\''))
+                return false;
+            const char16_t quote = FData[FAt++];
+            const qsizetype from = FAt;
+            bool referenced = false;
+            for (; FAt < FSize && FData[FAt] != quote; ++FAt) {
+                const char16_t c = FData[FAt];
+                if (c == u'&')
+                    referenced = true;
+                else if (c == u'<' || !IsPlainChar(c))
+                    return false;
+            }
+            if (FAt >= FSize)
+                return false;
+            const qsizetype end = FAt++;
+            QString decoded;
+            QStringView value(FData + from, end - from);
+            if (referenced) {
+                decoded.reserve(value.size());
+                const qsizetype after = FAt;
+                FAt = from;
+                while (FAt < end) {
+                    if (FData[FAt] != u'&') {
+                        decoded.append(QChar(FData[FAt++]));
+                        continue;
+                    }
+                    const char16_t c = Reference();
+                    if (c == 0 || FAt > end)
+                        return false;
+                    decoded.append(QChar(c));
+                }
+                FAt = after;
+                value = decoded;
+            }
+            if (name == QLatin1String("VALUE"))
+                node.Value = FTexts.Of(value);
+            else if (name == QLatin1String("TYPE"))
+                node.Type = FTexts.Of(value);
+            if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
+                typeSeen = true;
+                node.ClassType = UpperCasedEquals(value, u"CLASS");
+            }
+        }
+    }
+
+    const char16_t *FData;
+    qsizetype FSize;
+    qsizetype FAt = 0;
+    TSharedTexts FTexts;
+    std::vector<QStringView> FNames;   // the attributes of the start tag being read
+};
+
 } // namespace
 
 // Long plain VALUE attributes (a stored photo) are taken straight from the text: the reader is
@@ -284,6 +564,8 @@ TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue>
 // the message and its place are the reader's own for the text as stored.
 TTemplateNode ReadTemplateNodes(const QString &text)
 {
+    if (std::optional<TTemplateNode> root = TPlainMarkupReader(text).Read())
+        return std::move(*root);
     std::vector<TLiftedValue> lifted;
     if (NestedTooDeep(text, &lifted))
         throw EXmlError(TooDeepMessage());

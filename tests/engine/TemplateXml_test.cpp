@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <random>
 
 // Records the order in which its twelve CHAR properties are set.
 class TRecordingTarget : public QObject {
@@ -407,6 +408,54 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
             ExpectSameAsDocument(root, document.documentElement());
     }
     EXPECT_THROW(ReadTemplateNodes(QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1)), EXmlError);
+}
+
+// A stored page damaged one character at a time, many times over: each text is read as the
+// document parse reads it, or refused with its message, whichever way the read takes.
+TEST_F(TemplateXml, DamagedTemplatesReadAsTheDocumentParses)
+{
+    std::unique_ptr<TEditPanels> page = BuildPage();
+    QString stored = SaveTemplateXml(page.get(), &Owner);
+    const QString photo = QString("_9j_4AAQSkZJRgABAQEAYABgAAD_2wBD&#13;&#10;").repeated(40);
+    stored.replace("</Root>", "<ImageData VALUE=\"" + photo + "\" TYPE='CHAR'/><Empty VALUE=\"\"/>\r\n</Root>");
+    ASSERT_NO_THROW(NewXmlDocumentFromText(stored));
+    static const char16_t Inserted[] = {u'<', u'>', u'&', u'"', u'\'', u'/', u'=', u' ', u'\n', u'\t', u'\r', u'?', u'!', u'-',
+                                        u']', u'#', u';', u'x', u'A', u'1', u':', 0xE9, 0x4E2D, 0xD800, 0xFFFE, 0};
+    std::mt19937 random(45);
+    int refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QString text = stored;
+        for (int change = 0; change <= int(random() % 2); ++change) {
+            const qsizetype at = qsizetype(random() % quint32(text.size()));
+            const QChar c(Inserted[random() % std::size(Inserted)]);
+            switch (random() % 3) {
+            case 0: text.insert(at, c); break;
+            case 1: text[at] = c; break;
+            default: text.remove(at, 1);
+            }
+        }
+        QString documentError, nodesError;
+        TQELVXMLDocument document;
+        TTemplateNode root;
+        try {
+            document = NewXmlDocumentFromText(text);
+        } catch (const EXmlError &error) {
+            documentError = error.Message();
+        }
+        try {
+            root = ReadTemplateNodes(text);
+        } catch (const EXmlError &error) {
+            nodesError = error.Message();
+        }
+        ASSERT_EQ(nodesError, documentError) << text.toStdString();
+        refused += !documentError.isEmpty();
+        if (documentError.isEmpty())
+            ExpectSameAsDocument(root, document.documentElement());
+        if (HasFailure())
+            FAIL() << text.toStdString();
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_LT(refused, 1400);
 }
 
 TEST_F(TemplateXml, ParseErrorsAndExternalEntities)
