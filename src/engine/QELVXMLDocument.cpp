@@ -526,7 +526,10 @@ private:
                 FAt = from;
                 while (FAt < end) {
                     if (FData[FAt] != u'&') {
-                        decoded.append(QChar(FData[FAt++]));
+                        const qsizetype run = FAt;
+                        while (FAt < end && FData[FAt] != u'&')
+                            ++FAt;
+                        decoded.append(QStringView(FData + run, FAt - run));
                         continue;
                     }
                     const char16_t c = Reference();

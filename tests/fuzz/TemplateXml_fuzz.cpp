@@ -9,6 +9,24 @@
 #include "QELVXMLDocument.h"
 #include "TemplateTwoPassLoad.h"
 
+namespace {
+// The loader's nodes hold what the document holds: elements in order, VALUE, TYPE, the class test.
+bool SameAsDocument(const TTemplateNode &node, const QDomElement &element)
+{
+    if (node.Tag != element.tagName() || node.Value != element.attribute(QStringLiteral("VALUE")) ||
+        node.Value.isNull() == element.hasAttribute(QStringLiteral("VALUE")) || node.Type != element.attribute(QStringLiteral("TYPE")) ||
+        node.ClassType != IsClassElement(element))
+        return false;
+    const QList<QDomElement> children = ChildElements(element);
+    if (node.Children.size() != size_t(children.size()))
+        return false;
+    for (qsizetype i = 0; i < children.size(); ++i)
+        if (!SameAsDocument(node.Children[size_t(i)], children[i]))
+            return false;
+    return true;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
@@ -22,14 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Any document that parses is written back in a form that parses again.
     TQELVXMLDocument document;
     const bool parsed = ParseXmlText(xml, document);
-    // The loader's own read refuses exactly the texts the document parse refuses.
+    // The loader's own read refuses exactly the texts the document parse refuses, and reads the rest as it does.
     bool read = true;
+    TTemplateNode root;
     try {
-        ReadTemplateNodes(xml);
+        root = ReadTemplateNodes(xml);
     } catch (const EXmlError &) {
         read = false;
     }
-    if (read != parsed)
+    if (read != parsed || (parsed && !SameAsDocument(root, document.documentElement())))
         __builtin_trap();
     if (parsed) {
         TQELVXMLDocument again;
