@@ -344,6 +344,29 @@ void ExpectSameAsDocument(const TTemplateNode &node, const QDomElement &element)
         ExpectSameAsDocument(node.Children[size_t(i)], children[i]);
 }
 
+// Reads the text both ways: the same message when refused, else the same elements. True when
+// the document parse refused it.
+bool ExpectReadAsDocument(const QString &text)
+{
+    QString documentError, nodesError;
+    TQELVXMLDocument document;
+    TTemplateNode root;
+    try {
+        document = NewXmlDocumentFromText(text);
+    } catch (const EXmlError &error) {
+        documentError = error.Message();
+    }
+    try {
+        root = ReadTemplateNodes(text);
+    } catch (const EXmlError &error) {
+        nodesError = error.Message();
+    }
+    EXPECT_EQ(nodesError, documentError) << text.left(300).toStdString();
+    if (documentError.isEmpty() && nodesError.isEmpty())
+        ExpectSameAsDocument(root, document.documentElement());
+    return !documentError.isEmpty();
+}
+
 TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
 {
     static const char *const Texts[] = {
@@ -389,24 +412,8 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
     for (const char *text : Texts)
         all.push_back(QString::fromUtf8(text));
     all.insert(all.end(), std::begin(longTexts), std::end(longTexts));
-    for (const QString &text : all) {
-        QString documentError, nodesError;
-        TQELVXMLDocument document;
-        TTemplateNode root;
-        try {
-            document = NewXmlDocumentFromText(text);
-        } catch (const EXmlError &error) {
-            documentError = error.Message();
-        }
-        try {
-            root = ReadTemplateNodes(text);
-        } catch (const EXmlError &error) {
-            nodesError = error.Message();
-        }
-        EXPECT_EQ(nodesError, documentError) << text.left(300).toStdString();
-        if (documentError.isEmpty() && nodesError.isEmpty())
-            ExpectSameAsDocument(root, document.documentElement());
-    }
+    for (const QString &text : all)
+        ExpectReadAsDocument(text);
     EXPECT_THROW(ReadTemplateNodes(QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1)), EXmlError);
 }
 
@@ -434,23 +441,7 @@ TEST_F(TemplateXml, DamagedTemplatesReadAsTheDocumentParses)
             default: text.remove(at, 1);
             }
         }
-        QString documentError, nodesError;
-        TQELVXMLDocument document;
-        TTemplateNode root;
-        try {
-            document = NewXmlDocumentFromText(text);
-        } catch (const EXmlError &error) {
-            documentError = error.Message();
-        }
-        try {
-            root = ReadTemplateNodes(text);
-        } catch (const EXmlError &error) {
-            nodesError = error.Message();
-        }
-        ASSERT_EQ(nodesError, documentError) << text.toStdString();
-        refused += !documentError.isEmpty();
-        if (documentError.isEmpty())
-            ExpectSameAsDocument(root, document.documentElement());
+        refused += ExpectReadAsDocument(text);
         if (HasFailure())
             FAIL() << text.toStdString();
     }

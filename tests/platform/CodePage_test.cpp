@@ -2,6 +2,32 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <optional>
+
+namespace {
+// What iconv makes of one two-byte unit on its own; nothing when it refuses it.
+std::optional<QByteArray> ConvertPair(iconv_t cd, char first, char second)
+{
+    char in[2] = {first, second}, out[8];
+    char *inp = in, *outp = out;
+    size_t inLeft = 2, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
+        return std::nullopt;
+    return QByteArray(out, int(sizeof out - outLeft));
+}
+
+// The text converted in pieces of 300 (short texts) and whole (long ones) both give what is expected.
+template <class TText, class TConverted, class TConvert>
+void ExpectPiecesAndWholeAlike(const TText &all, const TConverted &expected, TConvert convert)
+{
+    TConverted pieces;
+    for (qsizetype at = 0; at < all.size(); at += 300)
+        pieces += convert(all.mid(at, 300));
+    EXPECT_EQ(pieces, expected);
+    EXPECT_EQ(convert(all), expected);
+}
+} // namespace
 
 TEST(CodePage, RoundTripsGbkAndReplacesTheRest)
 {
@@ -26,14 +52,11 @@ TEST(CodePage, ShortAndLongTextsDecodeAlike)
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
         for (int trail = 0x20; trail <= 0xFF; ++trail) {
             all.append(char(lead)).append(char(trail)).append(' ');
-            char in[2] = {char(lead), char(trail)}, out[8];
-            char *inp = in, *outp = out;
-            size_t inLeft = 2, outLeft = sizeof out;
-            iconv(dec, nullptr, nullptr, nullptr, nullptr);
-            const bool one = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE &&
-                             iconv(dec, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && sizeof out - outLeft == 2;
-            if (one)
-                expected += QChar(char16_t(quint8(out[0]) | (quint8(out[1]) << 8)));
+            const std::optional<QByteArray> out = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE
+                                                      ? ConvertPair(dec, char(lead), char(trail))
+                                                      : std::nullopt;
+            if (out && out->size() == 2)
+                expected += QChar(char16_t(quint8(out->at(0)) | (quint8(out->at(1)) << 8)));
             else if (trail < 0x80)
                 expected += QStringLiteral("?") + QChar(char16_t(trail));
             else
@@ -42,11 +65,7 @@ TEST(CodePage, ShortAndLongTextsDecodeAlike)
         }
     }
     iconv_close(dec);
-    QString shortPieces;
-    for (qsizetype at = 0; at < all.size(); at += 300)
-        shortPieces += FromCodePage(all.mid(at, 300));
-    EXPECT_EQ(shortPieces, expected);
-    EXPECT_EQ(FromCodePage(all), expected);
+    ExpectPiecesAndWholeAlike(all, expected, [](const QByteArray &bytes) { return FromCodePage(bytes); });
 }
 
 // Every UTF-16 unit encodes as iconv says, short texts (asked of iconv unit by unit before the table
@@ -61,19 +80,8 @@ TEST(CodePage, ShortAndLongTextsEncodeAlike)
         if (unit >= 0xD800 && unit <= 0xDFFF)
             continue;
         all += QChar(char16_t(unit));
-        char in[2] = {char(unit & 0xFF), char(unit >> 8)}, out[8];
-        char *inp = in, *outp = out;
-        size_t inLeft = 2, outLeft = sizeof out;
-        iconv(enc, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(enc, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
-            expected += '?';
-        else
-            expected += QByteArray(out, int(sizeof out - outLeft));
+        expected += ConvertPair(enc, char(unit & 0xFF), char(unit >> 8)).value_or(QByteArray("?"));
     }
     iconv_close(enc);
-    QByteArray shortPieces;
-    for (qsizetype at = 0; at < all.size(); at += 300)
-        shortPieces += ToCodePage(all.mid(at, 300));
-    EXPECT_EQ(shortPieces, expected);
-    EXPECT_EQ(ToCodePage(all), expected);
+    ExpectPiecesAndWholeAlike(all, expected, ToCodePage);
 }
