@@ -380,6 +380,14 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
         "<!DOCTYPE Root [<!ENTITY e \"v\">]><Root><!-- c --><P TYPE=\"CLASS\"><![CDATA[<x/>]]><?p d?><K VALUE=\"&e;\"/>"
         "<n:K xmlns:n=\"u\" n:VALUE=\"3\"/></P></Root>",
         "<Root/>",
+        // declarations: each part, single quotes, and refused ones (a version of its own, a bad
+        // encoding name, white space before it)
+        "<?xml version=\"1.0\" standalone=\"yes\"?><Root/>",
+        "<?xml version='1.0' encoding='UTF-8' standalone='no' ?>\n<Root a='\"&lt;&#x41;&#65;&gt;'/>\n",
+        "<?xml version=\"1.0\"?><!-- c --><Root/>",
+        "<?xml version=\"1.1\"?><Root/>",
+        "<?xml version=\"1.0\" encoding=\"1bad\"?><Root/>",
+        " <?xml version=\"1.0\"?><Root/>",
         // refused: not closed, two roots, a repeated attribute, an external entity, nothing
         "<Root><A></Root>",
         "<Root/><Root/>",
