@@ -408,14 +408,11 @@ PrintItem TPImagePrintData::GetPrintItem(int)
     }
     // The print text only changes with the picture: decoding and encoding it again for every
     // page is skipped while the source bytes, the picture object and the turn stay the same.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const qint64 shape[] = {FControl->BoPrintLoadFromFile, fresh, quarter, qint64(quintptr(FControl->Graphic())),
-                            FControl->HasPicture() ? qint64(FControl->Graphic()->Image().cacheKey()) : 0};
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(shape), sizeof shape));
-    hash.addData(QFileInfo(file).suffix().toLower().toUtf8() + '/');
-    hash.addData(bytes);
-    const QByteArray key = hash.result();
-    const bool known = !failed && !FDataKey.isEmpty() && key == FDataKey;
+    TPrintSource source{{FControl->BoPrintLoadFromFile, fresh, quarter, qint64(quintptr(FControl->Graphic())),
+                         FControl->HasPicture() ? qint64(FControl->Graphic()->Image().cacheKey()) : 0},
+                        QFileInfo(file).suffix().toLower(),
+                        bytes};
+    const bool known = !failed && FSource && *FSource == source;
 
     if (!known && FControl->BoPrintLoadFromFile && !failed) {
         try {
@@ -459,7 +456,10 @@ PrintItem TPImagePrintData::GetPrintItem(int)
             text = fresh ? JpegToBase64(work.get()) : design->GetImageData();
         }
         data = Utf16BytesOfText(text);
-        FDataKey = failed ? QByteArray() : key;
+        if (failed)
+            FSource.reset();
+        else
+            FSource = std::move(source);
         FData = failed ? QByteArray() : data;
     }
     design->Report(QStringLiteral("图片数据长度--> %1").arg(data.size() / 2));

@@ -5,7 +5,9 @@
 #include "QelvControlBase.h"
 #include "XAdditional.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class TPImageDesigned;
 
@@ -138,8 +140,16 @@ public:
     PrintItem GetPrintItem(int index) override;
 
 private:
+    // What the kept print text was made from: the picture's settings and its source bytes,
+    // compared whole (a digest of a photo's bytes cost more than the rest of a page's items).
+    struct TPrintSource {
+        std::array<qint64, 5> Shape{};
+        QString Suffix;
+        QByteArray Bytes;
+        bool operator==(const TPrintSource &) const = default;
+    };
     TPCostomImage *FControl;
-    QByteArray FDataKey; // what the kept print text was made from
+    std::optional<TPrintSource> FSource;
     QByteArray FData;    // the kept print text, as the item stores it (UTF-16 little-endian)
     PrintItem FItem;     // the last item given out, whose bytes later pages share
 };

@@ -230,6 +230,31 @@ TEST_F(ImageControl, BoundPathsAbsoluteRelativeMissingAndOtherKinds)
     EXPECT_FALSE(out.contains(QStringLiteral("图片不存在:") + Folder.File("pics/a.jpg")));
 }
 
+// A bound picture file is read for every page: its print text is made again only when the file's
+// bytes change, and a picture of the same size made anew is not mistaken for the last one.
+TEST_F(ImageControl, BoundFileMakesItsPrintTextAgainOnlyWhenItChanges)
+{
+    OpenMainDatabase("db\\QELV_DATA3.FDB");
+    const QString path = Folder.File("pics/a.jpg");
+    ASSERT_TRUE(WriteFile(path, MarkedJpeg(40, 30)));
+    TQELVImage image(Panel());
+    Supports<IQELVDataBind>(image.GetDesign())->SetBindValue(path);
+    IQELVPrintData *print = image.GetPrintData();
+    const PrintItem first = print->GetPrintItem(0);
+    EXPECT_EQ(ItemPicture(first).size(), QSize(40, 30));
+    EXPECT_EQ(print->GetPrintItem(0).Buffer(), first.Buffer());
+    QImage flipped = ItemPicture(first).mirrored(true, true);
+    QByteArray same;
+    QBuffer buffer(&same);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && flipped.save(&buffer, "JPG"));
+    ASSERT_TRUE(WriteFile(path, same));
+    const QImage changed = ItemPicture(print->GetPrintItem(0));
+    EXPECT_EQ(changed.size(), QSize(40, 30));
+    EXPECT_TRUE(IsRed(changed.pixel(35, 25))) << "the marked corner moved with the new file";
+    EXPECT_FALSE(IsRed(changed.pixel(4, 4)));
+    CloseMainDatabase();
+}
+
 TEST_F(ImageControl, DefaultPictureAndATemplateRoundTrip)
 {
     ASSERT_TRUE(WriteFile(Folder.File("res/Default.jpg"), MarkedJpeg(32, 24)));
