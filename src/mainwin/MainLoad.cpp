@@ -10,6 +10,7 @@
 #include "ConfigIni.h"
 #include "DesignedControls.h"
 #include "FileLog.h"
+#include "MemoryPolicy.h"
 #include "MessageSink.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
@@ -38,7 +39,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -76,19 +76,6 @@ int IndexedInt(TFrmMain *main, const QString &key, int defaultValue)
 }
 
 const QString OpenFailedCaption = QStringLiteral("打开模版失败!");
-
-// A page with its template text and photo takes a few hundred KB that the next load takes again.
-// Left to itself the allocator hands that back to the system when the page is freed, and the next
-// load faults every page of it in anew; the freed memory is kept for the process instead.
-void KeepFreedPageMemory()
-{
-    static const bool kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(kept);
-}
 
 // A query of the window that keeps its statement prepared, on the connection open now.
 TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
