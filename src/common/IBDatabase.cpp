@@ -63,6 +63,7 @@ namespace {
 struct TAheadAttachment {
     QByteArray Path;
     QByteArray Dpb;
+    std::vector<QByteArray> Warm;        // statements prepared on the attachment once it is made
     std::thread Worker;
     IAttachment *Attachment = nullptr;   // written by the worker; null when its attach failed
 };
@@ -91,10 +92,43 @@ IAttachment *TakeAheadAttachment(const QByteArray &path, const QByteArray &dpb)
 
 } // namespace
 
-void AttachAhead(const QString &databaseName, const QStringList &params)
+namespace {
+// Prepares each statement on the attachment and drops it: the engine reads the metadata of what
+// they name, so the window's first statements on those tables find it read. Failures are ignored.
+void PrepareAndDrop(IAttachment *attachment, const std::vector<QByteArray> &statements)
+{
+    if (statements.empty())
+        return;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                        isc_tpb_nowait};
+    TFbStatus st;
+    ITransaction *transaction = attachment->startTransaction(st.W(), sizeof tpb, tpb);
+    if (st.Failed() || !transaction)
+        return;
+    for (const QByteArray &sql : statements) {
+        TFbStatus prepared;
+        IStatement *statement = attachment->prepare(prepared.W(), transaction, unsigned(sql.size()), sql.constData(), 3,
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
+        if (prepared.Failed() || !statement)
+            continue;
+        TFbStatus freed;
+        statement->free(freed.W());
+        if (freed.Failed())
+            statement->release();
+    }
+    TFbStatus ended;
+    transaction->rollback(ended.W());
+    if (ended.Failed())
+        transaction->release();
+}
+} // namespace
+
+void AttachAhead(const QString &databaseName, const QStringList &params, const QStringList &warmStatements)
 {
     auto entry = std::make_unique<TAheadAttachment>();
     entry->Path = QFile::encodeName(databaseName);
+    for (const QString &statement : warmStatements)
+        entry->Warm.push_back(statement.toUtf8());
     // Attaching ahead only saves time: when the parameter block or the thread can't be made,
     // nothing is listed and the open attaches (and reports) as it always has.
     try {
@@ -115,6 +149,8 @@ void AttachAhead(const QString &databaseName, const QStringList &params)
                                          reinterpret_cast<const unsigned char *>(ahead->Dpb.constData()));
             provider->release();
             ahead->Attachment = st.Failed() ? nullptr : attachment;
+            if (ahead->Attachment)
+                PrepareAndDrop(ahead->Attachment, ahead->Warm);
         });
     } catch (const std::system_error &) {
         return;

@@ -30,8 +30,10 @@ void ShutdownFirebird();
 // Starts attaching a database file on a thread of its own, so the engine loads while the program
 // builds its window. The first TIBDatabase::Open of the same file with the same parameters takes
 // the attachment; a failed one is dropped quietly (that Open attaches itself and reports), and
-// when not even the attempt can be started nothing is made ahead.
-void AttachAhead(const QString &databaseName, const QStringList &params);
+// when not even the attempt can be started nothing is made ahead. The warm statements are prepared
+// on the new attachment and dropped, so the first statements on the tables they name do not wait
+// for the engine to read those tables' metadata.
+void AttachAhead(const QString &databaseName, const QStringList &params, const QStringList &warmStatements = {});
 // Detaches what was attached ahead and never taken (ShutdownFirebird does it too).
 void DropAheadAttachments();
 
@@ -66,7 +68,7 @@ public:
 
 private:
     friend class TIBTransaction;
-    friend void AttachAhead(const QString &, const QStringList &);
+    friend void AttachAhead(const QString &, const QStringList &, const QStringList &);
     static QByteArray BuildDpb(const QStringList &params, bool create, int pageSize, const QString &characterSet,
                                int dialect);
 

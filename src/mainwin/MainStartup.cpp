@@ -53,7 +53,12 @@ const QString AreaFileName = QStringLiteral("Area\\LetterArea.QelvAddr");
 
 void AttachDatabasesAhead()
 {
-    AttachAhead(ResolveDatabaseFile(MainDatabaseName), MainConnectionParams());
+    // With the tables the window reads first: the version, the settings rows, the library and the
+    // regions.
+    AttachAhead(ResolveDatabaseFile(MainDatabaseName), MainConnectionParams(),
+                {QStringLiteral("select Max(ver) as ver from PP_VER;"), QStringLiteral("select * from PP_CONFIG"),
+                 QStringLiteral("select * from PP_LIST"), QStringLiteral("select * from PP_ITEMS"),
+                 TMainSettings::RegionTreeSql});
     const QString area = ResolveDatabaseFile(AreaDatabaseName);
     if (QFileInfo(area).isFile())
         AttachAhead(area, AreaConnectionParams());

@@ -376,10 +376,13 @@ TEST_F(FireBirdDb, AttachAheadIsTakenOnlyByTheSameOpen)
         return Query->FieldByName("N")->AsInteger();
     };
 
-    AttachAhead(MainFile(), MainConnectionParams());
+    // Statements warmed on it, a failing one among them, leave no transaction behind.
+    AttachAhead(MainFile(), MainConnectionParams(), {"select * from NO_SUCH_TABLE", "select Max(ver) as ver from PP_VER;"});
     ASSERT_NO_THROW(OpenMainDatabase("db\\QELV_DATA3.FDB"));
     Query = NewQuery();
     EXPECT_EQ(userAttachments(), 1) << "the open took the attachment made ahead";
+    ASSERT_TRUE(OpenSql(Query, "select count(*) as N from MON$TRANSACTIONS where MON$ATTACHMENT_ID = current_connection", true));
+    EXPECT_EQ(Query->FieldByName("N")->AsInteger(), 1) << "only the transaction of this count";
     ASSERT_TRUE(ExecSqlCommit("update PP_CONFIG set CONFIG_IVALUE = 7 where CONFIGID = 1"))
         << LastSqlError.toStdString();
 
