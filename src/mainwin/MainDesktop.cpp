@@ -87,6 +87,8 @@ QString TFrmMain::ImporterPath()
 
 bool TFrmMain::RegisterTemplateImporter()
 {
+    // The importer's record and the association go to the registry stand-in in one write.
+    Registry::TWriteBatch registry;
     bool result = true;
     try {
         Registry::CreateKey(ImporterKey);

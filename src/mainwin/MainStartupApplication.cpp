@@ -10,6 +10,7 @@
 #include "PrintControls.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
+#include "SystemInfo.h"
 
 #include <thread>
 
@@ -33,10 +34,14 @@ bool TQelvApplication::notify(QObject *receiver, QEvent *event)
 void PrepareProgramStart()
 {
     RegisterProgramCursors();
-    RegisterExcelStandIn();
-    RegisterPrintControls();
-    WriteBackServerKeys();
-    OpenPdfRegistryKey();
+    {
+        // The registry stand-in's keys of the start go to its file in one write.
+        Registry::TWriteBatch registry;
+        RegisterExcelStandIn();
+        RegisterPrintControls();
+        WriteBackServerKeys();
+        OpenPdfRegistryKey();
+    }
     CountProgramLaunch();
 }
 

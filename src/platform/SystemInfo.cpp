@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -44,7 +45,53 @@ TIniFile &Store()
     return ini;
 }
 const QString keyMarker = QStringLiteral("@key");
+// The values of this thread's write batch, in the form the file stores them; null without one.
+thread_local std::vector<TIniValue> *pendingValues = nullptr;
+
+// The stored text of a value the batch holds (the latest), or null.
+const QString *PendingValue(const QString &key, const QString &name)
+{
+    if (!pendingValues)
+        return nullptr;
+    for (auto it = pendingValues->rbegin(); it != pendingValues->rend(); ++it)
+        if (it->Section.compare(key, Qt::CaseInsensitive) == 0 && it->Key.compare(name, Qt::CaseInsensitive) == 0)
+            return &it->Value;
+    return nullptr;
+}
+
+bool PendingKey(const QString &key)
+{
+    return pendingValues && std::any_of(pendingValues->begin(), pendingValues->end(), [&](const TIniValue &v) {
+               return v.Section.compare(key, Qt::CaseInsensitive) == 0;
+           });
+}
+
+// Writes stored texts now, or keeps them for this thread's batch.
+void Put(std::vector<TIniValue> values)
+{
+    if (pendingValues)
+        pendingValues->insert(pendingValues->end(), values.begin(), values.end());
+    else if (values.size() == 1)
+        Store().WriteString(values[0].Section, values[0].Key, values[0].Value);
+    else
+        Store().WriteStrings(values);
+}
 } // namespace
+
+TWriteBatch::TWriteBatch() : FOuter(pendingValues)
+{
+    if (!FOuter)
+        pendingValues = &FValues;
+}
+
+TWriteBatch::~TWriteBatch()
+{
+    if (FOuter)
+        return;   // an inner batch: the outer one writes
+    pendingValues = nullptr;
+    if (!FValues.empty())
+        Store().WriteStrings(FValues);
+}
 
 QString FileName()
 {
@@ -59,21 +106,24 @@ QString FileName()
 
 bool KeyExists(const QString &key)
 {
-    return Store().SectionExists(key);
+    return PendingKey(key) || Store().SectionExists(key);
 }
 
 void CreateKey(const QString &key)
 {
     if (!KeyExists(key))
-        Store().WriteString(key, keyMarker, QStringLiteral("1"));
+        Put({{key, keyMarker, QStringLiteral("1")}});
 }
 
 QString ReadString(const QString &key, const QString &name, const QString &defaultValue)
 {
     // Values this stand-in wrote are quoted with their backslashes and line breaks escaped; values
     // stored earlier without quotes read as they stand.
-    const QString raw = Store().ReadRawString(key, name, QString());
+    const QString *pending = PendingValue(key, name);
+    const QString raw = pending ? *pending : Store().ReadRawString(key, name, QString());
     const QString text = raw.trimmed();
+    if (pending && (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"'))))
+        return text;
     if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
         return Store().ReadString(key, name, defaultValue);
     QString value;
@@ -106,7 +156,7 @@ QString StoredText(const QString &value)
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
-    Store().WriteString(key, name, StoredText(value));
+    Put({{key, name, StoredText(value)}});
 }
 
 void WriteStrings(const std::vector<TIniValue> &values)
@@ -114,16 +164,21 @@ void WriteStrings(const std::vector<TIniValue> &values)
     std::vector<TIniValue> stored = values;
     for (TIniValue &v : stored)
         v.Value = StoredText(v.Value);
-    Store().WriteStrings(stored);
+    Put(std::move(stored));
 }
 
 bool ValueExists(const QString &key, const QString &name)
 {
-    return Store().ValueExists(key, name);
+    return PendingValue(key, name) || Store().ValueExists(key, name);
 }
 
 void DeleteValue(const QString &key, const QString &name)
 {
+    // What a batch holds is written first, so the value goes whichever way it came.
+    if (pendingValues && !pendingValues->empty()) {
+        Store().WriteStrings(*pendingValues);
+        pendingValues->clear();
+    }
     Store().DeleteKey(key, name);
 }
 

@@ -35,4 +35,19 @@ void DeleteValue(const QString &key, const QString &name);
 bool ProgIdRegistered(const QString &progId);
 void RegisterProgId(const QString &progId);
 void UnregisterProgId(const QString &progId);
+
+// Registry writes made on this thread while a batch lives are kept, and written together in their
+// order when it goes: one replace of the file, one sync, instead of one each. Reads on this thread
+// see them meanwhile; a batch inside another adds to the outer one.
+class TWriteBatch {
+public:
+    TWriteBatch();
+    ~TWriteBatch();
+    TWriteBatch(const TWriteBatch &) = delete;
+    TWriteBatch &operator=(const TWriteBatch &) = delete;
+
+private:
+    std::vector<TIniValue> FValues;
+    std::vector<TIniValue> *FOuter;
+};
 } // namespace Registry

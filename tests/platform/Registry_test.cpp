@@ -1,6 +1,7 @@
 #include "IniFile.h"
 #include "SystemInfo.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 // Every value the stand-in writes reads back as written, whatever quotes or blanks it holds.
@@ -39,4 +40,34 @@ TEST(Registry, UnquotedStoredValuesReadAsBefore)
     store.WriteString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain"), QStringLiteral("  text  "));
     EXPECT_EQ(Registry::ReadString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain")).toStdString(),
               "text");
+}
+
+// A batch's writes reach the file together when it ends, as the same writes one by one would
+// leave it; meanwhile reads on the thread see them.
+TEST(Registry, BatchedWritesReachTheFileTogether)
+{
+    const QString key = QStringLiteral("Software\\QelvTest\\Batch");
+    const auto fileText = [] {
+        QFile file(Registry::FileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileText();
+    {
+        Registry::TWriteBatch batch;
+        Registry::CreateKey(key);
+        Registry::WriteString(key, QStringLiteral("Name"), QStringLiteral(" a \"b\" "));
+        {
+            Registry::TWriteBatch inner;
+            Registry::WriteStrings({{QStringLiteral("Software\\QelvTest\\Batch2"), QStringLiteral("@"), QStringLiteral("v")}});
+        }
+        EXPECT_TRUE(Registry::KeyExists(key));
+        EXPECT_TRUE(Registry::ValueExists(key, QStringLiteral("Name")));
+        EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Name")), QStringLiteral(" a \"b\" "));
+        EXPECT_EQ(Registry::ReadString(key, QStringLiteral("@key")), QStringLiteral("1"));
+        EXPECT_EQ(fileText(), before) << "nothing written before the batch ends";
+    }
+    const QByteArray after = fileText().replace("\r\n", "\n");
+    EXPECT_TRUE(after.endsWith("[Software\\QelvTest\\Batch]\n@key=1\nName=\" a \"b\" \"\n[Software\\QelvTest\\Batch2]\n@=\"v\"\n"))
+        << after.toStdString();
+    EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Name")), QStringLiteral(" a \"b\" "));
 }
