@@ -203,6 +203,20 @@ private:
     std::unordered_map<QStringView, QString, THash> FTexts;
 };
 
+// What loading takes of one attribute of an element: VALUE, TYPE and, from the first attribute
+// named TYPE in any case, whether the element is a class element. typeSeen starts false per element.
+void TakeAttribute(TTemplateNode &node, QStringView name, QStringView value, bool &typeSeen, TSharedTexts &texts)
+{
+    if (name == QLatin1String("VALUE"))
+        node.Value = texts.Of(value);
+    else if (name == QLatin1String("TYPE"))
+        node.Type = texts.Of(value);
+    if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
+        typeSeen = true;
+        node.ClassType = UpperCasedEquals(value, u"CLASS");
+    }
+}
+
 } // namespace
 
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
@@ -254,17 +268,8 @@ TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue>
             haveRoot = true;
             node->Tag = texts.Of(reader.qualifiedName());
             bool typeSeen = false;
-            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
-                const QStringView name = attribute.qualifiedName();
-                if (name == QLatin1String("VALUE"))
-                    node->Value = texts.Of(attribute.value());
-                else if (name == QLatin1String("TYPE"))
-                    node->Type = texts.Of(attribute.value());
-                if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
-                    typeSeen = true;
-                    node->ClassType = UpperCasedEquals(attribute.value(), u"CLASS");
-                }
-            }
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                TakeAttribute(*node, attribute.qualifiedName(), attribute.value(), typeSeen, texts);
             for (; nextLifted < lifted.size() && lifted[nextLifted].Tag == tag; ++nextLifted)
                 node->Value = PlainValueText(QStringView(wholeText).mid(lifted[nextLifted].From, lifted[nextLifted].Size));
             open.push_back(node);
@@ -540,14 +545,7 @@ private:
                 FAt = after;
                 value = decoded;
             }
-            if (name == QLatin1String("VALUE"))
-                node.Value = FTexts.Of(value);
-            else if (name == QLatin1String("TYPE"))
-                node.Type = FTexts.Of(value);
-            if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
-                typeSeen = true;
-                node.ClassType = UpperCasedEquals(value, u"CLASS");
-            }
+            TakeAttribute(node, name, value, typeSeen, FTexts);
         }
     }
 

@@ -48,6 +48,7 @@ namespace {
 const QString MainDatabaseName = QStringLiteral("db\\QELV_DATA3.FDB");
 const QString AreaDatabaseName = QStringLiteral("db\\QELV_AREA.FDB");
 const QString AreaFileName = QStringLiteral("Area\\LetterArea.QelvAddr");
+const QString DbVersionSql = QStringLiteral("select Max(ver) as ver from PP_VER;");
 
 } // namespace
 
@@ -56,7 +57,7 @@ void AttachDatabasesAhead()
     // With the tables the window reads first: the version, the settings rows, the library and the
     // regions.
     AttachAhead(ResolveDatabaseFile(MainDatabaseName), MainConnectionParams(),
-                {QStringLiteral("select Max(ver) as ver from PP_VER;"), QStringLiteral("select * from PP_CONFIG"),
+                {DbVersionSql, QStringLiteral("select * from PP_CONFIG"),
                  QStringLiteral("select * from PP_LIST"), QStringLiteral("select * from PP_ITEMS"),
                  TMainSettings::RegionTreeSql});
     const QString area = ResolveDatabaseFile(AreaDatabaseName);
@@ -311,7 +312,7 @@ void TFrmMain::CheckDbVersion()
     TFireBirdQuery *query = NewQuery();
     int version = 0;
     // A failing query counts as version 0: the program must not run on a database it cannot place.
-    if (OpenSql(query, QStringLiteral("select Max(ver) as ver from PP_VER;"), false) && !query->IsEmpty())
+    if (OpenSql(query, DbVersionSql, false) && !query->IsEmpty())
         version = query->FieldByName(QStringLiteral("VER"))->AsInteger();
     FreeQuery(query);
     if (version >= 3)

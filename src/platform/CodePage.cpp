@@ -63,6 +63,14 @@ std::atomic<bool> encodeTableBuilt{false};
 // tens of thousands of calls that build it.
 constexpr int ShortText = 2048;
 
+// Whether a text of this size goes to iconv directly: short, before the table exists, and within
+// what is left of the budget for such texts.
+bool AskIconvDirectly(qsizetype size, const std::atomic<bool> &tableBuilt, std::atomic<int> &budgetLeft)
+{
+    return size <= ShortText && !tableBuilt.load(std::memory_order_acquire) &&
+           budgetLeft.fetch_sub(int(size), std::memory_order_relaxed) >= size;
+}
+
 // Never destroyed: the log writer still converts lines while the program's statics go away.
 const TDecodeTable &DecodeTable()
 {
@@ -126,8 +134,7 @@ QByteArray ToCodePage(const QString &text)
     static std::atomic<int> directUnitsLeft{8192};
     iconv_t direct = iconv_t(-1);
     const TEncodeTable *table = nullptr;
-    if (text.size() <= ShortText && !encodeTableBuilt.load(std::memory_order_acquire) &&
-        directUnitsLeft.fetch_sub(int(text.size()), std::memory_order_relaxed) >= text.size())
+    if (AskIconvDirectly(text.size(), encodeTableBuilt, directUnitsLeft))
         direct = iconv_open("GBK", "UTF-16LE");
     if (direct == iconv_t(-1))
         table = &EncodeTable();
@@ -171,8 +178,7 @@ QString FromCodePage(const char *data, int size)
     static std::atomic<int> directBytesLeft{8192};
     iconv_t direct = iconv_t(-1);
     const TDecodeTable *table = nullptr;
-    if (size <= ShortText && !decodeTableBuilt.load(std::memory_order_acquire) &&
-        directBytesLeft.fetch_sub(size, std::memory_order_relaxed) >= size)
+    if (AskIconvDirectly(size, decodeTableBuilt, directBytesLeft))
         direct = iconv_open("UTF-16LE", "GBK");
     if (direct == iconv_t(-1))
         table = &DecodeTable();

@@ -71,8 +71,6 @@ void Put(std::vector<TIniValue> values)
 {
     if (pendingValues)
         pendingValues->insert(pendingValues->end(), values.begin(), values.end());
-    else if (values.size() == 1)
-        Store().WriteString(values[0].Section, values[0].Key, values[0].Value);
     else
         Store().WriteStrings(values);
 }
@@ -122,10 +120,8 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     const QString *pending = PendingValue(key, name);
     const QString raw = pending ? *pending : Store().ReadRawString(key, name, QString());
     const QString text = raw.trimmed();
-    if (pending && (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"'))))
-        return text;
     if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
-        return Store().ReadString(key, name, defaultValue);
+        return pending ? text : Store().ReadString(key, name, defaultValue);   // a batch's unquoted value is a key's mark
     QString value;
     value.reserve(text.size() - 2);
     for (qsizetype i = 1; i < text.size() - 1; ++i) {
