@@ -11,7 +11,8 @@ PACKAGES=(
   zlib1g-dev zlib1g libjpeg62-turbo-dev
   libxlsxwriter-dev libzip-dev
   libzxing-dev libqrencode-dev libzint-dev
-  libcups2-dev
+  libcups2-dev cups-daemon cups-client cups-filters
+  qt6-translations-l10n libpugixml-dev
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
   fonts-urw-base35
   libxml2-utils xvfb poppler-utils libjpeg-turbo-progs
