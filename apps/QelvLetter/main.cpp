@@ -20,6 +20,7 @@ int RunQelvLetter(int &argc, char **argv)
     AttachDatabasesAhead();
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
+    InstallQtTranslation();
     InstallUnattendedSinkIfAsked();
     PrepareProgramStart();
 

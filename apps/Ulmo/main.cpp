@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     EndOnTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ulmo"));
+    InstallQtTranslation();
     QApplication::setApplicationDisplayName(QString::fromUtf8(UlmoApplicationTitle));
     InstallUnattendedSinkIfAsked();
     int code = 0;

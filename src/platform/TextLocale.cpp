@@ -1,5 +1,9 @@
 #include "TextLocale.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -40,4 +44,18 @@ bool NameSystemTimeZoneWhenUnset()
     setenv("TZ", ":/etc/localtime", 0);
     tzset();
     return true;
+}
+
+bool InstallQtTranslation()
+{
+    // Lives as long as the process: the application keeps only a pointer to it.
+    static QTranslator *const Translation = [] {
+        auto *translator = new QTranslator;
+        if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            return static_cast<QTranslator *>(nullptr);
+        }
+        return translator;
+    }();
+    return Translation && QCoreApplication::installTranslator(Translation);
 }

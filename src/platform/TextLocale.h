@@ -13,3 +13,9 @@ bool UseUtf8WhenLocaleIsC();
 // it keep what it read; the zone is the same one. A TZ already set, even empty, stays as it is.
 // Called first in main(), before any thread starts. Returns true when it set TZ.
 bool NameSystemTimeZoneWhenUnset();
+
+// Qt's own dialogs and standard buttons speak the program's language (是/否/确定/取消) whatever the
+// system locale: Qt's Chinese translation is loaded from Qt's translations folder and installed on
+// the application. Called once the application object exists; false (logged nowhere, the English
+// texts stay) when the translation is not installed. A second call changes nothing.
+bool InstallQtTranslation();

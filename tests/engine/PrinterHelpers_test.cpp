@@ -1,9 +1,10 @@
+#include "OutsideReaders.h"
 #include "PrinterHelpers.h"
+#include "PrivateCups.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -203,8 +204,6 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
 {
     TTempProgramFolder folder;
     QtPrinterDevice printer;
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "this machine has printers installed";
     EXPECT_EQ(printer.PrinterIndex(), 0);
     EXPECT_TRUE(printer.HasDevice());
     EXPECT_TRUE(printer.PrintsToFile());
@@ -231,6 +230,38 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
     ASSERT_TRUE(SetUserPaperSize(&printer, 2100, 2970));
     EXPECT_EQ(printer.Orientation(), TPrinterOrientation::poLandscape);
     EXPECT_EQ(printer.PaperSizeMm(), QSizeF(210, 297));
+}
+
+// With printer queues the list is the scheduler's, without the PDF entry. Raw bytes reach the queue
+// without a driver exactly as sent; a drawn job reaches the PDF queue on the user paper set.
+TEST(PrinterHelpers, TheQtBackendPrintsToPrinterQueues)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    ASSERT_EQ(printer.Printers(), (QStringList{TPrivateCups::PdfQueue, TPrivateCups::RawQueue}));
+    EXPECT_FALSE(printer.PrintsToFile());
+
+    printer.SetPrinterIndex(1);
+    const QByteArray bytes = PaperForwardCommand + QByteArray("\0\r\n\xff", 4) + PaperBackCommand;
+    ASSERT_TRUE(WritePrinterPassThrough(&printer, bytes, QStringLiteral("撕纸")));
+    ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::RawQueue, 1));
+    EXPECT_EQ(cups.DeviceBytes(TPrivateCups::RawQueue), bytes);
+
+    printer.SetPrinterIndex(0);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 1000, 1500));
+    QPainter *painter = printer.BeginDoc();
+    ASSERT_NE(painter, nullptr);
+    painter->drawText(QPointF(200, 400), QStringLiteral("Queue"));
+    ASSERT_TRUE(printer.EndDoc());
+    ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::PdfQueue, 1));
+    const QString job = cups.DevicePdf();
+    ASSERT_FALSE(job.isEmpty());
+    EXPECT_TRUE(PdfText(job).contains(QStringLiteral("Queue"))) << PdfText(job).toStdString();
+    const QSizeF page = PdfPageSizeMm(job);
+    EXPECT_NEAR(page.width(), 100, 0.5);
+    EXPECT_NEAR(page.height(), 150, 0.5);
 }
 
 TEST(PrinterHelpers, TheProcessWidePrinterObject)

@@ -9,7 +9,6 @@
 #include "XStandard.h"
 
 #include <QDir>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -247,8 +246,6 @@ TEST_F(PrintTemplateTest, RefusalsShowTheirBoxes)
 TEST_F(PrintTemplateTest, PdfJobsInOneMillisecondKeepTheirFiles)
 {
     auto pdf = std::make_shared<QtPrinterDevice>();
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     OwnDevice = nullptr;
     SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
     SetProgramNowForTest([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123)); });

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
@@ -367,8 +366,6 @@ TEST_F(FrmViewTest, NoPrinterIsToldAtOnce)
 TEST_F(FrmViewTest, WithoutAPrinterTheReprintWritesPdfFiles)
 {
     QtPrinterDevice pdf;
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     SetPrinter(&pdf);
     QStringList told;
     SetPdfJobNotice([&told](const QString &file) { told << file; });

@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
@@ -185,7 +184,7 @@ void BindToWorkbook(TFrmDesign *designer, const QString &workbook)
     ASSERT_TRUE(ClickWidget(edits[1]));
     Settle();
     ASSERT_TRUE(ChooseInCombo(designer->CBFieldCombobox, QStringLiteral("地址")));
-    auto saved = AnswerNextBox(QStringLiteral("OK"));
+    auto saved = AnswerNextBox(QStringLiteral("确定"));
     ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
     Settle();
 }
@@ -203,7 +202,7 @@ void RoadBoundTemplate(TRoadProgram &program, const QString &workbook)
         ClickCaption(form, QStringLiteral("..."));
         Settle();
         EXPECT_TRUE(files->Answered());
-        imported = AnswerNextBox(QStringLiteral("OK"));
+        imported = AnswerNextBox(QStringLiteral("确定"));
         ClickCaption(form, QStringLiteral("确定"));
     });
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("模板管理"), QStringLiteral("导入模板")));
@@ -256,7 +255,7 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
             if (interrupt && interrupt(pause, window))
                 return;
             if (qobject_cast<QMessageBox *>(window))
-                ClickCaption(window, QStringLiteral("Yes"));
+                ClickCaption(window, QStringLiteral("是(Y)"));
         }));
     EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
     Settle(50);
@@ -335,8 +334,6 @@ class BatchRoads : public testing::TestWithParam<const char *> {};
 // selects, goes on from the next number.
 TEST_P(BatchRoads, EveryRowPrintsOnceWithTheNextWaybillNumber)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     TRoadProgram program;
     const QString workbook = WriteRecipients(program.Folder(), QString::fromLatin1(GetParam()));
     if (QString::fromLatin1(GetParam()) == QLatin1String(".xlsx")) {
@@ -562,8 +559,6 @@ int CheckLeftBehind(const QString &out)
 // the countdown leaves a batch to be closed in the middle.)
 TEST(Roads, BatchEndsCleanlyWhenTheWindowCloses)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     QTemporaryDir out;
     RunChild(QStringLiteral("close timed"), out.path(), 0);
     EXPECT_EQ(CheckLeftBehind(out.path()), 5);
@@ -573,8 +568,6 @@ TEST(Roads, BatchEndsCleanlyWhenTheWindowCloses)
 // batch stops at once and the program ends as after the close box.
 TEST(Roads, BatchEndsCleanlyOnSigterm)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     for (const QString &mode : {QStringLiteral("term"), QStringLiteral("term timed")}) {
         SCOPED_TRACE(mode.toStdString());
         QTemporaryDir out;

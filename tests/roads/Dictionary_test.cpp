@@ -22,7 +22,7 @@ void AddEntry(QWidget *dicts, const QString &category, const QString &entry)
 {
     auto name = AnswerNextModal([&](QWidget *box) {
         TypeInto(VisibleLineEdit(box), category);
-        ClickCaption(box, QStringLiteral("OK"));
+        ClickCaption(box, QStringLiteral("确定"));
     });
     ASSERT_TRUE(ClickCaption(dicts, QStringLiteral("+添加分类")));
     Settle();

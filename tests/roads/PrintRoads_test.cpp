@@ -6,12 +6,11 @@
 #include "PrinterDevice.h"
 #include "RoadSteps.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
-#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +35,7 @@ bool RoadTemplateWithEditBox(TRoadProgram &program)
     return RoadDesign(program, [](TFrmDesign *designer) {
         if (!ClickCaption(designer, QStringLiteral("编辑框")) || !ClickWidget(designer->DesignScrollBox->widget(), QPoint(60, 80)))
             return;
-        auto saved = AnswerNextBox(QStringLiteral("OK"));
+        auto saved = AnswerNextBox(QStringLiteral("确定"));
         ClickCaption(designer, QStringLiteral("保存模板"));
     });
 }
@@ -49,24 +48,6 @@ QList<QWidget *> PageEdits()
         if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
             edits << edit;
     return edits;
-}
-
-// Answers the printer dialog: the listed printers are kept, the one named is clicked, then "确定".
-std::unique_ptr<TModalAnswer> AnswerPrinter(QStringList &listed, const QString &printer = PdfPrinterName)
-{
-    return AnswerNextModal([&listed, printer](QWidget *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        if (!list) {
-            // A message in its place: the road cannot go on, and must not wait on it.
-            ADD_FAILURE() << "no printer list in \"" << dialog->windowTitle().toStdString() << "\"";
-            dialog->close();
-            return;
-        }
-        for (int row = 0; row < list->count(); ++row)
-            listed << list->item(row)->text();
-        if (ClickItem(list, printer))
-            ClickCaption(dialog, QStringLiteral("确定"));
-    });
 }
 
 QStringList PdfFiles(TRoadProgram &program)
@@ -83,8 +64,6 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
 {
     TRoadProgram program;
     ASSERT_TRUE(program.Start());
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     ASSERT_TRUE(RoadTemplateWithEditBox(program));
     // The page is loaded again after the designer closes; a busy machine may take a moment.
     QList<QWidget *> edits = PageEdits();
@@ -101,7 +80,7 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
 
     QStringList listed;
     {
-        auto printer = AnswerPrinter(listed);
+        auto printer = AnswerPrinterList(listed, PdfPrinterName);
         ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
         Settle(50);
         ASSERT_TRUE(printer->Answered());
@@ -116,6 +95,7 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
     listed.clear();
     QStringList rowTexts;
     bool goOn = false;
+    QStringList buttons;
     {
         std::unique_ptr<TModalAnswer> printer;
         std::unique_ptr<TModalAnswer> question;
@@ -127,8 +107,14 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
                 for (int column = 0; column < view->model()->columnCount(); ++column)
                     rowTexts << view->model()->index(0, column).data().toString();
             }
-            printer = AnswerPrinter(listed);
-            question = AnswerNextBox(QStringLiteral("Yes"));
+            printer = AnswerPrinterList(listed, PdfPrinterName);
+            // The question's standard buttons speak Chinese, as its text expects.
+            question = AnswerNextModal([&buttons](QWidget *box) {
+                for (const QAbstractButton *button : box->findChildren<QAbstractButton *>())
+                    if (button->isVisible())
+                        buttons << VisibleCaption(button);
+                ClickCaption(box, QStringLiteral("是(Y)"));
+            });
             ClickCaption(window, QStringLiteral("打印"));
             Settle(50);
             goOn = question->Answered();
@@ -141,6 +127,8 @@ TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
     EXPECT_TRUE(rowTexts.contains(QStringLiteral("中通运单"))) << rowTexts.join('|').toStdString();
     EXPECT_EQ(listed, QStringList{PdfPrinterName});
     EXPECT_TRUE(goOn);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("否(N)"), QStringLiteral("是(Y)")}));
     ASSERT_EQ(PdfFiles(program).size(), 2);
     const QString second = program.NewestPdf();
     EXPECT_NE(second, first);

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -50,8 +49,6 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
 {
     TRoadProgram program;
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     ASSERT_TRUE(RoadDesignEditBox(program));
     const QString before = RoadTypeAndPrint(program, QStringLiteral("张三 北京"));
     ASSERT_FALSE(before.isEmpty());
@@ -117,7 +114,7 @@ TEST(Roads, OffsetArrowsNudgeTheTemplateOffsets)
         EXPECT_EQ(main->XEdit3->text(), step.X);
         EXPECT_EQ(main->XEdit4->text(), step.Y);
     }
-    auto help = AnswerNextBox(QStringLiteral("OK"));
+    auto help = AnswerNextBox(QStringLiteral("确定"));
     ASSERT_TRUE(ClickCaption(main, QStringLiteral("调整打印偏移说明")));
     Settle();
     EXPECT_TRUE(help->Answered());

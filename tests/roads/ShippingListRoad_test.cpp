@@ -12,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,8 +36,6 @@ TEST(Roads, ShippingListsPrintPerOrder)
 {
     TRoadProgram program;
     ASSERT_TRUE(program.Start());
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     const QString orders = WriteReport(program, QStringLiteral("ExportOrderList01.CSV"),
                                        QStringLiteral("\"订单编号\",\"买家会员名\",\"收货地址\"\r\n"
                                                       "A1001,王小明,北京市海淀区中关村大街1号\r\n"

@@ -34,7 +34,7 @@ std::unique_ptr<TModalAnswer> AnswerFileForm(const QString &file, std::unique_pt
         ClickCaption(form, QStringLiteral("..."));
         Settle();
         EXPECT_TRUE(files->Answered()) << "no file dialog from " << form->windowTitle().toStdString();
-        after = AnswerNextBox(QStringLiteral("OK"));
+        after = AnswerNextBox(QStringLiteral("确定"));
         ClickCaption(form, QStringLiteral("确定"));
     });
 }
@@ -68,7 +68,7 @@ TEST(Roads, ExportedTemplateComesBackAndPrintsTheSame)
     // Every question of the delete answered yes.
     std::vector<std::unique_ptr<TModalAnswer>> yes;
     for (int i = 0; i < 3; ++i)
-        yes.push_back(AnswerNextBox(QStringLiteral("Yes")));
+        yes.push_back(AnswerNextBox(QStringLiteral("是(Y)")));
     ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("申通运单")));
     ASSERT_TRUE(ClickCaption(program.Window(), QStringLiteral("删除")));
     Settle();

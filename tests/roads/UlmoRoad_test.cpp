@@ -3,11 +3,11 @@
 #include "ProgramClock.h"
 #include "RoadSteps.h"
 #include "TestSupport.h"
+#include "TextLocale.h"
 #include "UlmoFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,13 +33,14 @@ QString RoadUpgrade(TRoadProgram &program)
 {
     SetProgramFolderForTest(program.Folder());
     SetProgramNowForTest([&program] { return program.Now; });
+    InstallQtTranslation();
     QString notice;
     {
         TFrmUlmoMain ulmo;
         ulmo.show();
         Settle(50);
-        auto question = AnswerNextBox(QStringLiteral("Yes"));
-        auto done = AnswerNextBox(QStringLiteral("OK"));
+        auto question = AnswerNextBox(QStringLiteral("是(Y)"));
+        auto done = AnswerNextBox(QStringLiteral("确定"));
         if (ClickCaption(&ulmo, QStringLiteral("升级"))) {
             Settle(50);
             EXPECT_TRUE(question->Answered());
@@ -77,8 +78,6 @@ TEST(Roads, UlmoUpgradesThenTheProgramPrints)
         EXPECT_TRUE(after.contains(row)) << row.toStdString() << " in " << after.toStdString();
 
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     ASSERT_TRUE(RoadDesignEditBox(program));
     const QString pdf = RoadTypeAndPrint(program, QStringLiteral("李四 上海"));
     ASSERT_FALSE(pdf.isEmpty());

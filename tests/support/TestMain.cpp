@@ -1,3 +1,4 @@
+#include "PrivateCups.h"
 #include "TextLocale.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@ int main(int argc, char **argv)
     QTemporaryDir lockDir;
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
+    // No test sees the machine's printers: none, unless a test starts a scheduler of its own.
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    UseNoPrinter();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

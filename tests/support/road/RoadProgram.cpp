@@ -7,6 +7,7 @@
 #include "MainStartupApplication.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
+#include "TextLocale.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ bool TRoadProgram::Start()
     SetMessageSink(nullptr);
     SetLauncher(&Launcher);
     FRunning = true;
+    InstallQtTranslation();
     PrepareProgramStart();
     FWindow = std::make_unique<TFrmMain>();
     try {

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -128,6 +129,23 @@ QString RoadPrintToPdf(TRoadProgram &program)
     return pdf;
 }
 
+std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList &listed, const QString &printer)
+{
+    return AnswerNextModal([&listed, printer](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        if (!list) {
+            // A message in its place: the road cannot go on, and must not wait on it.
+            ADD_FAILURE() << "no printer list in \"" << dialog->windowTitle().toStdString() << "\"";
+            dialog->close();
+            return;
+        }
+        for (int row = 0; row < list->count(); ++row)
+            listed << list->item(row)->text();
+        if (ClickItem(list, printer))
+            ClickCaption(dialog, QStringLiteral("确定"));
+    });
+}
+
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
 {
     const int before = int(CurrentControlList().size());
@@ -184,7 +202,7 @@ bool RoadDesignEditBox(TRoadProgram &program, QPoint at)
         added = RoadAddControl(designer, QStringLiteral("编辑框"), at) != nullptr;
         if (!added)
             return;
-        auto saved = AnswerNextBox(QStringLiteral("OK"));
+        auto saved = AnswerNextBox(QStringLiteral("确定"));
         ClickCaption(designer, QStringLiteral("保存模板"));
     });
     return designed && added;

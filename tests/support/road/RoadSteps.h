@@ -29,6 +29,9 @@ bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *desi
 // "打印" on the ribbon page "打印", the PDF entry double-clicked in the printer list; the PDF the
 // job wrote (empty, with a failure, when none came).
 QString RoadPrintToPdf(TRoadProgram &program);
+// Answers the printer list ("请选择打印机"): its entries are added to `listed`, the one named is
+// clicked, then "确定". A message in its place fails the road and is closed.
+std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList &listed, const QString &printer);
 // In the designer: the palette button, then a click on the page at `at`; the control added there
 // (nullptr, with a failure, when none was).
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at);

@@ -1,0 +1,337 @@
+#include "Design.h"
+#include "DesignedControls.h"
+#include "EditPanels.h"
+#include "FrmConfig.h"
+#include "Main.h"
+#include "NumEdit.h"
+#include "PEdit.h"
+#include "PrintDialogs.h"
+#include "PrintPreview.h"
+#include "PrivateCups.h"
+#include "RoadSteps.h"
+#include "XAdditional.h"
+#include "XStandard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+// Every road here prints to the queues of a private CUPS scheduler, chosen as a user chooses them,
+// and reads back what the queue's device received.
+
+namespace {
+
+constexpr double PointsPerMm = 72 / 25.4;
+const QString Recipient = QStringLiteral("张三");
+
+// The visible text field of the main window's page, once the page has loaded.
+QWidget *PageEdit()
+{
+    for (int wait = 0; wait < 40; ++wait) {
+        for (const QPointer<QWidget> &control : ControlList())
+            if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
+                return edit;
+        Settle(50);
+    }
+    ADD_FAILURE() << "no text field on the page";
+    return nullptr;
+}
+
+// A template of the dialog's own size (231 x 127 mm) with a text field, a barcode and a QR code,
+// the recipient typed into the field.
+bool RoadWaybill(TRoadProgram &program)
+{
+    if (!RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")))
+        return false;
+    bool designed = false;
+    RoadDesign(program, [&](TFrmDesign *designer) {
+        if (!RoadAddControl(designer, QStringLiteral("编辑框"), QPoint(60, 80)) ||
+            !RoadAddControl(designer, QStringLiteral("1维条码"), QPoint(400, 60)) ||
+            !RoadSetProperty(designer, QStringLiteral("BarCodeText"), QStringLiteral("6901234567892")) ||
+            !RoadAddControl(designer, QStringLiteral("2维条码"), QPoint(400, 250)) ||
+            !RoadSetProperty(designer, QStringLiteral("QRText"), QStringLiteral("ZT1234567890")))
+            return;
+        auto saved = AnswerNextBox(QStringLiteral("确定"));
+        designed = ClickCaption(designer, QStringLiteral("保存模板"));
+    });
+    program.Window()->activateWindow();
+    Settle();
+    QWidget *edit = PageEdit();
+    return designed && edit && TypeInto(edit, Recipient);
+}
+
+// "打印" with the queue chosen in "请选择打印机"; the job the PDF queue's device received, once the
+// scheduler has completed it (empty, with a failure, when none came).
+QString RoadPrintToQueue(TRoadProgram &program, const TPrivateCups &cups, QStringList *listed = nullptr)
+{
+    const int before = cups.CompletedJobs(TPrivateCups::PdfQueue);
+    QStringList shown;
+    {
+        auto printer = AnswerPrinterList(shown, TPrivateCups::PdfQueue);
+        if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
+            return QString();
+        Settle(50);
+        if (!printer->Answered())
+            ADD_FAILURE() << "no printer list";
+    }
+    if (listed)
+        *listed = shown;
+    if (!cups.WaitForCompletedJobs(TPrivateCups::PdfQueue, before + 1))
+        return QString();
+    return cups.DevicePdf();
+}
+
+// Opens "设置中心", runs `change` on it and saves.
+void RoadSettings(TRoadProgram &program, const std::function<void(TFrmConfig *)> &change)
+{
+    auto answer = AnswerNextModal([&](QWidget *window) {
+        if (auto *settings = dynamic_cast<TFrmConfig *>(window))
+            change(settings);
+        else
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+        ClickCaption(window, QStringLiteral("保存并关闭"));
+    });
+    EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
+    Settle();
+    EXPECT_TRUE(answer->Answered());
+}
+
+// Ticks or clears a check box with the mouse (on its box, at the left).
+void SetTicked(QCheckBox *box, bool ticked)
+{
+    if (box->isChecked() != ticked) {
+        EXPECT_TRUE(ClickWidget(box, QPoint(8, box->height() / 2)));
+    }
+    EXPECT_EQ(box->isChecked(), ticked) << VisibleCaption(box).toStdString();
+}
+
+QStringList Symbols(const QString &pdf)
+{
+    QStringList symbols;
+    for (const TDecoded &symbol : ReadSymbols(PdfPage(pdf, 1, 300)))
+        symbols << QString::fromStdString(symbol.Text);
+    symbols.sort();
+    return symbols;
+}
+
+// The dark pixels' bounding box of an image.
+QRect InkBox(const QImage &image)
+{
+    QRect box;
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (row[x] < 128)
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+} // namespace
+
+// A waybill printed on the queue chosen in "请选择打印机": the list shows the scheduler's queues
+// (no PDF entry), the job holds the typed text and both symbols, and its page is the template's
+// size with "(C).自动走纸" on, the printer's own paper (the driver's Letter) with it off.
+TEST(PrinterRoads, WaybillReachesTheChosenQueue)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadWaybill(program));
+    static const struct {
+        bool AutoFeed;
+        QSizeF PageMm;
+    } cases[] = {
+        {true, {231, 127}},       // the paper fed is the template's
+        {false, {215.9, 279.4}},  // the queue's default paper
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.AutoFeed ? "automatic paper feed" : "the printer's paper");
+        RoadSettings(program, [&](TFrmConfig *settings) { SetTicked(settings->CheckAutoPaperFeed, test.AutoFeed); });
+        QStringList listed;
+        const QString job = RoadPrintToQueue(program, cups, &listed);
+        ASSERT_FALSE(job.isEmpty());
+        EXPECT_EQ(listed, (QStringList{TPrivateCups::PdfQueue, TPrivateCups::RawQueue}));
+        EXPECT_EQ(PdfPageCount(job), 1);
+        EXPECT_TRUE(PdfText(job).contains(Recipient)) << PdfText(job).toStdString();
+        EXPECT_EQ(Symbols(job), (QStringList{QStringLiteral("6901234567892"), QStringLiteral("ZT1234567890")}));
+        const QSizeF page = PdfPageSizeMm(job);
+        EXPECT_NEAR(page.width(), test.PageMm.width(), 1);
+        EXPECT_NEAR(page.height(), test.PageMm.height(), 1);
+    }
+    program.Close();
+}
+
+// The template's offsets ("打印偏移左右/上下" beside the page, then "保存设置") and the global ones
+// of "设置中心" move every text of the job on the queue by 12 mm across and 6 mm down.
+TEST(PrinterRoads, OffsetsMoveTheJobOnTheQueue)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadWaybill(program));
+    const QString first = RoadPrintToQueue(program, cups);
+    ASSERT_FALSE(first.isEmpty());
+    const QRectF unmoved = PdfWordBox(first, Recipient);
+    ASSERT_FALSE(unmoved.isNull());
+    TFrmMain *main = program.Window();
+
+    const auto templateOffsets = [&](const QString &across, const QString &down) {
+        EXPECT_TRUE(TypeInto(main->XEdit3, across));
+        EXPECT_TRUE(TypeInto(main->XEdit4, down));
+        EXPECT_TRUE(ClickCaption(main, QStringLiteral("保存设置")));
+    };
+    const auto globalOffsets = [&](const QString &across, const QString &down) {
+        RoadSettings(program, [&](TFrmConfig *settings) {
+            SetTicked(settings->CheckGlobalOffset, across != QLatin1String("0") || down != QLatin1String("0"));
+            TypeInto(settings->EditOffsetX, across);
+            TypeInto(settings->EditOffsetY, down);
+        });
+    };
+    static const char *const names[] = {"the template's offsets", "the global offsets"};
+    const std::function<void(const QString &, const QString &)> setters[] = {templateOffsets, globalOffsets};
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(names[which]);
+        setters[which](QStringLiteral("12"), QStringLiteral("6"));
+        const QString job = RoadPrintToQueue(program, cups);
+        ASSERT_FALSE(job.isEmpty());
+        const QRectF moved = PdfWordBox(job, Recipient);
+        ASSERT_FALSE(moved.isNull()) << PdfText(job).toStdString();
+        EXPECT_NEAR(moved.left() - unmoved.left(), 12 * PointsPerMm, 0.5 * PointsPerMm);
+        EXPECT_NEAR(moved.top() - unmoved.top(), 6 * PointsPerMm, 0.5 * PointsPerMm);
+        setters[which](QStringLiteral("0"), QStringLiteral("0"));
+    }
+    program.Close();
+}
+
+// "设置模板默认打印机" with its box ticked and the queue chosen: "打印" goes straight to that queue
+// without the printer list, and after a restart the choice is still shown and still used.
+TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadWaybill(program));
+    // The dialog as it opens: the box and the chosen entry; then `change` and "确定".
+    const auto defaultPrinter = [&](const std::function<void(TDefaultPrintFrm *)> &change) {
+        std::pair<bool, QString> shown;
+        auto answer = AnswerNextModal([&](QWidget *window) {
+            auto *dialog = dynamic_cast<TDefaultPrintFrm *>(window);
+            if (!dialog) {
+                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+                window->close();
+                return;
+            }
+            shown = {dialog->XCheckBox1->isChecked(), dialog->PrintList->currentText()};
+            change(dialog);
+            ClickCaption(dialog, QStringLiteral("确定"));
+        });
+        EXPECT_TRUE(ClickCaption(program.Window(), QStringLiteral("设置模板默认打印机")));
+        Settle();
+        EXPECT_TRUE(answer->Answered());
+        return shown;
+    };
+    // The raw queue is the second entry: choosing it cannot pass for the list's first choice.
+    defaultPrinter([](TDefaultPrintFrm *dialog) {
+        ClickWidget(dialog->XCheckBox1, QPoint(8, dialog->XCheckBox1->height() / 2));
+        dialog->PrintList->setCurrentText(TPrivateCups::RawQueue);
+    });
+    const auto printStraight = [&](int jobs) {
+        // Any window that opens (the printer list among them) fails the road.
+        ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
+        Settle(50);
+        ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::RawQueue, jobs));
+        EXPECT_EQ(cups.CompletedJobs(TPrivateCups::PdfQueue), 0);
+        // A PDF document reached the queue that has no driver as it was sent.
+        EXPECT_TRUE(cups.DeviceBytes(TPrivateCups::RawQueue).startsWith("%PDF-"));
+    };
+    printStraight(1);
+    program.Close();
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("中通运单")));
+    Settle(50);
+    const auto shown = defaultPrinter([](TDefaultPrintFrm *) {});
+    EXPECT_TRUE(shown.first);
+    EXPECT_EQ(shown.second, TPrivateCups::RawQueue);
+    printStraight(2);
+    program.Close();
+}
+
+// "按模板大小创建纸张" in the library tree's pop-up menu with a printer present: the question names
+// the template's paper and the form, and "是" keeps the form of that size for the printer.
+TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    TFrmMain *main = program.Window();
+    QTreeWidgetItem *node = main->QelvDocTreeView->currentItem();
+    ASSERT_NE(node, nullptr);
+    const QRect place = main->QelvDocTreeView->visualItemRect(node);
+    auto question = AnswerNextBox(QStringLiteral("是"));
+    ASSERT_TRUE(ClickWidget(main->QelvDocTreeView->viewport(), place.center(), Qt::RightButton));
+    Settle();
+    ASSERT_TRUE(main->ItemOpt->isVisible());
+    ASSERT_TRUE(ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")));
+    Settle();
+    ASSERT_TRUE(question->Answered());
+    EXPECT_TRUE(question->Text().startsWith(QStringLiteral("创建自定义纸张\r\n     水平[231.00]毫米 垂直[127.00]毫米 \r\n名称: 中通运单_")))
+        << question->Text().toStdString();
+    const QString form = question->Text().section(QStringLiteral("名称: "), 1);
+    program.Close();
+
+    // The registry stand-in's file keeps the form under the printer, in thousandths of a millimetre.
+    QFile registry(QString::fromLocal8Bit(qgetenv("QELV_REGISTRY")));
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(registry.readAll());
+    EXPECT_TRUE(text.contains(TPrivateCups::PdfQueue)) << text.toStdString();
+    EXPECT_TRUE(text.contains(form + QStringLiteral("=231000,127000,0,0,231000,127000"))) << text.toStdString();
+}
+
+// "预览" shows the page; the typed text stands in the preview where it stands on the printed job,
+// within a millimetre.
+TEST(PrinterRoads, PreviewMatchesThePrintedJob)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    ASSERT_TRUE(RoadDesignEditBox(program));
+    program.Window()->activateWindow();
+    Settle();
+    QWidget *edit = PageEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(TypeInto(edit, Recipient));
+
+    QImage shown;
+    auto preview = AnswerNextModal([&](QWidget *window) {
+        if (auto *dialog = dynamic_cast<TFrmPrintPreview *>(window); dialog && !dialog->PagePictures.isEmpty())
+            shown = dialog->PagePictures.first()->grab().toImage();
+        window->close();
+    });
+    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("预览")));
+    Settle(50);
+    ASSERT_TRUE(preview->Answered());
+    ASSERT_FALSE(shown.isNull()) << "no page in the preview";
+    // The preview draws the design page at 96 pixels per inch.
+    const QRect inPreview = InkBox(shown);
+    ASSERT_FALSE(inPreview.isEmpty()) << "the preview's page is blank";
+
+    const QString job = RoadPrintToQueue(program, cups);
+    ASSERT_FALSE(job.isEmpty());
+    const QRectF word = PdfWordBox(job, Recipient);
+    ASSERT_FALSE(word.isNull());
+    const double mmPerPixel = 25.4 / 96;
+    // The word's box begins where its first glyph's ink begins, give or take the glyph's bearing.
+    EXPECT_NEAR(word.left() / PointsPerMm, inPreview.left() * mmPerPixel, 1);
+    const QRect inJob = InkBox(PdfPage(job, 1, 96));
+    EXPECT_NEAR(inJob.left() * mmPerPixel, inPreview.left() * mmPerPixel, 1);
+    EXPECT_NEAR(inJob.top() * mmPerPixel, inPreview.top() * mmPerPixel, 1);
+    program.Close();
+}

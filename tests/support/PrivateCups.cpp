@@ -1,0 +1,320 @@
+#include "PrivateCups.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// libcups keeps the server it read from the environment; setting it anew drops that and the
+// connection to the old one.
+void PointCupsAt(const QString &socket)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    cupsSetServer(nullptr);
+}
+
+// The account whose rights the scheduler's filters and backends run with.
+struct TAccount {
+    QByteArray User;
+    QByteArray Group;
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+};
+
+TAccount FilterAccount()
+{
+    TAccount account;
+    if (getuid() == 0) {
+        // cupsd refuses to run filters as root.
+        if (const passwd *lp = getpwnam("lp")) {
+            account.User = lp->pw_name;
+            account.Uid = lp->pw_uid;
+            account.Gid = lp->pw_gid;
+        }
+    } else {
+        if (const passwd *self = getpwuid(getuid()))
+            account.User = self->pw_name;
+        account.Uid = getuid();
+        account.Gid = getgid();
+    }
+    if (const group *primary = getgrgid(account.Gid))
+        account.Group = primary->gr_name;
+    return account;
+}
+
+bool WriteText(const QString &file, const QByteArray &text, QFile::Permissions permissions)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush() &&
+           out.setPermissions(permissions);
+}
+
+// The device of the raw queue: every job's bytes into the file the device URI names, unchanged.
+// (cupsd's own file: device writes only what a filter writes, and a raw job runs no filter.)
+const QByteArray KeepBackend = "#!/bin/sh\n"
+                               "# Without arguments CUPS asks which devices this backend finds: none.\n"
+                               "[ \"$#\" -eq 0 ] && exit 0\n"
+                               "exec cat -- \"${6:--}\" > \"${DEVICE_URI#keep:}\"\n";
+
+// The generic PDF printer of cups-filters: PDF in, PDF wrapped in PJL out.
+const QString PdfDriver = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+// Its paper is a list of standard sizes. A printer for pre-printed forms takes any paper, from the
+// edge: the driver's copy is told so, and the filters then keep a job's own page size.
+const QByteArray FormPaper = "*HWMargins: 0 0 0 0\n"
+                             "*MaxMediaWidth: \"3600\"\n"
+                             "*MaxMediaHeight: \"3600\"\n"
+                             "*NonUIOrderDependency: 100 JCLSetup *CustomPageSize\n"
+                             "*CustomPageSize True: \"@PJL SET PAPER=CUSTOM<0A>\"\n"
+                             "*ParamCustomPageSize Width: 1 points 36 3600\n"
+                             "*ParamCustomPageSize Height: 2 points 36 3600\n"
+                             "*ParamCustomPageSize WidthOffset: 3 points 0 0\n"
+                             "*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+                             "*ParamCustomPageSize Orientation: 5 int 0 3\n";
+const QString SystemServerBin = QStringLiteral("/usr/lib/cups");
+
+} // namespace
+
+void UseNoPrinter()
+{
+    PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
+}
+
+TPrivateCups::TPrivateCups()
+{
+    FRunning = Start();
+    if (FRunning)
+        PointCupsAt(Socket());
+    else
+        ADD_FAILURE() << "the private printer scheduler did not start: " << FError.toStdString();
+}
+
+TPrivateCups::~TPrivateCups()
+{
+    UseNoPrinter();
+    if (FDaemon.state() != QProcess::NotRunning) {
+        FDaemon.terminate();
+        if (!FDaemon.waitForFinished(20000)) {
+            FDaemon.kill();
+            FDaemon.waitForFinished();
+        }
+    }
+}
+
+QString TPrivateCups::Folder() const
+{
+    return FFolder.path() + QLatin1Char('/');
+}
+
+QString TPrivateCups::Socket() const
+{
+    return Folder() + QStringLiteral("cups.sock");
+}
+
+QString TPrivateCups::DeviceFile(const QString &queue) const
+{
+    return Folder() + QStringLiteral("device/") + queue;
+}
+
+bool TPrivateCups::Run(const QStringList &arguments, QByteArray *output) const
+{
+    QByteArray out;
+    const QString program = arguments.first();
+    const int code = RunProgram(program, arguments.mid(1), QByteArray(), &out, 30000,
+                                {QStringLiteral("CUPS_SERVER=") + Socket()});
+    if (output)
+        *output = out;
+    if (code != 0 && program != QLatin1String("lpstat"))
+        ADD_FAILURE() << arguments.join(' ').toStdString() << ": " << out.toStdString();
+    return code == 0;
+}
+
+bool TPrivateCups::Start()
+{
+    if (!FFolder.isValid()) {
+        FError = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const TAccount account = FilterAccount();
+    if (account.User.isEmpty() || account.Group.isEmpty()) {
+        FError = QStringLiteral("no account to run the filters as");
+        return false;
+    }
+    const QString folder = Folder();
+    QDir dir(folder);
+    for (const char *sub : {"conf", "spool", "cache", "state", "log", "tmp", "device", "bin/backend"})
+        dir.mkpath(QString::fromLatin1(sub));
+
+    // The system's filters and helper programs, and a backend of our own beside its backends.
+    for (const QString &entry : QDir(SystemServerBin).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("backend"))
+            QFile::link(SystemServerBin + QLatin1Char('/') + entry, folder + QStringLiteral("bin/") + entry);
+    const auto program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                         | QFile::ReadOther | QFile::ExeOther;
+    const auto text = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (!WriteText(folder + QStringLiteral("bin/backend/keep"), KeepBackend, program)) {
+        FError = QStringLiteral("could not write the raw device's backend");
+        return false;
+    }
+
+    const QByteArray root = QFile::encodeName(folder);
+    const QByteArray daemonConf = "Listen " + QFile::encodeName(Socket()) + "\n"
+                                  "LogLevel warn\n"
+                                  "Browsing No\n"
+                                  "WebInterface No\n"
+                                  "DefaultAuthType None\n"
+                                  // The documents the program sent stay in the spool for the tests to read.
+                                  "PreserveJobFiles Yes\n"
+                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                  "<Policy default>\n"
+                                  "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                                  "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                                  "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                  "</Policy>\n";
+    const QByteArray filesConf = "User " + account.User + "\n"
+                                 "Group " + account.Group + "\n"
+                                 "ServerRoot " + root + "conf\n"
+                                 "ServerBin " + root + "bin\n"
+                                 "RequestRoot " + root + "spool\n"
+                                 "CacheDir " + root + "cache\n"
+                                 "StateDir " + root + "state\n"
+                                 "TempDir " + root + "tmp\n"
+                                 "AccessLog " + root + "log/access_log\n"
+                                 "ErrorLog " + root + "log/error_log\n"
+                                 "PageLog " + root + "log/page_log\n"
+                                 "FileDevice Yes\n";
+    if (!WriteText(folder + QStringLiteral("conf/cupsd.conf"), daemonConf, text) ||
+        !WriteText(folder + QStringLiteral("conf/cups-files.conf"), filesConf, text)) {
+        FError = QStringLiteral("could not write the configuration");
+        return false;
+    }
+    if (getuid() == 0) {
+        // The filters run as the unprivileged account: they pass through the folder, write the PDF
+        // queue's device file and their temporary files.
+        chmod(root.constData(), 0755);
+        for (const char *sub : {"tmp", "device"})
+            if (chown((root + sub).constData(), account.Uid, account.Gid) != 0) {
+                FError = QStringLiteral("could not hand the folder to ") + QString::fromLocal8Bit(account.User);
+                return false;
+            }
+    }
+
+    FDaemon.setProgram(QStringLiteral("/usr/sbin/cupsd"));
+    FDaemon.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), folder + QStringLiteral("conf/cupsd.conf"),
+                          QStringLiteral("-s"), folder + QStringLiteral("conf/cups-files.conf")});
+    FDaemon.setProcessChannelMode(QProcess::MergedChannels);
+    FDaemon.start();
+    if (!FDaemon.waitForStarted(10000)) {
+        FError = QStringLiteral("/usr/sbin/cupsd did not run: ") + FDaemon.errorString();
+        return false;
+    }
+    const bool answers = QTest::qWaitFor(
+        [this] { return FDaemon.state() == QProcess::Running && Run({QStringLiteral("lpstat"), QStringLiteral("-r")}); },
+        20000);
+    if (!answers) {
+        QFile log(folder + QStringLiteral("log/error_log"));
+        log.open(QIODevice::ReadOnly);
+        FError = QStringLiteral("the scheduler does not answer: ") + QString::fromLocal8Bit(FDaemon.readAll())
+                 + QString::fromLocal8Bit(log.readAll());
+        return false;
+    }
+
+    QFile driver(PdfDriver);
+    if (!driver.open(QIODevice::ReadOnly) ||
+        !WriteText(folder + QStringLiteral("FormPrinter.ppd"), driver.readAll() + FormPaper, text)) {
+        FError = QStringLiteral("could not read the driver ") + PdfDriver;
+        return false;
+    }
+    const QString lpadmin = QStringLiteral("/usr/sbin/lpadmin");
+    if (!Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), PdfQueue, QStringLiteral("-E"),
+              QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(PdfQueue), QStringLiteral("-P"), folder + QStringLiteral("FormPrinter.ppd")}) ||
+        !Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), RawQueue, QStringLiteral("-E"),
+              QStringLiteral("-v"), QStringLiteral("keep:") + DeviceFile(RawQueue)})) {
+        FError = QStringLiteral("the queues could not be added");
+        return false;
+    }
+    return true;
+}
+
+QList<int> TPrivateCups::JobIds(const QString &queue, const QString &which) const
+{
+    QByteArray out;
+    Run({QStringLiteral("lpstat"), QStringLiteral("-h"), Socket(), QStringLiteral("-W"), which, QStringLiteral("-o"),
+         queue},
+        &out);
+    // "QelvPdf-12   root   1024   Mon 14 Dec 2026 ..."
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(queue) + QStringLiteral("-([0-9]+)\\s"),
+                                  QRegularExpression::MultilineOption);
+    QList<int> ids;
+    for (auto it = line.globalMatch(QString::fromLocal8Bit(out)); it.hasNext();)
+        ids << it.next().captured(1).toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+int TPrivateCups::CompletedJobs(const QString &queue) const
+{
+    return int(JobIds(queue, QStringLiteral("completed")).size());
+}
+
+bool TPrivateCups::WaitForCompletedJobs(const QString &queue, int count, int timeoutMs) const
+{
+    const bool done = QTest::qWaitFor(
+        [&] {
+            return CompletedJobs(queue) >= count && JobIds(queue, QStringLiteral("not-completed")).isEmpty();
+        },
+        timeoutMs);
+    if (!done) {
+        QByteArray out;
+        Run({QStringLiteral("lpstat"), QStringLiteral("-h"), Socket(), QStringLiteral("-W"), QStringLiteral("all"),
+             QStringLiteral("-l"), QStringLiteral("-o"), queue},
+            &out);
+        QFile log(Folder() + QStringLiteral("log/error_log"));
+        log.open(QIODevice::ReadOnly);
+        ADD_FAILURE() << "waited for " << count << " completed jobs on " << queue.toStdString() << ":\n"
+                      << out.toStdString() << log.readAll().toStdString();
+    }
+    return done;
+}
+
+QByteArray TPrivateCups::DeviceBytes(const QString &queue) const
+{
+    QFile file(DeviceFile(queue));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TPrivateCups::DevicePdf() const
+{
+    // The driver wraps the document in PJL: "<ESC>%-12345X@PJL ... ENTER LANGUAGE = PDF\n" before it,
+    // "<ESC>%-12345X@PJL EOJ ..." after it.
+    const QByteArray job = DeviceBytes(PdfQueue);
+    const qsizetype begin = job.indexOf("%PDF-");
+    const qsizetype end = job.lastIndexOf("%%EOF");
+    if (begin < 0 || end < begin) {
+        ADD_FAILURE() << "the PDF queue's device holds no PDF (" << job.size() << " bytes)";
+        return QString();
+    }
+    const QString file = Folder() + QStringLiteral("job-%1.pdf").arg(++FPdfCount);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(job.mid(begin, end + 5 - begin)) < 0)
+        return QString();
+    return file;
+}
+
+QStringList TPrivateCups::SentDocuments(const QString &queue) const
+{
+    QStringList files;
+    for (const int id : JobIds(queue, QStringLiteral("completed")))
+        files << Folder() + QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0'));
+    return files;
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Where the tests' printers come from. No test looks at the machine's printers: by default the
+// process talks to a scheduler socket that does not exist, so the printer list is empty; a test that
+// prints to a printer starts a scheduler of its own.
+
+// Points this process's CUPS calls at a socket that does not exist: no printer at all.
+void UseNoPrinter();
+
+// A private CUPS scheduler in a temporary folder: its own configuration, spool, logs and a socket
+// there, nothing of the system's scheduler touched. It holds two queues: `PdfQueue`, a PDF printer
+// (cups-filters' generic PDF driver) whose device is a file in the folder, and `RawQueue`, without a
+// driver, whose device keeps the bytes it receives in another file. While it runs, this process's
+// CUPS calls go to it; the destructor stops it by its pid and points them nowhere again.
+//
+// cupsd runs its filters as the configured user. An ordinary user runs it as themself; root (as CI
+// runs) must name an unprivileged account, so the folder is handed to `lp` then.
+class TPrivateCups {
+public:
+    inline static const QString PdfQueue = QStringLiteral("QelvPdf");
+    inline static const QString RawQueue = QStringLiteral("QelvRaw");
+
+    TPrivateCups();
+    ~TPrivateCups();
+    TPrivateCups(const TPrivateCups &) = delete;
+    TPrivateCups &operator=(const TPrivateCups &) = delete;
+
+    // The scheduler answers and both queues are there; otherwise Error() says what went wrong.
+    bool Running() const { return FRunning; }
+    QString Error() const { return FError; }
+    QString Socket() const;
+    QString Folder() const;                       // ends with "/"
+
+    // The jobs the scheduler finished on a queue (completed, in the order of their ids).
+    int CompletedJobs(const QString &queue) const;
+    // Waits until `count` jobs of the queue are completed and none is pending; false (with a
+    // failure naming the scheduler's view) when that does not happen in time.
+    bool WaitForCompletedJobs(const QString &queue, int count, int timeoutMs = 60000) const;
+
+    // What the queue's device received from its last job, byte for byte.
+    QByteArray DeviceBytes(const QString &queue) const;
+    // The last job of the PDF queue as a PDF file of its own (the printer language wrapped around it
+    // stripped); empty (with a failure) when the device holds no PDF.
+    QString DevicePdf() const;
+    // The documents the program sent, one file per job in the order of the job ids (the spool keeps
+    // them), for a queue.
+    QStringList SentDocuments(const QString &queue) const;
+
+private:
+    bool Start();
+    bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;
+    QString DeviceFile(const QString &queue) const;
+    QList<int> JobIds(const QString &queue, const QString &which) const;
+
+    QTemporaryDir FFolder;
+    QProcess FDaemon;
+    bool FRunning = false;
+    QString FError;
+    mutable int FPdfCount = 0;
+};
