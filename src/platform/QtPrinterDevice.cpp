@@ -106,15 +106,21 @@ void QtPrinterDevice::SetPrinterIndex(int index)
         F->Printer.setResolution(PdfResolution);
         return;
     }
+    const bool otherPrinter = index != FIndex;
     FIndex = index;
     if (F->SystemNames.isEmpty()) {
         F->Printer.setOutputFormat(QPrinter::PdfFormat);
         F->Printer.setResolution(PdfResolution);
     } else if (F->PdfFile.isEmpty()) {
-        // Changing the printer keeps the user paper and orientation, as the device mode did.
-        const QPageLayout layout = F->Printer.pageLayout();
+        // Another printer brings its own default paper, as its device mode does; choosing the same
+        // one again keeps the user paper set on it. The orientation stays.
+        const QString name = F->SystemNames.at(index);
+        QPageLayout layout = F->Printer.pageLayout();
+        if (otherPrinter)
+            if (const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize(); paper.isValid())
+                layout.setPageSize(paper, QMarginsF());
         F->Printer.setOutputFormat(QPrinter::NativeFormat);
-        F->Printer.setPrinterName(F->SystemNames.at(index));
+        F->Printer.setPrinterName(name);
         F->Printer.setPageLayout(layout);
     }
 }

@@ -209,7 +209,7 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
     EXPECT_TRUE(printer.PrintsToFile());
     EXPECT_FALSE(EnsurePrinterForm(QStringLiteral("F"), QSize(1000, 1000), TRect{0, 0, 1000, 1000}, &printer));
     EXPECT_FALSE(WritePrinterPassThrough(&printer, PaperForwardCommand, QString()));
-    ASSERT_TRUE(SetUserPaperSize(&printer, 1000, 1500));
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2310, 1270));
     EXPECT_EQ(printer.PrinterIndex(), 0);
     QStringList told;
     SetPdfJobNotice([&told](const QString &file) { told << file; });
@@ -233,7 +233,8 @@ TEST(PrinterHelpers, WithoutPrintersTheQtBackendPrintsToPdf)
 }
 
 // With printer queues the list is the scheduler's, without the PDF entry. Raw bytes reach the queue
-// without a driver exactly as sent; a drawn job reaches the PDF queue on the user paper set.
+// without a driver exactly as sent; a drawn job reaches the PDF queue on the user paper set (a
+// waybill's 231 x 127 mm).
 TEST(PrinterHelpers, TheQtBackendPrintsToPrinterQueues)
 {
     TPrivateCups cups;
@@ -249,8 +250,11 @@ TEST(PrinterHelpers, TheQtBackendPrintsToPrinterQueues)
     ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::RawQueue, 1));
     EXPECT_EQ(cups.DeviceBytes(TPrivateCups::RawQueue), bytes);
 
+    // Another printer brings its own paper, the driver's Letter.
     printer.SetPrinterIndex(0);
-    ASSERT_TRUE(SetUserPaperSize(&printer, 1000, 1500));
+    EXPECT_NEAR(printer.PaperSizeMm().width(), 215.9, 0.1);
+    EXPECT_NEAR(printer.PaperSizeMm().height(), 279.4, 0.1);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2310, 1270));
     QPainter *painter = printer.BeginDoc();
     ASSERT_NE(painter, nullptr);
     painter->drawText(QPointF(200, 400), QStringLiteral("Queue"));
@@ -260,8 +264,8 @@ TEST(PrinterHelpers, TheQtBackendPrintsToPrinterQueues)
     ASSERT_FALSE(job.isEmpty());
     EXPECT_TRUE(PdfText(job).contains(QStringLiteral("Queue"))) << PdfText(job).toStdString();
     const QSizeF page = PdfPageSizeMm(job);
-    EXPECT_NEAR(page.width(), 100, 0.5);
-    EXPECT_NEAR(page.height(), 150, 0.5);
+    EXPECT_NEAR(page.width(), 231, 0.5);
+    EXPECT_NEAR(page.height(), 127, 0.5);
 }
 
 TEST(PrinterHelpers, TheProcessWidePrinterObject)

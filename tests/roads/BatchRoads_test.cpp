@@ -13,6 +13,7 @@
 #include "PEditDesigned.h"
 #include "PLetterSN.h"
 #include "PrintControls.h"
+#include "PrivateCups.h"
 #include "QELVXMLDocument.h"
 #include "RoadSteps.h"
 #include "SettingsXml.h"
@@ -49,7 +50,7 @@ QString RecipientName(int row)
 }
 
 // The rows a shop exports: a name and an address per recipient, under a caption row.
-QString WriteRecipients(const QString &folder, const QString &suffix)
+QString WriteRecipients(const QString &folder, const QString &suffix, int rows = RowCount)
 {
     const QString file = folder + QStringLiteral("收件人") + suffix;
     std::unique_ptr<TGridFileWriter> writer;
@@ -58,7 +59,7 @@ QString WriteRecipients(const QString &folder, const QString &suffix)
     else
         writer = std::make_unique<TXlsRecordWriter>();
     EXPECT_TRUE(writer->Begin(file, {QStringLiteral("姓名"), QStringLiteral("地址")}));
-    for (int row = 1; row <= RowCount; ++row)
+    for (int row = 1; row <= rows; ++row)
         writer->AddRow({RecipientName(row), QStringLiteral("北京市海淀区中关村大街%1号").arg(row)});
     EXPECT_TRUE(writer->Commit()) << writer->LastError().toStdString();
     return file;
@@ -191,7 +192,7 @@ void BindToWorkbook(TFrmDesign *designer, const QString &workbook)
 
 // The library gets the template file ("导入模板") into a new category, the designer binds it to
 // the workbook, and the page shows the rows.
-void RoadBoundTemplate(TRoadProgram &program, const QString &workbook)
+void RoadBoundTemplate(TRoadProgram &program, const QString &workbook, int rows = RowCount)
 {
     ASSERT_TRUE(program.Start());
     const QString file = WriteBoundTemplateFile(program.File(QStringLiteral("韵达批量.Qelv")));
@@ -215,7 +216,7 @@ void RoadBoundTemplate(TRoadProgram &program, const QString &workbook)
     program.Window()->activateWindow();
     Settle();
     ASSERT_TRUE(program.Window()->ExcelTabel2 && program.Window()->ExcelTabel2->Active());
-    ASSERT_EQ(program.Window()->ExcelTabel2->RecordCount(), RowCount);
+    ASSERT_EQ(program.Window()->ExcelTabel2->RecordCount(), rows);
 }
 
 QWidget *PageWaybillNumber()
@@ -384,6 +385,38 @@ INSTANTIATE_TEST_SUITE_P(Roads, BatchRoads, testing::Values(".xlsx", ".xls"),
                          [](const testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param + 1);
                          });
+
+// A bound batch of 20 rows through "快速连续打印" on a printer queue: the queue completes 20 jobs,
+// each the page of its row, nothing goes to the PDF stand-in, and the history holds 20 rows whose
+// waybill numbers run on by one.
+TEST(Roads, BatchPrintsEveryRowOnThePrinterQueue)
+{
+    constexpr int Rows = 20;
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    RoadBoundTemplate(program, WriteRecipients(program.Folder(), QStringLiteral(".xlsx"), Rows), Rows);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(TypeInto(PageWaybillNumber(), FirstNumber));
+    EXPECT_EQ(RoadBatchPrint(program, false, Rows), Rows);
+    ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::PdfQueue, Rows));
+    EXPECT_EQ(cups.CompletedJobs(TPrivateCups::PdfQueue), Rows);
+    EXPECT_TRUE(PdfFiles(program).isEmpty());
+    QStringList texts;
+    for (const QString &document : cups.SentDocuments(TPrivateCups::PdfQueue)) {
+        EXPECT_EQ(PdfPageCount(document), 1) << document.toStdString();
+        texts << PdfText(document);
+    }
+    QStringList expected;
+    for (int row = 1; row <= Rows; ++row)
+        expected << RecipientName(row);
+    EXPECT_EQ(NamesIn(texts), expected);
+    program.Close();
+    const THistory history = ReadHistory(program.File(QStringLiteral("db/QELV_DATA3.FDB")));
+    EXPECT_EQ(history.Pages, Rows);
+    EXPECT_EQ(history.Numbers, Consecutive(FirstNumber.toLongLong(), Rows));
+}
 
 // ---- The batch interrupted: the program ends in the middle of "快速连续打印".
 //

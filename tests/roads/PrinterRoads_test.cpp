@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "Design.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
@@ -5,16 +6,21 @@
 #include "Main.h"
 #include "NumEdit.h"
 #include "PEdit.h"
+#include "PrinterDevice.h"
 #include "PrintDialogs.h"
 #include "PrintPreview.h"
 #include "PrivateCups.h"
 #include "RoadSteps.h"
 #include "XAdditional.h"
+#include "XBitBtn.h"
 #include "XStandard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QContextMenuEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -63,14 +69,49 @@ bool RoadWaybill(TRoadProgram &program)
     return designed && edit && TypeInto(edit, Recipient);
 }
 
-// "打印" with the queue chosen in "请选择打印机"; the job the PDF queue's device received, once the
-// scheduler has completed it (empty, with a failure, when none came).
-QString RoadPrintToQueue(TRoadProgram &program, const TPrivateCups &cups, QStringList *listed = nullptr)
+// The template's offsets in millimetres, typed into "设置打印偏移" of the printer list.
+struct TOffsets {
+    QString Across;   // "打印偏移左右"
+    QString Down;     // "打印偏移上下"
+};
+
+// In the printer list: "设置打印偏移", the offsets typed beside their captions, "确定"; then the
+// queue and "确定".
+std::unique_ptr<TModalAnswer> AnswerPrinterListWithOffsets(const TOffsets &offsets, const QString &queue)
+{
+    return AnswerNextModal([offsets, queue](QWidget *dialog) {
+        auto typed = AnswerNextModal([&offsets](QWidget *window) {
+            auto *offsetDialog = dynamic_cast<TFrmPrintOffSet *>(window);
+            if (!offsetDialog) {
+                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+                window->close();
+                return;
+            }
+            EXPECT_EQ(VisibleCaption(offsetDialog->Label2), QStringLiteral("打印偏移左右"));
+            EXPECT_EQ(VisibleCaption(offsetDialog->Label3), QStringLiteral("打印偏移上下"));
+            TypeInto(offsetDialog->XEdit3, offsets.Across);
+            TypeInto(offsetDialog->XEdit4, offsets.Down);
+            ClickWidget(offsetDialog->XOk1);
+        });
+        ClickCaption(dialog, QStringLiteral("设置打印偏移"));
+        Settle();
+        EXPECT_TRUE(typed->Answered()) << "no \"设置打印偏移\" window";
+        if (auto *list = dialog->findChild<QListWidget *>(); list && ClickItem(list, queue))
+            ClickCaption(dialog, QStringLiteral("确定"));
+    });
+}
+
+// "打印" with the queue chosen in "请选择打印机" (the template's offsets set there first when given);
+// the job the PDF queue's device received, once the scheduler has completed it (empty, with a
+// failure, when none came).
+QString RoadPrintToQueue(TRoadProgram &program, const TPrivateCups &cups, QStringList *listed = nullptr,
+                         const TOffsets *offsets = nullptr)
 {
     const int before = cups.CompletedJobs(TPrivateCups::PdfQueue);
     QStringList shown;
     {
-        auto printer = AnswerPrinterList(shown, TPrivateCups::PdfQueue);
+        auto printer = offsets ? AnswerPrinterListWithOffsets(*offsets, TPrivateCups::PdfQueue)
+                               : AnswerPrinterList(shown, TPrivateCups::PdfQueue);
         if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
             return QString();
         Settle(50);
@@ -166,8 +207,8 @@ TEST(PrinterRoads, WaybillReachesTheChosenQueue)
     program.Close();
 }
 
-// The template's offsets ("打印偏移左右/上下" beside the page, then "保存设置") and the global ones
-// of "设置中心" move every text of the job on the queue by 12 mm across and 6 mm down.
+// The template's offsets ("打印偏移左右/上下" of "设置打印偏移" in the printer list) and the global
+// ones of "设置中心" move every text of the job on the queue by 12 mm across and 6 mm down.
 TEST(PrinterRoads, OffsetsMoveTheJobOnTheQueue)
 {
     TPrivateCups cups;
@@ -178,32 +219,34 @@ TEST(PrinterRoads, OffsetsMoveTheJobOnTheQueue)
     ASSERT_FALSE(first.isEmpty());
     const QRectF unmoved = PdfWordBox(first, Recipient);
     ASSERT_FALSE(unmoved.isNull());
-    TFrmMain *main = program.Window();
 
-    const auto templateOffsets = [&](const QString &across, const QString &down) {
-        EXPECT_TRUE(TypeInto(main->XEdit3, across));
-        EXPECT_TRUE(TypeInto(main->XEdit4, down));
-        EXPECT_TRUE(ClickCaption(main, QStringLiteral("保存设置")));
-    };
-    const auto globalOffsets = [&](const QString &across, const QString &down) {
+    const auto globalOffsets = [&](bool used, const QString &across, const QString &down) {
         RoadSettings(program, [&](TFrmConfig *settings) {
-            SetTicked(settings->CheckGlobalOffset, across != QLatin1String("0") || down != QLatin1String("0"));
+            SetTicked(settings->CheckGlobalOffset, used);
             TypeInto(settings->EditOffsetX, across);
             TypeInto(settings->EditOffsetY, down);
         });
     };
-    static const char *const names[] = {"the template's offsets", "the global offsets"};
-    const std::function<void(const QString &, const QString &)> setters[] = {templateOffsets, globalOffsets};
-    for (int which = 0; which < 2; ++which) {
-        SCOPED_TRACE(names[which]);
-        setters[which](QStringLiteral("12"), QStringLiteral("6"));
-        const QString job = RoadPrintToQueue(program, cups);
+    static const struct {
+        const char *Name;
+        TOffsets Template;
+        bool Global;
+    } cases[] = {
+        {"the template's offsets", {"12", "6"}, false},
+        {"the global offsets", {"0", "0"}, true},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.Name);
+        if (test.Global)
+            globalOffsets(true, QStringLiteral("12"), QStringLiteral("6"));
+        const QString job = RoadPrintToQueue(program, cups, nullptr, &test.Template);
         ASSERT_FALSE(job.isEmpty());
         const QRectF moved = PdfWordBox(job, Recipient);
         ASSERT_FALSE(moved.isNull()) << PdfText(job).toStdString();
         EXPECT_NEAR(moved.left() - unmoved.left(), 12 * PointsPerMm, 0.5 * PointsPerMm);
         EXPECT_NEAR(moved.top() - unmoved.top(), 6 * PointsPerMm, 0.5 * PointsPerMm);
-        setters[which](QStringLiteral("0"), QStringLiteral("0"));
+        // The symbols move with the texts and still read.
+        EXPECT_EQ(Symbols(job), (QStringList{QStringLiteral("6901234567892"), QStringLiteral("ZT1234567890")}));
     }
     program.Close();
 }
@@ -263,7 +306,7 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
 }
 
 // "按模板大小创建纸张" in the library tree's pop-up menu with a printer present: the question names
-// the template's paper and the form, and "是" keeps the form of that size for the printer.
+// the template's paper and the form, and "是(Y)" keeps the form of that size for the printer.
 TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
 {
     TPrivateCups cups;
@@ -274,9 +317,20 @@ TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
     QTreeWidgetItem *node = main->QelvDocTreeView->currentItem();
     ASSERT_NE(node, nullptr);
     const QRect place = main->QelvDocTreeView->visualItemRect(node);
-    auto question = AnswerNextBox(QStringLiteral("是"));
-    ASSERT_TRUE(ClickWidget(main->QelvDocTreeView->viewport(), place.center(), Qt::RightButton));
+    // The form goes to the printer the process-wide printer object has chosen.
+    const QString printer = Printer()->PrinterName();
+    ASSERT_TRUE(printer == TPrivateCups::PdfQueue || printer == TPrivateCups::RawQueue) << printer.toStdString();
+    auto question = AnswerNextBox(QStringLiteral("是(Y)"));
+    QWidget *viewport = main->QelvDocTreeView->viewport();
+    ASSERT_TRUE(ClickWidget(viewport, place.center(), Qt::RightButton));
     Settle();
+    if (!main->ItemOpt->isVisible()) {
+        // The window system follows a right click with a context menu request; a click sent to the
+        // widget has none.
+        QContextMenuEvent request(QContextMenuEvent::Mouse, place.center(), viewport->mapToGlobal(place.center()));
+        QApplication::sendEvent(viewport, &request);
+        Settle();
+    }
     ASSERT_TRUE(main->ItemOpt->isVisible());
     ASSERT_TRUE(ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")));
     Settle();
@@ -289,9 +343,12 @@ TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
     // The registry stand-in's file keeps the form under the printer, in thousandths of a millimetre.
     QFile registry(QString::fromLocal8Bit(qgetenv("QELV_REGISTRY")));
     ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(registry.readAll());
-    EXPECT_TRUE(text.contains(TPrivateCups::PdfQueue)) << text.toStdString();
-    EXPECT_TRUE(text.contains(form + QStringLiteral("=231000,127000,0,0,231000,127000"))) << text.toStdString();
+    // The stand-in's file is in the system code page, as the registry's texts were.
+    const QString text = FromCodePage(registry.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("[Software\\QelvLetter\\PrinterForms\\") + printer + QLatin1Char(']'));
+    ASSERT_GE(section, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf(form + QStringLiteral("=\"231000,127000,0,0,231000,127000\""), section), section)
+        << text.toStdString();
 }
 
 // "预览" shows the page; the typed text stands in the preview where it stands on the printed job,

@@ -218,8 +218,14 @@ bool TPrivateCups::Start()
         FError = QStringLiteral("/usr/sbin/cupsd did not run: ") + FDaemon.errorString();
         return false;
     }
+    // lpstat -r says whether the scheduler answers; its exit code does not.
     const bool answers = QTest::qWaitFor(
-        [this] { return FDaemon.state() == QProcess::Running && Run({QStringLiteral("lpstat"), QStringLiteral("-r")}); },
+        [this] {
+            QByteArray out;
+            return FDaemon.state() == QProcess::Running &&
+                   Run({QStringLiteral("lpstat"), QStringLiteral("-h"), Socket(), QStringLiteral("-r")}, &out) &&
+                   out.startsWith("scheduler is running");
+        },
         20000);
     if (!answers) {
         QFile log(folder + QStringLiteral("log/error_log"));
