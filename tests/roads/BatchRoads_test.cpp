@@ -121,23 +121,6 @@ QString WriteBoundTemplateFile(const QString &file)
     return file;
 }
 
-// Picks an entry of a combo box with the mouse: the box opens its list, the entry is clicked.
-bool ChooseInCombo(QComboBox *combo, const QString &text)
-{
-    if (!RevealInTabs(combo) || !ClickWidget(combo))
-        return false;
-    // An open list takes no release within a double-click time of opening, as on a desktop.
-    Settle(QApplication::doubleClickInterval() + 50);
-    if (!combo->view()->isVisible()) {
-        ADD_FAILURE() << "the list of " << combo->objectName().toStdString() << " did not open";
-        return false;
-    }
-    if (!ClickItem(combo->view(), text))
-        return false;
-    Settle();
-    return combo->currentText() == text;
-}
-
 // The bound text fields of the designer's page, top first.
 QList<QWidget *> DesignerEdits()
 {

@@ -281,7 +281,7 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
     // The raw queue is the second entry: choosing it cannot pass for the list's first choice.
     defaultPrinter([](TDefaultPrintFrm *dialog) {
         ClickWidget(dialog->XCheckBox1, QPoint(8, dialog->XCheckBox1->height() / 2));
-        dialog->PrintList->setCurrentText(TPrivateCups::RawQueue);
+        EXPECT_TRUE(ChooseInCombo(dialog->PrintList, TPrivateCups::RawQueue));
     });
     const auto printStraight = [&](int jobs) {
         // Any window that opens (the printer list among them) fails the road.
@@ -289,8 +289,14 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
         Settle(50);
         ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::RawQueue, jobs));
         EXPECT_EQ(cups.CompletedJobs(TPrivateCups::PdfQueue), 0);
-        // A PDF document reached the queue that has no driver as it was sent.
-        EXPECT_TRUE(cups.DeviceBytes(TPrivateCups::RawQueue).startsWith("%PDF-"));
+        // The queue without a driver passed the program's document to its device byte for byte.
+        const QStringList sent = cups.SentDocuments(TPrivateCups::RawQueue);
+        ASSERT_EQ(sent.size(), jobs);
+        QFile document(sent.last());
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+        const QByteArray bytes = document.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-"));
+        EXPECT_EQ(cups.DeviceBytes(TPrivateCups::RawQueue), bytes);
     };
     printStraight(1);
     program.Close();

@@ -130,8 +130,9 @@ bool TPrivateCups::Run(const QStringList &arguments, QByteArray *output) const
 {
     QByteArray out;
     const QString program = arguments.first();
+    // The tools' messages untranslated, whatever the machine's language: their text is read.
     const int code = RunProgram(program, arguments.mid(1), QByteArray(), &out, 30000,
-                                {QStringLiteral("CUPS_SERVER=") + Socket()});
+                                {QStringLiteral("CUPS_SERVER=") + Socket(), QStringLiteral("LC_ALL=C.UTF-8")});
     if (output)
         *output = out;
     if (code != 0 && program != QLatin1String("lpstat"))
@@ -159,6 +160,9 @@ bool TPrivateCups::Start()
     for (const QString &entry : QDir(SystemServerBin).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (entry != QLatin1String("backend"))
             QFile::link(SystemServerBin + QLatin1Char('/') + entry, folder + QStringLiteral("bin/") + entry);
+    // As root, cupsd runs only programs that no one else may change, in folders no one else may change.
+    for (const char *sub : {"bin", "bin/backend"})
+        chmod(QFile::encodeName(folder + QString::fromLatin1(sub)).constData(), 0755);
     const auto program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                          | QFile::ReadOther | QFile::ExeOther;
     const auto text = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -144,6 +145,22 @@ std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList &listed, const QStri
         if (ClickItem(list, printer))
             ClickCaption(dialog, QStringLiteral("确定"));
     });
+}
+
+bool ChooseInCombo(QComboBox *combo, const QString &text)
+{
+    if (!RevealInTabs(combo) || !ClickWidget(combo))
+        return false;
+    // An open list takes no release within a double-click time of opening, as on a desktop.
+    Settle(QApplication::doubleClickInterval() + 50);
+    if (!combo->view()->isVisible()) {
+        ADD_FAILURE() << "the list of " << combo->objectName().toStdString() << " did not open";
+        return false;
+    }
+    if (!ClickItem(combo->view(), text))
+        return false;
+    Settle();
+    return combo->currentText() == text;
 }
 
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <functional>
 
+class QComboBox;
 class QTreeWidget;
 class TFrmDesign;
 
@@ -32,6 +33,8 @@ QString RoadPrintToPdf(TRoadProgram &program);
 // Answers the printer list ("请选择打印机"): its entries are added to `listed`, the one named is
 // clicked, then "确定". A message in its place fails the road and is closed.
 std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList &listed, const QString &printer);
+// Picks an entry of a combo box with the mouse: the box opens its list, the entry is clicked.
+bool ChooseInCombo(QComboBox *combo, const QString &text);
 // In the designer: the palette button, then a click on the page at `at`; the control added there
 // (nullptr, with a failure, when none was).
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at);
