@@ -128,13 +128,9 @@ bool ChooseInCombo(QComboBox *combo, const QString &text)
     // An open list takes no release within a double-click time of opening, as on a desktop; its timer
     // shows nowhere, so the road waits that time as a user's hand does.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    if (!ClickItem(combo->view(), text))
-        return false;
-    if (combo->currentText() != text) {
-        ADD_FAILURE() << combo->objectName().toStdString() << " shows \"" << combo->currentText().toStdString() << "\"";
-        return false;
-    }
-    return true;
+    // A command entry ("设置绑定的Excel文件") opens its window and leaves the box empty: the caller
+    // checks what the box shows.
+    return ClickItem(combo->view(), text) && combo->currentText() == text;
 }
 
 // The bound text fields of the designer's page, top first.
@@ -414,8 +410,8 @@ int CheckLeftBehind(const QString &folder, const QStringList &pdfs, qint64 first
 
 } // namespace
 
-// A timed batch stopped the user's ways: "终止打印(按Esc键)" on the count-down after the third page,
-// then, on a second run, the Esc key on the count-down after the second page. The pages printed are
+// A timed batch stopped the user's ways: "终止打印(按Esc键)" on the count-down that follows the third
+// page, then, on a second run, the Esc key on the one that follows the second. The pages printed are
 // the history's rows, the waybill numbers consecutive over both runs.
 TEST(Roads, TimedBatchStopsOnTheCountDown)
 {
@@ -441,19 +437,20 @@ TEST(Roads, TimedBatchStopsOnTheCountDown)
         RoadBatchPrint(program, false, RowCount, [&](int pause, QWidget *window) {
             const auto *figure = window->findChild<QLabel *>(QStringLiteral("Label1"));
             figures << (figure ? figure->text() : QString());
-            if (pause + 1 < stop.AfterPages) {
+            // The count-down comes before each page, the first one too.
+            if (pause < stop.AfterPages) {
                 // The interval passes on the program's clock.
                 program.Ticks += 200;
                 return true;
             }
-            if (pause + 1 == stop.AfterPages)
+            if (pause == stop.AfterPages)
                 stopped = stop.Key ? PressKey(Qt::Key_Escape)
                                    : ClickCaption(window, QStringLiteral("终止打印(按Esc键)"));
             return true;
         });
         EXPECT_TRUE(stopped);
         EXPECT_EQ(WaitForNewPdfs(program, before, stop.AfterPages).size(), stop.AfterPages);
-        EXPECT_EQ(figures.size(), stop.AfterPages) << "a count-down came after the stop";
+        EXPECT_EQ(figures.size(), stop.AfterPages + 1) << "a count-down came after the stop";
         for (const QString &figure : figures)
             EXPECT_EQ(figure, QStringLiteral("200毫秒"));
     }

@@ -109,7 +109,7 @@ QList<QStringList> WorkbookRows(const QString &file, int sheet)
         "    return str(v).replace('\\t', ' ').replace('\\n', ' ')\n"
         "if sys.argv[1].lower().endswith('.xls'):\n"
         "    import xlrd\n"
-        "    s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(int(sys.argv[2]))\n"
+        "    s = xlrd.open_workbook(sys.argv[1], encoding_override='cp936').sheet_by_index(int(sys.argv[2]))\n"
         "    rows = [[c.value for c in s.row(r)] for r in range(s.nrows)]\n"
         "else:\n"
         "    import openpyxl\n"

@@ -24,7 +24,9 @@ QImage PdfPage(const QString &file, int page, int dpi);
 // Every symbol zxing-cpp finds on an image (each one decoded on its own).
 std::vector<TDecoded> ReadSymbols(const QImage &image);
 // The rows of a workbook's sheet (0: the first) as Debian's readers read them: openpyxl for .xlsx,
-// xlrd for .xls; each cell as text (a whole number without ".0"), empty for an empty cell.
+// xlrd for .xls, told the system code page as Excel is for a file that names none (the simple .xls
+// export writes its texts in GBK); each cell as text (a whole number without ".0"), empty for an
+// empty cell.
 QList<QStringList> WorkbookRows(const QString &file, int sheet = 0);
 // Writes a workbook with a writer that is not ours: openpyxl for .xlsx, xlwt for .xls; one sheet
 // named `sheet`, the rows as text cells. False when the writer failed.
