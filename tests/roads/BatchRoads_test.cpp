@@ -1,23 +1,16 @@
 #include "../../apps/TerminationSignals.h"
 #include "AppFolder.h"
-#include "Base64.h"
 #include "Design.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
-#include "ExportRecord.h"
 #include "FrmConfig.h"
-#include "GridFileWriter.h"
 #include "Main.h"
 #include "MainExcelRows.h"
-#include "PDesignPanel.h"
 #include "PEdit.h"
 #include "PEditDesigned.h"
 #include "PLetterSN.h"
 #include "PrintControls.h"
-#include "QELVXMLDocument.h"
 #include "RoadSteps.h"
-#include "SettingsXml.h"
-#include "TemplateXml.h"
 #include "TestSupport.h"
 #include "WenkSqlDb.h"
 
@@ -64,57 +57,18 @@ QString WriteRecipients(const QString &folder, const QString &suffix)
 
 // A template file from an older installation, where the designer still bound fields to a
 // worksheet: two text fields bound to the columns "姓名" and "地址" of a data source this
-// installation does not have, and a waybill number.
+// installation does not have, and a waybill number. Its markup is written by hand in tests/data and
+// packed into a template file by a script of the tests.
 QString WriteBoundTemplateFile(const QString &file)
 {
-    QString xml;
-    QStringList ids;
-    {
-        DesignerOpen = true;
-        DesignerControlList.clear();
-        TJvDesignScrollBox host;
-        TEditPanels page(0, &host);
-        page.Title = TemplateTitle;
-        int top = 20;
-        for (int flag : {1, 4}) {
-            auto *edit = dynamic_cast<TQELVEdit *>(CreatePrintControl(QStringLiteral("TQELVEdit"), page.DesignPanel));
-            edit->setGeometry(40, top, 300, 24);
-            edit->EditDesign()->SetDbStoreFlag(flag);
-            ids << edit->GetID();
-            top += 60;
-        }
-        CreatePrintControl(LetterSNClassName(), page.DesignPanel)->setGeometry(40, top, 160, 30);
-        xml = XmlAddValue(SaveTemplateXml(&page, nullptr), QStringLiteral("TITLE"), TemplateTitle, nullptr, true);
-        DesignerControlList.clear();
-        DesignerOpen = false;
-    }
-    QObject owner;
-    QString settings = XmlDocumentText(LoadStartDocument());
-    // 230 x 127 mm, offsets in millimetres, as "新建模版" stores a template's size.
-    const std::pair<const char *, const char *> sizes[] = {
-        {"REALWIDTH", "230"}, {"REALHEIGHT", "127"}, {"REALTYPE", "1"}, {"PRINTLEFT", "0"},
-        {"PRINTTOP", "0"}, {"PrintPaperWidth", "230"}, {"PrintPaperHeight", "127"}};
-    for (const auto &[key, value] : sizes)
-        settings = XmlAddValue(settings, QString::fromLatin1(key), QString::fromLatin1(value), &owner, true);
-    const QStringList fields = {QStringLiteral("姓名"), QStringLiteral("地址")};
-    for (int i = 0; i < ids.size(); ++i) {
-        const QString prefix = QStringLiteral("QELVDataBind_") + ids[i];
-        settings = XmlAddValue(settings, prefix + QStringLiteral("DataBindType"), QStringLiteral("2"), &owner);
-        settings = XmlAddValue(settings, prefix + QStringLiteral("DataBindName"), QStringLiteral("{0LD-50URCE}"), &owner);
-        settings = XmlAddValue(settings, prefix + QStringLiteral("DataBindTable"), QStringLiteral("SHEET1$"), &owner);
-        settings = XmlAddValue(settings, prefix + QStringLiteral("DataBindHelpName"), fields[i], &owner);
-    }
-    // The library stores both texts base64-encoded, and a template file carries them as stored.
-    QByteArray record = NewExportRecord(EncodeStringEx(xml), EncodeStringEx(settings));
-    TExportRecordInfo info;
-    info.AppId = 29;
-    info.Title = TemplateTitle;
-    info.Category = QStringLiteral("快递单");
-    info.HasDigest = true;
-    info.MainVersion = 5;
-    SetExportRecordInfo(record, info);
-    QFile out(file);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(record) == record.size());
+    const QString data = SourceFolder() + QStringLiteral("tests/data/roads/");
+    QByteArray out;
+    EXPECT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"),
+                         {data + QStringLiteral("pack_template.py"), data + QStringLiteral("韵达批量.template.xml"),
+                          data + QStringLiteral("韵达批量.settings.xml"), file, TemplateTitle, QStringLiteral("快递单")},
+                         QByteArray(), &out),
+              0)
+        << out.toStdString();
     return file;
 }
 
