@@ -12,7 +12,6 @@
 #include "PrintControls.h"
 #include "PrintItem.h"
 #include "PublishedProps.h"
-#include "MemoryPolicy.h"
 #include "QELVInterface.h"
 
 #include <QBuffer>
@@ -22,7 +21,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QFile>
@@ -149,11 +147,9 @@ struct TSideTime {
 
 // Runs a program to its end, adding its CPU and wall time; false when it failed. Its output is kept
 // in output when one is given.
-inline bool RunTimed(const QString &program, const QStringList &arguments, TSideTime &time, QByteArray *output = nullptr,
-                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+inline bool RunTimed(const QString &program, const QStringList &arguments, TSideTime &time, QByteArray *output = nullptr)
 {
     QProcess process;
-    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
     const double cpu = ChildrenCpuMs();
     QElapsedTimer wall;
@@ -167,26 +163,10 @@ inline bool RunTimed(const QString &program, const QStringList &arguments, TSide
     return ran;
 }
 
-// The environment in which another program's allocator keeps freed memory as the program's own
-// printing keeps it (KeepFreedPageMemory): without it, Qt's PDF writer maps and unmaps two 16 MB
-// buffers per stream there and not here, and a reference would be slower by that alone.
-inline QProcessEnvironment SameAllocatorEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString tunables = QStringLiteral("glibc.malloc.mmap_threshold=%1:glibc.malloc.trim_threshold=%2")
-                                 .arg(KeptMmapThreshold)
-                                 .arg(KeptTrimThreshold);
-    const QString before = environment.value(QStringLiteral("GLIBC_TUNABLES"));
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"), before.isEmpty() ? tunables : before + QLatin1Char(':') + tunables);
-    return environment;
-}
-
-// Runs the plain-painter program (beside this one) with the arguments, its allocator keeping freed
-// memory as the program's does.
+// Runs the plain-painter program (beside this one) with the arguments.
 inline bool RunPlainWaybill(const QStringList &arguments, TSideTime &time)
 {
-    return RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"), arguments, time, nullptr,
-                    SameAllocatorEnvironment());
+    return RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"), arguments, time);
 }
 
 // The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.

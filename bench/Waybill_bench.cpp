@@ -80,14 +80,12 @@ Q_NEVER_INLINE int PrintPages(const TWaybillPage &bill, const QString &fileName)
     return printedItems;
 }
 
-// The reference's page loop: its own report of the loop's CPU time, in milliseconds (-1 when it
-// failed). Its allocator keeps freed memory as ours does.
+// The reference's page loop: its own report of the loop's CPU time, in milliseconds (-1 when it failed).
 double PlainPageLoopMs(const QStringList &arguments, TSideTime &time)
 {
     static const QRegularExpression Reported(QStringLiteral("page loop cpu-s ([0-9.]+)"));
     QByteArray output;
-    if (!RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"), arguments, time, &output,
-                  SameAllocatorEnvironment()))
+    if (!RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"), arguments, time, &output))
         return -1;
     const QRegularExpressionMatch match = Reported.match(QString::fromLatin1(output));
     return match.hasMatch() ? match.captured(1).toDouble() * 1e3 : -1;
