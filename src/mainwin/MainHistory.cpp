@@ -197,7 +197,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     const TStoredValueTexts &stored = rows.Stored;
     bool written = true;
     // The print's rows are committed at once, with its last row: one write of the database per
-    // print instead of three.
+    // print.
     const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
     try {
         if (ExtLetterIsNew(stored.RecipientKey, 0))
