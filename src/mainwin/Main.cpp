@@ -491,6 +491,8 @@ void TFrmMain::BuildStatusBar()
 
 TFrmMain::~TFrmMain()
 {
+    FinishPendingRecord();
+    CommitPrintRunRows();
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
     SetPdfJobNotice(nullptr);
