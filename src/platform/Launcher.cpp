@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <pthread.h>
@@ -27,12 +28,14 @@ namespace {
 
 // Set on the thread that asks Qt to open a page, for as long as the call runs.
 thread_local bool AskingToOpen = false;
-QtMessageHandler HandlerBeforeAsking = nullptr;
+std::atomic<QtMessageHandler> HandlerBeforeAsking{nullptr};
 
 void QuietWhileAsking(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (!AskingToOpen && HandlerBeforeAsking)
-        HandlerBeforeAsking(type, context, message);
+    if (AskingToOpen)
+        return;
+    if (const QtMessageHandler before = HandlerBeforeAsking.load())
+        before(type, context, message);
 }
 
 } // namespace
