@@ -19,7 +19,8 @@ function(add_qelv_test name)
   add_test(NAME ${name} COMMAND ${name})
   set(_environment "QT_QPA_PLATFORM=offscreen" "QELV_BUILD_BIN=${QELV_PROGRAM_DIR}" "QELV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                    ${QELV_SANITIZER_ENV})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_environment}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_environment}" TIMEOUT 600
+                       FIXTURES_REQUIRED ProgramFolder)
 endfunction()
 
 # Every <name>_test.cpp of the calling folder becomes the test <prefix>_<name>.

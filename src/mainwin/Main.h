@@ -17,6 +17,9 @@
 #include <memory>
 #include <stdexcept>
 
+// What the status bar says before a page (a file's path or an address) that no program could open.
+inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开此页的程序: ");
+
 struct TTemplateRead;
 class QAction;
 class QLineEdit;

@@ -92,3 +92,59 @@ TEST(Launcher, AProgramThatCannotRunIsNotStarted)
         EXPECT_FALSE(TLauncher().StartProgram(program)) << program.toStdString();
     EXPECT_FALSE(TLauncher().StartProgram("sh", {"-c", "true"}, dir.filePath("no-such-folder")));
 }
+
+namespace {
+QStringList CapturedMessages;
+void CaptureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    CapturedMessages << message;
+}
+} // namespace
+
+// With nothing that can open a page, Qt's note about it stays off the terminal; the messages of the
+// rest of the program still reach the handler in place.
+TEST(Launcher, APageNothingCanOpenLeavesTheTerminalAlone)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    CapturedMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(CaptureMessage);
+    const bool opened = TLauncher().OpenUrl(page);
+    qWarning("after the page");
+    qInstallMessageHandler(before);
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(CapturedMessages, QStringList{"after the page"});
+}
+
+// A page that did not open is named to the notice in place, or to the next one installed when none
+// is; a page that opened is not, nor an empty address.
+TEST(Launcher, APageThatDidNotOpenIsNamedToTheNotice)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("help page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TRecordingLauncher recording;
+    recording.Answer = false;
+    SetLauncher(&recording);
+    QStringList named;
+    EXPECT_FALSE(OpenPage(page));                                // before any notice: kept
+    EXPECT_FALSE(OpenPage(QStringLiteral("https://example.org/a?b=1")));
+    SetUnopenedPageNotice([&named](const QString &name) { named << name; });
+    EXPECT_EQ(named, QStringList({page, "https://example.org/a?b=1"}));
+    recording.Answer = true;
+    EXPECT_TRUE(OpenPage(page));
+    recording.Answer = false;
+    EXPECT_FALSE(OpenPage(QString()));
+    SetUnopenedPageNotice(nullptr);
+    SetLauncher(nullptr);
+    EXPECT_EQ(named, QStringList({page, "https://example.org/a?b=1"}));
+    EXPECT_EQ(recording.Urls.size(), 3);
+}

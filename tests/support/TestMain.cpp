@@ -24,6 +24,10 @@ int main(int argc, char **argv)
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    // Qt's own settings (the file dialogs' history in QtProject.conf) and those of the programs a test
+    // starts go to a folder of the run's own, never to the user's configuration.
+    QTemporaryDir configDir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
     // The engine's lock files go to a folder of this run's own, removed when it ends; isql-fb and the
     // programs a test starts inherit it and so share the locks of the test's own database opens.
     QTemporaryDir lockDir;
