@@ -1,12 +1,20 @@
-// A batch of 100 waybills (the page of WaybillPage.h, eight fields bound to a .xlsx, the QR code
-// not bound) through continuous printing: a PDF file of its own per waybill and the history rows.
-// Beside it, the floor for the same work: plain_waybill writing one single-page PDF file per waybill, plus
-// isql-fb inserting the rows the run stored (the same columns, the same history record texts) into
-// a fresh copy of the database with one commit per waybill. The program's run and the two floors
-// run alternating, in rounds. Bars: time ≤ 2× the sum of the floors; bytes written per waybill
-// ≤ 4× its history record.
-// QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds.
+// A batch of 1,000 waybills (the page of WaybillPage.h, eight fields and the Code 128 bound to a
+// .xlsx, the QR code given each row's text) through continuous printing: a PDF file of its own per waybill and the history
+// rows, each run on a fresh copy of the database.
+// Beside it, the floors for the same work, each timed over its work loop alone as ours is:
+// - plain_waybill writing one single-page PDF file per waybill (its loop's wall time is its run's
+//   less that of a run of no pages; its loop's CPU time it prints itself);
+// - the rows the run stored (the same columns, the same history record bytes) inserted into a fresh
+//   copy of the database through Firebird's own interface, prepared once, values bound, one commit
+//   per waybill.
+// The sides alternate in rounds. Bars: wall time ≤ 1.5× the floors' sum; bytes written per waybill
+// ≤ 4× its history record as stored; the memory a batch adds grows by at most 5 MiB from 1,000 to
+// 5,000 waybills (each size in a process of its own). Every run's outputs are checked: N one-page
+// PDFs, N history rows that decode, the texts and both symbols of the first and last waybill.
+// QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds, QELV_BENCH_MEMORY the
+// memory sizes ("100,1000,5000"; "0" leaves the memory part out).
 #include "BenchSupport.h"
+#include "FirebirdFloor.h"
 #include "PrintRunSupport.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
@@ -15,6 +23,9 @@
 #include "GridFileWriter.h"
 #include "Main.h"
 #include "MessageSink.h"
+#include "OutsideReaders.h"
+#include "PrintPackage.h"
+#include "PrintPageHeader.h"
 #include "PrintRecords.h"
 #include "PrinterDevice.h"
 #include "ProgramOptions.h"
@@ -23,27 +34,29 @@
 #include "XStandard.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
-
-using namespace waybill;
+#include <malloc.h>
 
 namespace {
 
-int WaybillCount = 100;
-const QStringList Captions = {"收件人", "地址", "电话", "寄件人", "寄件地址", "寄件电话", "物品", "备注"};
+const QStringList Captions = {"收件人", "地址", "电话", "寄件人", "寄件地址", "寄件电话", "物品", "备注", "运单号", "二维码"};
 constexpr int StoreFlags[] = {2, 3, 4, 7, 101, 102, 103, 104};
+
+QString WaybillNumber(int i) { return QStringLiteral("SF%1").arg(1000000000LL + i); }
+QString QrText(int i) { return QStringLiteral("运单 ") + WaybillNumber(i); }
 
 QVariantList MakeRow(int i)
 {
     return {QStringLiteral("收件人%1").arg(i), QStringLiteral("北京市海淀区中关村大街%1号").arg(i % 997),
             QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("寄件人%1").arg(i % 200),
             QStringLiteral("上海市浦东新区世纪大道%1号").arg(i % 300), QStringLiteral("021-6888%1").arg(i % 10000, 4, 10, QLatin1Char('0')),
-            QStringLiteral("文件资料"), QStringLiteral("备注%1").arg(i % 50)};
+            QStringLiteral("文件资料"), QStringLiteral("备注%1").arg(i % 50), WaybillNumber(i), QrText(i)};
 }
 
 // Bytes this process handed to write calls so far (the embedded database engine's included).
@@ -58,77 +71,30 @@ qint64 WrittenBytes()
     return 0;
 }
 
-QString SqlLiteral(const QString &text)
+// A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double StatusMiB(const char *key)
 {
-    // Firebird takes a UTF8 literal of at most 16,383 characters: longer texts are joined as a blob.
-    constexpr int Piece = 16000;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (text.size() <= Piece)
-        return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-    QStringList pieces;
-    for (qsizetype at = 0; at < text.size(); at += Piece)
-        pieces << QLatin1Char('\'') + text.mid(at, Piece).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    return QStringLiteral("cast(%1 as blob sub_type text)").arg(pieces.takeFirst()) + QStringLiteral(" || ")
-           + pieces.join(QStringLiteral(" || "));
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
-struct TRowInsert {
-    qint64 Key;          // the row's ID, or for a history row the ID of its waybill row
-    QString Statement;
-};
-
-// Inserts of every row of the table, in ID order, as SQL text: each value a literal.
-QList<TRowInsert> InsertStatements(const QString &table, const QString &keyColumn)
+double HeapInUseMiB()
 {
-    QList<TRowInsert> statements;
-    TFireBirdQuery *query = NewQuery();
-    if (OpenSql(query, QStringLiteral("select * from %1 order by ID").arg(table), false)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            QStringList columns, values;
-            for (int index = 0; index < query->FieldCount(); ++index) {
-                TField *field = query->Fields(index);
-                if (field->IsNull())
-                    continue;
-                columns << field->FieldName();
-                values << SqlLiteral(field->AsString());
-            }
-            statements << TRowInsert{query->FieldByName(keyColumn)->AsLargeInt(),
-                                     QStringLiteral("insert into %1 (%2) values (%3);\n")
-                                         .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))};
-        }
-    }
-    FreeQuery(query);
-    return statements;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// The rows the run stored, inserted again with one commit per waybill: after its history row.
-QString InsertScript()
+// Starts the peak resident memory afresh from now.
+void ResetPeakMemory()
 {
-    QHash<qint64, QString> histories;
-    for (const TRowInsert &row : InsertStatements(QStringLiteral("PP_PrintHistory"), QStringLiteral("LINKID")))
-        histories.insert(row.Key, row.Statement);
-    QString script = QStringLiteral("set autoddl off;\n");
-    for (const TRowInsert &row : InsertStatements(QStringLiteral("PP_EXT_LETTER"), QStringLiteral("ID"))) {
-        script += row.Statement;
-        if (histories.contains(row.Key))
-            script += histories.value(row.Key) + QStringLiteral("commit;\n");
-    }
-    return script + QStringLiteral("commit;\n");
-}
-
-// The size of one stored history record once inflated.
-qint64 InflatedRecordSize()
-{
-    TFireBirdQuery *query = NewQuery();
-    qint64 size = -1;
-    if (OpenSql(query, QStringLiteral("select first 1 PrintData from PP_PrintHistory"), false) && !query->Eof()) {
-        QByteArray record;
-        if (InflateZlib(LoadHistoryRecord(query->Fields(0)->AsString()), record))
-            size = record.size();
-    }
-    FreeQuery(query);
-    return size;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 qint64 ScalarOf(const QString &sql)
@@ -141,41 +107,348 @@ qint64 ScalarOf(const QString &sql)
     return value;
 }
 
+bool WriteWorkbook(const QString &file, int count)
+{
+    int next = 0;
+    TXlsxGridWriter writer;
+    const auto rows = [&](QVariantList &cells) {
+        if (next >= count)
+            return false;
+        cells = MakeRow(next++);
+        return true;
+    };
+    return ExportGrid(writer, file, Captions, count, rows) == TGridExportResult::Written;
+}
+
+struct TProgramRun {
+    double WallMs = 0;
+    double CpuMs = 0;
+    qint64 Written = 0;
+    qint64 PdfBytes = 0;
+    double StoredRecordBytes = 0;   // PrintData as stored, per history row
+    double InflatedRecordBytes = 0;
+    double ResidentBeforeMiB = 0;
+    double ResidentAfterMiB = 0;
+    double PeakMiB = 0;
+    double HeapBeforeMiB = 0;       // in use by malloc
+    double HeapAfterMiB = 0;
+    bool Correct = false;
+};
+
+void Describe(const char *what, const QString &detail)
+{
+    std::printf("  WRONG: %s %s\n", what, qPrintable(detail));
+}
+
+// The first and the last waybill's PDF, read by poppler and zxing-cpp: the recipient and the
+// waybill number as text, the Code 128 and the QR code decoded.
+bool WaybillPdfReadsBack(const QString &file, int i)
+{
+    const QString text = PdfText(file);
+    if (!text.contains(QStringLiteral("收件人%1").arg(i)) || !text.contains(QStringLiteral("北京市海淀区中关村大街%1号").arg(i % 997))) {
+        Describe("texts of", file + QStringLiteral(": ") + text.left(200));
+        return false;
+    }
+    bool code128 = false, qr = false;
+    QStringList found;
+    for (const TDecoded &symbol : ReadSymbols(PdfPage(file, 1, 300))) {
+        // The program's QR codes carry their UTF-8 text after a byte-order mark.
+        QString text = QString::fromStdString(symbol.Text);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        code128 = code128 || (symbol.Format == ZXing::BarcodeFormat::Code128 && text == WaybillNumber(i));
+        qr = qr || (symbol.Format == ZXing::BarcodeFormat::QRCode && text == QrText(i));
+        found << QString::fromLatin1(ZXing::ToString(symbol.Format)) + QLatin1Char(':') + text;
+    }
+    if (!code128 || !qr)
+        Describe("symbols of", file + QStringLiteral(": ") + found.join(QStringLiteral(" | ")));
+    return code128 && qr;
+}
+
+// Every history row belongs to a waybill row and holds a record that decodes to the page.
+bool HistoryReadsBack(int count, TProgramRun &run)
+{
+    TFireBirdQuery *query = NewQuery();
+    bool ok = OpenSql(query,
+                      QStringLiteral("select h.PrintData, h.isGZip, l.ID from PP_PrintHistory h left join PP_EXT_LETTER l "
+                                     "on l.ID = h.LinkId and l.iType = 1 order by h.ID"),
+                      false);
+    int rows = 0;
+    double stored = 0, inflated = 0;
+    for (query->First(); ok && !query->Eof(); query->Next(), ++rows) {
+        QByteArray record;
+        TPrintPageHeader header;
+        int offset = 0;
+        const QString text = query->Fields(0)->AsString();
+        stored += double(text.toUtf8().size());
+        if (query->Fields(2)->IsNull() || !DecodeHistoryRecord(query->Fields(1)->AsInteger() == 1, text, record)
+            || !ReadPrintPageHeader(record, header, &offset) || PrintPackage::FromBytes(record.mid(offset)).IsNull()
+            || header.Title != QStringLiteral("快递运单")) {
+            Describe("history row", QString::number(rows));
+            ok = false;
+        }
+        inflated += double(record.size());
+    }
+    FreeQuery(query);
+    run.StoredRecordBytes = stored / qMax(1, rows);
+    run.InflatedRecordBytes = inflated / qMax(1, rows);
+    if (rows != count)
+        Describe("history rows:", QString::number(rows));
+    return ok && rows == count;
+}
+
+// One batch of `count` waybills on a fresh copy of the database, in a main window of its own; the
+// time, bytes and memory of continuous printing alone, and whether everything it left reads back.
+TProgramRun RunProgramBatch(const QTemporaryDir &folder, const QString &freshDb, const QString &workbook, int count,
+                            bool readBack)
+{
+    TProgramRun run;
+    CloseMainDatabase();
+    const QString database = folder.filePath(QStringLiteral("db/QELV_DATA3.FDB"));
+    QFile::remove(database);
+    QFile::copy(freshDb, database);
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    if (!ExecSqlCommit(QStringLiteral("insert into PP_DATABIND (INNERID, TITLE, BINDVALUE, BINDTYPE) values (?, ?, ?, ?)"),
+                       {QStringLiteral("ROWS"), QStringLiteral("运单"), workbook, 0}))
+        return run;
+    const QString printFolder = folder.filePath(QStringLiteral("print"));
+    QDir(printFolder).removeRecursively();
+    {
+        TFrmMain main;
+        PrepareMainForPrints(main, true);
+        BoAutoPaperFeed = true;   // the waybill's own 230 x 127 mm paper, as the reference's
+        SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
+        auto pdfPrinter = std::make_shared<QtPrinterDevice>();
+        SetPrinter(pdfPrinter.get());
+        SetPrintWait([](quint32) {});
+        if (pdfPrinter->Printers() != QStringList{PdfPrinterName}) {
+            std::printf("a printer is installed: the benchmark needs the PDF stand-in\n");
+            return run;
+        }
+        TEditPanels *page = AddWaybillPage(main);
+        page->DesignPanel->resize(869, 480);
+        MainControlList.clear();
+        const waybill::TWaybillPage bill(page->DesignPanel);
+        const auto bind = [](QWidget *control, const QString &field) {
+            auto *element = dynamic_cast<IQELVElment *>(control);
+            IQELVDataBind *bound = Supports<IQELVDataBind>(element->GetDesign());
+            bound->SetBindType(2);
+            bound->SetBindSource(QStringLiteral("ROWS"));
+            bound->SetBindTable(QStringLiteral("Sheet1$"));
+            bound->SetBindField(field);
+            return element;
+        };
+        for (int field = 0; field < 8; ++field)
+            Supports<IQELVDBStore>(bind(bill.Fields[field], Captions[field])->GetDesign())->SetDbStoreFlag(StoreFlags[field]);
+        bind(bill.Barcode, Captions[8]);
+        main.OpenBoundData();
+        QCoreApplication::processEvents();
+        if (!main.ExcelTabel2 || main.ExcelTabel2->RecordCount() != count) {
+            std::printf("the workbook was not bound:\n%s\n", qPrintable(main.XMemo1->toPlainText()));
+            return run;
+        }
+        // The QR code takes its row's text as well; set directly, as a bound QR code would wait
+        // 600 ms for every row (the program's own pause for bound pictures).
+        const auto fill = main.ExcelTabel2->AfterScroll;
+        main.ExcelTabel2->AfterScroll = [fill, qr = bill.Qr](TDataSet *rows) {
+            if (fill)
+                fill(rows);
+            if (!rows->Eof())
+                qr->SetQRText(rows->FieldByName(Captions[9])->AsString());
+        };
+        main.ExcelTabel2->First();
+
+        run.ResidentBeforeMiB = StatusMiB("VmRSS:");
+        run.HeapBeforeMiB = HeapInUseMiB();
+        ResetPeakMemory();
+        const qint64 before = WrittenBytes();
+        const double cpu = waybill::ProcessCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        main.PNGButton2Click();
+        run.WallMs = double(wall.nsecsElapsed()) / 1e6;
+        run.CpuMs = waybill::ProcessCpuMs() - cpu;
+        run.Written = WrittenBytes() - before;
+        run.ResidentAfterMiB = StatusMiB("VmRSS:");
+        run.PeakMiB = StatusMiB("VmHWM:");
+        run.HeapAfterMiB = HeapInUseMiB();
+
+        SetOwnPrinterFactory(nullptr);
+        SetPrintWait(nullptr);
+        SetPrinter(nullptr);
+        main.CurrentPage = nullptr;
+        MainControlList.clear();
+    }
+    const QStringList files = QDir(printFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    bool correct = files.size() == count;
+    if (!correct)
+        Describe("PDF files:", QString::number(files.size()));
+    for (const QString &name : files) {
+        const QString file = printFolder + QLatin1Char('/') + name;
+        run.PdfBytes += QFileInfo(file).size();
+        if (waybill::PdfPageCount(file) != 1) {
+            Describe("pages in", file);
+            correct = false;
+        }
+    }
+    correct = HistoryReadsBack(count, run) && correct;
+    if (ScalarOf(QStringLiteral("select count(*) from PP_EXT_LETTER where iType = 1")) != count) {
+        Describe("waybill rows", QString());
+        correct = false;
+    }
+    if (readBack && correct) {
+        // The files are named by the moment they were written: the first is the first waybill's.
+        correct = WaybillPdfReadsBack(printFolder + QLatin1Char('/') + files.first(), 0)
+                  && WaybillPdfReadsBack(printFolder + QLatin1Char('/') + files.last(), count - 1);
+    }
+    run.Correct = correct;
+    return run;
+}
+
+struct TFloorRun {
+    double WallMs = 0;
+    double CpuMs = 0;
+};
+
+// The rows of the run just made, then put back into fresh copies of the database by the floor.
+struct TDatabaseFloor {
+    Firebird::IMaster *Master = Firebird::fb_get_master_interface();
+    std::unique_ptr<floor_rows::TTable> Letters, Histories;
+
+    bool ReadRows(const QString &database)
+    {
+        try {
+            Firebird::IAttachment *source = floor_rows::Attach(Master, database);
+            Letters = floor_rows::ReadTable(Master, source, QStringLiteral("PP_EXT_LETTER"), QStringLiteral("ID"),
+                                            QStringLiteral("ITYPE"));
+            Histories = floor_rows::ReadTable(Master, source, QStringLiteral("PP_PrintHistory"), QStringLiteral("LINKID"),
+                                              QString());
+            floor_rows::TStatus st(Master);
+            source->detach(st.W());
+            st.Check("detach");
+            return true;
+        } catch (const std::exception &error) {
+            std::printf("reading the stored rows: %s\n", error.what());
+            return false;
+        }
+    }
+
+    bool Run(const QString &freshDb, const QString &target, TFloorRun &time)
+    {
+        QFile::remove(target);
+        QFile::copy(freshDb, target);
+        try {
+            Firebird::IAttachment *attachment = floor_rows::Attach(Master, target);
+            bool counted = false;
+            {
+                floor_rows::TInserter inserter(Master, attachment, *Letters, *Histories);
+                const double cpu = waybill::ProcessCpuMs();
+                QElapsedTimer wall;
+                wall.start();
+                inserter.Run();
+                time.WallMs += double(wall.nsecsElapsed()) / 1e6;
+                time.CpuMs += waybill::ProcessCpuMs() - cpu;
+            }
+            floor_rows::TStatus st(Master);
+            attachment->detach(st.W());
+            st.Check("detach");
+            // The floor stored what the program stored.
+            Firebird::IAttachment *check = floor_rows::Attach(Master, target);
+            const auto histories = floor_rows::ReadTable(Master, check, QStringLiteral("PP_PrintHistory"),
+                                                         QStringLiteral("LINKID"), QString());
+            const auto letters = floor_rows::ReadTable(Master, check, QStringLiteral("PP_EXT_LETTER"), QStringLiteral("ID"),
+                                                       QStringLiteral("ITYPE"));
+            counted = histories->Rows.size() == Histories->Rows.size() && letters->Rows.size() == Letters->Rows.size()
+                      && !histories->Rows.isEmpty()
+                      && histories->Rows.last().Blobs == Histories->Rows.last().Blobs;
+            check->detach(st.W());
+            st.Check("detach");
+            QFile::remove(target);
+            if (!counted)
+                std::printf("  WRONG: the floor's rows differ from the program's\n");
+            return counted;
+        } catch (const std::exception &error) {
+            std::printf("the database floor: %s\n", error.what());
+            return false;
+        }
+    }
+};
+
+// plain_waybill's run: its page loop's CPU time as it prints it, and its wall time.
+bool RunPlain(int pages, const QString &folder, double &wallMs, double &loopCpuMs)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    waybill::TSideTime time;
+    QByteArray output;
+    if (!waybill::RunTimed(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_waybill"),
+                           {QString::number(pages), folder, QStringLiteral("files")}, time, &output))
+        return false;
+    static const QRegularExpression LoopCpu(QStringLiteral("page loop cpu-s ([0-9.]+)"));
+    const QRegularExpressionMatch match = LoopCpu.match(QString::fromLatin1(output));
+    wallMs = time.WallMs;
+    loopCpuMs = match.hasMatch() ? match.captured(1).toDouble() * 1e3 : -1;
+    const bool written = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() == pages;
+    QDir(folder).removeRecursively();
+    return match.hasMatch() && written;
+}
+
+// A child run of one memory size: "memory N" on the command line; prints the numbers on one line.
+int MemoryChild(int count)
+{
+    QTemporaryDir folder;
+    if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
+        return 2;
+    const QString workbook = folder.filePath(QStringLiteral("rows.xlsx"));
+    if (!WriteWorkbook(workbook, count))
+        return 2;
+    RegisterPrintControls();
+    const QString freshDb = folder.filePath(QStringLiteral("fresh.FDB"));
+    QFile::copy(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB")), freshDb);
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    const TProgramRun run = RunProgramBatch(folder, freshDb, workbook, count, false);
+    CloseMainDatabase();
+    SetProgramFolderForTest(QString());
+    std::printf("memory %d before %.1f after %.1f peak %.1f correct %d heap %.1f %.1f\n", count, run.ResidentBeforeMiB,
+                run.ResidentAfterMiB, run.PeakMiB, run.Correct ? 1 : 0, run.HeapBeforeMiB, run.HeapAfterMiB);
+    return run.Correct ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    UsePerUserFirebirdLockFolder();   // isql-fb shares the lock folder of our own opens
+    UsePerUserFirebirdLockFolder();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (qEnvironmentVariableIntValue("QELV_BENCH_PAGES") > 0)
-        WaybillCount = qEnvironmentVariableIntValue("QELV_BENCH_PAGES");
-    const int Rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 2);
     TRecordingMessageSink sink;   // every question answered Yes at once
     TMessageSinkGuard sinkGuard(&sink);
+    if (argc == 3 && QByteArray(argv[1]) == "memory")
+        return MemoryChild(QByteArray(argv[2]).toInt());
+
+    const int count = qEnvironmentVariableIntValue("QELV_BENCH_PAGES") > 0 ? qEnvironmentVariableIntValue("QELV_BENCH_PAGES")
+                                                                            : 1000;
+    const int rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 2);
+    QList<int> memorySizes = {100, 1000, 5000};
+    if (qEnvironmentVariableIsSet("QELV_BENCH_MEMORY")) {
+        memorySizes.clear();
+        for (const QString &size : qEnvironmentVariable("QELV_BENCH_MEMORY").split(QLatin1Char(',')))
+            if (size.toInt() > 0)
+                memorySizes << size.toInt();
+    }
 
     QTemporaryDir folder;
     if (!StageProgramFolder(folder, {"db/QELV_DATA3.FDB", "qelv.xml"}))
         return 2;
     const QString workbook = folder.filePath(QStringLiteral("rows.xlsx"));
-    {
-        int next = 0;
-        TXlsxGridWriter writer;
-        const auto rows = [&](QVariantList &cells) {
-            if (next >= WaybillCount)
-                return false;
-            cells = MakeRow(next++);
-            return true;
-        };
-        if (ExportGrid(writer, workbook, Captions, WaybillCount, rows) != TGridExportResult::Written) {
-            std::printf("could not write the workbook\n");
-            return 2;
-        }
+    if (!WriteWorkbook(workbook, count)) {
+        std::printf("could not write the workbook\n");
+        return 2;
     }
     RegisterPrintControls();
-    // The floor's database: the shipped one after the program's own schema steps of its first start.
+    // Every run starts from the shipped database after the program's own steps of its first start.
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     {
         TFrmMain first;
@@ -185,141 +458,104 @@ int main(int argc, char **argv)
     const QString freshDb = folder.filePath(QStringLiteral("fresh.FDB"));
     QFile::copy(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB")), freshDb);
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
-    if (!ExecSqlCommit(QStringLiteral("insert into PP_DATABIND (INNERID, TITLE, BINDVALUE, BINDTYPE) values (?, ?, ?, ?)"),
-                       {QStringLiteral("ROWS"), QStringLiteral("运单"), workbook, 0})) {
-        std::printf("could not store the source row\n");
-        return 2;
-    }
 
-    const QByteArray startLoad = LoadAverage();
-    TSideTime project, plainFiles, isql;
-    qint64 written = 0, records = 0, recordBytes = 0, storedTextBytes = 0;
+    const QByteArray startLoad = waybill::LoadAverage();
+    TProgramRun program;
+    double plainWall = 0, plainEmptyWall = 0, plainCpu = 0;
+    TFloorRun database;
+    TDatabaseFloor floor;
     bool correct = true;
-    int isqlRuns = 0;
-    {
-        TFrmMain main;
-        PrepareMainForPrints(main, true);
-        SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
-        auto pdfPrinter = std::make_shared<QtPrinterDevice>();
-        SetPrinter(pdfPrinter.get());
-        SetPrintWait([](quint32) {});
-        if (pdfPrinter->Printers() != QStringList{PdfPrinterName}) {
-            std::printf("a printer is installed: the benchmark needs the PDF stand-in\n");
-            return 2;
-        }
-
-        TEditPanels *page = AddWaybillPage(main);
-        page->DesignPanel->resize(869, 480);
-        MainControlList.clear();
-        const TWaybillPage bill(page->DesignPanel);
-        for (int field = 0; field < Captions.size(); ++field) {
-            auto *element = dynamic_cast<IQELVElment *>(bill.Fields[field]);
-            IQELVDataBind *bind = Supports<IQELVDataBind>(element->GetDesign());
-            bind->SetBindType(2);
-            bind->SetBindSource(QStringLiteral("ROWS"));
-            bind->SetBindTable(QStringLiteral("Sheet1$"));
-            bind->SetBindField(Captions[field]);
-            Supports<IQELVDBStore>(element->GetDesign())->SetDbStoreFlag(StoreFlags[field]);
-        }
-        main.OpenBoundData();
-        QCoreApplication::processEvents();
-        if (!main.ExcelTabel2 || main.ExcelTabel2->RecordCount() != WaybillCount) {
-            std::printf("the workbook was not bound:\n%s\n", qPrintable(main.XMemo1->toPlainText()));
-            return 2;
-        }
-        bill.Qr->SetQRText(QStringLiteral("运单 SF1000000000"));
-
-        const QString printFolder = folder.filePath(QStringLiteral("print"));
-        const QString plainFolder = folder.filePath(QStringLiteral("plain"));
-        const QString scriptFile = folder.filePath(QStringLiteral("rows.sql"));
-        const QString isqlDb = folder.filePath(QStringLiteral("isql.FDB"));
-        for (int round = 0; round < Rounds; ++round) {
-            // Each side takes each place in the order in turn.
-            for (int side = 0; side < 3; ++side) {
-                const int which = (side + round) % 3;
-                if (which == 0) {
-                    QDir(printFolder).removeRecursively();
-                    ExecSqlCommit(QStringLiteral("delete from PP_PrintHistory"), {});
-                    ExecSqlCommit(QStringLiteral("delete from PP_EXT_LETTER"), {});
-                    main.ExcelTabel2->First();
-                    const qint64 before = WrittenBytes();
-                    const double cpu = ProcessCpuMs();
-                    QElapsedTimer wall;
-                    wall.start();
-                    main.PNGButton2Click();
-                    project.WallMs += double(wall.nsecsElapsed()) / 1e6;
-                    project.CpuMs += ProcessCpuMs() - cpu;
-                    written += WrittenBytes() - before;
-                    const QStringList files = QDir(printFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-                    records = ScalarOf(QStringLiteral("select count(*) from PP_PrintHistory"));
-                    storedTextBytes = ScalarOf(QStringLiteral("select sum(octet_length(PrintData)) from PP_PrintHistory"));
-                    if (files.size() != WaybillCount || records != WaybillCount
-                        || PdfPageCount(printFolder + QLatin1Char('/') + files.value(0)) != 1) {
-                        std::printf("round %d: %lld files, %lld history rows\n", round,
-                                    static_cast<long long>(files.size()), static_cast<long long>(records));
-                        correct = false;
-                    }
-                    if (!QFile::exists(scriptFile)) {
-                        recordBytes = InflatedRecordSize();
-                        QFile file(scriptFile);
-                        correct = file.open(QIODevice::WriteOnly) && file.write(InsertScript().toUtf8()) > 0 && correct;
-                    }
-                } else if (which == 1) {
-                    QDir(plainFolder).removeRecursively();
-                    QDir().mkpath(plainFolder);
-                    correct = RunPlainWaybill({QString::number(WaybillCount), plainFolder, QStringLiteral("files")},
-                                              plainFiles)
-                              && QDir(plainFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() == WaybillCount
-                              && correct;
-                } else if (QFile::exists(scriptFile)) {
-                    QFile::remove(isqlDb);
-                    QFile::copy(freshDb, isqlDb);
-                    QByteArray output;
-                    const bool ran = RunTimed(QStringLiteral("isql-fb"),
-                                              {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"),
-                                               scriptFile, isqlDb},
-                                              isql, &output);
-                    ++isqlRuns;
-                    if (!ran || output.contains("Statement failed") || output.contains("SQLSTATE")) {
-                        std::printf("isql-fb failed:\n%s\n", output.left(2000).constData());
-                        correct = false;
-                    }
+    const QString plainFolder = folder.filePath(QStringLiteral("plain"));
+    for (int round = 0; round < rounds; ++round) {
+        // Even rounds run the program first, odd rounds last; the database floor needs one run's rows.
+        for (int step = 0; step < 3; ++step) {
+            const int side = round % 2 == 0 ? step : 2 - step;
+            if (side == 0) {
+                const TProgramRun run = RunProgramBatch(folder, freshDb, workbook, count, true);
+                correct = run.Correct && correct;
+                program.WallMs += run.WallMs;
+                program.CpuMs += run.CpuMs;
+                program.Written += run.Written;
+                program.PdfBytes += run.PdfBytes;
+                program.StoredRecordBytes = run.StoredRecordBytes;
+                program.InflatedRecordBytes = run.InflatedRecordBytes;
+                if (!floor.Letters) {
+                    CloseMainDatabase();
+                    correct = floor.ReadRows(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB"))) && correct;
+                    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
                 }
+                std::printf("  round %d: the program %.0f ms\n", round, run.WallMs);
+            } else if (side == 1) {
+                double wall = 0, empty = 0, cpu = 0, emptyCpu = 0;
+                correct = RunPlain(count, plainFolder, wall, cpu) && RunPlain(0, plainFolder, empty, emptyCpu) && correct;
+                plainWall += wall;
+                plainEmptyWall += empty;
+                plainCpu += cpu;
+                std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms\n", round, wall, empty);
+            } else {
+                const double before = database.WallMs;
+                correct = floor.Run(freshDb, folder.filePath(QStringLiteral("floor.FDB")), database) && correct;
+                std::printf("  round %d: the database floor %.0f ms\n", round, database.WallMs - before);
             }
         }
-        SetOwnPrinterFactory(nullptr);
-        SetPrintWait(nullptr);
-        SetPrinter(nullptr);
-        main.CurrentPage = nullptr;
-        MainControlList.clear();
     }
     CloseMainDatabase();
+
+    const double waybills = double(rounds) * count;
+    const double projectMs = program.WallMs / waybills;
+    const double plainLoopMs = (plainWall - plainEmptyWall) / waybills;
+    const double databaseMs = database.WallMs / waybills;
+    const double floorMs = plainLoopMs + databaseMs;
+    const double floorCpuMs = plainCpu / waybills + database.CpuMs / waybills;
+    const double writtenPerWaybill = double(program.Written) / waybills;
+    std::printf("batch of %d waybills to PDF files with history rows, %d rounds, alternating\n", count, rounds);
+    std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill"
+                " (%0.f of them PDF)\n",
+                projectMs, program.CpuMs / waybills, writtenPerWaybill, double(program.PdfBytes) / waybills);
+    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop)\n", plainLoopMs,
+                plainCpu / waybills);
+    std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill\n", databaseMs,
+                database.CpuMs / waybills);
+    std::printf("  history record %.0f bytes stored, %.0f bytes inflated\n", program.StoredRecordBytes,
+                program.InflatedRecordBytes);
+    bool met = ReportRatio("batch through continuous printing, wall time / the floors' sum", projectMs, floorMs,
+                           "ms/waybill", 1.5);
+    std::printf("  (CPU time / the floors' CPU time: %.2f)\n", program.CpuMs / waybills / floorCpuMs);
+    met = ReportRatio("bytes written per waybill / its history record as stored", writtenPerWaybill,
+                      program.StoredRecordBytes, "bytes", 4.0)
+          && met;
+
+    // Memory, each size in a process of its own.
+    QHash<int, double> growth, peak;
+    for (int size : memorySizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("memory"), QString::number(size)});
+        const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (!ran || parts.size() < 10) {
+            std::printf("  WRONG: the memory run of %d waybills: %s\n", size, qPrintable(line));
+            correct = false;
+            continue;
+        }
+        growth[size] = parts[5].toDouble() - parts[3].toDouble();
+        peak[size] = parts[7].toDouble() - parts[3].toDouble();
+        std::printf("  memory of a batch of %5d waybills: resident %.1f MiB before, %+.1f MiB after, peak %+.1f MiB;"
+                    " heap in use %+.1f MiB\n", size, parts[3].toDouble(), growth[size], peak[size],
+                    parts.value(12).toDouble() - parts.value(11).toDouble());
+    }
+    if (growth.contains(1000) && growth.contains(5000)) {
+        // The bar is absolute: what 4,000 more waybills add beyond what 1,000 added, after the batch
+        // and at its peak, whichever is larger.
+        const double more = qMax(growth[5000] - growth[1000], peak[5000] - peak[1000]);
+        std::printf("memory a bound batch adds, 5,000 waybills against 1,000: ours %+.1f MiB, reference %+.1f MiB, "
+                    "growth %+.1f MiB (bar 5.0 MiB)  %s  (load average %s)\n",
+                    growth[5000], growth[1000], more, more <= 5.0 ? "ok" : "OVER", LoadAverageText().constData());
+        met = more <= 5.0 && met;
+    }
+    std::printf("  (load average %s before, %s after)%s\n", startLoad.constData(), waybill::LoadAverage().constData(),
+                correct ? "" : "  WRONG RESULT");
     SetProgramFolderForTest(QString());
-    const double projectRuns = Rounds;
-    const double perWaybill = projectRuns * WaybillCount;
-    // The isql side missed the first round when it came before the first run of the program.
-    const double floorMs = plainFiles.WallMs / (Rounds * double(WaybillCount)) + isql.WallMs / (qMax(1, isqlRuns) * double(WaybillCount));
-    const double floorCpuMs = plainFiles.CpuMs / (Rounds * double(WaybillCount)) + isql.CpuMs / (qMax(1, isqlRuns) * double(WaybillCount));
-    const double projectMs = project.WallMs / perWaybill;
-    const double writtenPerWaybill = double(written) / perWaybill;
-    const double timeRatio = projectMs / floorMs;
-    const double bytesRatio = recordBytes > 0 ? writtenPerWaybill / double(recordBytes) : 0;
-    std::printf("batch of %d waybills to PDF files with history rows, %d rounds, alternating\n", WaybillCount, Rounds);
-    std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill\n",
-                projectMs, project.CpuMs / perWaybill, writtenPerWaybill);
-    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill\n",
-                plainFiles.WallMs / (Rounds * double(WaybillCount)), plainFiles.CpuMs / (Rounds * double(WaybillCount)));
-    std::printf("  isql-fb inserts        %8.2f ms wall/waybill  %8.2f ms CPU/waybill  (%d runs)\n",
-                isql.WallMs / (qMax(1, isqlRuns) * double(WaybillCount)), isql.CpuMs / (qMax(1, isqlRuns) * double(WaybillCount)),
-                isqlRuns);
-    std::printf("  history record %lld bytes inflated, %.0f bytes stored\n", static_cast<long long>(recordBytes),
-                double(storedTextBytes) / qMax<qint64>(1, records));
-    ReportRatio("batch through continuous printing, wall time / the floors' sum", projectMs, floorMs, "ms/waybill", 2.0);
-    ReportRatio("bytes written per waybill / its history record", writtenPerWaybill, double(recordBytes), "bytes", 4.0);
-    std::printf("  (CPU ratio %.2f; load average %s before, %s after)%s\n", project.CpuMs / perWaybill / floorCpuMs,
-                startLoad.constData(), LoadAverage().constData(), correct ? "" : "  WRONG RESULT");
-    if (!(timeRatio <= 2.0 && bytesRatio <= 4.0))
-        correct = false;
-    return correct ? 0 : 1;
+    return correct && met ? 0 : 1;
 }

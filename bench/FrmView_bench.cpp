@@ -1,9 +1,10 @@
 // The history windows over 100,000 rows. Opening the print-history browser, measured from outside
 // as a program that opens the database and shows the window (time to exit, peak memory), beside
-// isql-fb running the browser's select, both alternating in one run (bars: 1.2 times in time and
-// in memory); the same beside isql-fb fetching only the rows the browser reads at opening. Then,
-// in this process: moving from row to row over waybill-like pages (target: a median of at most
-// 30 ms per row) and "显示全部数据" of the waybill query against isql-fb's fetch of its select.
+// isql-fb running the statement the browser opens its list with (its columns, the newest 200 rows),
+// both whole programs, alternating in one run (bars: 1.2 times in time and in memory). Then moving
+// from row to row over waybill-like pages in this process (a median of at most 30 ms per row), and
+// "显示全部数据" of the waybill query as a whole program beside isql-fb running its select (bar 2).
+// Every bar and every check of the rows decides the exit code.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
 #include "BenchSupport.h"
 #include "AppFolder.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -53,42 +55,51 @@ QString WaybillRecordText()
     return EncodeHistoryRecord(BuildHistoryRecord(header, BuildPrintPackage(items)), true);
 }
 
-qint64 IsqlMs(const QString &file, const QString &select)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess isql;
-    isql.setStandardOutputFile(QProcess::nullDevice());
-    isql.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", file});
-    isql.write(select.toUtf8() + "\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished(-1);
-    return timer.elapsed();
-}
-
-void Report(const char *what, qint64 isqlMs, qint64 ourMs)
-{
-    std::printf("%s: isql-fb %lld ms, ours %lld ms, ratio %.2f (target <= 2)\n", what, static_cast<long long>(isqlMs),
-                static_cast<long long>(ourMs), double(ourMs) / double(qMax<qint64>(1, isqlMs)));
-}
-
 } // namespace
 
-// The measured program: the browser opened and shown on the database of the program folder.
-int OpenWindowOnly(const QString &home)
+// The measured programs: the browser opened and shown on the database of the program folder, its
+// list holding the newest page of rows and the newest row's page drawn; or the waybill query with
+// every row shown.
+int OpenWindowOnly(const QString &home, bool waybillQuery)
 {
     SetProgramFolderForTest(home);
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     bool shown = false;
-    {
+    if (waybillQuery) {
+        TFrmViewExt_Letter2 query;
+        query.BtnShowAllClick();
+        shown = query.ListQuery()->RecordCount() == Rows;
+    } else {
         TFrmView view;
         view.show();
         QCoreApplication::processEvents();
-        shown = view.ListData()->RecordCount() > 0 && !view.PageImage().isNull();
+        shown = view.ListData()->RecordCount() == TFrmView::ListPageRows
+                && view.ListData()->FieldByName(QStringLiteral("ID"))->AsLargeInt() == Rows
+                && !view.PageImage().isNull();
     }
     CloseMainDatabase();
     ShutdownFirebird();
     return shown ? 0 : 1;
+}
+
+// The rows isql-fb reads for the select of a script, as its own count reports them (-1 when it failed).
+int IsqlRowCount(const QString &file, const QString &script)
+{
+    QFile select(script);
+    if (!select.open(QIODevice::ReadOnly))
+        return -1;
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", file});
+    isql.write("SET COUNT ON;\n" + select.readAll());
+    isql.closeWriteChannel();
+    QByteArray output;
+    while (isql.waitForReadyRead(-1))
+        output += isql.readAllStandardOutput();
+    isql.waitForFinished(-1);
+    output += isql.readAllStandardOutput();
+    static const QRegularExpression Count(QStringLiteral("Records affected: (\\d+)"));
+    const QRegularExpressionMatch match = Count.match(QString::fromUtf8(output));
+    return isql.exitCode() == 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 int main(int argc, char **argv)
@@ -96,8 +107,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--window")
-        return OpenWindowOnly(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && (QByteArray(argv[1]) == "--window" || QByteArray(argv[1]) == "--waybills"))
+        return OpenWindowOnly(QString::fromLocal8Bit(argv[2]), QByteArray(argv[1]) == "--waybills");
     QTemporaryDir dir;
     if (!StageProgramFolder(dir))
         return 1;
@@ -132,42 +143,56 @@ int main(int argc, char **argv)
     ExecSqlCommit(QStringLiteral("update PP_PrintHistory set PrintData = ? where ID > %1").arg(Rows - PagedRows), {page});
     CloseMainDatabase();
 
-    const QString historySelect = QStringLiteral(
-        "SELECT 0 as \"BoPrint\", 0 as \"BoSearch\",  PP_PrintHistory.id, PP_PrintHistory.innerid, "
-        "PP_PrintHistory.title, PP_PrintHistory.isGZip, PP_PrintHistory.OpID||' / '||PP_PrintHistory.OPName as \"OPName\", "
-        "PP_PrintHistory.CreateDate FROM PP_PrintHistory order by PP_PrintHistory.CreateDate Descending;");
-    // From outside, alternating: the browser's program, isql-fb over the same select, isql-fb
-    // over the rows the browser reads at opening.
-    const QString allRows = dir.filePath(QStringLiteral("all.sql"));
-    const QString firstPage = dir.filePath(QStringLiteral("page.sql"));
-    for (const auto &[script, text] : {std::pair{allRows, historySelect},
-                                       std::pair{firstPage, QStringLiteral("SET ROWCOUNT %1;\n").arg(TFrmView::ListPageRows)
-                                                                + historySelect}}) {
+    // From outside, alternating: the browser's program and isql-fb over the browser's opening
+    // statement; then the waybill query's program and isql-fb over its select.
+    const QString pageScript = dir.filePath(QStringLiteral("page.sql"));
+    const QString waybillScript = dir.filePath(QStringLiteral("waybills.sql"));
+    for (const auto &[script, text] : {std::pair{pageScript, TFrmView::OpeningListSql()},
+                                       std::pair{waybillScript, TFrmViewExt_Letter2::BaseSql()}}) {
         QFile out(script);
         out.open(QIODevice::WriteOnly);
-        out.write(text.toUtf8() + "\n");
+        out.write(text.toUtf8() + ";\n");
+    }
+    // isql-fb's output is checked once, outside the timed runs: the rows the window reads.
+    bool ok = true;
+    const int isqlPageRows = IsqlRowCount(file, pageScript), isqlWaybillRows = IsqlRowCount(file, waybillScript);
+    if (isqlPageRows != TFrmView::ListPageRows || isqlWaybillRows != Rows) {
+        std::printf("WRONG RESULT: isql-fb printed %d and %d rows\n", isqlPageRows, isqlWaybillRows);
+        ok = false;
     }
     const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
-    std::vector<double> windowMs, windowMiB, allMs, allMiB, pageMs, pageMiB;
-    bool ok = true;
+    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, waybillsMs, isqlWaybillsMs;
     for (int round = 0; round < Rounds; ++round) {
-        const TChildRun window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
-        const TChildRun all = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{allRows});
-        const TChildRun page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{firstPage});
-        ok = ok && window.ExitCode == 0 && all.ExitCode == 0 && page.ExitCode == 0;
+        // Each side goes first in every other round.
+        TChildRun window, page;
+        if (round % 2 == 0) {
+            window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
+            page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript});
+        } else {
+            page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript});
+            window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
+        }
+        const TChildRun waybills = RunChild(QCoreApplication::applicationFilePath(), {"--waybills", dir.path()});
+        const TChildRun isqlWaybills = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{waybillScript});
+        if (window.ExitCode != 0 || page.ExitCode != 0 || waybills.ExitCode != 0 || isqlWaybills.ExitCode != 0) {
+            std::printf("WRONG RESULT: round %d: exit codes %d %d %d %d\n", round, window.ExitCode, page.ExitCode,
+                        waybills.ExitCode, isqlWaybills.ExitCode);
+            ok = false;
+        }
         windowMs.push_back(window.Ms);
         windowMiB.push_back(window.PeakMiB);
-        allMs.push_back(all.Ms);
-        allMiB.push_back(all.PeakMiB);
         pageMs.push_back(page.Ms);
         pageMiB.push_back(page.PeakMiB);
+        waybillsMs.push_back(waybills.Ms);
+        isqlWaybillsMs.push_back(isqlWaybills.Ms);
     }
     std::printf("history browser opened over %d rows, medians of %d alternating runs of whole programs\n", Rows, Rounds);
-    ReportRatio("time against isql-fb, the same select", MedianOf(windowMs), MedianOf(allMs), "ms", 1.2);
-    ReportRatio("memory against isql-fb, the same select", MedianOf(windowMiB), MedianOf(allMiB), "MiB", 1.2);
-    ReportRatio("time against isql-fb, the rows read at opening", MedianOf(windowMs), MedianOf(pageMs), "ms", 1.2);
-    ReportRatio("memory against isql-fb, the rows read at opening", MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2);
-    const qint64 isqlWaybills = IsqlMs(file, TFrmViewExt_Letter2::BaseSql() + QStringLiteral(";"));
+    bool met = ReportRatio("history window against isql-fb running its opening statement, time", MedianOf(windowMs),
+                           MedianOf(pageMs), "ms", 1.2);
+    met = ReportRatio("history window against isql-fb running its opening statement, peak memory",
+                      MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2) && met;
+    met = ReportRatio("waybill query, 显示全部数据, against isql-fb running its select, time", MedianOf(waybillsMs),
+                      MedianOf(isqlWaybillsMs), "ms", 2.0) && met;
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     QElapsedTimer timer;
@@ -207,15 +232,10 @@ int main(int argc, char **argv)
             std::sort(part->begin(), part->end());
         std::printf("  parts: decode %.2f ms, read %.2f ms, draw %.2f ms (medians)\n", decode[15] / 1000.0,
                     read[15] / 1000.0, draw[15] / 1000.0);
-        std::printf("history browser, moving to a row: median %.2f ms over %zu rows (target <= 30)\n",
-                    double(moves[moves.size() / 2]) / 1000.0, moves.size());
-    }
-    {
-        TFrmViewExt_Letter2 query;
-        timer.restart();
-        query.BtnShowAllClick();
-        Report("waybill query, 显示全部数据", isqlWaybills, timer.elapsed());
-        ok = ok && query.ListQuery()->RecordCount() == Rows;
+        const double moveMs = double(moves[moves.size() / 2]) / 1000.0;
+        met = moveMs <= 30 && met;
+        std::printf("history browser, moving to a row: median %.2f ms over %zu rows (bar 30 ms)  %s  (load average %s)\n",
+                    moveMs, moves.size(), moveMs <= 30 ? "ok" : "OVER", LoadAverageText().constData());
     }
     CloseMainDatabase();
     SetProgramFolderForTest(QString());
@@ -223,5 +243,5 @@ int main(int argc, char **argv)
         std::printf("FAILED: wrong rows or no page\n");
         return 1;
     }
-    return 0;
+    return met ? 0 : 1;
 }

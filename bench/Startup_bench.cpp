@@ -1,11 +1,13 @@
-// QelvLetter from process start to its shown main window on an empty library, measured from
-// outside: QELV_AUTOCLOSE_MS=0 closes the window in the first pass of its event loop and says so on
-// standard output, and that line's arrival is the time to the main window; the whole run (with the
-// shutdown) is shown beside it. The reference is isql-fb opening the same database and running
-// "select 1", all alternating in one run. Two kinds of start: the one a user meets every day, in a
-// program folder that has started before, and the very first start in a new program folder (which
-// also writes the settings files for the first time and registers the file types).
-// Medians of 9 runs each; bar: the time to the main window at most 1.3 times isql-fb's time.
+// QelvLetter's start measured from outside, from process start to process exit, beside isql-fb
+// opening the same database, running "select 1" and ending, all alternating in one run:
+// QELV_AUTOCLOSE_MS=0 closes the main window in the first pass of its event loop, so the program's
+// run is its start up to the shown window and its shutdown, as isql-fb's is its start, one
+// statement and its end. Two kinds of start: the one a user meets every day, in a program folder
+// that has started before, and the very first start in a new program folder (which also writes the
+// settings files for the first time and registers the file types); isql-fb's reference for the
+// first start opens a new copy of the database too. The time to the shown window (the program's
+// line on standard output) is printed beside it.
+// Medians of 9 runs each; bar: the program's whole run at most 1.3 times isql-fb's.
 #include "BenchSupport.h"
 #include "IniFile.h"
 
@@ -58,12 +60,19 @@ TChildRun FirstRun()
     return CopyShippedFiles(home.path()) ? LetterRun(home) : TChildRun();
 }
 
-// isql-fb opening a copy of the same database and running "select 1".
-double IsqlRun(const QTemporaryDir &folder)
+// isql-fb opening the database of the program folder and running "select 1".
+double IsqlRun(const QString &home, const QString &script)
 {
-    const TChildRun run = RunChild(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", folder.filePath("db/QELV_DATA3.FDB"),
-                                                              "-i", folder.filePath("select1.sql")});
+    const TChildRun run = RunChild(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", home + QStringLiteral("/db/QELV_DATA3.FDB"),
+                                                              "-i", script});
     return run.ExitCode == 0 ? run.Ms : -1;
+}
+
+// isql-fb in a new program folder, as the first start has it.
+double FirstIsqlRun(const QString &script)
+{
+    QTemporaryDir home;
+    return CopyShippedFiles(home.path()) ? IsqlRun(home.path(), script) : -1;
 }
 
 } // namespace
@@ -77,38 +86,39 @@ int main(int argc, char **argv)
     QTemporaryDir reference;
     if (!CopyShippedFiles(reference.path()))
         return 1;
-    QFile script(reference.filePath("select1.sql"));
-    script.open(QIODevice::WriteOnly);
-    script.write("select 1 from rdb$database;\n");
-    script.close();
+    const QString script = reference.filePath("select1.sql");
+    QFile scriptFile(script);
+    scriptFile.open(QIODevice::WriteOnly);
+    scriptFile.write("select 1 from rdb$database;\n");
+    scriptFile.close();
 
-    // The everyday start: a program folder that has started once, untimed.
+    // The everyday start: a program folder that has started once, untimed; isql-fb's folder too.
     QTemporaryDir started;
-    if (!CopyShippedFiles(started.path()) || LetterRun(started).ExitCode != 0) {
-        std::printf("the first start of the program folder failed or showed a message\n");
+    if (!CopyShippedFiles(started.path()) || LetterRun(started).ExitCode != 0 || IsqlRun(reference.path(), script) < 0) {
+        std::printf("the first start of the program folder or of isql-fb failed, or showed a message\n");
         return 1;
     }
-    std::vector<double> laterWindow, laterWhole, firstWindow, firstWhole, isql;
+    std::vector<double> everydayWindow, everydayWhole, everydayIsql, firstWindow, firstWhole, firstIsql;
     for (int round = 0; round < Rounds; ++round) {
-        const TChildRun later = LetterRun(started);
-        isql.push_back(IsqlRun(reference));
+        const TChildRun everyday = LetterRun(started);
+        everydayIsql.push_back(IsqlRun(reference.path(), script));
         const TChildRun first = FirstRun();
-        if (later.ExitCode != 0 || first.ExitCode != 0 || isql.back() < 0) {
+        firstIsql.push_back(FirstIsqlRun(script));
+        if (everyday.ExitCode != 0 || first.ExitCode != 0 || everydayIsql.back() < 0 || firstIsql.back() < 0) {
             std::printf("a run failed or showed a message\n");
             return 1;
         }
-        laterWindow.push_back(later.FirstLineMs);
-        laterWhole.push_back(later.Ms);
+        everydayWindow.push_back(everyday.FirstLineMs);
+        everydayWhole.push_back(everyday.Ms);
         firstWindow.push_back(first.FirstLineMs);
         firstWhole.push_back(first.Ms);
     }
-    std::printf("medians of %d alternating runs; isql-fb (select 1) is the whole run of isql-fb\n", Rounds);
-    const bool everyday = ReportRatio("start to the main window, program folder that started before / isql-fb",
-                                      MedianOf(laterWindow), MedianOf(isql), "ms", 1.3);
-    const bool firstStart = ReportRatio("start to the main window, first start in a new program folder / isql-fb",
-                                        MedianOf(firstWindow), MedianOf(isql), "ms", 1.3);
-    std::printf("whole run with the shutdown: started before %.1f ms (%.2f x isql-fb), first start %.1f ms (%.2f x)\n",
-                MedianOf(laterWhole), MedianOf(laterWhole) / MedianOf(isql), MedianOf(firstWhole),
-                MedianOf(firstWhole) / MedianOf(isql));
-    return everyday && firstStart ? 0 : 1;
+    std::printf("medians of %d alternating runs, each side timed from process start to process exit\n", Rounds);
+    const bool everydayOk = ReportRatio("start to exit, program folder that started before / isql-fb select 1",
+                                        MedianOf(everydayWhole), MedianOf(everydayIsql), "ms", 1.3);
+    const bool firstOk = ReportRatio("start to exit, first start in a new program folder / isql-fb select 1 on a new copy",
+                                     MedianOf(firstWhole), MedianOf(firstIsql), "ms", 1.3);
+    std::printf("time to the shown main window: started before %.1f ms, first start %.1f ms\n", MedianOf(everydayWindow),
+                MedianOf(firstWindow));
+    return everydayOk && firstOk ? 0 : 1;
 }

@@ -50,10 +50,18 @@ inline QString FieldText(int field, int page)
     return field < 20 ? Texts()[field] + QString::number(page % 10) : Texts()[field];
 }
 
+// The waybill number of a page, which its Code 128 carries.
+inline QString WaybillNumber(int page)
+{
+    return QStringLiteral("SF%1").arg(1000000000LL + page);
+}
+
 inline void SetText(QWidget *control, const QString &text)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(control))
         edit->setText(text);
+    else if (auto *label = qobject_cast<TXLabel *>(control))
+        label->SetCaption(text);
     else if (auto *combo = qobject_cast<QComboBox *>(control))
         combo->setEditText(text);
     else if (auto *inner = control->findChild<QLineEdit *>())
@@ -84,6 +92,7 @@ struct TWaybillPage {
         }
         Barcode = dynamic_cast<TQelv1dCode *>(make("TQelv1dCode", 500, 200, 180, 50));
         Barcode->CodeType = bcCode128B;
+        Barcode->SetText(WaybillNumber(0).toLatin1());
         Qr = dynamic_cast<TQELVQRCode *>(make("TQELVQRCode", 700, 40, 100, 100));
         Photo = dynamic_cast<TQELVImage *>(make("TQELVImage", 350, 360, 120, 90));
         const QByteArray photo = PhotoBytes();
@@ -95,7 +104,7 @@ struct TWaybillPage {
     {
         for (int index = 0; index < 20; ++index)
             SetText(Fields[index], FieldText(index, page));
-        const QString code = QStringLiteral("SF%1").arg(1000000000LL + page);
+        const QString code = WaybillNumber(page);
         Barcode->SetText(code.toLatin1());
         Qr->SetQRText(QStringLiteral("运单 ") + code);
         QList<PrintItem> items;

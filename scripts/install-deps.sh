@@ -19,6 +19,7 @@ PACKAGES=(
   python3 bzip2 unicode-data
   python3-xlrd python3-openpyxl python3-xlwt
   unixodbc libqt6sql6-odbc libsqliteodbc
+  clang-14 libclang-rt-14-dev   # scripts/fuzz.sh: libFuzzer with the address and undefined-behaviour sanitizers
 )
 
 missing=()
@@ -28,17 +29,29 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The step that installs only the packages, named by this script's full path so that it works from
+# any folder; building and testing then go on as the user's own.
+name_install_step() {
+  local script
+  script="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them (this needs root), then run your command again:" >&2
+  echo "    sudo bash $script" >&2
+  echo "or, as root, the same without sudo." >&2
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "These Debian packages are missing: ${missing[*]}" >&2
-      echo "Installing them needs root: run this script as root, or install sudo and run it again." >&2
+      name_install_step
       exit 1
     fi
     SUDO="sudo"
   fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if ! $SUDO apt-get update -q || ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    name_install_step
+    exit 1
+  fi
 fi

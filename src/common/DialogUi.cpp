@@ -59,7 +59,7 @@ TDialogUiFrm::TDialogUiFrm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSW
 void TDialogUiFrm::WebLink_1Click()
 {
     if (!LinkTarget.isEmpty())
-        Launcher()->OpenUrl(LinkTarget);
+        OpenPage(LinkTarget);
     accept();
 }
 

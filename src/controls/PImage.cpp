@@ -397,7 +397,7 @@ PrintItem TPImagePrintData::GetPrintItem(int)
     QByteArray bytes;
     bool failed = false;
     if (FControl->BoPrintLoadFromFile) {
-        if (QFile::exists(file) && FControl->FromFileFlag)
+        if (FControl->FromFileFlag && QFile::exists(file))
             fresh = true;
         try {
             bytes = FileBytesOrThrow(file);

@@ -24,6 +24,8 @@ void TPCostomLabel::SetTextStyle(int value)
 QString TPCostomLabel::PrintText() const
 {
     QString text = Caption();
+    if (!BoAppendDate && !BoAppendTime)
+        return text;
     // The random part is drawn from a generator seeded by the clock, as each print reseeds it.
     QRandomGenerator random{quint32(ProgramTickCount())};
     const int randomSeconds = RandAppendTimeSec > 0 ? int(random.bounded(quint32(RandAppendTimeSec))) : 0;

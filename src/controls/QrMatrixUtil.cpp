@@ -1,6 +1,7 @@
 #include "QrMatrixUtil.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,6 +58,71 @@ void RunScores(const uint8_t *lines, int count, int length, int &rule1, int &rul
     }
 }
 
+// Rule 4 of dark modules among all: one point when the share lies outside 25 % to 75 %; nearbyint
+// rounds halves to even.
+int DarkShareScore(int dark, size_t total)
+{
+    return int(std::nearbyint(std::abs(100.0 * dark / double(total) - 50.0) / 50.0));
+}
+
+// Rules 1 and 3 of one line of up to 64 modules packed as bits (module b in bit b), the same
+// scores RunScores gives it.
+void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
+{
+    const uint64_t valid = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
+    const uint64_t light = ~line & valid;
+    // Modules i and i + 1 alike, then modules i to i + 4 alike: a run of k >= 5 holds k - 4 such
+    // windows in a row and scores 3 + (k - 5), its windows plus two.
+    const uint64_t pairs = ~(line ^ (line >> 1)) & (valid >> 1);
+    const uint64_t fives = pairs & (pairs >> 1) & (pairs >> 2) & (pairs >> 3);
+    rule1 += std::popcount(fives) + 2 * std::popcount(fives & ~(fives << 1));
+    // 1011101 at i, four light modules at i, and the windows wholly inside the line that hold
+    // them with the light ones after, before, or on both sides (those counted once).
+    const uint64_t core = line & (light >> 1) & (line >> 2) & (line >> 3) & (line >> 4) & (light >> 5) & (line >> 6);
+    const uint64_t lightFour = light & (light >> 1) & (light >> 2) & (light >> 3);
+    const uint64_t after = core & (lightFour >> 7);
+    const uint64_t before = lightFour & (core >> 4);
+    const uint64_t both = before & (lightFour >> 11);
+    rule3 += 40 * (std::popcount(after) + std::popcount(before) - std::popcount(both));
+}
+
+// The four rules at once for a symbol of at most 64 × 64 modules, each line packed into a word;
+// false (and nothing scored) for a larger one or one with modules not yet set.
+bool PackedPenalty(const TByteMatrix &matrix, int &penalty)
+{
+    const int width = matrix.Width();
+    const int height = matrix.Height();
+    if (width < 1 || height < 1 || width > 64 || height > 64)
+        return false;
+    uint64_t rows[64] = {};
+    uint64_t columns[64] = {};
+    const uint8_t *module = matrix.Data();
+    uint8_t values = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, ++module) {
+            const uint64_t dark = *module & 1u;
+            values |= *module;
+            rows[y] |= dark << x;
+            columns[x] |= dark << y;
+        }
+    if (values > 1)
+        return false;
+    int rule1 = 0, rule2 = 0, rule3 = 0, dark = 0;
+    const uint64_t pairs = width == 64 ? ~uint64_t(0) >> 1 : ((uint64_t(1) << width) - 1) >> 1;
+    for (int y = 0; y < height; ++y) {
+        PackedLineScores(rows[y], width, rule1, rule3);
+        dark += std::popcount(rows[y]);
+        if (y + 1 < height) {
+            const uint64_t upper = rows[y], lower = rows[y + 1];
+            rule2 += 3 * std::popcount(~(upper ^ lower) & ~(upper ^ (upper >> 1)) & ~(lower ^ (lower >> 1)) & pairs);
+        }
+    }
+    for (int x = 0; x < width; ++x)
+        PackedLineScores(columns[x], height, rule1, rule3);
+    penalty = rule1 + rule2 + rule3 + DarkShareScore(dark, size_t(width) * size_t(height));
+    return true;
+}
+
 } // namespace
 
 int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix &matrix)
@@ -98,12 +164,16 @@ int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix &matrix)
 {
     const size_t total = size_t(matrix.Width()) * size_t(matrix.Height());
     const int dark = int(std::count(matrix.Data(), matrix.Data() + total, uint8_t(1)));
-    // One point when the dark share lies outside 25 % to 75 %; nearbyint rounds halves to even.
-    return int(std::nearbyint(std::abs(100.0 * dark / double(total) - 50.0) / 50.0));
+    return DarkShareScore(dark, total);
 }
 
 int TMaskUtil::CalculateMaskPenalty(const TByteMatrix &matrix)
 {
+    // Every candidate mask of every symbol is scored: symbols up to version 11 take the packed
+    // path, which gives the same sum as the rules one by one.
+    int penalty = 0;
+    if (PackedPenalty(matrix, penalty))
+        return penalty;
     const std::vector<uint8_t> columns = Transposed(matrix);
     int rule1 = 0;
     int rule3 = 0;

@@ -63,6 +63,7 @@ TFrmDesign::TFrmDesign(QWidget *owner) : QDialog(owner)
     // 2.-5. Inspector, scroll box and tool states are made by BuildWindow.
     for (int size = 1; size <= 72; ++size)
         FontSizeCombobox->addItem(QString::number(size));
+    ClearFontBoxes();
     TextStyleExBtn1->setVisible(true);
     TextStyleExBtn2->setVisible(true);
     TextStyleExBtn3->setVisible(false);
@@ -255,6 +256,7 @@ void TFrmDesign::ClearSelectionState()
     SelectedControl = nullptr;
     SelectedElement = nullptr;
     Inspector1->ClearItems();
+    ClearFontBoxes();
 }
 
 void TFrmDesign::done(int result)

@@ -323,6 +323,7 @@ private:
     void FillBindGroup(IQELVDesign *design);
     void HideExtPages();
     void ShowExtPage(QWidget *page);
+    void FitExtPanelWidth(QScrollArea *shown);
     void FillBarcodePage();
     void FillLinePage();
     void FillShapePage();
@@ -332,6 +333,8 @@ private:
     // Asks before closing when a text differs from the one last loaded or saved; true to close.
     bool QueryClose();
     void ApplyFontTools(IQELVDesign *design);
+    // The font and size boxes show nothing while no text control is the tools' target.
+    void ClearFontBoxes();
 
     bool FillingPage = false;
     bool FClosed = false;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,6 +88,10 @@ void TFrmDesign::BuildExprTools(QWidget *toolHost)
     connect(XButton2, &QPushButton::clicked, this, &TFrmDesign::XButton2Click);
     connect(XButton1, &QPushButton::clicked, this, &TFrmDesign::XButton1Click);
     row->addWidget(JvToolBar5);
+    if (auto *keys = toolHost->findChild<QLabel *>(QStringLiteral("PosKeysLabel"), Qt::FindDirectChildrenOnly)) {
+        row->addSpacing(12);
+        row->addWidget(keys);
+    }
     row->addStretch(1);
 }
 

@@ -87,9 +87,10 @@ void TFrmDesign::BuildFormatTools(QWidget *host, QBoxLayout *first, QBoxLayout *
         connect(button, &QToolButton::clicked, this, [this, button] { cPosBtnClick(button); });
         second->addWidget(button);
     }
+    // The key hint closes the third row (the formula row adds it): on the second it would make the
+    // window wider than a 1366-pixel screen.
     auto *keys = new QLabel(QStringLiteral("Ctrl 或 Shift + ↑↓←→  快速更改组件的位置或大小"), host);
     keys->setObjectName(QStringLiteral("PosKeysLabel"));
-    second->addWidget(keys);
 
     BKImgBtn = NewPositionButton(host, "BKImgBtn", QStringLiteral("更换背景图片 "), true);
     XSpeedButton2 = NewPositionButton(host, "XSpeedButton2", QStringLiteral("缩小模版大小8%"), true);
@@ -247,6 +248,7 @@ void TFrmDesign::DelBtnClick()
             SelectedControl = nullptr;
             Inspector1->ClearItems();
             DelBtn->setEnabled(false);
+            ClearFontBoxes();
         }
     }
     RefreshControlList();

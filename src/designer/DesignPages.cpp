@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -424,7 +425,7 @@ void TFrmDesign::BuildPictureLibraryPage(QWidget *page)
     });
     OpenImageFolderBtn = new QPushButton(QStringLiteral("打开目录"), page);
     connect(OpenImageFolderBtn, &QPushButton::clicked, this, [this] {
-        Launcher()->OpenUrl(QUrl::fromLocalFile(ImageFileModel->rootPath()).toString());
+        OpenPage(QUrl::fromLocalFile(ImageFileModel->rootPath()).toString());
     });
     layout->addWidget(ImageFolders);
     layout->addWidget(ImageThumbnails, 1);
@@ -510,6 +511,22 @@ void TFrmDesign::ShowExtPage(QWidget *page)
     }
     if (shown >= 0)
         ExtDesignedPage->setCurrentIndex(shown);
+    FitExtPanelWidth(shown >= 0 ? qobject_cast<QScrollArea *>(ExtDesignedPage->widget(shown)) : nullptr);
+}
+
+// The pane is at least 190 pixels wide and as wide as the shown page needs beside a vertical scroll
+// bar: its options are never cut at the right edge, whatever the fonts.
+void TFrmDesign::FitExtPanelWidth(QScrollArea *shown)
+{
+    for (int i = 0; i < ExtDesignedPage->count(); ++i)
+        if (auto *scroll = qobject_cast<QScrollArea *>(ExtDesignedPage->widget(i)))
+            scroll->setMinimumWidth(0);
+    if (shown && shown->widget())
+        shown->setMinimumWidth(shown->widget()->minimumSizeHint().width() +
+                               shown->verticalScrollBar()->sizeHint().width() + 2 * shown->frameWidth());
+    const int width = qMax(190, ExtDesignedPage->minimumSizeHint().width());
+    ExtDesignedPage->setFixedWidth(width);
+    Extpanel->setFixedWidth(width);
 }
 
 QWidget *TFrmDesign::ExtPanelOf(const QString &tabCaption) const

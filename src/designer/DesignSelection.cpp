@@ -182,7 +182,11 @@ void TFrmDesign::ApplyFontTools(IQELVDesign *design)
             if (FontComboBox->findText(fontName) < 0)
                 FontComboBox->addItem(fontName);
             FontComboBox->setCurrentIndex(FontComboBox->findText(fontName));
-            FontSizeCombobox->setCurrentText(QString::number(text->GetFontSize()));
+            // A listed size is chosen, not only typed, so that picking a font keeps it.
+            const QString size = QString::number(text->GetFontSize());
+            FontSizeCombobox->setCurrentIndex(FontSizeCombobox->findText(size));
+            if (FontSizeCombobox->currentIndex() < 0)
+                FontSizeCombobox->setEditText(size);
         }
         const bool styled = text->IsTextDesign();
         SetButtonsEnabled({TextStyleBtn1, TextStyleBtn2, TextStyleBtn3}, styled);
@@ -190,6 +194,8 @@ void TFrmDesign::ApplyFontTools(IQELVDesign *design)
             const int style = design->GetTextStyle();
             (style == 2 ? TextStyleBtn2 : style == 3 ? TextStyleBtn3 : TextStyleBtn1)->setChecked(true);
         }
+    } else {
+        ClearFontBoxes();
     }
 
     IQELVBakcGroundColor *background = Supports<IQELVBakcGroundColor>(design);
@@ -252,4 +258,13 @@ void TFrmDesign::Inspector1AfterItemCreate(TInspectorItem &item)
 void TFrmDesign::ShowPropertyHelp(const QString &propertyName)
 {
     PropertyHelpLbl->setText(GetPropHelp(propertyName));
+}
+
+void TFrmDesign::ClearFontBoxes()
+{
+    const QSignalBlocker fontBlocker(FontComboBox);
+    const QSignalBlocker sizeBlocker(FontSizeCombobox);
+    FontComboBox->setCurrentIndex(-1);
+    FontSizeCombobox->setCurrentIndex(-1);
+    FontSizeCombobox->setEditText(QString());
 }

@@ -265,8 +265,16 @@ QByteArrayView PrintItemTextBytes(const PrintItem &item)
         return QByteArrayView();
     const char *data = buffer.constData() + PrintItem::HeaderSize;
     const qsizetype units = qMin<qint64>(item.DataSize(), buffer.size() - PrintItem::HeaderSize) / 2;
+    // A unit is zero in either byte order. A picture's text runs to a hundred thousand units, so
+    // four are tested at a time (a word has a zero unit exactly when the borrow test marks one).
     qsizetype count = 0;
-    while (count < units && qFromLittleEndian<quint16>(data + 2 * count) != 0)
+    for (; count + 4 <= units; count += 4) {
+        quint64 word;
+        std::memcpy(&word, data + 2 * count, sizeof word);
+        if ((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL)
+            break;
+    }
+    while (count < units && (data[2 * count] | data[2 * count + 1]) != 0)
         ++count;
     return QByteArrayView(data, 2 * count);
 }

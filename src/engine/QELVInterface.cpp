@@ -3,7 +3,11 @@
 #include "CodePage.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QUuid>
+#include <functional>
+#include <iterator>
+#include <typeinfo>
 
 const QStringList &InterfaceIdTexts()
 {
@@ -56,28 +60,68 @@ const TInterfaceRow InterfaceTable[] = {
     {SID_IQELVBakcGroundColor, CastTo<IQELVBakcGroundColor>},
     {SID_IQELVHotKey, CastTo<IQELVHotKey>},
 };
-} // namespace
 
-void *QueryInterfaceOf(IInterface *object, const QString &iid)
+
+// The table row an ID text names: the exact text first, then as a GUID (braces and case do not
+// matter, as StringToGUID would have it); -1 for none.
+int InterfaceRow(const QString &iid)
 {
-    if (!object)
-        return nullptr;
-    // Callers pass an interface's own IID text: that exact text needs no parse.
-    for (const TInterfaceRow &row : InterfaceTable)
-        if (iid == QLatin1StringView(row.Iid))
-            return row.Cast(object);
-    // Compare as GUIDs, as StringToGUID would: braces and case do not matter.
+    static const QHash<QString, int> Exact = [] {
+        QHash<QString, int> rows;
+        for (int row = 0; row < int(std::size(InterfaceTable)); ++row)
+            rows.insert(QString::fromLatin1(InterfaceTable[row].Iid), row);
+        return rows;
+    }();
+    const auto exact = Exact.constFind(iid);
+    if (exact != Exact.constEnd())
+        return exact.value();
     const QUuid wanted = QUuid::fromString(iid.trimmed());
     if (wanted.isNull())
-        return nullptr;
+        return -1;
     static const QList<QUuid> Ids = [] {
         QList<QUuid> ids;
         for (const TInterfaceRow &row : InterfaceTable)
             ids.append(QUuid::fromString(QLatin1StringView(row.Iid)));
         return ids;
     }();
-    const qsizetype index = Ids.indexOf(wanted);
-    return index < 0 ? nullptr : InterfaceTable[index].Cast(object);
+    return int(Ids.indexOf(wanted));
+}
+
+// Where an interface lies within an object is the same for every object of its class, so the
+// cross-cast (a walk of the class graph, asked for every control of every page) is made once per
+// class, interface and entry point and then kept as an offset. Each thread keeps its own.
+struct TCastEntry {
+    const std::type_info *Type = nullptr;
+    std::ptrdiff_t Top = 0;         // the entry point's distance from the whole object
+    int Row = -1;
+    bool Found = false;
+    std::ptrdiff_t Offset = 0;      // the interface's distance from the entry point
+};
+
+void *CachedCast(IInterface *object, int row)
+{
+    constexpr size_t Slots = 512;
+    thread_local TCastEntry Cache[Slots];
+    const std::type_info *type = &typeid(*object);
+    char *whole = static_cast<char *>(dynamic_cast<void *>(object));
+    char *entry = reinterpret_cast<char *>(object);
+    const std::ptrdiff_t top = entry - whole;
+    const size_t slot = (std::hash<const void *>()(type) ^ (size_t(top) * 31u) ^ (size_t(row) * 0x9E3779B9u)) % Slots;
+    TCastEntry &cached = Cache[slot];
+    if (cached.Type != type || cached.Top != top || cached.Row != row) {
+        void *found = InterfaceTable[row].Cast(object);
+        cached = {type, top, row, found != nullptr, found ? static_cast<char *>(found) - entry : 0};
+    }
+    return cached.Found ? entry + cached.Offset : nullptr;
+}
+} // namespace
+
+void *QueryInterfaceOf(IInterface *object, const QString &iid)
+{
+    if (!object)
+        return nullptr;
+    const int row = InterfaceRow(iid);
+    return row < 0 ? nullptr : CachedCast(object, row);
 }
 
 namespace {

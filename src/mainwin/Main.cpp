@@ -8,6 +8,7 @@
 
 #include "AppGlobals.h"
 #include "HintEdit.h"
+#include "Launcher.h"
 #include "MainRibbon.h"
 #include "MyLinkEx.h"
 #include "NumEdit.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
@@ -94,6 +96,48 @@ QTimer *NamedTimer(QObject *owner, const char *name, int interval, bool enabled)
         timer->start();
     return timer;
 }
+
+// A panel whose children are placed by position keeps at least the width its shown children reach,
+// so that the window is never narrower than the row and its last button is never cut off.
+class TPanelReachKeeper : public QObject {
+public:
+    explicit TPanelReachKeeper(QWidget *panel) : QObject(panel), FPanel(panel)
+    {
+        panel->installEventFilter(this);
+        for (QWidget *child : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->installEventFilter(this);
+        Fit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            Fit();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Fit()
+    {
+        int reach = 0;
+        for (QWidget *child : FPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                reach = qMax(reach, child->geometry().right() + 1);
+        // The row's own left margin again on the right.
+        FPanel->setMinimumWidth(reach > 0 ? reach + 5 : 0);
+    }
+
+    QWidget *FPanel;
+};
 
 } // namespace
 
@@ -423,6 +467,7 @@ void TFrmMain::BuildMainArea()
     CbRoatePrint->hide();
     connect(cySpeedButton3, &QToolButton::clicked, this, [this] { cySpeedButton3Click(cySpeedButton3); });
     PlaceOffsetsRow();
+    new TPanelReachKeeper(XPanel4);
 
     // The shop-address panel, the page's scroll box and the price panel.
     TaddrPanel = Named<TXPanel>(this, "TaddrPanel");
@@ -486,14 +531,18 @@ void TFrmMain::BuildStatusBar()
     setStatusBar(XStatusBar2);
     connect(XSpeedButton1, &QToolButton::clicked, this, [this] { Btn1Click(XSpeedButton1); });
     connect(PNGButton41, &QAbstractButton::clicked, this, [this] { PNGButton41Click(); });
+    SetUnopenedPageNotice([this](const QString &page) { HintLabel->setText(UnopenedPageNoticePrefix + page); });
     ConnectPrintCommands();
 }
 
 TFrmMain::~TFrmMain()
 {
+    FinishPendingRecord();
+    CommitPrintRunRows();
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
     SetPdfJobNotice(nullptr);
+    SetUnopenedPageNotice(nullptr);
     FreeQuery(LibraryCategoryQuery);
     FreeQuery(LibraryTemplateQuery);
     FreeQuery(TemplateDataQuery);

@@ -17,6 +17,9 @@
 #include <memory>
 #include <stdexcept>
 
+// What the status bar says before a page (a file's path or an address) that no program could open.
+inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开此页的程序: ");
+
 struct TTemplateRead;
 class QAction;
 class QLineEdit;
@@ -30,6 +33,7 @@ struct TRPItem;
 class QCheckBox;
 class QLabel;
 class QLockFile;
+class QTimer;
 class QMenu;
 class QScrollArea;
 class QTableView;
@@ -310,6 +314,27 @@ public:
     bool SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                        const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                        const QByteArray &pageRecord, bool preview, bool commit = true);
+    // The same with the history text made already (kind 1; empty for the other kinds).
+    bool SaveExtLetterText(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
+                           const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
+                           const QString &printData, bool preview, bool commit = true);
+    // A print's recipient, waybill and sender rows, as the print routine writes them, committed
+    // when asked; false when the waybill row was not written.
+    bool WriteRecordRows(TPrintRecordRows &rows, bool commit = true);
+    // Continuous printing opens a print run for its rows. While one is open a page's rows wait for
+    // its history text, compressed while the next page is drawn, and are written before the next
+    // page's rows or when the run ends. The rows of up to PrintRunCommitPages pages share one
+    // commit, made at the latest PrintRunCommitMs after the first of them as soon as an event loop
+    // runs (the pause between pages), and when the run ends. The last job is written once, with
+    // the run's last page.
+    static constexpr int PrintRunCommitPages = 8;
+    static constexpr int PrintRunCommitMs = 1000;
+    void BeginPrintRun();
+    void EndPrintRun();
+    // Writes the rows of the page that waits, if one does.
+    void FinishPendingRecord();
+    // Commits the run's written rows, if any wait.
+    void CommitPrintRunRows();
     bool ExtLetterIsNew(const QString &key, int kind);
     bool PrintDataCached(const QString &md5);
     void SavePrintDataCache(const QString &md5, const QString &pictureText);
@@ -469,6 +494,11 @@ private:
     bool WebImageClicked(QObject *watched);
     int VideoCount = 0;
     std::unique_ptr<QLockFile> InstanceLock;
+    int PrintRunDepth = 0;
+    int UncommittedRunPages = 0;
+    QTimer *PrintRunCommitTimer = nullptr;
+    std::unique_ptr<TPrintRecordRows> PendingRecord;
+    std::unique_ptr<TLastJob> PendingLastJob;
 
 public:
     // --- Reference tables ---

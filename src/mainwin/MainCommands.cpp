@@ -204,17 +204,17 @@ void TFrmMain::N43Click()
 
 void TFrmMain::N10Click()
 {
-    Launcher()->OpenUrl(ProgramPath(QStringLiteral("help/index.html")));
+    OpenPage(ProgramPath(QStringLiteral("help/index.html")));
 }
 
 void TFrmMain::N12Click()
 {
-    Launcher()->OpenUrl(WebLinkAddress(QStringLiteral("InfoPage")));
+    OpenPage(WebLinkAddress(QStringLiteral("InfoPage")));
 }
 
 void TFrmMain::PNGButton41Click()
 {
-    Launcher()->OpenUrl(PrintersPage);
+    OpenPage(PrintersPage);
 }
 
 // --- Exit, backup and restore ---

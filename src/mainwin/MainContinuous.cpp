@@ -187,6 +187,18 @@ public:
     bool Stopped = false;
 };
 
+// Continuous printing's print run, open for the command's lifetime, also when it raises.
+class TPrintRunOpen {
+public:
+    explicit TPrintRunOpen(TFrmMain &main) : FMain(main) { FMain.BeginPrintRun(); }
+    ~TPrintRunOpen() { FMain.EndPrintRun(); }
+    TPrintRunOpen(const TPrintRunOpen &) = delete;
+    TPrintRunOpen &operator=(const TPrintRunOpen &) = delete;
+
+private:
+    TFrmMain &FMain;
+};
+
 // Moves the rows past a row that is not printed; the page still fills from the rows passed.
 void PassRow(TDataSet *rows)
 {
@@ -217,6 +229,7 @@ bool TFrmMain::RowSkipped() const
 void TFrmMain::PNGButton2Click()
 {
     try {
+        const TPrintRunOpen printRun(*this);
         const bool tiled = UserPrintSetting && qMax(PrintXCount, 1) * qMax(PrintYCount, 1) > 1;
         std::unique_ptr<TTiledRun> run;
         if (tiled)

@@ -179,23 +179,23 @@ void TFrmMain::ChooseRotatingLink()
 
 void TFrmMain::WebLink_1Click(QObject *)
 {
-    Launcher()->OpenUrl(PageWithQuery(WebLinkAddress(QStringLiteral("VideoTutorials")), QString::number(AppId) + VersionQuery()));
+    OpenPage(PageWithQuery(WebLinkAddress(QStringLiteral("VideoTutorials")), QString::number(AppId) + VersionQuery()));
 }
 
 void TFrmMain::WebLink_2Click(QObject *)
 {
-    Launcher()->OpenUrl(PageWithQuery(WebLinkAddress(QStringLiteral("TemplateDownloads")), QString::number(AppId) + VersionQuery()));
+    OpenPage(PageWithQuery(WebLinkAddress(QStringLiteral("TemplateDownloads")), QString::number(AppId) + VersionQuery()));
 }
 
 void TFrmMain::WebLink_BarCodeClick(QObject *)
 {
     const QString key = RotatingLinkKey.isEmpty() ? QStringLiteral("FreeBarcode") : RotatingLinkKey;
-    Launcher()->OpenUrl(PageWithQuery(WebLinkAddress(key), QString::number(AppId) + VersionQuery()));
+    OpenPage(PageWithQuery(WebLinkAddress(key), QString::number(AppId) + VersionQuery()));
 }
 
 void TFrmMain::Btn1Click(QObject *)
 {
-    Launcher()->OpenUrl(PageWithQuery(WebLinkAddress(QStringLiteral("UpgradeInfo")), VersionQuery().mid(1)));
+    OpenPage(PageWithQuery(WebLinkAddress(QStringLiteral("UpgradeInfo")), VersionQuery().mid(1)));
 }
 
 void TFrmMain::WebLink_3Click(QObject *)
@@ -207,7 +207,7 @@ void TFrmMain::WebLink_3Click(QObject *)
 void TFrmMain::WebLink_VideoClick(QObject *sender)
 {
     if (sender)
-        Launcher()->OpenUrl(sender->property("TutorialPath").toString());
+        OpenPage(sender->property("TutorialPath").toString());
 }
 
 void TFrmMain::FillVideoList()

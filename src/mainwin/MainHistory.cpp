@@ -14,6 +14,7 @@
 #include "StoredValues.h"
 
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -129,6 +130,16 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
 {
     if (BoNoPrintRecords)
         return true;
+    return SaveExtLetterText(title, columnsA, columnsB, valuesA, valuesB, linkId, kind,
+                             kind == 1 ? EncodeHistoryRecord(pageRecord, true) : QString(), preview, commit);
+}
+
+bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
+                                 const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
+                                 const QString &printData, bool preview, bool commit)
+{
+    if (BoNoPrintRecords)
+        return true;
     const qint64 id = NextGeneratorValue(QStringLiteral("GEN_PP_EXTDATA_ID"));
     if (id < 0) {
         ShowError(QStringLiteral("保存打印记录错误\r\n获取流水号失败!"));
@@ -154,7 +165,6 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
     bool ok = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
     ok = ok && ExecSql(query, insertLetter, false, params);
     if (ok && kind == 1) {
-        const QString printData = EncodeHistoryRecord(pageRecord, true);
         const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
         ok = ExecSql(query,
                      QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
@@ -180,6 +190,99 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
     if (!ok || !committed)
         ShowError(QStringLiteral("保存打印记录错误") + LastSqlError);
     return ok && committed;
+}
+
+bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
+{
+    const TStoredValueTexts &stored = rows.Stored;
+    bool written = true;
+    // The print's rows are committed at once, with its last row: one write of the database per
+    // print.
+    const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
+    try {
+        if (ExtLetterIsNew(stored.RecipientKey, 0))
+            SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB, rows.LinkId,
+                              0, QString(), rows.Preview, false);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+    }
+    try {
+        written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
+                                    rows.LinkId, 1, rows.PrintData.get(), rows.Preview, commit && !senderIsNew);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
+        written = false;
+    }
+    try {
+        if (senderIsNew)
+            SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues, QVariantList(),
+                              rows.LinkId, 2, QString(), rows.Preview, commit);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
+    }
+    return written;
+}
+
+void TFrmMain::BeginPrintRun()
+{
+    ++PrintRunDepth;
+}
+
+void TFrmMain::EndPrintRun()
+{
+    if (PrintRunDepth <= 0 || --PrintRunDepth > 0)
+        return;
+    FinishPendingRecord();
+    CommitPrintRunRows();
+    if (const std::unique_ptr<TLastJob> job = std::move(PendingLastJob)) {
+        try {
+            SaveLastPrintInfo(job->Package, job->Left, job->Top, job->PaperWidth, job->PaperHeight);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("print run: last job: ") + QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void TFrmMain::FinishPendingRecord()
+{
+    const std::unique_ptr<TPrintRecordRows> rows = std::move(PendingRecord);
+    if (!rows)
+        return;
+    const bool inRun = PrintRunDepth > 0;
+    try {
+        WriteRecordRows(*rows, !inRun);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("print run: rows of a page: ") + QString::fromUtf8(error.what()));
+    }
+    if (!inRun)
+        return;
+    if (++UncommittedRunPages >= PrintRunCommitPages) {
+        CommitPrintRunRows();
+    } else if (UncommittedRunPages == 1) {
+        if (!PrintRunCommitTimer) {
+            PrintRunCommitTimer = new QTimer(this);
+            PrintRunCommitTimer->setSingleShot(true);
+            connect(PrintRunCommitTimer, &QTimer::timeout, this, &TFrmMain::CommitPrintRunRows);
+        }
+        PrintRunCommitTimer->start(PrintRunCommitMs);
+    }
+}
+
+void TFrmMain::CommitPrintRunRows()
+{
+    if (PrintRunCommitTimer)
+        PrintRunCommitTimer->stop();
+    if (UncommittedRunPages == 0)
+        return;
+    UncommittedRunPages = 0;
+    try {
+        if (MainTransaction && MainTransaction->InTransaction())
+            MainTransaction->Commit();
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("print run: commit: ") + QString::fromUtf8(error.what()));
+        RollbackMain();
+        ShowError(QStringLiteral("保存打印记录错误\r\n") + QString::fromUtf8(error.what()));
+    }
 }
 
 bool TFrmMain::ExtLetterIsNew(const QString &key, int kind)

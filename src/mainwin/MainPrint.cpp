@@ -27,8 +27,10 @@
 #include <QPainter>
 #include <QPrinterInfo>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -141,10 +143,11 @@ void TFrmMain::ShowPdfJob(const QString &fileName)
     LogMessage(text);
     if (HintLabel)
         HintLabel->setText(text);
-    // One alert at a time: a batch of many pages would otherwise pile them up.
+    // One alert at a time: a batch of many pages would otherwise pile them up. The alert goes at
+    // once: a batch runs no event loop that would free it later, and no alert runs its handler here.
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *alert = qobject_cast<TDesktopAlert *>(window); alert && alert->Message->text().startsWith(PdfJobNoticePrefix))
-            alert->deleteLater();
+            delete alert;
     ShowDesktopAlert(text, 3000, false, TNotifyEvent());
 }
 
@@ -379,10 +382,20 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
             if (control.BoOwnPrinter && !printer->EndDoc())
                 throw EPrintFailed("打印文档未能结束");
-            try {
-                SaveLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
-            } catch (const std::exception &error) {
-                LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
+            if (PrintRunDepth > 0) {
+                // A run keeps its newest page and writes it as the last job once, when it ends.
+                PendingLastJob = std::make_unique<TLastJob>();
+                PendingLastJob->Package = scaled;
+                PendingLastJob->Left = OX + globalX;
+                PendingLastJob->Top = OY + globalY;
+                PendingLastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
+                PendingLastJob->PaperHeight = paperHeight;
+            } else {
+                try {
+                    SaveLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
+                }
             }
         }
 
@@ -426,33 +439,32 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 
         if (recording) {
             if (!BoNoPrintRecords) {
+                // This page's look-ups of known recipients and senders must see the page before.
+                FinishPendingRecord();
+                auto rows = std::make_unique<TPrintRecordRows>();
+                rows->Title = page->Title;
+                rows->LinkId = page->LinkPriceId;
+                rows->Preview = preview;
+                rows->Stored = std::move(stored);
                 const QByteArray record = BuildHistoryRecord(header, recordPackage);
-                // The print's rows are committed at once, with its last row: one write of the
-                // database per print instead of three.
-                const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
-                try {
-                    if (ExtLetterIsNew(stored.RecipientKey, 0))
-                        SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                      page->LinkPriceId, 0, QByteArray(), preview, false);
-                } catch (const std::exception &error) {
-                    LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+                if (PrintRunDepth > 0 && !preview) {
+                    // In a run the record is compressed while the next page is drawn.
+                    try {
+                        rows->PrintData = std::async(std::launch::async, [record] {
+                            return EncodeHistoryRecord(record, true);
+                        });
+                    } catch (const std::system_error &error) {
+                        LogError(QStringLiteral("PrintTemplate: no thread for the record: ") + QString::fromUtf8(error.what()));
+                    }
+                    if (rows->PrintData.valid())
+                        PendingRecord = std::move(rows);
                 }
-                try {
-                    if (!SaveExtLetter(page->Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                       page->LinkPriceId, 1, record, preview, !senderIsNew)
-                        && preview)
+                if (rows) {
+                    std::promise<QString> text;
+                    text.set_value(EncodeHistoryRecord(record, true));
+                    rows->PrintData = text.get_future();
+                    if (!WriteRecordRows(*rows) && preview)
                         result = false;   // recording without printing recorded nothing
-                } catch (const std::exception &error) {
-                    LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
-                    if (preview)
-                        result = false;
-                }
-                try {
-                    if (senderIsNew)
-                        SaveExtLetter(page->Title, stored.SenderColumns, QStringList(), stored.SenderValues,
-                                      QVariantList(), page->LinkPriceId, 2, QByteArray(), preview);
-                } catch (const std::exception &error) {
-                    LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
                 }
             }
         } else {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <future>
 #include <memory>
 
 class PrinterDevice;
@@ -55,6 +56,17 @@ struct TStoredValueTexts {
     QVariantList SenderValues;
     QString RecipientKey;         // the recipient's key texts joined
     QString SenderKey;
+};
+
+// One recorded print's rows as the print routine hands them to the history writers: the waybill
+// row's values and, made ready beside the print, its history text (the page record compressed at
+// level 9, base64 "_").
+struct TPrintRecordRows {
+    QString Title;
+    int LinkId = 0;
+    bool Preview = false;
+    TStoredValueTexts Stored;
+    std::future<QString> PrintData;
 };
 
 // Where runs that need a printer object of their own take it from: a new QtPrinterDevice

@@ -75,7 +75,7 @@ void CountProgramLaunch()
                                updateIni.ReadInteger(QStringLiteral("web"), QStringLiteral("c"), 0) + 1);
     }
     if (launchCount <= 1)
-        Launcher()->OpenUrl(PageWithQuery(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")),
+        OpenPage(PageWithQuery(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")),
                                           QStringLiteral("?mainver=%1?subver=%2%3")
                                               .arg(ProgramMainVersion)
                                               .arg(ProgramSubVersion)

@@ -1,17 +1,19 @@
 #include "Launcher.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -21,11 +23,39 @@ QUrl LaunchTarget(const QString &url)
     return QFileInfo::exists(url) ? QUrl::fromLocalFile(url) : QUrl::fromUserInput(url);
 }
 
+namespace {
+
+// Set on the thread that asks Qt to open a page, for as long as the call runs.
+thread_local bool AskingToOpen = false;
+std::atomic<QtMessageHandler> HandlerBeforeAsking{nullptr};
+
+void QuietWhileAsking(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (AskingToOpen)
+        return;
+    if (const QtMessageHandler before = HandlerBeforeAsking.load())
+        before(type, context, message);
+}
+
+} // namespace
+
 bool TLauncher::OpenUrl(const QString &url)
 {
     if (url.trimmed().isEmpty())
         return false;
-    return QDesktopServices::openUrl(LaunchTarget(url));
+    // Messages of other threads pass on as before.
+    AskingToOpen = true;
+    HandlerBeforeAsking = qInstallMessageHandler(QuietWhileAsking);
+    const bool opened = QDesktopServices::openUrl(LaunchTarget(url));
+    qInstallMessageHandler(HandlerBeforeAsking);
+    AskingToOpen = false;
+    return opened;
+}
+
+QString PageName(const QString &url)
+{
+    const QUrl target = LaunchTarget(url);
+    return target.isLocalFile() ? QDir::toNativeSeparators(target.toLocalFile()) : url;
 }
 
 TSpawnArguments::TSpawnArguments(const QString &program, const QStringList &arguments)
@@ -50,16 +80,16 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The programs block SIGINT and SIGTERM for their own watcher thread; what they start gets the
-    // signals back, and SIGPIPE as it comes by default.
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    sigdelset(&mask, SIGINT);
-    sigdelset(&mask, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &mask);
+    // A started program begins as a fresh one would: nothing blocked, and every signal that can be
+    // reset at its default action (this process ignores SIGPIPE and blocks the termination signals
+    // for its own watcher thread; neither belongs to what it starts).
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
@@ -91,7 +121,33 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
 namespace {
 TLauncher DefaultLauncher;
 TLauncher *CurrentLauncher = nullptr;
+TUnopenedPageNotice UnopenedPageNotice;
+QStringList UnopenedPagesWaiting;
 } // namespace
+
+bool OpenPage(const QString &url)
+{
+    // No page, nothing to name.
+    if (url.trimmed().isEmpty())
+        return false;
+    if (Launcher()->OpenUrl(url))
+        return true;
+    if (UnopenedPageNotice)
+        UnopenedPageNotice(PageName(url));
+    else
+        UnopenedPagesWaiting << PageName(url);
+    return false;
+}
+
+void SetUnopenedPageNotice(TUnopenedPageNotice notice)
+{
+    UnopenedPageNotice = std::move(notice);
+    if (!UnopenedPageNotice)
+        return;
+    const QStringList waiting = std::exchange(UnopenedPagesWaiting, {});
+    for (const QString &page : waiting)
+        UnopenedPageNotice(page);
+}
 
 TLauncher *Launcher()
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 // Opens addresses in the browser and starts other programs. One replaceable object, so tests
@@ -10,7 +11,8 @@
 class TLauncher {
 public:
     virtual ~TLauncher() = default;
-    // A web address or a local file; false when nothing could open it.
+    // A web address or a local file; false when nothing could open it. Qt's own note that it found no
+    // program for the page stays off the terminal: the caller tells the user where the user looks.
     virtual bool OpenUrl(const QString &url);
     // Starts a program detached, with an argument list (never a shell string).
     virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
@@ -32,6 +34,16 @@ private:
     std::vector<QByteArray> FTexts;
     std::vector<char *> FArgv;
 };
+
+// The page as the user knows it: a local file's path, otherwise the address.
+QString PageName(const QString &url);
+
+// Opens a page through the process-wide launcher; when nothing could open it, the notice installed
+// by SetUnopenedPageNotice is given the page's name. A page that fails while no notice is installed
+// (the start, before the main window) waits for the next notice to be installed.
+bool OpenPage(const QString &url);
+using TUnopenedPageNotice = std::function<void(const QString &page)>;
+void SetUnopenedPageNotice(TUnopenedPageNotice notice);
 
 // The process-wide launcher; a default one until SetLauncher installs another.
 TLauncher *Launcher();

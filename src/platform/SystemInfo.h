@@ -37,7 +37,7 @@ void RegisterProgId(const QString &progId);
 void UnregisterProgId(const QString &progId);
 
 // Registry writes made on this thread while a batch lives are kept, and written together in their
-// order when it goes: one replace of the file, one sync, instead of one each. Reads on this thread
+// order when it goes, in one replace of the file and one sync. Reads on this thread
 // see them meanwhile; a batch inside another adds to the outer one.
 class TWriteBatch {
 public:

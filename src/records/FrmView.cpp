@@ -199,6 +199,11 @@ TFrmView::~TFrmView()
     FreeQuery(FRowQuery);
 }
 
+QString TFrmView::OpeningListSql()
+{
+    return PagedSql(ListColumns, QString(), 1, ListPageRows);
+}
+
 QString TFrmView::StatusPanelText(int panel) const
 {
     return panel >= 0 && panel < 3 ? FStatusPanels[panel]->text() : QString();

@@ -56,6 +56,8 @@ public:
     // Rows the list reads from the database at a time: the newest ones at opening, the next ones
     // when the grid or a command reaches the last row read.
     static constexpr int ListPageRows = 200;
+    // The statement the list opens with: its columns, the newest ListPageRows rows.
+    static QString OpeningListSql();
     // The grid's copy of the rows read so far (replaced at every opening of the list).
     TWenkDataSet *ListData() const { return FListData.get(); }
     // Whether every row of the list has been read.

@@ -74,7 +74,7 @@ void TInfoFrm::BtnCopyClick()
 
 void TInfoFrm::LinkGroupPageClick()
 {
-    Launcher()->OpenUrl(GroupPageUrl());
+    OpenPage(GroupPageUrl());
 }
 
 void TInfoFrm::OpenGroupPage()
@@ -82,7 +82,7 @@ void TInfoFrm::OpenGroupPage()
     if (FPageOpened)
         return;
     FPageOpened = true;
-    Launcher()->OpenUrl(GroupPageUrl());
+    OpenPage(GroupPageUrl());
 }
 
 void TInfoFrm::done(int result)

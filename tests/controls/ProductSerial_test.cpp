@@ -332,7 +332,7 @@ TEST_F(ProductSerial, RunSettingsPanel)
     EXPECT_EQ(grandparent.height(), button->geometry().bottom() + 1 + 50);
     const QImage picture = container.grab(QRect(0, 0, 300, grandparent.height())).toImage();
     EXPECT_FALSE(picture.isNull());
-    picture.save(BuildProgramFolder() + "../ProductSerialRunSettings.png");
+    picture.save(ReviewFolder() + "ProductSerialRunSettings.png");
 
     calendar->clicked(QDate(2016, 7, 1));
     EXPECT_EQ(Control->Text(), QStringLiteral("0701A00007"));

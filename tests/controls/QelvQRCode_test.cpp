@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace QelvQR;
@@ -302,6 +305,31 @@ TEST(QelvQRCode, PenaltyRules)
         EXPECT_EQ(TMaskUtil::ApplyMaskPenaltyRule3(row.matrix), row.rule3) << row.what;
         EXPECT_EQ(TMaskUtil::ApplyMaskPenaltyRule4(row.matrix), row.rule4) << row.what;
     }
+}
+
+// The mask choice scores every candidate at once; that sum must be the rules' own, for symbols up
+// to 64 modules a side (scored word by word) and above (scored module by module).
+TEST(QelvQRCode, PenaltySumIsTheRulesSum)
+{
+    // Lines built of runs, finder-like pieces and light gaps, so that every rule scores.
+    static const char *const Pieces[] = {"1011101", "0000", "11111", "1", "0", "000001011101", "10111010000", "111111"};
+    std::mt19937 random(7);
+    static const struct { int Width, Height; } Sizes[] = {{21, 21}, {25, 25}, {57, 57}, {61, 61}, {64, 64},
+                                                          {64, 11}, {7, 3}, {1, 1}, {65, 65}, {177, 177}};
+    for (const auto &size : Sizes)
+        for (int round = 0; round < 20; ++round) {
+            TByteMatrix matrix(size.Width, size.Height);
+            for (int y = 0; y < size.Height; ++y) {
+                std::string line;
+                while (int(line.size()) < size.Width)
+                    line += Pieces[random() % std::size(Pieces)];
+                for (int x = 0; x < size.Width; ++x)
+                    matrix.Set(x, y, uint8_t(line[size_t(x)] - '0'));
+            }
+            const int rules = TMaskUtil::ApplyMaskPenaltyRule1(matrix) + TMaskUtil::ApplyMaskPenaltyRule2(matrix)
+                              + TMaskUtil::ApplyMaskPenaltyRule3(matrix) + TMaskUtil::ApplyMaskPenaltyRule4(matrix);
+            ASSERT_EQ(TMaskUtil::CalculateMaskPenalty(matrix), rules) << size.Width << " x " << size.Height;
+        }
 }
 
 // A known-good symbol (read by zxing-cpp when it was made): any slip in the block order, the

@@ -4,7 +4,6 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -151,6 +150,38 @@ TEST_F(DesignFormat, BoldTwiceTurnsBoldOffAndFontNamesComeFromTheList)
     EXPECT_EQ(text->GetFontName(), installed);
     Form->FontComboBox->textActivated("NotListed");
     EXPECT_EQ(text->GetFontName(), installed);
+}
+
+// The font boxes show a text control's own font and size, and nothing (never the list's first
+// family, never size 1) while no text control is the tools' target.
+TEST_F(DesignFormat, FontBoxesShowTheTargetsFontOrNothing)
+{
+    const auto expectEmpty = [this](const char *when) {
+        EXPECT_EQ(Form->FontComboBox->currentIndex(), -1) << when;
+        EXPECT_EQ(Form->FontComboBox->currentText(), QString()) << when;
+        EXPECT_EQ(Form->FontSizeCombobox->currentText(), QString()) << when;
+    };
+    Open();
+    Panel()->resize(600, 400);
+    expectEmpty("opened");
+    QWidget *edit = Place("EditBtn", QPoint(40, 40));
+    QWidget *line = Place("PlineBtn", QPoint(40, 200));
+    auto *text = Supports<IQELVTextDesign>(AsInterface(DesignOf(edit)));
+    text->SetFontSize(12);
+    Select(edit);
+    EXPECT_EQ(Form->FontComboBox->currentText(), text->GetFontName());
+    EXPECT_EQ(Form->FontSizeCombobox->currentText(), "12");
+    // Another family keeps the size the box shows.
+    const QString other = Form->FontComboBox->itemText(Form->FontComboBox->currentIndex() == 0 ? 1 : 0);
+    Form->FontComboBox->textActivated(other);
+    EXPECT_EQ(text->GetFontName(), other);
+    EXPECT_EQ(text->GetFontSize(), 12);
+    EXPECT_EQ(Form->FontSizeCombobox->currentText(), "12");
+    Select(line);
+    expectEmpty("a line selected");
+    Select(edit);
+    Form->DelBtn->click();
+    expectEmpty("the field deleted");
 }
 
 TEST_F(DesignFormat, ColourGlyphsPaintTheBottomStripOnly)
@@ -302,7 +333,6 @@ TEST_F(DesignFormat, GrabAfterBoldColourAndRotation)
     Form->TextStyleExBtn2->click();
     // The property grid shows the field's rotation; the design surface draws text unrotated.
     Form->findChild<QTabWidget *>("LeftTabs")->setCurrentIndex(1);
-    const QString folder = BuildProgramFolder() + "designer-grabs/";
-    QDir().mkpath(folder);
+    const QString folder = ReviewFolder();
     EXPECT_TRUE(Form->grab().save(folder + "designer-bold-colour-rotation.png"));
 }

@@ -3,7 +3,6 @@
 #include "CodePage.h"
 #include "QELVXMLDocument.h"
 
-#include <QDir>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -246,8 +245,7 @@ TEST_F(Designer, GrabsWithATextFieldAndABarcodeSelected)
     Panel()->resize(800, 500);
     QWidget *edit = Place("EditBtn", QPoint(40, 40));
     QWidget *barcode = Place("PQelv1dCodeBtn", QPoint(40, 160));
-    const QString folder = BuildProgramFolder() + "designer-grabs/";
-    QDir().mkpath(folder);
+    const QString folder = ReviewFolder();
     Form->findChild<QTabWidget *>("LeftTabs")->setCurrentIndex(1);   // the property grid
     Select(edit);
     EXPECT_TRUE(Form->grab().save(folder + "designer-text-field.png"));

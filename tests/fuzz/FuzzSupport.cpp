@@ -59,6 +59,7 @@ void StartFuzzProcess()
     qputenv("QELV_REGISTRY", (Folder->path() + "/registry.ini").toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", Folder->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Folder->path()));
     SetProgramFolderForTest(Folder->path());
     // The engine's lock files stay inside the run's folder and go with it.
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))

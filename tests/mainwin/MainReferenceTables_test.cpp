@@ -18,7 +18,6 @@
 #include "XAdditional.h"
 #include "XStandard.h"
 
-#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -271,8 +270,7 @@ TEST_F(MainReferenceTables, PriceListShowsProvinceNamesAndIsWrittenForReview)
         // Grid columns: 18 per caption character, at least 50; the UUID column its minimum width.
         EXPECT_EQ(form.MainDbGrid->columnWidth(0), 50);
         EXPECT_EQ(form.MainDbGrid->columnWidth(4), 18 * 7);
-        QDir().mkpath(BuildProgramFolder() + "review");
-        const QString file = BuildProgramFolder() + "review/PriceListEditor.png";
+        const QString file = ReviewFolder() + "PriceListEditor.png";
         ASSERT_TRUE(form.grab().save(file));
         EXPECT_FALSE(QImage(file).isNull());
         form.hide();

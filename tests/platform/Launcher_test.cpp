@@ -45,33 +45,40 @@ bool Gone(pid_t pid)
 TEST(Launcher, StartsAProgramDetachedWithItsArgumentsFolderAndSignals)
 {
     QTemporaryDir dir;
-    // The shell writes its folder, its arguments, its session, its blocked signals and its id, then
-    // gives the report its name in one step.
+    // The shell writes its folder, its arguments, its session, its blocked and ignored signals and
+    // its id, then gives the report its name in one step.
     const QString script = QStringLiteral(
         "{ pwd -P; printf '%s|' \"$@\"; echo; cut -d' ' -f6 /proc/$$/stat; grep SigBlk /proc/$$/status | cut -f2; "
-        "echo $$; } > report.tmp && mv report.tmp report.txt");
-    // As in the programs, whose watcher thread takes SIGINT and SIGTERM.
-    sigset_t watched, before;
-    sigemptyset(&watched);
-    sigaddset(&watched, SIGINT);
-    sigaddset(&watched, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &watched, &before);
+        "grep SigIgn /proc/$$/status | cut -f2; echo $$; } > report.tmp && mv report.tmp report.txt");
+    // The programs' watcher thread takes SIGINT and SIGTERM; a caller may block and ignore others.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGINT, SIGTERM, SIGUSR1})
+        sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    struct sigaction ignore = {}, hangUpBefore = {}, pipeBefore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &hangUpBefore);
+    sigaction(SIGPIPE, &ignore, &pipeBefore);
     // "sh" is found on PATH; the arguments reach it as they are, blanks, wildcards and Chinese kept.
     const bool started = TLauncher().StartProgram(
         "sh", {"-c", script, "sh", "a b", QStringLiteral("张三"), "*", "$HOME"}, dir.path());
+    sigaction(SIGHUP, &hangUpBefore, nullptr);
+    sigaction(SIGPIPE, &pipeBefore, nullptr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_TRUE(started);
 
     const QStringList lines = LinesOnceWritten(dir.filePath("report.txt"));
-    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], QDir(dir.path()).canonicalPath());
     EXPECT_EQ(lines[1], QStringLiteral("a b|张三|*|$HOME|"));
     EXPECT_NE(lines[2].toLongLong(), qint64(::getsid(0))) << "a session of its own";
-    bool ok = false;
-    const qulonglong blocked = lines[3].toULongLong(&ok, 16);
-    ASSERT_TRUE(ok) << lines[3].toStdString();
-    EXPECT_EQ(blocked & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1))), 0u) << "SIGINT and SIGTERM reach it";
-    EXPECT_TRUE(Gone(pid_t(lines[4].toLongLong()))) << "its end is collected: no zombie is left";
+    bool blockedRead = false, ignoredRead = false;
+    EXPECT_EQ(lines[3].toULongLong(&blockedRead, 16), 0u) << "nothing blocked";
+    const qulonglong ignored = lines[4].toULongLong(&ignoredRead, 16);
+    EXPECT_TRUE(blockedRead && ignoredRead) << lines[3].toStdString() << " " << lines[4].toStdString();
+    EXPECT_EQ(ignored & ((1ull << (SIGHUP - 1)) | (1ull << (SIGPIPE - 1))), 0u) << "the caller's ignored signals are not passed on";
+    EXPECT_TRUE(Gone(pid_t(lines[5].toLongLong()))) << "its end is collected: no zombie is left";
 }
 
 TEST(Launcher, AProgramThatCannotRunIsNotStarted)
@@ -84,4 +91,60 @@ TEST(Launcher, AProgramThatCannotRunIsNotStarted)
                                    dir.filePath("plain.txt")})
         EXPECT_FALSE(TLauncher().StartProgram(program)) << program.toStdString();
     EXPECT_FALSE(TLauncher().StartProgram("sh", {"-c", "true"}, dir.filePath("no-such-folder")));
+}
+
+namespace {
+QStringList CapturedMessages;
+void CaptureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    CapturedMessages << message;
+}
+} // namespace
+
+// With nothing that can open a page, Qt's note about it stays off the terminal; the messages of the
+// rest of the program still reach the handler in place.
+TEST(Launcher, APageNothingCanOpenLeavesTheTerminalAlone)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("index.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    CapturedMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(CaptureMessage);
+    const bool opened = TLauncher().OpenUrl(page);
+    qWarning("after the page");
+    qInstallMessageHandler(before);
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(CapturedMessages, QStringList{"after the page"});
+}
+
+// A page that did not open is named to the notice in place, or to the next one installed when none
+// is; a page that opened is not, nor an empty address.
+TEST(Launcher, APageThatDidNotOpenIsNamedToTheNotice)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("help page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TRecordingLauncher recording;
+    recording.Answer = false;
+    SetLauncher(&recording);
+    QStringList named;
+    EXPECT_FALSE(OpenPage(page));                                // before any notice: kept
+    EXPECT_FALSE(OpenPage(QStringLiteral("https://example.org/a?b=1")));
+    SetUnopenedPageNotice([&named](const QString &name) { named << name; });
+    EXPECT_EQ(named, QStringList({page, "https://example.org/a?b=1"}));
+    recording.Answer = true;
+    EXPECT_TRUE(OpenPage(page));
+    recording.Answer = false;
+    EXPECT_FALSE(OpenPage(QString()));
+    SetUnopenedPageNotice(nullptr);
+    SetLauncher(nullptr);
+    EXPECT_EQ(named, QStringList({page, "https://example.org/a?b=1"}));
+    EXPECT_EQ(recording.Urls.size(), 3);
 }

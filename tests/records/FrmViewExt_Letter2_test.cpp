@@ -13,7 +13,6 @@
 #include "XWin32.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -415,10 +414,9 @@ TEST_F(FrmViewExtLetter2Test, ExportsAndCopiesTheGrid)
     EXPECT_FALSE(copied.contains("admin"));
     EXPECT_EQ(Sink.BoxTexts(), QStringList({"已复制到剪贴板"}));
 
-    // The window, written for a reviewer beside the test programs.
+    // The window, written for a reviewer.
     view.setWindowState(Qt::WindowNoState);
     view.resize(1280, 500);
     view.show();
-    QDir().mkpath(BuildProgramFolder() + "review");
-    EXPECT_TRUE(view.grab().save(BuildProgramFolder() + "review/FrmViewExt_Letter2.png"));
+    EXPECT_TRUE(view.grab().save(ReviewFolder() + "FrmViewExt_Letter2.png"));
 }

@@ -402,7 +402,7 @@ TEST_F(FrmViewTest, WithoutAPrinterTheReprintWritesPdfFiles)
     EXPECT_TRUE(texts[1].contains("张三")) << texts[1].toStdString();
 }
 
-// The window with a page, written for a reviewer beside the test programs.
+// The window with a page, written for a reviewer.
 TEST_F(FrmViewTest, WindowPicture)
 {
     const QByteArray record = Record(PageItems(QStringLiteral("收件人: 张三  电话 13800000000")), 230, 127);
@@ -414,8 +414,7 @@ TEST_F(FrmViewTest, WindowPicture)
     view.show();
     view.BtnNext->click();
     EXPECT_EQ(view.ListData()->RecNo(), 2);
-    QDir().mkpath(BuildProgramFolder() + "review");
-    const QString file = BuildProgramFolder() + "review/FrmView.png";
+    const QString file = ReviewFolder() + "FrmView.png";
     ASSERT_TRUE(view.grab().save(file));
     EXPECT_FALSE(QImage(file).isNull());
 }

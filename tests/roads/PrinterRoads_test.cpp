@@ -34,16 +34,9 @@ constexpr double PointsPerMm = 72 / 25.4;
 const QString Recipient = QStringLiteral("张三");
 
 // The visible text field of the main window's page, once the page has loaded.
-QWidget *PageEdit()
+QWidget *PageEdit(TRoadProgram &program)
 {
-    for (int wait = 0; wait < 40; ++wait) {
-        for (const QPointer<QWidget> &control : ControlList())
-            if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
-                return edit;
-        Settle(50);
-    }
-    ADD_FAILURE() << "no text field on the page";
-    return nullptr;
+    return RoadPageEdits(program).value(0);
 }
 
 // A template of the dialog's own size (231 x 127 mm) with a text field, a barcode and a QR code,
@@ -60,12 +53,10 @@ bool RoadWaybill(TRoadProgram &program)
             !RoadAddControl(designer, QStringLiteral("2维条码"), QPoint(400, 250)) ||
             !RoadSetProperty(designer, QStringLiteral("QRText"), QStringLiteral("ZT1234567890")))
             return;
-        auto saved = AnswerNextBox(QStringLiteral("确定"));
+        auto saved = AnswerNextBox(QMessageBox::Ok);
         designed = ClickCaption(designer, QStringLiteral("保存模板"));
     });
-    program.Window()->activateWindow();
-    Settle();
-    QWidget *edit = PageEdit();
+    QWidget *edit = PageEdit(program);
     return designed && edit && TypeInto(edit, Recipient);
 }
 
@@ -94,8 +85,7 @@ std::unique_ptr<TModalAnswer> AnswerPrinterListWithOffsets(const TOffsets &offse
             ClickWidget(offsetDialog->XOk1);
         });
         ClickCaption(dialog, QStringLiteral("设置打印偏移"));
-        Settle();
-        EXPECT_TRUE(typed->Answered()) << "no \"设置打印偏移\" window";
+        EXPECT_TRUE(typed->Wait(QStringLiteral("\"设置打印偏移\"")));
         if (auto *list = dialog->findChild<QListWidget *>(); list && ClickItem(list, queue))
             ClickCaption(dialog, QStringLiteral("确定"));
     });
@@ -111,12 +101,10 @@ QString RoadPrintToQueue(TRoadProgram &program, const TPrivateCups &cups, QStrin
     QStringList shown;
     {
         auto printer = offsets ? AnswerPrinterListWithOffsets(*offsets, TPrivateCups::PdfQueue)
-                               : AnswerPrinterList(shown, TPrivateCups::PdfQueue);
+                               : AnswerPrinterList(&shown, TPrivateCups::PdfQueue);
         if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
             return QString();
-        Settle(50);
-        if (!printer->Answered())
-            ADD_FAILURE() << "no printer list";
+        printer->Wait(QStringLiteral("the printer list"));
     }
     if (listed)
         *listed = shown;
@@ -136,8 +124,7 @@ void RoadSettings(TRoadProgram &program, const std::function<void(TFrmConfig *)>
         ClickCaption(window, QStringLiteral("保存并关闭"));
     });
     EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    Settle();
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->Wait());
 }
 
 // Ticks or clears a check box with the mouse (on its box, at the left).
@@ -274,8 +261,7 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
             ClickCaption(dialog, QStringLiteral("确定"));
         });
         EXPECT_TRUE(ClickCaption(program.Window(), QStringLiteral("设置模板默认打印机")));
-        Settle();
-        EXPECT_TRUE(answer->Answered());
+        EXPECT_TRUE(answer->Wait());
         return shown;
     };
     // The raw queue is the second entry: choosing it cannot pass for the list's first choice.
@@ -326,7 +312,7 @@ TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
     // The form goes to the printer the process-wide printer object has chosen.
     const QString printer = Printer()->PrinterName();
     ASSERT_TRUE(printer == TPrivateCups::PdfQueue || printer == TPrivateCups::RawQueue) << printer.toStdString();
-    auto question = AnswerNextBox(QStringLiteral("是(Y)"));
+    auto question = AnswerNextBox(QMessageBox::Yes);
     QWidget *viewport = main->QelvDocTreeView->viewport();
     ASSERT_TRUE(ClickWidget(viewport, place.center(), Qt::RightButton));
     Settle();
@@ -339,8 +325,7 @@ TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
     }
     ASSERT_TRUE(main->ItemOpt->isVisible());
     ASSERT_TRUE(ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")));
-    Settle();
-    ASSERT_TRUE(question->Answered());
+    ASSERT_TRUE(question->Wait());
     EXPECT_TRUE(question->Text().startsWith(QStringLiteral("创建自定义纸张\r\n     水平[231.00]毫米 垂直[127.00]毫米 \r\n名称: 中通运单_")))
         << question->Text().toStdString();
     const QString form = question->Text().section(QStringLiteral("名称: "), 1);
@@ -366,9 +351,7 @@ TEST(PrinterRoads, PreviewMatchesThePrintedJob)
     TRoadProgram program;
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
     ASSERT_TRUE(RoadDesignEditBox(program));
-    program.Window()->activateWindow();
-    Settle();
-    QWidget *edit = PageEdit();
+    QWidget *edit = PageEdit(program);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(TypeInto(edit, Recipient));
 
@@ -379,8 +362,7 @@ TEST(PrinterRoads, PreviewMatchesThePrintedJob)
         window->close();
     });
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("预览")));
-    Settle(50);
-    ASSERT_TRUE(preview->Answered());
+    ASSERT_TRUE(preview->Wait());
     ASSERT_FALSE(shown.isNull()) << "no page in the preview";
     // The preview draws the design page at 96 pixels per inch.
     const QRect inPreview = InkBox(shown);

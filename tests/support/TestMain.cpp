@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+
+// A test folder whose tests need the program's own application object links a definition; the
+// others get a plain QApplication.
+QApplication *NewTestApplication(int &argc, char **argv) __attribute__((weak));
 
 // Every test binary runs offscreen, with a registry stand-in of its own.
 int main(int argc, char **argv)
@@ -20,6 +25,10 @@ int main(int argc, char **argv)
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    // Qt's own settings (the file dialogs' history in QtProject.conf) and those of the programs a test
+    // starts go to a folder of the run's own, never to the user's configuration.
+    QTemporaryDir configDir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
     // The engine's lock files go to a folder of this run's own, removed when it ends; isql-fb and the
     // programs a test starts inherit it and so share the locks of the test's own database opens.
     QTemporaryDir lockDir;
@@ -29,7 +38,8 @@ int main(int argc, char **argv)
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
     UseNoPrinter();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app(NewTestApplication ? NewTestApplication(argc, argv)
+                                                               : new QApplication(argc, argv));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -21,6 +21,13 @@ QString SourceFolder()
     return env.isEmpty() ? QString() : QString::fromLocal8Bit(env) + '/';
 }
 
+QString ReviewFolder()
+{
+    const QString folder = QDir::cleanPath(BuildProgramFolder() + "../review") + '/';
+    QDir().mkpath(folder);
+    return folder;
+}
+
 TTempProgramFolder::TTempProgramFolder(bool copyDatabases) : FDir(std::make_unique<QTemporaryDir>())
 {
     SetProgramFolderForTest(FDir->path());

@@ -8,6 +8,9 @@
 QString BuildProgramFolder();
 // The source tree (for fixtures under tests/data).
 QString SourceFolder();
+// Where a test keeps a picture for a reviewer (ends with "/", made when missing): beside the program
+// folder, never in it, since scripts/run.sh starts the program from there beside the user's data.
+QString ReviewFolder();
 
 // A temporary program folder for one test: Config.ini, log/ and db/ land there.
 // With copyDatabases, the built db/*.FDB files are copied in (each test needs its own copy:
