@@ -14,6 +14,7 @@
 #include "StoredValues.h"
 
 #include <QSet>
+#include <memory>
 
 namespace {
 
@@ -60,6 +61,9 @@ void RollbackMain()
 }
 
 } // namespace
+
+std::function<qint64(const QString &)> ExtLetterIdSource = NextGeneratorValue;
+std::function<QString(const QByteArray &, bool)> HistoryRecordEncoder = EncodeHistoryRecord;
 
 TStoredValueTexts TFrmMain::CollectStoredValues()
 {
@@ -129,41 +133,53 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
 {
     if (BoNoPrintRecords)
         return true;
-    const qint64 id = NextGeneratorValue(QStringLiteral("GEN_PP_EXTDATA_ID"));
-    if (id < 0) {
-        ShowError(QStringLiteral("保存打印记录错误\r\n获取流水号失败!"));
-        return false;
-    }
-    // Every value is bound; only the column names, which come from store flags, are spelt out.
-    const QStringList columns = columnsA + columnsB;
-    QVariantList params = valuesA + valuesB;
-    QString placeholders;
-    for (qsizetype index = 0; index < columns.size(); ++index)
-        placeholders += QStringLiteral("?, ");
-    const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
-    params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
-    const QString insertLetter =
-        QStringLiteral("insert into PP_EXT_LETTER (") + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
-        + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
-        + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
-
-    // The waybill row and its history row stay together or not at all. A row that fails is undone
-    // alone: the rows of the same print waiting in the transaction for one commit stay.
+    // The waybill row and its history row stay together or not at all, on every way out: a row that
+    // fails (no id, a statement refused, an exception) is undone alone, and the rows of the same print
+    // waiting in the transaction for one commit are committed as they would be after a refused
+    // statement, never left for a later commit. The query is released on every way out.
     TFireBirdQuery *query = NewQuery();
+    const std::unique_ptr<TFireBirdQuery, void (*)(TFireBirdQuery *)> release(query, [](TFireBirdQuery *q) { FreeQuery(q); });
     LastSqlError.clear();
-    bool ok = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
-    ok = ok && ExecSql(query, insertLetter, false, params);
-    if (ok && kind == 1) {
-        const QString printData = EncodeHistoryRecord(pageRecord, true);
-        const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
-        ok = ExecSql(query,
-                     QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
-                                    "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
-                                    "Current_timestamp, ?)"),
-                     false,
-                     {innerId, title, printData, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+    const bool savepoint = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
+    bool ok = savepoint;
+    QString failure;
+    try {
+        const qint64 id = ok ? ExtLetterIdSource(QStringLiteral("GEN_PP_EXTDATA_ID")) : -1;
+        if (ok && id < 0) {
+            ok = false;
+            failure = QStringLiteral("\r\n获取流水号失败!");
+        }
+        if (ok) {
+            // Every value is bound; only the column names, which come from store flags, are spelt out.
+            const QStringList columns = columnsA + columnsB;
+            QVariantList params = valuesA + valuesB;
+            QString placeholders;
+            for (qsizetype index = 0; index < columns.size(); ++index)
+                placeholders += QStringLiteral("?, ");
+            const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
+            params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
+            const QString insertLetter =
+                QStringLiteral("insert into PP_EXT_LETTER (")
+                + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
+                + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
+                + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
+            ok = ExecSql(query, insertLetter, false, params);
+            if (ok && kind == 1) {
+                const QString printData = HistoryRecordEncoder(pageRecord, true);
+                const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
+                ok = ExecSql(query,
+                             QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
+                                            "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
+                                            "Current_timestamp, ?)"),
+                             false,
+                             {innerId, title, printData, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+            }
+        }
+    } catch (const std::exception &error) {
+        ok = false;
+        failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
     }
-    if (!ok && !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false))
+    if (!ok && (!savepoint || !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false)))
         RollbackMain();
     bool committed = true;
     if (commit) {
@@ -176,9 +192,8 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
             RollbackMain();
         }
     }
-    FreeQuery(query);
     if (!ok || !committed)
-        ShowError(QStringLiteral("保存打印记录错误") + LastSqlError);
+        ShowError(QStringLiteral("保存打印记录错误") + failure + LastSqlError);
     return ok && committed;
 }
 
