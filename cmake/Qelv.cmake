@@ -9,15 +9,6 @@ function(qelv_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qelv_answer_engine_library_search(<program>)
-# A program that opens the database engine answers the engine's search for ICU libraries itself
-# (apps/EngineLibraryProbe.cpp); the loader must find the program's dlopen first, so it is exported.
-function(qelv_answer_engine_library_search target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/apps/EngineLibraryProbe.cpp)
-  target_link_libraries(${target} PRIVATE qelv_platform ${CMAKE_DL_LIBS})
-  target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=dlopen")
-endfunction()
-
 # add_qelv_test(<name> <sources>... [DEPS <targets>...])
 # One executable per test file; CTest runs them in parallel, each offscreen.
 function(add_qelv_test name)

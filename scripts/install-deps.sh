@@ -19,6 +19,7 @@ PACKAGES=(
   python3 bzip2 unicode-data
   python3-xlrd python3-openpyxl python3-xlwt
   unixodbc libqt6sql6-odbc libsqliteodbc
+  clang-14 libclang-rt-14-dev   # scripts/fuzz.sh: libFuzzer with the address and undefined-behaviour sanitizers
 )
 
 missing=()

@@ -21,26 +21,22 @@ int RunQelvLetter(int &argc, char **argv)
     TQelvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallUnattendedSinkIfAsked();
-    PrepareProgramStart();
 
     int code = 0;
     {
-        TFrmMain mainWindow;
-        mainWindow.ProgramArguments = QApplication::arguments().mid(1);
-        app.OnException = [&mainWindow](const QString &message) {
-            mainWindow.XApplicationEvents1Exception(&mainWindow, message);
-        };
-        try {
-            StartMainWindow(mainWindow);
-            ArmAutoClose(&mainWindow);
-            if (!TerminationRequested())
-                code = app.exec();
-        } catch (const EProgramExit &exit) {
-            code = exit.Code;
+        TQelvLetterRun run(QApplication::arguments().mid(1));
+        if (!run.Start()) {
+            code = run.ExitCode;
+        } else {
+            ArmAutoClose(run.Window());
+            try {
+                if (!TerminationRequested())
+                    code = app.exec();
+            } catch (const EProgramExit &exit) {
+                code = exit.Code;
+            }
         }
-        app.OnException = nullptr;
     }
-    EndProgramRun();
     ShutdownFirebird();
     StopLogWriter();
     return code;

@@ -77,7 +77,7 @@ void TPCostomCurrencyEdit::SetMoney(qint64 amount)
     FRefused = amount < 0 || digits.size() > CellCount();
     if (FRefused) {
         SetZipCodeStr(QString());
-        ShowWarning(QStringLiteral("金额%1超出了货币输入框的位数").arg(FormatFloat2(double(amount) / 10000.0, 2)));
+        ShowWarning(QStringLiteral("金额%1超出了货币输入框的位数").arg(FixedDecimalsText(double(amount) / 10000.0, 2)));
         return;
     }
     SetZipCodeStr(digits.rightJustified(CellCount(), QLatin1Char(' ')));

@@ -21,7 +21,7 @@ QString MoneySign(int type)
 // Figures with "," between thousands and two decimals.
 QString ThousandsText(double value)
 {
-    QString fixed = FormatFloat2(std::fabs(value), 2);
+    QString fixed = FixedDecimalsText(std::fabs(value), 2);
     const int dot = int(fixed.indexOf(QLatin1Char('.')));
     QString whole = fixed.left(dot);
     for (int at = int(whole.size()) - 3; at > 0; at -= 3)
@@ -133,7 +133,7 @@ void TPCostomCurrencyLabel::BuildCaption()
         if (ShowKFlag)
             text = ThousandsText(value);
         else if (ShowDigits)
-            text = FormatFloat2(value, 2);
+            text = FixedDecimalsText(value, 2);
         else
             text = FloatToStr(value);
         if (ShowMoneyFlag)

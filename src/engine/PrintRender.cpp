@@ -3,7 +3,6 @@
 #include "Colors.h"
 #include "FileLog.h"
 #include "GdiCanvas.h"
-#include "MemoryPolicy.h"
 #include "PrintGraphics.h"
 #include "PictureCache.h"
 #include "PrintPageHeader.h"
@@ -333,7 +332,6 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
     Q_UNUSED(ignored);
     if (package.IsNull() || package.Count() == 0 || !canvas || !canvas->isActive())
         return;
-    KeepFreedPageMemory();
     bool layerDraws = false;
     for (const TDrawStep &step : DrawSteps)
         layerDraws = layerDraws || layer == rlAll || layer == step.Layer;

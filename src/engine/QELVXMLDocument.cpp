@@ -8,15 +8,80 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
-#include <functional>
 #include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The depth of the deepest element, read by the stream reader without building anything; stops
-// once past the limit.
-bool NestedTooDeepByReader(const QString &text)
+QString TooDeepMessage()
+{
+    return QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth);
+}
+
+QString ParseErrorMessage(qint64 line, qint64 column, const QString &message)
+{
+    return QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+}
+
+// The text as pugixml reads it: UTF-8, every kind of node kept, nothing decoded (references, line
+// ends and white space in values are left as written), text outside the root kept as nodes.
+class TPugiMarkup {
+public:
+    explicit TPugiMarkup(const QString &text) : FUtf8(text.toUtf8())
+    {
+        constexpr unsigned Options = pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata |
+                                     pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
+        FParsed = FDocument.load_buffer_inplace(FUtf8.data(), size_t(FUtf8.size()), Options, pugi::encoding_utf8);
+    }
+    // Whether pugixml accepts the whole text and it declares no document type (whose entities
+    // could add elements pugixml does not see).
+    bool Structured() const
+    {
+        if (!FParsed)
+            return false;
+        for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling())
+            if (node.type() == pugi::node_doctype)
+                return false;
+        return true;
+    }
+    const pugi::xml_document &Document() const { return FDocument; }
+
+private:
+    QByteArray FUtf8;   // pugixml's nodes point into it
+    pugi::xml_document FDocument;
+    bool FParsed = false;
+};
+
+// How deep its elements nest, walked without recursion.
+int ElementDepth(const pugi::xml_node &document)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, ++depth);
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            --depth;
+        }
+        while (!node.next_sibling() && node.parent() != document) {
+            node = node.parent();
+            --depth;
+        }
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
+// Qt's reader: whether its elements nest deeper than the limit before the end or its first error.
+bool NestedTooDeepByQtReader(const QString &text)
 {
     QXmlStreamReader reader(text);
     int depth = 0;
@@ -30,191 +95,262 @@ bool NestedTooDeepByReader(const QString &text)
     return false;
 }
 
-// A VALUE attribute long enough to be worth taking straight from the text (a stored photo's base64
-// text): the start tag it is in, counted from 0 in document order, and where its characters lie.
-struct TLiftedValue {
-    qsizetype Tag;
-    qsizetype From, Size;
-};
-constexpr qsizetype LiftedValueSize = 1024;
-
-// The character references a writer puts in a long value for its line ends and tabs, and what the
-// reader makes of them.
-struct TValueReference {
-    QLatin1String Text;
-    char16_t Character;
-};
-const TValueReference ValueReferences[] = {
-    {QLatin1String("&#13;"), u'\r'}, {QLatin1String("&#10;"), u'\n'}, {QLatin1String("&#9;"), u'\t'}};
-
-// Whether the reader's value of an attribute is these characters with the references above turned
-// into theirs: nothing else to expand, no line end or tab to turn into a space, nothing it refuses
-// (printable ASCII but "<", and "&" only to begin one of those references).
-bool PlainValue(const QChar *value, qsizetype size)
+// The one depth rule of every parse: pugixml's nesting where it structures the text, else Qt's.
+bool NestedTooDeep(const QString &text, const TPugiMarkup &markup)
 {
-    bool printable = true;
-    qsizetype ampersands = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = value[i].unicode();
-        printable &= (c >= 0x20 && c < 0x7F && c != u'<');
-        ampersands += (c == u'&');
-    }
-    if (!printable)
-        return false;
-    const QStringView text(value, size);
-    for (qsizetype at = text.indexOf(u'&'); ampersands > 0 && at >= 0; at = text.indexOf(u'&', at + 1), --ampersands)
-        if (std::none_of(std::begin(ValueReferences), std::end(ValueReferences),
-                         [&](const TValueReference &reference) { return text.mid(at).startsWith(reference.Text); }))
-            return false;
-    return true;
+    return markup.Structured() ? ElementDepth(markup.Document()) > MaxXmlDepth : NestedTooDeepByQtReader(text);
 }
 
-// The value the reader gives for a plain one (PlainValue).
-QString PlainValueText(QStringView value)
+bool NestedTooDeep(const QString &text)
 {
-    QString text;
-    text.reserve(value.size());
-    qsizetype from = 0;
-    for (qsizetype at = value.indexOf(u'&'); at >= 0; at = value.indexOf(u'&', from)) {
-        text.append(value.mid(from, at - from));
-        from = at + 1;
-        QChar character = u'&';
-        for (const TValueReference &reference : ValueReferences)
-            if (value.mid(at).startsWith(reference.Text)) {
-                character = reference.Character;
-                from = at + reference.Text.size();
-                break;
-            }
-        text.append(character);
-    }
-    text.append(value.mid(from));
-    return text;
+    return NestedTooDeep(text, TPugiMarkup(text));
 }
 
-// Whether the quote at "quote" opens the value of an attribute named exactly VALUE, written
-// VALUE=" after white space.
-bool OpensValueAttribute(const QChar *data, qsizetype quote)
+// An attribute written empty is there: its value is empty, not null.
+QString TextOfUtf8(std::string_view utf8)
 {
-    static const char16_t Name[] = u" VALUE=";
-    if (quote < 7)
-        return false;
-    for (int i = 1; i < 7; ++i)
-        if (data[quote - 7 + i].unicode() != Name[i])
-            return false;
-    const char16_t before = data[quote - 7].unicode();
-    return before == u' ' || before == u'\t' || before == u'\r' || before == u'\n';
-}
-
-// The same answer from a scan of the markup alone, which skips long attribute values (a stored
-// photo) at memory speed. It is exact for every text the parser accepts without a document type;
-// a document type (whose entities could nest elements) and markup it does not know go to the
-// stream reader. A text cut short ends the scan: the parser refuses it anyway.
-// Given lifted, it lists the long plain VALUE attributes of the start tags in it; a text the scan
-// leaves to the reader lists none.
-bool NestedTooDeep(const QString &text, std::vector<TLiftedValue> *lifted = nullptr)
-{
-    const QChar *data = text.constData();
-    const qsizetype size = text.size();
-    const auto find = [&](QLatin1String what, qsizetype from) {
-        const qsizetype at = text.indexOf(what, from);
-        return at < 0 ? size : at + what.size();
-    };
-    int depth = 0;
-    qsizetype tag = -1;
-    qsizetype at = 0;
-    while (at < size) {
-        at = text.indexOf(QLatin1Char('<'), at);
-        if (at < 0 || at + 1 >= size)
-            return false;
-        const QChar next = data[at + 1];
-        if (next == QLatin1Char('/')) {
-            --depth;
-            at = find(QLatin1String(">"), at);
-        } else if (next == QLatin1Char('?')) {
-            at = find(QLatin1String("?>"), at + 2);
-        } else if (next == QLatin1Char('!')) {
-            const QStringView rest = QStringView(text).mid(at);
-            if (rest.startsWith(QLatin1String("<!--")))
-                at = find(QLatin1String("-->"), at + 4);
-            else if (rest.startsWith(QLatin1String("<![CDATA[")))
-                at = find(QLatin1String("]]>"), at + 9);
-            else {
-                if (lifted)
-                    lifted->clear();
-                return NestedTooDeepByReader(text);
-            }
-        } else {
-            // A start tag: to its ">", over quoted values (which may hold ">" and "/").
-            ++tag;
-            qsizetype end = at + 1;
-            while (end < size && data[end] != QLatin1Char('>')) {
-                if (data[end] == QLatin1Char('"') || data[end] == QLatin1Char('\'')) {
-                    const qsizetype open = end;
-                    end = text.indexOf(data[end], end + 1);
-                    if (end < 0)
-                        return false;
-                    const qsizetype length = end - open - 1;
-                    if (lifted && length >= LiftedValueSize && OpensValueAttribute(data, open) &&
-                        PlainValue(data + open + 1, length))
-                        lifted->push_back({tag, open + 1, length});
-                }
-                ++end;
-            }
-            if (end >= size)
-                return false;
-            if (data[end - 1] != QLatin1Char('/') && ++depth > MaxXmlDepth)
-                return true;
-            at = end + 1;
-        }
-    }
-    return false;
-}
-
-QString TooDeepMessage()
-{
-    return QStringLiteral("XML nested deeper than %1 levels").arg(MaxXmlDepth);
-}
-
-QString ParseErrorMessage(qint64 line, qint64 column, const QString &message)
-{
-    return QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+    static const QString Empty = QStringLiteral("");
+    return utf8.empty() ? Empty : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 // Short texts repeat all through a template (names of properties, "0", "False", "NUM"): each
-// is made once per read and shared.
+// is made once per read and shared. The texts it is given must outlive it.
 class TSharedTexts {
 public:
-    QString Of(QStringView text)
+    QString Of(std::string_view utf8)
     {
-        if (text.size() > 24)
-            return text.toString();
-        auto found = FTexts.find(text);
-        if (found == FTexts.end()) {
-            QString made = text.toString();
-            found = FTexts.emplace(QStringView(made), made).first;   // the key views the kept text
-        }
+        if (utf8.size() > 24)
+            return TextOfUtf8(utf8);
+        auto found = FTexts.find(utf8);
+        if (found == FTexts.end())
+            found = FTexts.emplace(utf8, TextOfUtf8(utf8)).first;
         return found->second;
     }
 
 private:
-    struct THash {
-        size_t operator()(QStringView text) const { return qHash(text); }
-    };
-    std::unordered_map<QStringView, QString, THash> FTexts;
+    std::unordered_map<std::string_view, QString> FTexts;
 };
 
 // What loading takes of one attribute of an element: VALUE, TYPE and, from the first attribute
 // named TYPE in any case, whether the element is a class element. typeSeen starts false per element.
-void TakeAttribute(TTemplateNode &node, QStringView name, QStringView value, bool &typeSeen, TSharedTexts &texts)
+void TakeAttribute(TTemplateNode &node, bool isValue, bool isType, bool isTypeInAnyCase, const QString &value, bool &typeSeen)
 {
-    if (name == QLatin1String("VALUE"))
-        node.Value = texts.Of(value);
-    else if (name == QLatin1String("TYPE"))
-        node.Type = texts.Of(value);
-    if (!typeSeen && UpperCasedEquals(name, u"TYPE")) {
+    if (isValue)
+        node.Value = value;
+    else if (isType)
+        node.Type = value;
+    if (!typeSeen && isTypeInAnyCase) {
         typeSeen = true;
         node.ClassType = UpperCasedEquals(value, u"CLASS");
     }
+}
+
+void TakeAttribute(TTemplateNode &node, QStringView name, const QString &value, bool &typeSeen)
+{
+    TakeAttribute(node, name == QLatin1String("VALUE"), name == QLatin1String("TYPE"), UpperCasedEquals(name, u"TYPE"),
+                  value, typeSeen);
+}
+
+// The same for a name of ASCII characters (upper-casing changes only its letters a to z).
+void TakeAttribute(TTemplateNode &node, std::string_view name, const QString &value, bool &typeSeen)
+{
+    const bool typeInAnyCase = name.size() == 4 && std::equal(name.begin(), name.end(), "TYPE", [](char c, char upper) {
+                                   return (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) == upper;
+                               });
+    TakeAttribute(node, name == "VALUE", name == "TYPE", typeInAnyCase, value, typeSeen);
+}
+
+// Whether every character is one XML allows, surrogates aside (pairs are left to Qt's reader too).
+bool PlainCharacters(const QString &text)
+{
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        plain &= (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r') && (u < 0xD800 || u > 0xDFFF) && u < 0xFFFE;
+    }
+    return plain && !text.startsWith(QChar(0xFEFF));
+}
+
+bool IsPlainName(std::string_view name)
+{
+    const auto start = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (name.empty() || !start(name.front()))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+        return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+// The reference at the start of text (its "&"): appends the character to out and returns its
+// length, or 0 for one that Qt's reader refuses or that is left to it (beyond the basic plane).
+size_t TakeReference(std::string_view text, std::string *out)
+{
+    static const std::pair<std::string_view, char> Predefined[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto &[entity, character] : Predefined)
+        if (text.substr(0, entity.size()) == entity) {
+            if (out)
+                out->push_back(character);
+            return entity.size();
+        }
+    if (text.substr(0, 2) != "&#")
+        return 0;
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    size_t at = hex ? 3 : 2;
+    char32_t code = 0;
+    int digits = 0;
+    for (; at < text.size() && text[at] != ';'; ++at, ++digits) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0 || digits >= 8)
+            return 0;
+        code = code * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (digits == 0 || at >= text.size())
+        return 0;
+    const bool character = code == 0x9 || code == 0xA || code == 0xD ||
+                           (code >= 0x20 && code <= 0xFFFD && (code < 0xD800 || code >= 0xE000));
+    if (!character)
+        return 0;
+    if (out) {
+        const QByteArray utf8 = QString(QChar(char16_t(code))).toUtf8();
+        out->append(utf8.constData(), size_t(utf8.size()));
+    }
+    return at + 1;
+}
+
+// Text between elements as Qt's reader takes it: references it knows, no "]]>".
+bool PlainText(std::string_view text)
+{
+    if (text.find("]]>") != std::string_view::npos)
+        return false;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+        if (TakeReference(text.substr(at), nullptr) == 0)
+            return false;
+    return true;
+}
+
+// An attribute's value as written (in pugixml's text, which texts may share), as Qt's reader
+// gives it: references replaced, each line end (CR LF counting as one) and tab a space. Empty when
+// Qt's reader must decide ("<", an unknown reference).
+std::optional<QString> AttributeValue(std::string_view written, TSharedTexts &texts)
+{
+    const bool plain = std::none_of(written.begin(), written.end(),
+                                    [](char c) { return c == '&' || c == '<' || (c >= 0 && c < 0x20); });
+    if (plain)
+        return texts.Of(written);
+    std::string value;
+    value.reserve(written.size());
+    for (size_t at = 0; at < written.size();) {
+        const char c = written[at];
+        if (c == '<')
+            return std::nullopt;
+        if (c == '&') {
+            const size_t length = TakeReference(written.substr(at), &value);
+            if (length == 0)
+                return std::nullopt;
+            at += length;
+            continue;
+        }
+        if (c == '\r' && at + 1 < written.size() && written[at + 1] == '\n')
+            ++at;
+        value.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+        ++at;
+    }
+    return TextOfUtf8(value);
+}
+
+// <?xml version="1.0"?> with an optional encoding and standalone, in that order, as Qt's reader takes it.
+bool PlainDeclaration(const pugi::xml_node &declaration)
+{
+    pugi::xml_attribute attribute = declaration.first_attribute();
+    if (!attribute || std::string_view(attribute.name()) != "version" || std::string_view(attribute.value()) != "1.0")
+        return false;
+    attribute = attribute.next_attribute();
+    if (attribute && std::string_view(attribute.name()) == "encoding") {
+        const std::string_view name = attribute.value();
+        if (name.empty() || !IsPlainName(name) || name.front() == '_')
+            return false;
+        attribute = attribute.next_attribute();
+    }
+    if (attribute && std::string_view(attribute.name()) == "standalone") {
+        const std::string_view value = attribute.value();
+        if (value != "yes" && value != "no")
+            return false;
+        attribute = attribute.next_attribute();
+    }
+    return !attribute;
+}
+
+// The template's nodes from pugixml's reading. Empty where the text holds what pugixml reads more
+// loosely than Qt's reader, or what a template never holds (comments, CDATA, processing
+// instructions, names beyond ASCII letters, digits, "_", "-" and "."): Qt's reader decides those.
+std::optional<TTemplateNode> NodesOf(const QString &text, const TPugiMarkup &markup)
+{
+    if (!PlainCharacters(text))
+        return std::nullopt;
+    TSharedTexts texts;
+    TTemplateNode root;
+    bool haveRoot = false;
+    for (pugi::xml_node node = markup.Document().first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_declaration) {
+            // Only as the very first characters of the text.
+            if (node != markup.Document().first_child() || !text.startsWith(QLatin1String("<?xml")) ||
+                !PlainDeclaration(node))
+                return std::nullopt;
+        } else if (node.type() != pugi::node_element || haveRoot) {
+            return std::nullopt;
+        } else {
+            haveRoot = true;
+        }
+    }
+    if (!haveRoot)
+        return std::nullopt;
+
+    // Each element fills the node its parent made for it; a node's list of children is sized
+    // once, before any of them is filled, so the pointers into it stay valid.
+    std::vector<std::pair<pugi::xml_node, TTemplateNode *>> pending;
+    pending.emplace_back(markup.Document().document_element(), &root);
+    std::vector<std::string_view> names;
+    while (!pending.empty()) {
+        const auto [element, node] = pending.back();
+        pending.pop_back();
+        const std::string_view tag = element.name();
+        if (!IsPlainName(tag))
+            return std::nullopt;
+        node->Tag = texts.Of(tag);
+        bool typeSeen = false;
+        names.clear();
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            const std::string_view written = attribute.name();
+            if (!IsPlainName(written) || std::find(names.begin(), names.end(), written) != names.end())
+                return std::nullopt;
+            names.push_back(written);
+            std::optional<QString> value = AttributeValue(attribute.value(), texts);
+            if (!value)
+                return std::nullopt;
+            TakeAttribute(*node, written, *value, typeSeen);
+        }
+        size_t elements = 0;
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element)
+                ++elements;
+            else if (child.type() != pugi::node_pcdata || !PlainText(child.value()))
+                return std::nullopt;
+        }
+        node->Children.resize(elements);
+        size_t index = 0;
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                pending.emplace_back(child, &node->Children[index++]);
+    }
+    return root;
 }
 
 } // namespace
@@ -242,22 +378,19 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
 
 namespace {
 
-// The nodes of the text the reader is given; lifted values were left out of it, and each is put
-// back into its start tag's VALUE from the whole text.
-TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue> &lifted, const QString &wholeText)
+// The nodes as Qt's reader reads the text; its message for a text it refuses.
+TTemplateNode ReadNodesByQtReader(const QString &text)
 {
-    QXmlStreamReader reader(readText);
+    QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
-    TSharedTexts texts;
     TTemplateNode root;
     bool haveRoot = false;
     std::vector<TTemplateNode *> open;   // each an element of its parent's list, which grows no more while it is open
-    qsizetype tag = -1;
-    size_t nextLifted = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            ++tag;
+            if (open.size() >= size_t(MaxXmlDepth))
+                throw EXmlError(TooDeepMessage());
             TTemplateNode *node = nullptr;
             if (!open.empty())
                 node = &open.back()->Children.emplace_back();
@@ -266,12 +399,10 @@ TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue>
             else
                 continue;   // a second root: the reader refuses it itself
             haveRoot = true;
-            node->Tag = texts.Of(reader.qualifiedName());
+            node->Tag = reader.qualifiedName().toString();
             bool typeSeen = false;
             for (const QXmlStreamAttribute &attribute : reader.attributes())
-                TakeAttribute(*node, attribute.qualifiedName(), attribute.value(), typeSeen, texts);
-            for (; nextLifted < lifted.size() && lifted[nextLifted].Tag == tag; ++nextLifted)
-                node->Value = PlainValueText(QStringView(wholeText).mid(lifted[nextLifted].From, lifted[nextLifted].Size));
+                TakeAttribute(*node, attribute.qualifiedName(), attribute.value().toString(), typeSeen);
             open.push_back(node);
         } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
             open.pop_back();
@@ -282,312 +413,19 @@ TTemplateNode ReadNodes(const QString &readText, const std::vector<TLiftedValue>
     return root;
 }
 
-// A reader for the markup this program writes: an optional declaration, elements with quoted
-// attributes, white space and plain text between them. For anything else (comments, CDATA,
-// processing instructions, a document type, names beyond ASCII letters, digits, "_", "-" and ".",
-// references other than the predefined ones and character references, raw line ends or tabs in a
-// value, control characters, surrogates, "&" in text, deep nesting, and whatever the stream
-// reader refuses) it answers nothing, and the stream reader reads the text. What it does answer
-// is what the stream reader reads, in a single pass and without the reader's token objects.
-class TPlainMarkupReader {
-public:
-    explicit TPlainMarkupReader(const QString &text)
-        : FData(reinterpret_cast<const char16_t *>(text.utf16())), FSize(text.size())
-    {
-    }
-
-    std::optional<TTemplateNode> Read()
-    {
-        if (FSize >= 2 && FData[0] == u'<' && FData[1] == u'?' && !Declaration())
-            return std::nullopt;
-        TTemplateNode root;
-        std::vector<TTemplateNode *> open;   // as in ReadNodes: a parent's list grows no more while a child is open
-        bool rootDone = false;
-        while (FAt < FSize) {
-            if (FData[FAt] != u'<') {
-                if (!Text(open.empty()))
-                    return std::nullopt;
-                continue;
-            }
-            if (FAt + 1 >= FSize)
-                return std::nullopt;
-            if (FData[FAt + 1] == u'/') {
-                if (open.empty())
-                    return std::nullopt;
-                FAt += 2;
-                const QStringView name = Name();
-                if (name.isEmpty() || name != open.back()->Tag)
-                    return std::nullopt;
-                SkipSpace();
-                if (!Take(u'>'))
-                    return std::nullopt;
-                open.pop_back();
-                rootDone = open.empty();
-                continue;
-            }
-            if (rootDone || open.size() >= MaxOpenElements)
-                return std::nullopt;
-            ++FAt;
-            TTemplateNode *node = open.empty() ? &root : &open.back()->Children.emplace_back();
-            bool closed = false;
-            if (!StartTag(*node, closed))
-                return std::nullopt;
-            if (closed)
-                rootDone = open.empty();
-            else
-                open.push_back(node);
-        }
-        if (!rootDone)
-            return std::nullopt;
-        return root;
-    }
-
-private:
-    // Far below the limit the stream reader path guards; deeper templates go to it.
-    static constexpr size_t MaxOpenElements = 64;
-
-    static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-    static bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
-    static bool IsNameChar(char16_t c)
-    {
-        return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-    }
-    // A character the reader takes in text or a value as it stands (line ends and tabs aside).
-    static bool IsPlainChar(char16_t c) { return c >= 0x20 && (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD)); }
-
-    bool Take(char16_t c)
-    {
-        if (FAt >= FSize || FData[FAt] != c)
-            return false;
-        ++FAt;
-        return true;
-    }
-    bool TakeText(QLatin1String text)
-    {
-        if (FSize - FAt < text.size() || QStringView(FData + FAt, text.size()) != text)
-            return false;
-        FAt += text.size();
-        return true;
-    }
-    qsizetype SkipSpace()
-    {
-        const qsizetype from = FAt;
-        while (FAt < FSize && IsSpace(FData[FAt]))
-            ++FAt;
-        return FAt - from;
-    }
-    QStringView Name()
-    {
-        const qsizetype from = FAt;
-        if (FAt < FSize && IsNameStart(FData[FAt]))
-            for (++FAt; FAt < FSize && IsNameChar(FData[FAt]);)
-                ++FAt;
-        return QStringView(FData + from, FAt - from);
-    }
-    // A quoted declaration value whose characters all pass the test.
-    bool DeclarationValue(const std::function<bool(QStringView)> &valid)
-    {
-        if (FAt >= FSize || (FData[FAt] != u'"' && FData[FAt] != u'\''))
-            return false;
-        const char16_t quote = FData[FAt++];
-        const qsizetype from = FAt;
-        while (FAt < FSize && FData[FAt] != quote)
-            ++FAt;
-        if (FAt >= FSize)
-            return false;
-        return valid(QStringView(FData + from, FAt++ - from));
-    }
-    bool Equals()
-    {
-        SkipSpace();
-        if (!Take(u'='))
-            return false;
-        SkipSpace();
-        return true;
-    }
-    // <?xml version="1.0" encoding="..." standalone="..."?>, the last two optional, in this order.
-    bool Declaration()
-    {
-        if (!TakeText(QLatin1String("<?xml")) || SkipSpace() == 0 || !TakeText(QLatin1String("version")) || !Equals()
-            || !DeclarationValue([](QStringView v) { return v == QLatin1String("1.0"); }))
-            return false;
-        qsizetype space = SkipSpace();
-        if (space > 0 && TakeText(QLatin1String("encoding"))) {
-            if (!Equals() || !DeclarationValue([](QStringView v) {
-                    if (v.isEmpty() || !((v[0] >= u'A' && v[0] <= u'Z') || (v[0] >= u'a' && v[0] <= u'z')))
-                        return false;
-                    return std::all_of(v.begin(), v.end(), [](QChar c) {
-                        const char16_t u = c.unicode();
-                        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-                               u == u'.' || u == u'_' || u == u'-';
-                    });
-                }))
-                return false;
-            space = SkipSpace();
-        }
-        if (space > 0 && TakeText(QLatin1String("standalone"))) {
-            if (!Equals() || !DeclarationValue([](QStringView v) { return v == QLatin1String("yes") || v == QLatin1String("no"); }))
-                return false;
-            SkipSpace();
-        }
-        return TakeText(QLatin1String("?>"));
-    }
-    // Text up to the next "<": plain characters, white space only outside the root.
-    bool Text(bool outsideRoot)
-    {
-        for (; FAt < FSize && FData[FAt] != u'<'; ++FAt) {
-            const char16_t c = FData[FAt];
-            if (IsSpace(c))
-                continue;
-            if (outsideRoot || c == u'&' || !IsPlainChar(c))
-                return false;
-            if (c == u'>' && FAt >= 2 && FData[FAt - 1] == u']' && FData[FAt - 2] == u']')
-                return false;
-        }
-        return true;
-    }
-    // One reference in a value, from its "&": the character it stands for, or 0 when the reader
-    // would refuse it or this reader leaves it to the stream reader.
-    char16_t Reference()
-    {
-        static const struct {
-            QLatin1String Text;
-            char16_t Character;
-        } Predefined[] = {{QLatin1String("&lt;"), u'<'},
-                          {QLatin1String("&gt;"), u'>'},
-                          {QLatin1String("&amp;"), u'&'},
-                          {QLatin1String("&quot;"), u'"'},
-                          {QLatin1String("&apos;"), u'\''}};
-        for (const auto &entity : Predefined)
-            if (TakeText(entity.Text))
-                return entity.Character;
-        if (!TakeText(QLatin1String("&#")))
-            return 0;
-        const bool hex = Take(u'x');
-        quint32 code = 0;
-        int digits = 0;
-        for (; FAt < FSize && FData[FAt] != u';'; ++FAt, ++digits) {
-            const char16_t c = FData[FAt];
-            int digit = -1;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (hex && c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (hex && c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
-            if (digit < 0 || digits >= 8)
-                return 0;
-            code = code * (hex ? 16 : 10) + quint32(digit);
-        }
-        if (digits == 0 || !Take(u';'))
-            return 0;
-        const bool character = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xFFFD && (code < 0xD800 || code >= 0xE000));
-        return character ? char16_t(code) : 0;
-    }
-    // After "<": the name, the attributes and the end of the start tag; closed for "/>".
-    bool StartTag(TTemplateNode &node, bool &closed)
-    {
-        const QStringView tag = Name();
-        if (tag.isEmpty())
-            return false;
-        node.Tag = FTexts.Of(tag);
-        bool typeSeen = false;
-        FNames.clear();
-        for (;;) {
-            const qsizetype space = SkipSpace();
-            if (Take(u'>'))
-                return true;
-            if (TakeText(QLatin1String("/>"))) {
-                closed = true;
-                return true;
-            }
-            const QStringView name = Name();
-            if (space == 0 || name.isEmpty() || !Equals())
-                return false;
-            for (const QStringView &seen : FNames)
-                if (seen == name)
-                    return false;
-            FNames.push_back(name);
-            if (FAt >= FSize || (FData[FAt] != u'"' && FData[FAt] != u'\''))
-                return false;
-            const char16_t quote = FData[FAt++];
-            const qsizetype from = FAt;
-            bool referenced = false;
-            for (; FAt < FSize && FData[FAt] != quote; ++FAt) {
-                const char16_t c = FData[FAt];
-                if (c == u'&')
-                    referenced = true;
-                else if (c == u'<' || !IsPlainChar(c))
-                    return false;
-            }
-            if (FAt >= FSize)
-                return false;
-            const qsizetype end = FAt++;
-            QString decoded;
-            QStringView value(FData + from, end - from);
-            if (referenced) {
-                decoded.reserve(value.size());
-                const qsizetype after = FAt;
-                FAt = from;
-                while (FAt < end) {
-                    if (FData[FAt] != u'&') {
-                        const qsizetype run = FAt;
-                        while (FAt < end && FData[FAt] != u'&')
-                            ++FAt;
-                        decoded.append(QStringView(FData + run, FAt - run));
-                        continue;
-                    }
-                    const char16_t c = Reference();
-                    if (c == 0 || FAt > end)
-                        return false;
-                    decoded.append(QChar(c));
-                }
-                FAt = after;
-                value = decoded;
-            }
-            TakeAttribute(node, name, value, typeSeen, FTexts);
-        }
-    }
-
-    const char16_t *FData;
-    qsizetype FSize;
-    qsizetype FAt = 0;
-    TSharedTexts FTexts;
-    std::vector<QStringView> FNames;   // the attributes of the start tag being read
-};
-
 } // namespace
 
-// Long plain VALUE attributes (a stored photo) are taken straight from the text: the reader is
-// given the text with them emptied, since it spends longer on 100 KB of base64 one character at a
-// time than on the whole rest of a template. Taking plain characters out of a quoted value changes
-// neither the markup nor what is well formed; a text refused this way is read again whole, so that
-// the message and its place are the reader's own for the text as stored.
 TTemplateNode ReadTemplateNodes(const QString &text)
 {
-    if (std::optional<TTemplateNode> root = TPlainMarkupReader(text).Read())
-        return std::move(*root);
-    std::vector<TLiftedValue> lifted;
-    if (NestedTooDeep(text, &lifted))
-        throw EXmlError(TooDeepMessage());
-    if (lifted.empty())
-        return ReadNodes(text, lifted, text);
-    QString shorter;
-    qsizetype liftedSize = 0;
-    for (const TLiftedValue &value : lifted)
-        liftedSize += value.Size;
-    shorter.reserve(text.size() - liftedSize);
-    qsizetype from = 0;
-    for (const TLiftedValue &value : lifted) {
-        shorter.append(QStringView(text).mid(from, value.From - from));
-        from = value.From + value.Size;
+    const TPugiMarkup markup(text);
+    if (markup.Structured()) {
+        if (ElementDepth(markup.Document()) > MaxXmlDepth)
+            throw EXmlError(TooDeepMessage());
+        if (std::optional<TTemplateNode> root = NodesOf(text, markup))
+            return std::move(*root);
     }
-    shorter.append(QStringView(text).mid(from));
-    try {
-        return ReadNodes(shorter, lifted, text);
-    } catch (const EXmlError &) {
-        return ReadNodes(text, {}, text);
-    }
+    // Qt's reader counts the depth as it goes, as the document parse's check does.
+    return ReadNodesByQtReader(text);
 }
 
 TQELVXMLDocument LoadStartDocument()
@@ -702,7 +540,7 @@ QString XmlDocumentText(const QDomDocument &document)
     writer.setAutoFormattingIndent(1);
     for (QDomNode child = document.firstChild(); !child.isNull(); child = child.nextSibling())
         WriteNode(writer, child, 0);
-    // Closes what is still open, such as an empty root element (written as "<Root" until now).
+    // Closes what is still open, such as an empty root element whose start tag the writer holds open.
     writer.writeEndDocument();
     QStringList lines = text.split('\n');
     for (QString &line : lines)

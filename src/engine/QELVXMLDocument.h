@@ -22,8 +22,9 @@ private:
     QString FMessage;
 };
 
-// Templates nest a few levels; a text nested deeper than this is refused before it is parsed whole
-// (the DOM and the writer work level by level, so a hostile depth would overflow the stack).
+// Templates nest a few levels; a text nested deeper than this is refused before a document or nodes
+// are built from it (the DOM, the nodes and the writer go level by level, so a hostile depth would
+// overflow the stack). A self-closed element is a level too.
 constexpr int MaxXmlDepth = 256;
 
 // Parses the text; raises EXmlError for an ill-formed one or one nested deeper than MaxXmlDepth. No external entity is ever loaded (a
@@ -33,8 +34,8 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nu
 // The same without raising: false for an ill-formed text.
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document);
 
-// An element of a template text with what loading a template asks of it; read straight from the
-// text, so no document of nodes is built and freed for each load.
+// An element of a template text with what loading a template asks of it, read by pugixml, so no
+// document of nodes is built and freed for each load.
 struct TTemplateNode {
     QString Tag;
     QString Value;            // the attribute VALUE; null when the element has none
@@ -42,9 +43,9 @@ struct TTemplateNode {
     bool ClassType = false;   // as IsClassElement answers for the element
     std::vector<TTemplateNode> Children;   // the child elements, in order
 };
-// The root element of the text, read by the stream reader that NewXmlDocumentFromText's parse
-// runs on (namespaces not processed). Raises EXmlError where NewXmlDocumentFromText does, with
-// the same message.
+// The root element of the text, as NewXmlDocumentFromText's parse reads it (namespaces not
+// processed). Raises EXmlError where NewXmlDocumentFromText does, with the same message: what
+// pugixml refuses, or reads more loosely than the document parse, goes to Qt's stream reader.
 TTemplateNode ReadTemplateNodes(const QString &text);
 // A template's text and its nodes, read away from the thread that builds the page; what the read
 // met is kept, to be raised there (Root is then empty).

@@ -10,7 +10,6 @@
 #include "ConfigIni.h"
 #include "DesignedControls.h"
 #include "FileLog.h"
-#include "MemoryPolicy.h"
 #include "MessageSink.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
@@ -178,7 +177,6 @@ void TFrmMain::LoadTemplate()
     // A template's row is read before the wait window comes up and the old page goes, so that its
     // text is decoded and read into nodes on a pool thread meanwhile. What the read meets is kept
     // and shown in its place below, once the page has gone.
-    KeepFreedPageMemory();
     TFireBirdQuery *query = nullptr;
     std::exception_ptr readFailure;
     bool missing = false;

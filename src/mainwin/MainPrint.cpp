@@ -438,7 +438,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             if (!BoNoPrintRecords) {
                 const QByteArray record = BuildHistoryRecord(header, recordPackage);
                 // The print's rows are committed at once, with its last row: one write of the
-                // database per print instead of three.
+                // database per print.
                 const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
                 try {
                     if (ExtLetterIsNew(stored.RecipientKey, 0))

@@ -64,3 +64,31 @@ void EndProgramRun()
     area.join();
     UnregisterProgramCursors();
 }
+
+TQelvLetterRun::TQelvLetterRun(const QStringList &arguments) : FArguments(arguments) {}
+
+TQelvLetterRun::~TQelvLetterRun()
+{
+    if (auto *app = qobject_cast<TQelvApplication *>(QCoreApplication::instance()))
+        app->OnException = nullptr;
+    FWindow.reset();
+    EndProgramRun();
+}
+
+bool TQelvLetterRun::Start()
+{
+    PrepareProgramStart();
+    FWindow = std::make_unique<TFrmMain>();
+    FWindow->ProgramArguments = FArguments;
+    if (auto *app = qobject_cast<TQelvApplication *>(QCoreApplication::instance())) {
+        TFrmMain *window = FWindow.get();
+        app->OnException = [window](const QString &message) { window->XApplicationEvents1Exception(window, message); };
+    }
+    try {
+        StartMainWindow(*FWindow);
+    } catch (const EProgramExit &exit) {
+        ExitCode = exit.Code;
+        return false;
+    }
+    return true;
+}

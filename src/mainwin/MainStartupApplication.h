@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 class TFrmMain;
 
@@ -26,3 +28,23 @@ void StartMainWindow(TFrmMain &window);
 // After the main window is gone: the databases are closed (side by side) and the cursors released. The engine stays
 // up (a process that starts the window again opens them again); main() shuts it down.
 void EndProgramRun();
+
+// One run of QelvLetter on the process's application object, as main() runs it after attaching the
+// databases ahead: the start's steps, the main window built and shown with the exceptions of its
+// handlers going to the user's error box, and at the end the window gone and the databases closed.
+// main() runs the event loop in between; the tests that drive the real window run its events.
+class TQelvLetterRun {
+public:
+    explicit TQelvLetterRun(const QStringList &arguments);
+    ~TQelvLetterRun();
+    TQelvLetterRun(const TQelvLetterRun &) = delete;
+    TQelvLetterRun &operator=(const TQelvLetterRun &) = delete;
+    // False when the start ended the program; ExitCode then holds its code.
+    bool Start();
+    TFrmMain *Window() const { return FWindow.get(); }
+    int ExitCode = 0;
+
+private:
+    QStringList FArguments;
+    std::unique_ptr<TFrmMain> FWindow;
+};

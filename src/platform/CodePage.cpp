@@ -59,8 +59,8 @@ quint16 EncodeUnit(iconv_t enc, char16_t unit)
 std::atomic<bool> decodeTableBuilt{false};
 std::atomic<bool> encodeTableBuilt{false};
 // Before a table exists, the first few thousand bytes or units of short texts (the registry file
-// read and written at a first start) go to iconv one pair at a time instead of waiting for the
-// tens of thousands of calls that build it.
+// read and written at a first start) go to iconv one pair at a time: building the table takes tens
+// of thousands of calls.
 constexpr int ShortText = 2048;
 
 // Whether a text of this size goes to iconv directly: short, before the table exists, and within
@@ -172,7 +172,7 @@ QByteArray ToCodePage(const QString &text)
 QString FromCodePage(const char *data, int size)
 {
     if (size <= 0)
-        return QStringLiteral("");   // empty, not null, as before
+        return QStringLiteral("");   // empty, not null
     if (AllAscii(data, size))
         return QString::fromLatin1(data, size);
     static std::atomic<int> directBytesLeft{8192};

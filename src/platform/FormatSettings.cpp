@@ -293,7 +293,7 @@ QString IntToStr(qint64 value)
     return QString::number(value);
 }
 
-QString FormatFloat2(double value, int decimals)
+QString FixedDecimalsText(double value, int decimals)
 {
     return Fixed(value, decimals);
 }

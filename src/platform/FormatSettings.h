@@ -28,7 +28,7 @@ QString TimeToStr(const QTime &time);            // HH:mm:ss
 QString DateTimeToStr(const QDateTime &value);   // yyyy-MM-dd HH:mm:ss (time left out at midnight)
 QString FloatToStr(double value);                // shortest form, 15 significant digits, "."
 QString IntToStr(qint64 value);
-QString FormatFloat2(double value, int decimals);     // fixed decimals, "."
+QString FixedDecimalsText(double value, int decimals);     // fixed decimals, "."
 
 // Delphi's StrToIntDef: leading blanks, sign, "$" or "0x" hex; anything else gives the default.
 int StrToIntDef(const QString &text, int defaultValue);

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -50,16 +49,16 @@ bool TLauncher::StartProgram(const QString &program, const QStringList &argument
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The programs block SIGINT and SIGTERM for their own watcher thread; what they start gets the
-    // signals back, and SIGPIPE as it comes by default.
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    sigdelset(&mask, SIGINT);
-    sigdelset(&mask, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &mask);
+    // A started program begins as a fresh one would: nothing blocked, and every signal that can be
+    // reset at its default action (this process ignores SIGPIPE and blocks the termination signals
+    // for its own watcher thread; neither belongs to what it starts).
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;

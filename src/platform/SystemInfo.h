@@ -38,10 +38,10 @@ void RegisterProgId(const QString &progId);
 void UnregisterProgId(const QString &progId);
 
 // Registry writes made on this thread while a batch lives are kept, and written together in their
-// order when it goes: one replace of the file, one sync, instead of one each. Reads on this thread
-// see them meanwhile; a batch inside another adds to the outer one. Other threads' reads and writes
-// of the registry wait until the batch is written, so none of their writes is overwritten by the
-// batch's older values and none of them reads a value the batch is about to replace.
+// order when it goes, in one replace of the file and one sync. Reads on this thread see them
+// meanwhile; a batch inside another adds to the outer one. Other threads' reads and writes of the
+// registry wait until the batch is written, so none of their writes is overwritten by the batch's
+// older values and none of them reads a value the batch is about to replace.
 class TWriteBatch {
 public:
     TWriteBatch();

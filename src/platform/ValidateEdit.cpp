@@ -234,7 +234,7 @@ QString TJvValidateEdit::NumberText(double value) const
         return IntToStr(qint64(rounded));
     }
     case dfDecimal:
-    case dfCurrency: return FormatFloat2(value, FDecimalPlaces);
+    case dfCurrency: return FixedDecimalsText(value, FDecimalPlaces);
     default: return FloatToStr(value);
     }
 }

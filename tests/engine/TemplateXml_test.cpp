@@ -394,6 +394,18 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
         "<Root><A VALUE=\"1\" VALUE=\"2\"/></Root>",
         "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><Root><KEY VALUE=\"&x;\"/></Root>",
         "",
+        // what a lenient parser lets through and the document parse does not: text outside the root,
+        // unknown references, "<" in a value, "]]>" and control characters in text, "--" in a
+        // comment, a misplaced or repeated declaration, invalid character references, attributes
+        // run together
+        "<Root/>text", "text<Root/>", "<Root>&foo;</Root>", "<Root A=\"&foo;\"/>", "<Root A=\"&amp\"/>", "<Root A=\"<\"/>",
+        "<Root>]]></Root>", "<Root>\x01</Root>", "<Root A=\"\x02\"/>", "<Root><!-- a -- b --></Root>",
+        "<Root/><?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><Root/>", "<Root>&#0;</Root>",
+        "<Root A=\"&#xD800;\"/>", "<Root A=\"&#x110000;\"/>", "<Root A=\"1\"B=\"2\"/>",
+        // read alike: line ends and tabs in values, references in text, a mark of byte order, names
+        // with a colon or beyond ASCII, a character beyond the basic plane, a comment after the root
+        "<Root A='a\tb\r\nc\rd' B=\"&#13;&#10;&#9;\"/>", "<Root>x&amp;y&#65;&#x42;&gt;</Root>", "\xEF\xBB\xBF<Root/>",
+        "<a:b A:B=\"1\"/>", "<名 属性=\"值\" VALUE=\"\xF0\x9F\x98\x80&#x1F600;\"/>", "<Root><A/></Root><!-- c -->\n",
     };
     // Long values, which the read takes straight from the text when they are plain: a photo's
     // base64 text with its line ends as references, and the cases around it.
@@ -489,13 +501,19 @@ TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
         EXPECT_FALSE(ParseXmlText(nested(depth), document)) << depth;
     }
     // Markup that opens no element does not count: quoted ">" and "/>", comments, CDATA and
-    // processing instructions holding "<A>", a self-closed element; a document type is read too.
+    // processing instructions holding "<A>"; a self-closed element is a level of its own. The
+    // template read draws the line where the document parse does; a document type is read too.
     const auto decorated = [](const QString &open, int depth) { return open.repeated(depth) + QString("</A>").repeated(depth); };
-    for (const QString &open : {QString("<A B=\"/>\" C='>' D=\"x/\">"), QString("<A><!-- <A> --><![CDATA[<A>]]><?p <A>?>"),
-                                QString("<A><A\n/>")}) {
-        EXPECT_NO_THROW(NewXmlDocumentFromText(decorated(open, MaxXmlDepth))) << open.toStdString();
-        EXPECT_THROW(NewXmlDocumentFromText(decorated(open, MaxXmlDepth + 1)), EXmlError) << open.toStdString();
+    const struct {
+        QString Open;
+        int LevelsBelow;   // levels under the last repeat
+    } rows[] = {{"<A B=\"/>\" C='>' D=\"x/\">", 0}, {"<A><!-- <A> --><![CDATA[<A>]]><?p <A>?>", 0}, {"<A><A\n/>", 1}};
+    for (const auto &row : rows) {
+        const int repeats = MaxXmlDepth - row.LevelsBelow;
+        EXPECT_FALSE(ExpectReadAsDocument(decorated(row.Open, repeats))) << row.Open.toStdString();
+        EXPECT_TRUE(ExpectReadAsDocument(decorated(row.Open, repeats + 1))) << row.Open.toStdString();
     }
+    EXPECT_TRUE(ExpectReadAsDocument(nested(50000)));
     EXPECT_NO_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth)));
     EXPECT_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth + 1)), EXmlError);
     // A document built in code past the limit is refused by the writer.

@@ -344,7 +344,7 @@ TEST_F(AddressPickers, FontDialogIsPresetFromTheFieldAndStoresOnlyAConfirmedFont
     static const struct {
         bool Bound;          // through the default-text box's option button
         bool Confirm;
-        const char *Stored;  // the plain field's stored font afterwards; nullptr: as before
+        const char *Stored;  // the plain field's stored font afterwards; nullptr: unchanged
         const char *Rule;
     } rows[] = {
         {false, false, nullptr, "closed without confirming: nothing changes"},

@@ -193,7 +193,7 @@ TEST(IniFileWrites, AValueTheFileHoldsAlreadyIsNotWrittenAgain)
     EXPECT_TRUE(ini.WriteString("lastprintinfo", "NLEFT", "12"));
     EXPECT_EQ(links(), 2);
     EXPECT_TRUE(ini.ReadSection("LastPrintInfo") == QStringList{"nLeft"});
-    // A changed value is written, whole, as before.
+    // A changed value is written, the file whole.
     EXPECT_TRUE(ini.WriteInteger("LastPrintInfo", "nLeft", 13));
     EXPECT_EQ(links(), 1);
     EXPECT_EQ(ini.ReadInteger("LastPrintInfo", "nLeft", 0), 13);

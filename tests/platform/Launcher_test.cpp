@@ -45,33 +45,40 @@ bool Gone(pid_t pid)
 TEST(Launcher, StartsAProgramDetachedWithItsArgumentsFolderAndSignals)
 {
     QTemporaryDir dir;
-    // The shell writes its folder, its arguments, its session, its blocked signals and its id, then
-    // gives the report its name in one step.
+    // The shell writes its folder, its arguments, its session, its blocked and ignored signals and
+    // its id, then gives the report its name in one step.
     const QString script = QStringLiteral(
         "{ pwd -P; printf '%s|' \"$@\"; echo; cut -d' ' -f6 /proc/$$/stat; grep SigBlk /proc/$$/status | cut -f2; "
-        "echo $$; } > report.tmp && mv report.tmp report.txt");
-    // As in the programs, whose watcher thread takes SIGINT and SIGTERM.
-    sigset_t watched, before;
-    sigemptyset(&watched);
-    sigaddset(&watched, SIGINT);
-    sigaddset(&watched, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &watched, &before);
+        "grep SigIgn /proc/$$/status | cut -f2; echo $$; } > report.tmp && mv report.tmp report.txt");
+    // The programs' watcher thread takes SIGINT and SIGTERM; a caller may block and ignore others.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGINT, SIGTERM, SIGUSR1})
+        sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    struct sigaction ignore = {}, hangUpBefore = {}, pipeBefore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &hangUpBefore);
+    sigaction(SIGPIPE, &ignore, &pipeBefore);
     // "sh" is found on PATH; the arguments reach it as they are, blanks, wildcards and Chinese kept.
     const bool started = TLauncher().StartProgram(
         "sh", {"-c", script, "sh", "a b", QStringLiteral("张三"), "*", "$HOME"}, dir.path());
+    sigaction(SIGHUP, &hangUpBefore, nullptr);
+    sigaction(SIGPIPE, &pipeBefore, nullptr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_TRUE(started);
 
     const QStringList lines = LinesOnceWritten(dir.filePath("report.txt"));
-    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], QDir(dir.path()).canonicalPath());
     EXPECT_EQ(lines[1], QStringLiteral("a b|张三|*|$HOME|"));
     EXPECT_NE(lines[2].toLongLong(), qint64(::getsid(0))) << "a session of its own";
-    bool ok = false;
-    const qulonglong blocked = lines[3].toULongLong(&ok, 16);
-    ASSERT_TRUE(ok) << lines[3].toStdString();
-    EXPECT_EQ(blocked & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1))), 0u) << "SIGINT and SIGTERM reach it";
-    EXPECT_TRUE(Gone(pid_t(lines[4].toLongLong()))) << "its end is collected: no zombie is left";
+    bool blockedRead = false, ignoredRead = false;
+    EXPECT_EQ(lines[3].toULongLong(&blockedRead, 16), 0u) << "nothing blocked";
+    const qulonglong ignored = lines[4].toULongLong(&ignoredRead, 16);
+    EXPECT_TRUE(blockedRead && ignoredRead) << lines[3].toStdString() << " " << lines[4].toStdString();
+    EXPECT_EQ(ignored & ((1ull << (SIGHUP - 1)) | (1ull << (SIGPIPE - 1))), 0u) << "the caller's ignored signals are not passed on";
+    EXPECT_TRUE(Gone(pid_t(lines[5].toLongLong()))) << "its end is collected: no zombie is left";
 }
 
 TEST(Launcher, AProgramThatCannotRunIsNotStarted)

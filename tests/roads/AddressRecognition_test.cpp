@@ -27,16 +27,15 @@ TEST(Roads, PastedAddressFillsTheRecipientFields)
             ASSERT_TRUE(ClickWidget(edit));
             ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("DbStoreFlag"), QString::number(field.Flag)));
         }
+        auto saved = AnswerNextBox(QMessageBox::Ok);
         ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
     }));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("王小明，13912345678，上海市浦东新区世纪大道100号"));
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("地址识别")));
-    Settle();
     QStringList texts;
-    for (const QPointer<QWidget> &control : ControlList())
-        if (auto *edit = dynamic_cast<TPCostomEdit *>(control.data()))
-            texts << edit->text();
+    for (QWidget *edit : RoadPageEdits(program))
+        texts << TypedText(edit);
     EXPECT_EQ(texts, QStringList({QStringLiteral("王小明"), QStringLiteral("13912345678"),
                                   QStringLiteral("上海市浦东新区世纪大道100号")}));
     const QString pdf = RoadPrintToPdf(program);

@@ -1,4 +1,5 @@
 #include "../../apps/TerminationSignals.h"
+#include "AppFolder.h"
 #include "Base64.h"
 #include "Design.h"
 #include "DesignedControls.h"
@@ -30,9 +31,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -49,19 +50,15 @@ QString RecipientName(int row)
     return QStringLiteral("收件人%1").arg(row, 3, 10, QLatin1Char('0'));
 }
 
-// The rows a shop exports: a name and an address per recipient, under a caption row.
+// The rows a shop exports: a name and an address per recipient, under a caption row, written by
+// openpyxl (.xlsx) or xlwt (.xls).
 QString WriteRecipients(const QString &folder, const QString &suffix)
 {
     const QString file = folder + QStringLiteral("收件人") + suffix;
-    std::unique_ptr<TGridFileWriter> writer;
-    if (suffix == QLatin1String(".xlsx"))
-        writer = std::make_unique<TXlsxGridWriter>();
-    else
-        writer = std::make_unique<TXlsRecordWriter>();
-    EXPECT_TRUE(writer->Begin(file, {QStringLiteral("姓名"), QStringLiteral("地址")}));
+    QList<QStringList> rows{{QStringLiteral("姓名"), QStringLiteral("地址")}};
     for (int row = 1; row <= RowCount; ++row)
-        writer->AddRow({RecipientName(row), QStringLiteral("北京市海淀区中关村大街%1号").arg(row)});
-    EXPECT_TRUE(writer->Commit()) << writer->LastError().toStdString();
+        rows << QStringList{RecipientName(row), QStringLiteral("北京市海淀区中关村大街%1号").arg(row)};
+    EXPECT_TRUE(WriteWorkbook(file, rows));
     return file;
 }
 
@@ -126,16 +123,14 @@ bool ChooseInCombo(QComboBox *combo, const QString &text)
 {
     if (!RevealInTabs(combo) || !ClickWidget(combo))
         return false;
-    // An open list takes no release within a double-click time of opening, as on a desktop.
-    Settle(QApplication::doubleClickInterval() + 50);
-    if (!combo->view()->isVisible()) {
-        ADD_FAILURE() << "the list of " << combo->objectName().toStdString() << " did not open";
+    if (!WaitFor([combo] { return combo->view()->isVisible(); }, QStringLiteral("the list of ") + combo->objectName(), 3000))
         return false;
-    }
-    if (!ClickItem(combo->view(), text))
-        return false;
-    Settle();
-    return combo->currentText() == text;
+    // An open list takes no release within a double-click time of opening, as on a desktop; its timer
+    // shows nowhere, so the road waits that time as a user's hand does.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A command entry ("设置绑定的Excel文件") opens its window and leaves the box empty: the caller
+    // checks what the box shows.
+    return ClickItem(combo->view(), text) && combo->currentText() == text;
 }
 
 // The bound text fields of the designer's page, top first.
@@ -156,26 +151,23 @@ void BindToWorkbook(TFrmDesign *designer, const QString &workbook)
     const QList<QWidget *> edits = DesignerEdits();
     ASSERT_EQ(edits.size(), 2);
     ASSERT_TRUE(ClickWidget(edits[0]));
-    Settle();
     std::unique_ptr<TModalAnswer> newSource, file;
     auto sources = AnswerNextModal([&](QWidget *window) {
         newSource = AnswerNextModal([&](QWidget *dialog) {
-            ClickCaption(dialog, QStringLiteral("Excel"));
-            TypeInto(VisibleLineEdit(dialog, 0), QStringLiteral("收件人表"));
+            ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("Excel")));
+            ASSERT_TRUE(TypeInto(VisibleLineEdit(dialog, 0), QStringLiteral("收件人表")));
             file = AnswerNextFileDialog(workbook);
-            ClickCaption(dialog, QStringLiteral("选择连接"));
-            Settle();
+            ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("选择连接")));
+            ASSERT_TRUE(file->Wait(QStringLiteral("the workbook's file dialog")));
             ClickCaption(dialog, QStringLiteral("确定"));
         });
-        ClickCaption(window, QStringLiteral("新建"));
-        Settle();
+        ASSERT_TRUE(ClickCaption(window, QStringLiteral("新建")));
+        ASSERT_TRUE(newSource->Wait(QStringLiteral("\"新建数据库联接\"")));
         ClickCaption(window, QStringLiteral("关闭"));
     });
     ASSERT_TRUE(ChooseInCombo(designer->DbConnCombobox, QStringLiteral("设置绑定的Excel文件")) ||
                 designer->DbConnCombobox->currentIndex() == -1);
-    for (int wait = 0; !sources->Answered() && wait < 50; ++wait)
-        Settle(20);
-    ASSERT_TRUE(sources->Answered()) << "no \"外部数据源设置\" window";
+    ASSERT_TRUE(sources->Wait(QStringLiteral("\"外部数据源设置\"")));
     ASSERT_TRUE(newSource && newSource->Answered()) << "no \"新建数据库联接\" window";
     ASSERT_TRUE(file && file->Answered()) << "no file dialog for the workbook";
     ASSERT_TRUE(ChooseInCombo(designer->DbConnCombobox, QStringLiteral("收件人表")));
@@ -183,11 +175,9 @@ void BindToWorkbook(TFrmDesign *designer, const QString &workbook)
     ASSERT_TRUE(ChooseInCombo(designer->DbTableCombobox, designer->DbTableCombobox->itemText(0)));
     ASSERT_TRUE(ChooseInCombo(designer->CBFieldCombobox, QStringLiteral("姓名")));
     ASSERT_TRUE(ClickWidget(edits[1]));
-    Settle();
     ASSERT_TRUE(ChooseInCombo(designer->CBFieldCombobox, QStringLiteral("地址")));
-    auto saved = AnswerNextBox(QStringLiteral("OK"));
+    auto saved = AnswerNextBox(QMessageBox::Ok);
     ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
-    Settle();
 }
 
 // The library gets the template file ("导入模板") into a new category, the designer binds it to
@@ -200,37 +190,28 @@ void RoadBoundTemplate(TRoadProgram &program, const QString &workbook)
     std::unique_ptr<TModalAnswer> imported;
     auto importing = AnswerNextModal([&](QWidget *form) {
         auto files = AnswerNextFileDialog(file);
-        ClickCaption(form, QStringLiteral("..."));
-        Settle();
-        EXPECT_TRUE(files->Answered());
-        imported = AnswerNextBox(QStringLiteral("OK"));
+        ASSERT_TRUE(ClickCaption(form, QStringLiteral("...")));
+        ASSERT_TRUE(files->Wait(QStringLiteral("the template's file dialog")));
+        imported = AnswerNextBox(QMessageBox::Ok);
         ClickCaption(form, QStringLiteral("确定"));
     });
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("模板管理"), QStringLiteral("导入模板")));
-    Settle();
-    ASSERT_TRUE(importing->Answered());
+    ASSERT_TRUE(importing->Wait(QStringLiteral("\"导入模板\"")));
     imported.reset();
     ASSERT_TRUE(RoadSelectNode(program, TemplateTitle));
-    Settle(50);
     ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) { BindToWorkbook(designer, workbook); }));
-    program.Window()->activateWindow();
-    Settle();
     ASSERT_TRUE(program.Window()->ExcelTabel2 && program.Window()->ExcelTabel2->Active());
     ASSERT_EQ(program.Window()->ExcelTabel2->RecordCount(), RowCount);
 }
 
-QWidget *PageWaybillNumber()
+QWidget *PageWaybillNumber(bool mustBe = true)
 {
     for (const QPointer<QWidget> &control : ControlList())
         if (qobject_cast<TQelvLetterSN *>(control.data()) && control->isVisible())
             return control;
-    ADD_FAILURE() << "no waybill number on the page";
+    if (mustBe)
+        ADD_FAILURE() << "no waybill number on the page";
     return nullptr;
-}
-
-QStringList PdfFiles(TRoadProgram &program)
-{
-    return QDir(program.File(QStringLiteral("print"))).entryList({QStringLiteral("*.pdf")}, QDir::Files);
 }
 
 // "快速连续打印" over the rows with "自动连续快速打印" ticked: the range dialog answered (from the
@@ -247,7 +228,7 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
     EXPECT_TRUE(main->AutoPrint->isChecked());
     auto range = AnswerNextModal([fromSelected](QWidget *dialog) {
         if (fromSelected)
-            ClickCaption(dialog, QStringLiteral("从选择的数据开始打印"));
+            ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
         ClickCaption(dialog, QStringLiteral("确定"));
     });
     std::vector<std::unique_ptr<TModalAnswer>> pauses;
@@ -256,11 +237,10 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
             if (interrupt && interrupt(pause, window))
                 return;
             if (qobject_cast<QMessageBox *>(window))
-                ClickCaption(window, QStringLiteral("Yes"));
+                ClickStandardButton(window, QMessageBox::Yes);
         }));
     EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
-    Settle(50);
-    EXPECT_TRUE(range->Answered());
+    EXPECT_TRUE(range->Wait(QStringLiteral("the range dialog")));
     int answered = 0;
     for (const auto &answer : pauses)
         answered += answer->Answered();
@@ -271,7 +251,7 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
 QStringList NewPdfTexts(TRoadProgram &program, const QStringList &before)
 {
     QStringList texts;
-    for (const QString &name : PdfFiles(program)) {
+    for (const QString &name : program.PdfFiles()) {
         if (before.contains(name))
             continue;
         const QString file = program.File(QStringLiteral("print/") + name);
@@ -304,17 +284,15 @@ struct THistory {
 THistory ReadHistory(const QString &database)
 {
     THistory history;
-    const QString out = RunIsql(database, QStringLiteral("select 'P=' || count(*) from PP_PrintHistory;\n"
-                                                         "select 'N=' || trim(Value_31) || ' M=' || trim(Value_1) "
-                                                         "from PP_EXT_LETTER where iType = 1 order by ID;\n"));
-    static const QRegularExpression pages(QStringLiteral("P=(\\d+)"));
-    static const QRegularExpression row(QStringLiteral("N=(\\S*) M=(\\S*)"));
-    if (const auto match = pages.match(out); match.hasMatch())
-        history.Pages = match.captured(1).toInt();
-    for (const auto &match : row.globalMatch(out)) {
-        history.Numbers << match.captured(1);
-        history.Names << match.captured(2);
-    }
+    const TIsqlRows pages = IsqlSelect(database, QStringLiteral("select count(*) as PAGES from PP_PrintHistory"));
+    const TIsqlRows rows = IsqlSelect(database, QStringLiteral("select trim(Value_31) as WAYBILL, trim(Value_1) as RECIPIENT "
+                                                               "from PP_EXT_LETTER where iType = 1 order by ID"));
+    EXPECT_TRUE(pages.Ok) << pages.Output.toStdString();
+    EXPECT_TRUE(rows.Ok) << rows.Output.toStdString();
+    if (pages.Ok && pages.Rows.size() == 1)
+        history.Pages = pages.Rows[0].value(QStringLiteral("PAGES")).toInt();
+    history.Numbers = rows.Column(QStringLiteral("WAYBILL"));
+    history.Names = rows.Column(QStringLiteral("RECIPIENT"));
     return history;
 }
 
@@ -335,15 +313,8 @@ class BatchRoads : public testing::TestWithParam<const char *> {};
 // selects, goes on from the next number.
 TEST_P(BatchRoads, EveryRowPrintsOnceWithTheNextWaybillNumber)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     TRoadProgram program;
     const QString workbook = WriteRecipients(program.Folder(), QString::fromLatin1(GetParam()));
-    if (QString::fromLatin1(GetParam()) == QLatin1String(".xlsx")) {
-        const QList<QStringList> rows = WorkbookRows(workbook);
-        ASSERT_EQ(rows.size(), RowCount + 1);
-        EXPECT_EQ(rows[1], (QStringList{RecipientName(1), QStringLiteral("北京市海淀区中关村大街1号")}));
-    }
     RoadBoundTemplate(program, workbook);
     if (HasFatalFailure())
         return;
@@ -367,11 +338,11 @@ TEST_P(BatchRoads, EveryRowPrintsOnceWithTheNextWaybillNumber)
     // Started again: the page shows the next number; the run from row 98 prints its last 3 rows.
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(RoadSelectNode(program, TemplateTitle));
-    Settle(50);
+    ASSERT_TRUE(WaitFor([] { return PageWaybillNumber(false) != nullptr; }, QStringLiteral("the page's waybill number")));
     QWidget *number = PageWaybillNumber();
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(VisibleCaption(number), QString::number(FirstNumber.toLongLong() + RowCount));
-    const QStringList before = PdfFiles(program);
+    const QStringList before = program.PdfFiles();
     ASSERT_TRUE(ClickItem(program.Window()->ExcelGrid, RecipientName(98)));
     EXPECT_EQ(RoadBatchPrint(program, true, 3), 3);
     EXPECT_EQ(NamesIn(NewPdfTexts(program, before)),
@@ -388,106 +359,154 @@ INSTANTIATE_TEST_SUITE_P(Roads, BatchRoads, testing::Values(".xlsx", ".xls"),
                              return std::string(info.param + 1);
                          });
 
-// ---- The batch interrupted: the program ends in the middle of "快速连续打印".
-//
-// The batch runs in a child process of this test program (this binary again, asked by
-// QELV_ROAD_CHILD to be the child), started and ended the way main() starts and ends the program:
-// Ctrl+C and SIGTERM taken by the programs' own watcher, the window's close ending the event loop.
-// The child leaves its program folder's databases, Config.ini and PDFs in the folder QELV_ROAD_CHILD
-// names, for the parent to read.
-
 namespace {
 
-const bool ChildTakesSignals = [] {
-    if (qEnvironmentVariableIsSet("QELV_ROAD_CHILD"))
-        EndOnTerminationSignals();
-    return true;
-}();
-
-// "设置中心": "(B).自动定时连续打印" ticked with the shortest interval, saved.
+// "设置中心": "(B).自动定时连续打印" ticked with a short interval, saved.
 void RoadTimedPrinting(TRoadProgram &program)
 {
     auto settings = AnswerNextModal([](QWidget *window) {
         auto *config = dynamic_cast<TFrmConfig *>(window);
         ASSERT_NE(config, nullptr) << window->windowTitle().toStdString();
         if (!config->CheckAutoTimedPrint->isChecked())
-            ClickWidget(config->CheckAutoTimedPrint, QPoint(6, config->CheckAutoTimedPrint->height() / 2));
-        TypeInto(config->SpinPrintInterval, QStringLiteral("200"));
+            ASSERT_TRUE(ClickWidget(config->CheckAutoTimedPrint, QPoint(6, config->CheckAutoTimedPrint->height() / 2)));
+        ASSERT_TRUE(TypeInto(config->SpinPrintInterval, QStringLiteral("200")));
         ClickCaption(config, QStringLiteral("保存并关闭"));
     });
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    Settle();
-    ASSERT_TRUE(settings->Answered());
+    ASSERT_TRUE(settings->Wait(QStringLiteral("\"设置中心\"")));
 }
 
-void CopyInto(const QString &from, const QString &to)
+// What a batch left once the program closed: the history's waybill rows are exactly the recipients
+// on the pages, with consecutive waybill numbers from `first`, and Config.ini's waybill number is the
+// one after the last printed. The number of pages.
+int CheckLeftBehind(const QString &folder, const QStringList &pdfs, qint64 first)
 {
-    QFile::remove(to);
-    EXPECT_TRUE(QFile::copy(from, to)) << from.toStdString();
+    QStringList texts;
+    for (const QString &file : pdfs) {
+        EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
+        texts << PdfText(file);
+    }
+    const THistory history = ReadHistory(folder + QStringLiteral("db/QELV_DATA3.FDB"));
+    EXPECT_EQ(history.Pages, texts.size());
+    QStringList names = history.Names;
+    names.sort();
+    EXPECT_EQ(names, NamesIn(texts));
+    EXPECT_EQ(history.Numbers, Consecutive(first, int(texts.size())));
+    // The page's waybill number is the one value of the section [LetterSN].
+    QFile config(folder + QStringLiteral("Config.ini"));
+    EXPECT_TRUE(config.open(QIODevice::ReadOnly));
+    QStringList numbers;
+    bool inSection = false;
+    for (const QByteArray &raw : config.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inSection = line.compare(QStringLiteral("[LetterSN]"), Qt::CaseInsensitive) == 0;
+        else if (inSection && line.contains(QLatin1Char('=')))
+            numbers << line.section(QLatin1Char('='), 1);
+    }
+    EXPECT_EQ(numbers, QStringList{QString::number(first + texts.size())});
+    return int(texts.size());
 }
 
 } // namespace
 
-// The child: the bound template of the road above, then the batch inside the application's event
-// loop, as main() runs it, until the program is told to end (QELV_ROAD_CHILD_MODE "term": a signal
-// from the parent; "close": the window closed at the sixth pause, after five pages, as its close box
-// closes it). "timed" in the mode prints with the countdown between pages instead of the question.
-TEST(BatchRoadsChild, PrintsUntilTheProgramEnds)
+// A timed batch stopped the user's ways: "终止打印(按Esc键)" on the count-down that follows the third
+// page, then, on a second run, the Esc key on the one that follows the second. The pages printed are
+// the history's rows, the waybill numbers consecutive over both runs.
+TEST(Roads, TimedBatchStopsOnTheCountDown)
 {
-    const QString out = qEnvironmentVariable("QELV_ROAD_CHILD");
-    if (out.isEmpty())
-        GTEST_SKIP() << "run by Roads.BatchEndsCleanly*";
-    const QString mode = qEnvironmentVariable("QELV_ROAD_CHILD_MODE");
     TRoadProgram program;
     const QString workbook = WriteRecipients(program.Folder(), QStringLiteral(".xlsx"));
     RoadBoundTemplate(program, workbook);
     if (HasFatalFailure())
         return;
-    if (mode.contains(QLatin1String("timed")))
-        RoadTimedPrinting(program);
+    RoadTimedPrinting(program);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(TypeInto(PageWaybillNumber(), FirstNumber));
-    // The countdown between pages runs on the program's clock: 100 ms of it pass every 20 ms.
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&program] { program.Ticks += 100; });
-    clock.start(20);
-    QApplication::setQuitOnLastWindowClosed(true);
-    QFile folder(out + QStringLiteral("/folder"));
-    ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program.Folder().toUtf8()) > 0);
-    folder.close();
-    QTimer::singleShot(0, [&] {
+
+    struct TStop {
+        int AfterPages;
+        bool Key;
+    };
+    for (const TStop stop : {TStop{3, false}, TStop{2, true}}) {
+        SCOPED_TRACE(stop.Key ? "Esc" : "终止打印(按Esc键)");
+        const QStringList before = program.PdfFiles();
+        QStringList figures;
+        bool stopped = false;
         RoadBatchPrint(program, false, RowCount, [&](int pause, QWidget *window) {
-            // Timed printing waits the interval typed in the settings centre: the countdown starts at it.
-            if (mode.contains(QLatin1String("timed"))) {
-                const auto *figure = window->findChild<QLabel *>(QStringLiteral("Label1"));
-                const QRegularExpressionMatch shown =
-                    QRegularExpression(QStringLiteral("^(\\d+)毫秒$")).match(figure ? figure->text() : QString());
-                EXPECT_TRUE(shown.hasMatch() && shown.captured(1).toInt() > 0 && shown.captured(1).toInt() <= 200)
-                    << (figure ? figure->text().toStdString() : std::string("no countdown"));
+            const auto *figure = window->findChild<QLabel *>(QStringLiteral("Label1"));
+            figures << (figure ? figure->text() : QString());
+            // The count-down comes before each page, the first one too.
+            if (pause < stop.AfterPages) {
+                // The interval passes on the program's clock.
+                program.Ticks += 200;
+                return true;
             }
-            // Five pages have gone to the PDF: the user closes the window instead of going on.
-            if (pause != 5 || !mode.contains(QLatin1String("close")))
-                return false;
-            program.Window()->close();
+            if (pause == stop.AfterPages)
+                stopped = stop.Key ? PressKey(Qt::Key_Escape)
+                                   : ClickCaption(window, QStringLiteral("终止打印(按Esc键)"));
             return true;
         });
-        QCoreApplication::exit(0);
-    });
-    QApplication::exec();
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(WaitForNewPdfs(program, before, stop.AfterPages).size(), stop.AfterPages);
+        EXPECT_EQ(figures.size(), stop.AfterPages + 1) << "a count-down came after the stop";
+        for (const QString &figure : figures)
+            EXPECT_EQ(figure, QStringLiteral("200毫秒"));
+    }
+    QStringList pdfs;
+    for (const QString &name : program.PdfFiles())
+        pdfs << program.File(QStringLiteral("print/") + name);
     program.Close();
-    CopyInto(program.File(QStringLiteral("db/QELV_DATA3.FDB")), out + QStringLiteral("/QELV_DATA3.FDB"));
-    CopyInto(program.File(QStringLiteral("db/QELV_AREA.FDB")), out + QStringLiteral("/QELV_AREA.FDB"));
-    CopyInto(program.File(QStringLiteral("Config.ini")), out + QStringLiteral("/Config.ini"));
-    QDir().mkpath(out + QStringLiteral("/print"));
-    for (const QString &name : PdfFiles(program))
-        CopyInto(program.File(QStringLiteral("print/") + name), out + QStringLiteral("/print/") + name);
+    EXPECT_EQ(CheckLeftBehind(program.Folder(), pdfs, FirstNumber.toLongLong()), 5);
 }
+
+// ---- The batch interrupted by a signal: SIGTERM in the middle of "快速连续打印".
+//
+// The batch runs in a child process (this binary again, this test asked by QELV_ROAD_CHILD to be the
+// child), which runs the program's event loop as main() does: SIGTERM is taken by the program's own
+// watcher, which ends the loop. The child leaves its program folder's path in the folder
+// QELV_ROAD_CHILD names, for the parent to read what the program left there.
 
 namespace {
 
-// Runs the child in `mode`. With signalAfter above 0 the child gets SIGTERM once that many PDFs
-// are in its print folder; the number of PDFs seen then (-1: no signal sent). The child's output
-// goes to the test log only when it failed.
-int RunChild(const QString &mode, const QString &out, int signalAfter)
+// The child: the bound template of the roads above, then the batch inside the application's event
+// loop until the program is told to end. "timed" in the mode prints with the count-down between
+// pages instead of the question.
+void RunBatchChild(const QString &out, const QString &mode)
+{
+    auto *program = new TRoadProgram;   // left to the parent, with its folder
+    const QString workbook = WriteRecipients(program->Folder(), QStringLiteral(".xlsx"));
+    RoadBoundTemplate(*program, workbook);
+    if (testing::Test::HasFatalFailure())
+        return;
+    if (mode.contains(QLatin1String("timed")))
+        RoadTimedPrinting(*program);
+    ASSERT_TRUE(TypeInto(PageWaybillNumber(), FirstNumber));
+    // The count-down between pages runs on the program's clock: 100 ms of it pass every 20 ms.
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [program] { program->Ticks += 100; });
+    clock.start(20);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QFile folder(out + QStringLiteral("/folder"));
+    ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program->Folder().toUtf8()) > 0);
+    folder.close();
+    QTimer::singleShot(0, [&] {
+        RoadBatchPrint(*program, false, RowCount);
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    EXPECT_TRUE(TerminationRequested());
+    // The loop ended as main()'s does on the signal: the run ends without the close's questions.
+    program->Window()->hide();
+    program->Close();
+    // The folder stays for the parent, which removes it.
+    SetProgramFolderForTest(QString());
+}
+
+// Runs the child in `mode`; it gets SIGTERM once `signalAfter` PDFs are in its print folder. The
+// child's program folder, and the number of PDFs seen at the signal.
+std::pair<QString, int> RunChild(const QString &mode, const QString &out, int signalAfter)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -495,20 +514,19 @@ int RunChild(const QString &mode, const QString &out, int signalAfter)
     environment.insert(QStringLiteral("QELV_ROAD_CHILD_MODE"), mode);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BatchRoadsChild.PrintsUntilTheProgramEnds")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Roads.BatchEndsCleanlyOnSigterm")});
     EXPECT_TRUE(child.waitForStarted());
     int seen = -1;
+    QString folder;
     QDeadlineTimer deadline(180000);
     while (!child.waitForFinished(50) && !deadline.hasExpired()) {
-        if (signalAfter <= 0 || seen >= 0)
+        if (seen >= 0)
             continue;
-        QFile folder(out + QStringLiteral("/folder"));
-        if (!folder.open(QIODevice::ReadOnly))
+        QFile named(out + QStringLiteral("/folder"));
+        if (!named.open(QIODevice::ReadOnly))
             continue;
-        const int pdfs = int(QDir(QString::fromUtf8(folder.readAll()) + QStringLiteral("print"))
-                                 .entryList({QStringLiteral("*.pdf")}, QDir::Files)
-                                 .size());
+        folder = QString::fromUtf8(named.readAll());
+        const int pdfs = int(QDir(folder + QStringLiteral("print")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
         if (pdfs >= signalAfter) {
             seen = pdfs;
             ::kill(pid_t(child.processId()), SIGTERM);
@@ -523,65 +541,35 @@ int RunChild(const QString &mode, const QString &out, int signalAfter)
     EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                 output.contains("[  PASSED  ] 1 test"))
         << output.toStdString();
-    return seen;
-}
-
-// What the interrupted batch left: both databases open in isql-fb; the waybill rows of the history
-// are exactly the pages in the PDFs, with consecutive waybill numbers from the first; the number
-// the page takes next is the one after the last printed. The number of pages.
-int CheckLeftBehind(const QString &out)
-{
-    for (const QString &database : {QStringLiteral("QELV_DATA3.FDB"), QStringLiteral("QELV_AREA.FDB")})
-        EXPECT_TRUE(RunIsql(out + QLatin1Char('/') + database, QStringLiteral("select 'OPENS' from rdb$database;\n"))
-                        .contains(QStringLiteral("OPENS")))
-            << database.toStdString();
-    QStringList texts;
-    const QDir print(out + QStringLiteral("/print"));
-    for (const QString &name : print.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        EXPECT_EQ(PdfPageCount(print.filePath(name)), 1) << name.toStdString();
-        texts << PdfText(print.filePath(name));
-    }
-    const THistory history = ReadHistory(out + QStringLiteral("/QELV_DATA3.FDB"));
-    EXPECT_EQ(history.Pages, texts.size());
-    QStringList names = history.Names;
-    names.sort();
-    EXPECT_EQ(names, NamesIn(texts));
-    EXPECT_EQ(history.Numbers, Consecutive(FirstNumber.toLongLong(), int(texts.size())));
-    QFile config(out + QStringLiteral("/Config.ini"));
-    EXPECT_TRUE(config.open(QIODevice::ReadOnly));
-    const QString next = QString::number(FirstNumber.toLongLong() + texts.size());
-    EXPECT_TRUE(QString::fromLatin1(config.readAll()).contains(QLatin1Char('=') + next + QStringLiteral("\r\n")))
-        << "the next waybill number is " << next.toStdString();
-    return int(texts.size());
+    return {folder, seen};
 }
 
 } // namespace
 
-// The window closed during the countdown after the fifth page: the batch ends there, with five
-// pages in the history. (The question between pages blocks the window as a modal box does, so only
-// the countdown leaves a batch to be closed in the middle.)
-TEST(Roads, BatchEndsCleanlyWhenTheWindowCloses)
-{
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
-    QTemporaryDir out;
-    RunChild(QStringLiteral("close timed"), out.path(), 0);
-    EXPECT_EQ(CheckLeftBehind(out.path()), 5);
-}
-
-// SIGTERM in the middle of the batch, with the question between pages and with the countdown: the
-// batch stops at once and the program ends as after the close box.
+// SIGTERM in the middle of the batch, with the question between pages and with the count-down: the
+// batch stops at once and the program ends as after the close box; both databases open in isql-fb.
 TEST(Roads, BatchEndsCleanlyOnSigterm)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
+    if (const QString out = qEnvironmentVariable("QELV_ROAD_CHILD"); !out.isEmpty()) {
+        RunBatchChild(out, qEnvironmentVariable("QELV_ROAD_CHILD_MODE"));
+        return;
+    }
     for (const QString &mode : {QStringLiteral("term"), QStringLiteral("term timed")}) {
         SCOPED_TRACE(mode.toStdString());
         QTemporaryDir out;
-        const int seen = RunChild(mode, out.path(), 5);
+        const auto [folder, seen] = RunChild(mode, out.path(), 5);
         ASSERT_GE(seen, 5);
-        const int pages = CheckLeftBehind(out.path());
+        for (const QString &database : {QStringLiteral("QELV_DATA3.FDB"), QStringLiteral("QELV_AREA.FDB")}) {
+            const TIsqlRows opens = IsqlSelect(folder + QStringLiteral("db/") + database,
+                                               QStringLiteral("select count(*) as TABLES_ from rdb$relations"));
+            EXPECT_TRUE(opens.Ok && opens.Rows.size() == 1) << database.toStdString() << opens.Output.toStdString();
+        }
+        QStringList pdfs;
+        for (const QString &name : QDir(folder + QStringLiteral("print")).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            pdfs << folder + QStringLiteral("print/") + name;
+        const int pages = CheckLeftBehind(folder, pdfs, FirstNumber.toLongLong());
         EXPECT_GE(pages, seen);
         EXPECT_LE(pages, seen + 2) << "the batch went on after the signal";
+        QDir(folder).removeRecursively();
     }
 }

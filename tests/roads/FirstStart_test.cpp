@@ -1,6 +1,5 @@
 #include "Main.h"
 #include "RoadProgram.h"
-#include "TestSupport.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -23,6 +22,8 @@ TEST(Roads, FirstStartOpensTheHelpPage)
         EXPECT_EQ(QFileInfo(target.toLocalFile()).canonicalFilePath(),
                   QFileInfo(program.File("help/index.html")).canonicalFilePath());
     }
-    // The program closed its databases: Firebird's own tool reads the version row.
-    EXPECT_TRUE(RunIsql(program.File("db/QELV_DATA3.FDB"), "select count(*) from PP_VER;").contains("1"));
+    // The program closed its databases: Firebird's own tool reads the database's version.
+    const TIsqlRows versions = IsqlSelect(program.File("db/QELV_DATA3.FDB"), "select max(VER) as VER from PP_VER");
+    ASSERT_TRUE(versions.Ok) << versions.Output.toStdString();
+    EXPECT_EQ(versions.Column("VER"), QStringList{"3"});
 }

@@ -62,6 +62,7 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
         ASSERT_TRUE(ClickWidget(label));
         ASSERT_TRUE(RoadSetProperty(designer, QStringLiteral("LableCaption"), QStringLiteral("寄件人")));
         EXPECT_EQ(designer->Inspector1->ItemDisplayText("LableCaption"), QStringLiteral("寄件人"));
+        auto saved = AnswerNextBox(QMessageBox::Ok);
         ASSERT_TRUE(ClickCaption(designer, QStringLiteral("保存模板")));
     }));
 
@@ -69,12 +70,9 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
     TFrmMain *window = program.Window();
     ASSERT_NE(window->CurrentPage, nullptr);
     EXPECT_EQ(window->CurrentPage->DesignPanel->size(), TemplatePixels);
-    QWidget *field = nullptr;
-    for (const QPointer<QWidget> &control : ControlList())
-        if (control && control->inherits("TPCostomEdit"))
-            field = control;
-    ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(TypeInto(field, QStringLiteral("张三 北京市朝阳区")));
+    const QList<QWidget *> fields = RoadPageEdits(program);
+    ASSERT_EQ(fields.size(), 1);
+    ASSERT_TRUE(TypeInto(fields.first(), QStringLiteral("张三 北京市朝阳区")));
     const QString pdf = RoadPrintToPdf(program);
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = PdfText(pdf);

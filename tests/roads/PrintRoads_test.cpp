@@ -8,73 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QListWidget>
-#include <QPrinterInfo>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A plain picture for "新建模版": the template takes its size from it.
-QString WritePicture(TRoadProgram &program)
-{
-    QImage picture(640, 360, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const QString file = program.File(QStringLiteral("背景.jpg"));
-    EXPECT_TRUE(picture.save(file, "JPG"));
-    return file;
-}
-
-// A category and a template with one edit box, designed with the mouse, shown in the main window.
-bool RoadTemplateWithEditBox(TRoadProgram &program)
-{
-    const QString picture = WritePicture(program);
-    if (!RoadNewCategory(program, QStringLiteral("快递单")) || !RoadSelectNode(program, QStringLiteral("快递单"))
-        || !RoadNewTemplate(program, QStringLiteral("中通运单"), picture))
-        return false;
-    return RoadDesign(program, [](TFrmDesign *designer) {
-        if (!ClickCaption(designer, QStringLiteral("编辑框")) || !ClickWidget(designer->DesignScrollBox->widget(), QPoint(60, 80)))
-            return;
-        auto saved = AnswerNextBox(QStringLiteral("OK"));
-        ClickCaption(designer, QStringLiteral("保存模板"));
-    });
-}
-
-// The visible text fields of the main window's page.
-QList<QWidget *> PageEdits()
-{
-    QList<QWidget *> edits;
-    for (const QPointer<QWidget> &control : ControlList())
-        if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
-            edits << edit;
-    return edits;
-}
-
-// Answers the printer dialog: the listed printers are kept, the one named is clicked, then "确定".
-std::unique_ptr<TModalAnswer> AnswerPrinter(QStringList &listed, const QString &printer = PdfPrinterName)
-{
-    return AnswerNextModal([&listed, printer](QWidget *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        if (!list) {
-            // A message in its place: the road cannot go on, and must not wait on it.
-            ADD_FAILURE() << "no printer list in \"" << dialog->windowTitle().toStdString() << "\"";
-            dialog->close();
-            return;
-        }
-        for (int row = 0; row < list->count(); ++row)
-            listed << list->item(row)->text();
-        if (ClickItem(list, printer))
-            ClickCaption(dialog, QStringLiteral("确定"));
-    });
-}
-
-QStringList PdfFiles(TRoadProgram &program)
-{
-    return QDir(program.File(QStringLiteral("print"))).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-}
-
-} // namespace
 
 // With no printer installed: "打印" writes a PDF and the status bar names it; the history window
 // ("查询统计") lists the row with its template and its "打印" reprints it to a second PDF with the
@@ -82,75 +16,59 @@ QStringList PdfFiles(TRoadProgram &program)
 TEST(Roads, PrintThenReprintFromHistoryAndRepeat)
 {
     TRoadProgram program;
-    ASSERT_TRUE(program.Start());
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
-    ASSERT_TRUE(RoadTemplateWithEditBox(program));
-    // The page is loaded again after the designer closes; a busy machine may take a moment.
-    QList<QWidget *> edits = PageEdits();
-    for (int wait = 0; edits.isEmpty() && wait < 40; ++wait) {
-        Settle(50);
-        edits = PageEdits();
-    }
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    ASSERT_TRUE(RoadDesignEditBox(program));
+    const QList<QWidget *> edits = RoadPageEdits(program);
     ASSERT_EQ(edits.size(), 1);
-    // The offscreen platform has no window manager to hand the activation back to the main window
-    // when the designer closes, as a desktop does.
-    program.Window()->activateWindow();
-    Settle();
     ASSERT_TRUE(TypeInto(edits[0], QStringLiteral("张三 北京")));
 
     QStringList listed;
     {
-        auto printer = AnswerPrinter(listed);
+        auto printer = AnswerPrinterList(&listed);
         ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
-        Settle(50);
-        ASSERT_TRUE(printer->Answered());
+        ASSERT_TRUE(printer->Wait(QStringLiteral("the printer list")));
     }
     EXPECT_EQ(listed, QStringList{PdfPrinterName});
-    ASSERT_EQ(PdfFiles(program).size(), 1);
+    ASSERT_EQ(WaitForNewPdfs(program, {}).size(), 1);
     const QString first = program.NewestPdf();
-    EXPECT_TRUE(PdfText(first).contains(QStringLiteral("张三 北京"))) << PdfText(first).toStdString();
+    EXPECT_EQ(PdfText(first).simplified(), QStringLiteral("张三 北京"));
     EXPECT_EQ(program.Window()->HintLabel->text(), PdfJobNoticePrefix + first);
 
     // The history window: the row is there with its template; its "打印" reprints it.
     listed.clear();
     QStringList rowTexts;
-    bool goOn = false;
     {
         std::unique_ptr<TModalAnswer> printer;
         std::unique_ptr<TModalAnswer> question;
         auto history = AnswerNextModal([&](QWidget *window) {
-            Settle(50);
             for (auto *view : window->findChildren<QAbstractItemView *>()) {
                 if (!view->isVisible() || !view->model())
                     continue;
                 for (int column = 0; column < view->model()->columnCount(); ++column)
                     rowTexts << view->model()->index(0, column).data().toString();
             }
-            printer = AnswerPrinter(listed);
-            question = AnswerNextBox(QStringLiteral("Yes"));
-            ClickCaption(window, QStringLiteral("打印"));
-            Settle(50);
-            goOn = question->Answered();
+            printer = AnswerPrinterList(&listed);
+            question = AnswerNextBox(QMessageBox::Yes);
+            ASSERT_TRUE(ClickCaption(window, QStringLiteral("打印")));
+            ASSERT_TRUE(question->Wait(QStringLiteral("the reprint question")));
+            ASSERT_TRUE(printer->Wait(QStringLiteral("the printer list")));
             window->close();
         });
         ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("查询统计"), QStringLiteral("历史记录查询统计")));
-        Settle(50);
-        ASSERT_TRUE(history->Answered());
+        ASSERT_TRUE(history->Wait(QStringLiteral("the history window")));
     }
     EXPECT_TRUE(rowTexts.contains(QStringLiteral("中通运单"))) << rowTexts.join('|').toStdString();
     EXPECT_EQ(listed, QStringList{PdfPrinterName});
-    EXPECT_TRUE(goOn);
-    ASSERT_EQ(PdfFiles(program).size(), 2);
+    ASSERT_EQ(program.PdfFiles().size(), 2);
     const QString second = program.NewestPdf();
     EXPECT_NE(second, first);
-    EXPECT_TRUE(PdfText(second).contains(QStringLiteral("张三 北京"))) << PdfText(second).toStdString();
+    EXPECT_EQ(PdfText(second).simplified(), QStringLiteral("张三 北京"));
 
     // "重复打印" prints the last job once on the default printer, the PDF entry here.
+    const QStringList before = program.PdfFiles();
     ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("重复打印")));
-    Settle(50);
-    ASSERT_EQ(PdfFiles(program).size(), 3);
-    const QString third = program.NewestPdf();
-    EXPECT_TRUE(PdfText(third).contains(QStringLiteral("张三 北京"))) << PdfText(third).toStdString();
+    const QStringList third = WaitForNewPdfs(program, before);
+    ASSERT_EQ(third.size(), 1);
+    EXPECT_EQ(PdfText(program.File("print/" + third.first())).simplified(), QStringLiteral("张三 北京"));
     program.Close();
 }

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -28,7 +27,6 @@ TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(
         auto *settings = dynamic_cast<TFrmConfig *>(window);
         if (!settings) {
             ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-            window->close();
             return;
         }
         change(settings);
@@ -37,8 +35,7 @@ TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(
         ClickCaption(window, button);
     });
     EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    Settle();
-    EXPECT_TRUE(answer->Answered());
+    EXPECT_TRUE(answer->Wait(QStringLiteral("\"设置中心\"")));
     return shown;
 }
 
@@ -50,8 +47,6 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
 {
     TRoadProgram program;
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     ASSERT_TRUE(RoadDesignEditBox(program));
     const QString before = RoadTypeAndPrint(program, QStringLiteral("张三 北京"));
     ASSERT_FALSE(before.isEmpty());
@@ -73,11 +68,12 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
     program.Close();
 
     // Firebird's own tool reads the rows the settings centre wrote.
-    const QString rows = RunIsql(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
-                                 QStringLiteral("select configid || '=' || config_ivalue from PP_CONFIG "
-                                                "where configid in (1, 2, 3, 4, 5) order by configid;"));
-    for (const char *row : {"1=1", "2=12", "3=6", "4=1", "5=1500"})
-        EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.toStdString();
+    const TIsqlRows rows = IsqlSelect(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
+                                      QStringLiteral("select configid, config_ivalue from PP_CONFIG "
+                                                     "where configid in (1, 2, 3, 4, 5) order by configid"));
+    ASSERT_TRUE(rows.Ok) << rows.Output.toStdString();
+    EXPECT_EQ(rows.Column("CONFIGID"), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(rows.Column("CONFIG_IVALUE"), (QStringList{"1", "12", "6", "1", "1500"}));
 
     ASSERT_TRUE(program.Start());
     const TShownSettings again = InSettingsCentre(program, [](TFrmConfig *) {}, QStringLiteral("直接退出"));
@@ -101,26 +97,40 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
 }
 
 // The template's own offsets beside the page: each arrow button nudges its offset by one, and the
-// row's buttons lie side by side where the user clicks them.
+// row's buttons lie side by side where the user clicks them; saved, they move the print.
 TEST(Roads, OffsetArrowsNudgeTheTemplateOffsets)
 {
     TRoadProgram program;
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    ASSERT_TRUE(RoadDesignEditBox(program));
+    const QString before = RoadTypeAndPrint(program, QStringLiteral("张三 北京"));
+    ASSERT_FALSE(before.isEmpty());
     TFrmMain *main = program.Window();
     const struct {
         QWidget *Arrow;
         QString X, Y;
     } steps[] = {{main->OffSetPtn_Right, "1", "0"}, {main->OffSetPtn_Right, "2", "0"}, {main->OffSetPtn_Bottom, "2", "1"},
-                 {main->OffSetPtn_Left, "1", "1"},  {main->OffSetPtn_Top, "1", "0"}};
+                 {main->OffSetPtn_Left, "1", "1"},  {main->OffSetPtn_Top, "1", "0"},    {main->OffSetPtn_Right, "2", "0"},
+                 {main->OffSetPtn_Bottom, "2", "1"}};
     for (const auto &step : steps) {
         ASSERT_TRUE(ClickWidget(step.Arrow)) << step.Arrow->objectName().toStdString();
         EXPECT_EQ(main->XEdit3->text(), step.X);
         EXPECT_EQ(main->XEdit4->text(), step.Y);
     }
-    auto help = AnswerNextBox(QStringLiteral("OK"));
+    auto help = AnswerNextBox(QMessageBox::Ok);
     ASSERT_TRUE(ClickCaption(main, QStringLiteral("调整打印偏移说明")));
-    Settle();
-    EXPECT_TRUE(help->Answered());
+    ASSERT_TRUE(help->Wait(QStringLiteral("the offsets' help")));
     EXPECT_TRUE(help->Text().contains(QStringLiteral("向左偏移"))) << help->Text().toStdString();
+
+    // Saved with the template, the print moves right by 2 and down by 1 in its unit, millimetres.
+    ASSERT_TRUE(ClickCaption(main, QStringLiteral("保存设置")));
+    const QString after = RoadPrintToPdf(program);
+    ASSERT_FALSE(after.isEmpty());
+    const QRectF first = PdfWordBox(before, QStringLiteral("张三"));
+    const QRectF moved = PdfWordBox(after, QStringLiteral("张三"));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_NEAR(moved.left() - first.left(), 2 * 72 / 25.4, 0.5);
+    EXPECT_NEAR(moved.top() - first.top(), 1 * 72 / 25.4, 0.5);
     program.Close();
 }

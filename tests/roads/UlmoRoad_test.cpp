@@ -7,7 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPrinterInfo>
+#include <QApplication>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,17 +38,13 @@ QString RoadUpgrade(TRoadProgram &program)
     {
         TFrmUlmoMain ulmo;
         ulmo.show();
-        Settle(50);
-        auto question = AnswerNextBox(QStringLiteral("Yes"));
-        auto done = AnswerNextBox(QStringLiteral("OK"));
-        if (ClickCaption(&ulmo, QStringLiteral("升级"))) {
-            Settle(50);
-            EXPECT_TRUE(question->Answered());
-            EXPECT_TRUE(done->Answered());
+        EXPECT_TRUE(WaitFor([&ulmo] { return QApplication::activeWindow() == &ulmo; }, QStringLiteral("Ulmo's window")));
+        auto question = AnswerNextBox(QMessageBox::Yes);
+        auto done = AnswerNextBox(QMessageBox::Ok);
+        if (ClickCaption(&ulmo, QStringLiteral("升级")) && question->Wait(QStringLiteral("Ulmo's question")) &&
+            done->Wait(QStringLiteral("Ulmo's notice")))
             notice = done->Text();
-        }
-        ulmo.close();
-        Settle();
+        ulmo.windowHandle()->close();
     }
     SetProgramNowForTest(nullptr);
     SetProgramFolderForTest(QString());
@@ -56,34 +53,44 @@ QString RoadUpgrade(TRoadProgram &program)
 
 } // namespace
 
-// An upgrade file put into Ulmo/ is applied with Ulmo's "升级": the database holds its version and
-// its change, and QelvLetter then starts on the upgraded database and prints what is typed.
+// A library in use (a template, a printed waybill in the history) is upgraded with an upgrade file
+// put into Ulmo/ and applied with Ulmo's "升级": the database holds the file's version and change
+// and still holds the user's rows; QelvLetter then starts on it and prints.
 TEST(Roads, UlmoUpgradesThenTheProgramPrints)
 {
     TRoadProgram program;
     const QString database = program.File(QStringLiteral("db/QELV_DATA3.FDB"));
-    const QString before = RunIsql(database, QStringLiteral("select 'ver=' || max(VER) from PP_VER;"));
-    ASSERT_TRUE(before.contains(QLatin1String("ver=3"))) << before.toStdString();
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    ASSERT_TRUE(RoadDesignEditBox(program));
+    ASSERT_FALSE(RoadTypeAndPrint(program, QStringLiteral("赵六 天津")).isEmpty());
+    program.Close();
+    const TIsqlRows before = IsqlSelect(database, QStringLiteral("select max(VER) as VER from PP_VER"));
+    ASSERT_TRUE(before.Ok) << before.Output.toStdString();
+    ASSERT_EQ(before.Column(QStringLiteral("VER")), QStringList{QStringLiteral("3")});
     WriteUpgradeFile(program, 4,
                      QStringLiteral("CREATE TABLE PP_NOTICE (ID INTEGER NOT NULL, TEXTS VARCHAR(100));\r\n"
                                     "INSERT INTO PP_NOTICE (ID, TEXTS) VALUES (1, '春节期间顺延发货');\r\n"));
 
     EXPECT_EQ(RoadUpgrade(program), QStringLiteral("完毕升级！"));
-    const QString after = RunIsql(database, QStringLiteral("select 'ver=' || max(VER) from PP_VER;\n"
-                                                           "select 'descript=' || DESCRIPT from PP_VER where VER = 4;\n"
-                                                           "select 'notice=' || TEXTS from PP_NOTICE;"));
-    for (const QString &row : {QStringLiteral("ver=4"), QStringLiteral("descript=增加通知表"),
-                               QStringLiteral("notice=春节期间顺延发货")})
-        EXPECT_TRUE(after.contains(row)) << row.toStdString() << " in " << after.toStdString();
+    const TIsqlRows version = IsqlSelect(database, QStringLiteral("select VER, DESCRIPT from PP_VER where VER = (select max(VER) from PP_VER)"));
+    ASSERT_TRUE(version.Ok) << version.Output.toStdString();
+    EXPECT_EQ(version.Column(QStringLiteral("VER")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(version.Column(QStringLiteral("DESCRIPT")), QStringList{QStringLiteral("增加通知表 时间:2026-03-31 10:00:00")});
+    const TIsqlRows notices = IsqlSelect(database, QStringLiteral("select ID, TEXTS from PP_NOTICE"));
+    ASSERT_TRUE(notices.Ok) << notices.Output.toStdString();
+    EXPECT_EQ(notices.Column(QStringLiteral("TEXTS")), QStringList{QStringLiteral("春节期间顺延发货")});
+    const TIsqlRows templates = IsqlSelect(database, QStringLiteral("select TITLE from PP_ITEMS"));
+    EXPECT_EQ(templates.Column(QStringLiteral("TITLE")), QStringList{QStringLiteral("中通运单")}) << templates.Output.toStdString();
+    const TIsqlRows printed = IsqlSelect(database, QStringLiteral("select count(*) as PAGES from PP_PrintHistory"));
+    EXPECT_EQ(printed.Column(QStringLiteral("PAGES")), QStringList{QStringLiteral("1")}) << printed.Output.toStdString();
 
-    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
-    ASSERT_TRUE(RoadDesignEditBox(program));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("中通运单")));
     const QString pdf = RoadTypeAndPrint(program, QStringLiteral("李四 上海"));
     ASSERT_FALSE(pdf.isEmpty());
-    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("李四 上海"))) << PdfText(pdf).toStdString();
+    EXPECT_EQ(PdfText(pdf).simplified(), QStringLiteral("李四 上海"));
     program.Close();
     // The program's own start left the upgrade in place.
-    EXPECT_TRUE(RunIsql(database, QStringLiteral("select 'ver=' || max(VER) from PP_VER;")).contains("ver=4"));
+    EXPECT_EQ(IsqlSelect(database, QStringLiteral("select max(VER) as VER from PP_VER")).Column(QStringLiteral("VER")),
+              QStringList{QStringLiteral("4")});
 }

@@ -102,21 +102,108 @@ QList<QStringList> WorkbookRows(const QString &file, int sheet)
 {
     // Cells joined by a tab, rows by a line feed; tabs and line feeds inside a cell become spaces.
     static const QString script = QStringLiteral(
-        "import sys, openpyxl\n"
-        "book = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)\n"
-        "sheet = book.worksheets[int(sys.argv[2])]\n"
-        "for row in sheet.iter_rows(values_only=True):\n"
-        "    cells = ['' if v is None else str(v).replace('\\t', ' ').replace('\\n', ' ') for v in row]\n"
-        "    sys.stdout.buffer.write(('\\t'.join(cells) + '\\n').encode('utf-8'))\n");
+        "import sys\n"
+        "def text(v):\n"
+        "    if v is None: return ''\n"
+        "    if isinstance(v, float) and v.is_integer(): v = int(v)\n"
+        "    return str(v).replace('\\t', ' ').replace('\\n', ' ')\n"
+        "if sys.argv[1].lower().endswith('.xls'):\n"
+        "    import xlrd\n"
+        "    s = xlrd.open_workbook(sys.argv[1], encoding_override='cp936').sheet_by_index(int(sys.argv[2]))\n"
+        "    rows = [[c.value for c in s.row(r)] for r in range(s.nrows)]\n"
+        "else:\n"
+        "    import openpyxl\n"
+        "    book = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)\n"
+        "    rows = book.worksheets[int(sys.argv[2])].iter_rows(values_only=True)\n"
+        "for row in rows:\n"
+        "    sys.stdout.buffer.write(('\\t'.join(text(v) for v in row) + '\\n').encode('utf-8'))\n");
     QByteArray out;
     QList<QStringList> rows;
-    // Debian's Python, where python3-openpyxl lives (a python3 earlier on the PATH may lack it).
+    // Debian's Python, where python3-openpyxl and python3-xlrd live (a python3 earlier on the PATH may lack them).
     if (RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file, QString::number(sheet)},
                    QByteArray(), &out) != 0)
         return rows;
     for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         rows << line.split(QLatin1Char('\t'));
     return rows;
+}
+
+bool WriteWorkbook(const QString &file, const QList<QStringList> &rows, const QString &sheet)
+{
+    // The rows reach the script as UTF-8 on its input: cells split by a tab, rows by a line feed.
+    static const QString script = QStringLiteral(
+        "import sys\n"
+        "rows = [line.split('\\t') for line in sys.stdin.buffer.read().decode('utf-8').split('\\n') if line]\n"
+        "if sys.argv[1].lower().endswith('.xls'):\n"
+        "    import xlwt\n"
+        "    book = xlwt.Workbook(encoding='utf-8')\n"
+        "    s = book.add_sheet(sys.argv[2])\n"
+        "    for r, row in enumerate(rows):\n"
+        "        for c, v in enumerate(row): s.write(r, c, v)\n"
+        "    book.save(sys.argv[1])\n"
+        "else:\n"
+        "    import openpyxl\n"
+        "    book = openpyxl.Workbook()\n"
+        "    s = book.active\n"
+        "    s.title = sys.argv[2]\n"
+        "    for row in rows: s.append(row)\n"
+        "    book.save(sys.argv[1])\n");
+    QByteArray input;
+    for (const QStringList &row : rows)
+        input += row.join(QLatin1Char('\t')).toUtf8() + '\n';
+    QByteArray out;
+    const int code = RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file, sheet}, input, &out);
+    if (code != 0)
+        qWarning("the workbook writer failed: %s", out.constData());
+    return code == 0;
+}
+
+QStringList TIsqlRows::Column(const QString &name) const
+{
+    QStringList values;
+    for (const auto &row : Rows)
+        values << row.value(name);
+    return values;
+}
+
+TIsqlRows IsqlSelect(const QString &database, const QString &select)
+{
+    TIsqlRows result;
+    QByteArray out;
+    // In list form isql prints each value on a line of its own after the column's name, and a blank
+    // line after each row; -bail stops at the first error with a non-zero exit code.
+    const int code = RunProgram(QStringLiteral("isql-fb"),
+                                {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                 QStringLiteral("-user"), QStringLiteral("SYSDBA"), database},
+                                (QStringLiteral("set list on;\n") + select.trimmed() +
+                                 (select.trimmed().endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
+                                 QStringLiteral("\n"))
+                                    .toUtf8(),
+                                &out);
+    result.Output = QString::fromUtf8(out);
+    result.Ok = code == 0 && !result.Output.contains(QLatin1String("SQLSTATE")) &&
+                !result.Output.contains(QLatin1String("Statement failed"));
+    if (!result.Ok)
+        return result;
+    static const QRegularExpression field(QStringLiteral("^(\\S+) +(.*)$"));
+    QMap<QString, QString> row;
+    for (const QString &line : result.Output.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty()) {
+            if (!row.isEmpty())
+                result.Rows << row;
+            row.clear();
+            continue;
+        }
+        const QRegularExpressionMatch match = field.match(line);
+        if (match.hasMatch())
+            row.insert(match.captured(1), match.captured(2).trimmed());
+        else
+            row.insert(trimmed, QString());
+    }
+    if (!row.isEmpty())
+        result.Rows << row;
+    return result;
 }
 
 QRectF PdfWordBox(const QString &file, const QString &word)

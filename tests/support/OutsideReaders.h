@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -22,9 +23,27 @@ QSizeF PdfPageSizeMm(const QString &file);
 QImage PdfPage(const QString &file, int page, int dpi);
 // Every symbol zxing-cpp finds on an image (each one decoded on its own).
 std::vector<TDecoded> ReadSymbols(const QImage &image);
-// The rows of a workbook's sheet (0: the first) as openpyxl reads them; each cell as text, empty
-// for an empty cell.
+// The rows of a workbook's sheet (0: the first) as Debian's readers read them: openpyxl for .xlsx,
+// xlrd for .xls, told the system code page as Excel is for a file that names none (the simple .xls
+// export writes its texts in GBK); each cell as text (a whole number without ".0"), empty for an
+// empty cell.
 QList<QStringList> WorkbookRows(const QString &file, int sheet = 0);
+// Writes a workbook with a writer that is not ours: openpyxl for .xlsx, xlwt for .xls; one sheet
+// named `sheet`, the rows as text cells. False when the writer failed.
+bool WriteWorkbook(const QString &file, const QList<QStringList> &rows, const QString &sheet = QStringLiteral("Sheet1"));
+
+// What Firebird's own isql-fb answers to a select, read by column name: each row maps the column
+// names as isql prints them (upper case unless quoted) to the value's text ("<null>" for null).
+// Ok is false, with isql's words in Output, when the statement failed (no such database, table or
+// column), so a check on the rows cannot pass on an error text.
+struct TIsqlRows {
+    bool Ok = false;
+    QString Output;
+    QList<QMap<QString, QString>> Rows;
+    // The values of one column, row by row.
+    QStringList Column(const QString &name) const;
+};
+TIsqlRows IsqlSelect(const QString &database, const QString &select);
 
 // Where a word stands on the first page that holds it, in points from the page's top left, as
 // poppler's pdftotext -bbox reads it; a null rectangle when no page has it.

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+
+// A test folder whose tests need the program's own application object links a definition; the
+// others get a plain QApplication.
+QApplication *NewTestApplication(int &argc, char **argv) __attribute__((weak));
 
 // Every test binary runs offscreen, with a registry stand-in of its own.
 int main(int argc, char **argv)
@@ -24,7 +29,8 @@ int main(int argc, char **argv)
     QTemporaryDir lockDir;
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app(NewTestApplication ? NewTestApplication(argc, argv)
+                                                               : new QApplication(argc, argv));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

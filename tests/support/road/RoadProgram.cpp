@@ -3,16 +3,19 @@
 #include "AppFolder.h"
 #include "FileLog.h"
 #include "IniFile.h"
+#include "IBDatabase.h"
 #include "Main.h"
 #include "MainStartupApplication.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
+#include "RoadSteps.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 const QTemporaryDir &UserFolders()
@@ -68,8 +71,6 @@ TRoadProgram::TRoadProgram(int launchesBefore)
 {
     CopyProgramFolder(BuildProgramFolder(), Folder());
     TIniFile(File(QStringLiteral("update.ini"))).WriteInteger(QStringLiteral("web"), QStringLiteral("c"), launchesBefore);
-    // No backup question on closing: the roads close the program often.
-    TIniFile(File(QStringLiteral("Config.ini"))).WriteBool(QStringLiteral("dev"), QStringLiteral("QuickExit"), true);
 }
 
 TRoadProgram::~TRoadProgram()
@@ -81,41 +82,66 @@ TRoadProgram::~TRoadProgram()
 
 bool TRoadProgram::Start()
 {
-    if (FRunning)
+    if (FRun)
         return true;
     WatchModalWindows();
-    // The roads close and start the window again within one process.
+    // main() ends its loop when the last window closes; the roads run the events themselves and
+    // start the window again within one process.
     QApplication::setQuitOnLastWindowClosed(false);
     SetProgramFolderForTest(Folder());
     SetProgramNowForTest([this] { return Now; });
     SetProgramTickCountForTest([this] { return Ticks; });
     SetMessageSink(nullptr);
     SetLauncher(&Launcher);
-    FRunning = true;
-    PrepareProgramStart();
-    FWindow = std::make_unique<TFrmMain>();
-    try {
-        StartMainWindow(*FWindow);
-    } catch (const EProgramExit &exit) {
-        ExitCode = exit.Code;
-        Close();
+    AttachDatabasesAhead();
+    FRun = std::make_unique<TQelvLetterRun>(QStringList());
+    if (!FRun->Start()) {
+        ExitCode = FRun->ExitCode;
+        EndRun();
         return false;
     }
-    Settle(50);
-    return true;
+    return WaitFor([this] { return QApplication::activeWindow() == Window(); },
+                   QStringLiteral("the main window to become active"));
+}
+
+TFrmMain *TRoadProgram::Window() const
+{
+    return FRun ? FRun->Window() : nullptr;
+}
+
+bool TRoadProgram::CloseWindow()
+{
+    TFrmMain *window = Window();
+    if (!window || !window->isVisible() || !window->windowHandle()) {
+        ADD_FAILURE() << "no main window to close";
+        return false;
+    }
+    // The close box: the window system asks the window to close, and the window may refuse.
+    window->windowHandle()->close();
+    QApplication::processEvents();
+    return !window->isVisible();
 }
 
 void TRoadProgram::Close()
 {
-    if (!FRunning)
+    if (!FRun)
         return;
-    if (FWindow && FWindow->isVisible())
-        FWindow->close();
-    Settle();
-    FWindow.reset();
-    Settle();
-    EndProgramRun();
-    FRunning = false;
+    if (Window() && Window()->isVisible()) {
+        auto reminder = AnswerCloseQuestion(QStringLiteral("关闭程序"));
+        if (!CloseWindow())
+            ADD_FAILURE() << "the main window did not close";
+    }
+    EndRun();
+}
+
+void TRoadProgram::EndRun()
+{
+    if (Window() && Window()->isVisible())
+        Window()->hide();
+    QApplication::processEvents();
+    FRun.reset();
+    QApplication::processEvents();
+    DropAheadAttachments();
     SetLauncher(nullptr);
     SetProgramNowForTest(nullptr);
     SetProgramTickCountForTest(nullptr);
@@ -135,4 +161,9 @@ QString TRoadProgram::File(const QString &relative) const
 QString TRoadProgram::NewestPdf() const
 {
     return NewestFile(File(QStringLiteral("print")), QStringLiteral(".pdf"));
+}
+
+QStringList TRoadProgram::PdfFiles() const
+{
+    return QDir(File(QStringLiteral("print"))).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
 }

@@ -3,15 +3,21 @@
 #include "Design.h"
 #include "DesignedControls.h"
 #include "Main.h"
+#include "MainCloseQuery.h"
 #include "PEdit.h"
+#include "PrinterDevice.h"
 #include "QELVPInspector.h"
+#include "XStandard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollArea>
+#include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 QLineEdit *VisibleLineEdit(QWidget *window, int index)
@@ -29,18 +35,29 @@ bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString
     return ClickTab(program.Window(), page) && ClickCaption(program.Window(), command);
 }
 
+namespace {
+
+bool InTree(TRoadProgram &program, const QString &caption)
+{
+    return !program.Window()->QelvDocTreeView->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+}
+
+} // namespace
+
 bool RoadNewCategory(TRoadProgram &program, const QString &name)
 {
     auto answer = AnswerNextModal([name](QWidget *box) {
-        TypeInto(VisibleLineEdit(box), name);
-        ClickCaption(box, QStringLiteral("确定"));
+        if (TypeInto(VisibleLineEdit(box), name))
+            ClickCaption(box, QStringLiteral("确定"));
     });
-    if (!ClickCaption(program.Window(), QStringLiteral("新建类别")))
+    if (!ClickCaption(program.Window(), QStringLiteral("新建类别")) ||
+        !answer->Wait(QStringLiteral("the input box for the category's name")))
         return false;
-    Settle();
-    if (!answer->Answered())
-        ADD_FAILURE() << "no input box for the category's name";
-    return answer->Answered();
+    if (!InTree(program, name)) {
+        ADD_FAILURE() << "the category " << name.toStdString() << " is not in the template tree";
+        return false;
+    }
+    return true;
 }
 
 bool RoadSelectNode(TRoadProgram &program, const QString &caption)
@@ -52,25 +69,26 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
 {
     std::unique_ptr<TModalAnswer> fileAnswer;
     auto answer = AnswerNextModal([&](QWidget *dialog) {
-        TypeInto(VisibleLineEdit(dialog, 0), name);
-        if (width > 0)
-            TypeInto(VisibleLineEdit(dialog, 1), QString::number(width));
-        if (height > 0)
-            TypeInto(VisibleLineEdit(dialog, 2), QString::number(height));
+        if (!TypeInto(VisibleLineEdit(dialog, 0), name))
+            return;
+        if (width > 0 && !TypeInto(VisibleLineEdit(dialog, 1), QString::number(width)))
+            return;
+        if (height > 0 && !TypeInto(VisibleLineEdit(dialog, 2), QString::number(height)))
+            return;
         if (!picture.isEmpty()) {
             fileAnswer = AnswerNextFileDialog(picture);
-            ClickCaption(dialog, QStringLiteral("选择背景图片"));
+            if (!ClickCaption(dialog, QStringLiteral("选择背景图片")) || !fileAnswer->Wait(QStringLiteral("the picture's file dialog")))
+                return;
         }
         ClickCaption(dialog, QStringLiteral("确定"));
     });
-    if (!ClickCaption(program.Window(), QStringLiteral("新建模版")))
+    if (!ClickCaption(program.Window(), QStringLiteral("新建模版")) || !answer->Wait(QStringLiteral("\"新建模版\"")))
         return false;
-    Settle(50);
-    if (!answer->Answered())
-        ADD_FAILURE() << "no \"新建模版\" window";
-    if (fileAnswer && !fileAnswer->Answered())
-        ADD_FAILURE() << "no file dialog for the picture";
-    return answer->Answered();
+    if (!InTree(program, name)) {
+        ADD_FAILURE() << "the template " << name.toStdString() << " is not in the template tree";
+        return false;
+    }
+    return true;
 }
 
 bool RoadStartWithTemplate(TRoadProgram &program, const QString &category, const QString &name, const QString &picture)
@@ -85,47 +103,60 @@ bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *desi
         auto *designer = dynamic_cast<TFrmDesign *>(window);
         if (!designer) {
             ADD_FAILURE() << "the designer did not open; \"" << window->windowTitle().toStdString() << "\" did";
-            window->close();
             return;
         }
-        Settle(50);
         design(designer);
         if (designer->isVisible())
             designer->close();
     });
-    if (!RoadRibbonCommand(program, QStringLiteral("模板管理"), QStringLiteral("修改设计模板")))
+    if (!RoadRibbonCommand(program, QStringLiteral("模板管理"), QStringLiteral("修改设计模板")) ||
+        !answer->Wait(QStringLiteral("the designer"), 120000))
         return false;
-    Settle(50);
-    if (!answer->Answered())
-        ADD_FAILURE() << "no designer window";
-    // The main window's 100 ms timer loads the page again once the designer has closed; a busy
-    // machine may take a while to run it, as a user waits for the page to come back.
-    for (int wait = 0; program.Window()->ReloadTemplateFlag && wait < 100; ++wait)
-        Settle(50);
-    if (program.Window()->ReloadTemplateFlag)
-        ADD_FAILURE() << "the page did not load again after the designer closed";
-    return answer->Answered();
+    // The main window's 100 ms timer loads the page again once the designer has closed.
+    return WaitFor([&program] { return !program.Window()->ReloadTemplateFlag; },
+                   QStringLiteral("the page to load again after the designer closed"));
+}
+
+std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList *listed, const QString &printer)
+{
+    const QString chosen = printer.isEmpty() ? PdfPrinterName : printer;
+    return AnswerNextModal([listed, chosen](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        if (!list || !list->isVisible()) {
+            ADD_FAILURE() << "no printer list in \"" << dialog->windowTitle().toStdString() << "\"";
+            return;
+        }
+        if (listed)
+            for (int row = 0; row < list->count(); ++row)
+                *listed << list->item(row)->text();
+        if (ClickItem(list, chosen))
+            ClickCaption(dialog, QStringLiteral("确定"));
+    });
+}
+
+QStringList WaitForNewPdfs(TRoadProgram &program, const QStringList &before, int count)
+{
+    QStringList fresh;
+    const auto look = [&] {
+        fresh.clear();
+        for (const QString &name : program.PdfFiles())
+            if (!before.contains(name))
+                fresh << name;
+        return fresh.size() >= count;
+    };
+    WaitFor(look, QStringLiteral("%1 new PDF(s) under print/").arg(count));
+    return fresh;
 }
 
 QString RoadPrintToPdf(TRoadProgram &program)
 {
-    const QString before = program.NewestPdf();
-    auto printers = AnswerNextModal([](QWidget *dialog) {
-        for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
-            if (list->isVisible())
-                ClickItem(list, QStringLiteral("PDF"), true);
-    });
-    if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")))
+    const QStringList before = program.PdfFiles();
+    auto printers = AnswerPrinterList();
+    if (!RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")) ||
+        !printers->Wait(QStringLiteral("the printer list")))
         return QString();
-    Settle(100);
-    const QString pdf = program.NewestPdf();
-    if (!printers->Answered())
-        ADD_FAILURE() << "no printer list";
-    if (pdf.isEmpty() || pdf == before) {
-        ADD_FAILURE() << "no new PDF under print/";
-        return QString();
-    }
-    return pdf;
+    const QStringList fresh = WaitForNewPdfs(program, before);
+    return fresh.size() == 1 ? program.File(QStringLiteral("print/") + fresh.first()) : QString();
 }
 
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
@@ -142,7 +173,6 @@ QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
     // The palette's page may be behind another tab (the inspector's).
     if (!RevealInTabs(button) || !ClickWidget(button) || !ClickWidget(designer->DesignScrollBox->widget(), at))
         return nullptr;
-    Settle();
     if (int(CurrentControlList().size()) != before + 1) {
         ADD_FAILURE() << "\"" << palette.toStdString() << "\" added nothing";
         return nullptr;
@@ -161,21 +191,21 @@ bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QStrin
         return false;
     }
     grid->scrollToItem(item);
-    Settle();
-    const QRect cell = grid->visualItemRect(item);
-    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+    QApplication::processEvents();
+    const QPoint cell(grid->columnViewportPosition(1) + 20, grid->visualItemRect(item).center().y());
+    // The first click selects the row, the second opens its editor.
+    if (!ClickWidget(grid->viewport(), cell) || !ClickWidget(grid->viewport(), cell))
         return false;
-    Settle();
-    if (!ClickWidget(grid->viewport(), QPoint(grid->columnViewportPosition(1) + 20, cell.center().y())))
+    if (!PressKey(Qt::Key_A, Qt::ControlModifier) || !TypeText(value) || !PressKey(Qt::Key_Return))
         return false;
-    Settle();
-    PressKey(Qt::Key_A, Qt::ControlModifier);
-    TypeText(value);
-    PressKey(Qt::Key_Return);
-    Settle();
+    const QString shown = grid->ItemDisplayText(property);
+    if (shown != value) {
+        ADD_FAILURE() << "the inspector shows " << property.toStdString() << " = \"" << shown.toStdString()
+                      << "\" after \"" << value.toStdString() << "\" was typed";
+        return false;
+    }
     return true;
 }
-
 
 bool RoadDesignEditBox(TRoadProgram &program, QPoint at)
 {
@@ -184,39 +214,76 @@ bool RoadDesignEditBox(TRoadProgram &program, QPoint at)
         added = RoadAddControl(designer, QStringLiteral("编辑框"), at) != nullptr;
         if (!added)
             return;
-        auto saved = AnswerNextBox(QStringLiteral("OK"));
+        auto saved = AnswerNextBox(QMessageBox::Ok);
         ClickCaption(designer, QStringLiteral("保存模板"));
     });
     return designed && added;
 }
 
-QString RoadTypeAndPrint(TRoadProgram &program, const QString &values)
+QList<QWidget *> RoadPageEdits(TRoadProgram &program)
 {
-    // The offscreen platform has no window manager to hand the activation back to the main window
-    // when a dialog closes, as a desktop does.
-    program.Window()->activateWindow();
-    Settle();
-    // The page loads on a timer; a busy machine may take a moment.
-    for (int wait = 0; wait < 40; ++wait) {
+    QList<QWidget *> edits;
+    const auto look = [&] {
+        edits.clear();
         for (const QPointer<QWidget> &control : ControlList())
             if (auto *edit = qobject_cast<TPCostomEdit *>(control.data()); edit && edit->isVisible() && edit->width() > 0)
-                return TypeInto(edit, values) ? RoadPrintToPdf(program) : QString();
-        Settle(50);
-    }
-    ADD_FAILURE() << "no text field on the page";
-    return QString();
+                edits << edit;
+        return !edits.isEmpty();
+    };
+    // The page loads on a timer.
+    WaitFor([&] { return !program.Window()->ReloadTemplateFlag && look(); }, QStringLiteral("a text field on the page"));
+    std::sort(edits.begin(), edits.end(), [](QWidget *a, QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    return edits;
+}
+
+QString RoadTypeAndPrint(TRoadProgram &program, const QString &values)
+{
+    const QList<QWidget *> edits = RoadPageEdits(program);
+    if (edits.isEmpty())
+        return QString();
+    return TypeInto(edits.first(), values) ? RoadPrintToPdf(program) : QString();
+}
+
+std::unique_ptr<TModalAnswer> AnswerCloseQuestion(const QString &choice)
+{
+    return AnswerNextModal([choice](QWidget *window) {
+        auto *question = dynamic_cast<TCloseQueryFrm *>(window);
+        if (!question) {
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" came instead of the backup reminder";
+            return;
+        }
+        QWidget *radio = nullptr;
+        for (QWidget *candidate : {static_cast<QWidget *>(question->XRadioButton1),
+                                   static_cast<QWidget *>(question->XRadioButton2),
+                                   static_cast<QWidget *>(question->XRadioButton3)})
+            if (VisibleCaption(candidate) == choice || VisibleCaption(candidate) == choice + QStringLiteral("(推荐)"))
+                radio = candidate;
+        if (!radio) {
+            ADD_FAILURE() << "the reminder offers no \"" << choice.toStdString() << "\"";
+            return;
+        }
+        if (ClickWidget(radio, QPoint(8, radio->height() / 2)))
+            ClickCaption(question, QStringLiteral("确定"));
+    });
 }
 
 std::unique_ptr<TModalAnswer> AnswerCountDown(TRoadProgram &program, int waitMs, QStringList &seen)
 {
     return AnswerNextModal([&program, waitMs, &seen](QWidget *countDown) {
         const auto *figure = countDown->findChild<QLabel *>(QStringLiteral("Label1"));
-        seen << (figure ? figure->text() : QString());
-        for (const int step : {waitMs - 1, 1}) {
-            program.Ticks += step;
-            // The window looks at the clock every 100 ms.
-            Settle(250);
-            seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        if (!figure) {
+            ADD_FAILURE() << "no figure on the count-down";
+            return;
         }
+        seen << figure->text();
+        // A tick before the end the window shows the last millisecond; at the end it closes.
+        program.Ticks += waitMs - 1;
+        QTest::qWaitFor([&] { return !countDown->isVisible() || figure->text() == QStringLiteral("1毫秒"); }, 3000);
+        seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        program.Ticks += 1;
+        QTest::qWaitFor([&] { return !countDown->isVisible(); }, 3000);
+        seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
     });
 }

@@ -29,6 +29,13 @@ bool RoadDesign(TRoadProgram &program, const std::function<void(TFrmDesign *desi
 // "打印" on the ribbon page "打印", the PDF entry double-clicked in the printer list; the PDF the
 // job wrote (empty, with a failure, when none came).
 QString RoadPrintToPdf(TRoadProgram &program);
+// Answers the next printer list: the printers it lists go to `listed` (when given), the one named
+// is clicked, then "确定".
+std::unique_ptr<TModalAnswer> AnswerPrinterList(QStringList *listed = nullptr, const QString &printer = QString());
+// Waits until print/ holds more PDFs than `before` (names); the new ones, by name.
+QStringList WaitForNewPdfs(TRoadProgram &program, const QStringList &before, int count = 1);
+// The visible text fields of the main window's page, top first (once the page has loaded).
+QList<QWidget *> RoadPageEdits(TRoadProgram &program);
 // In the designer: the palette button, then a click on the page at `at`; the control added there
 // (nullptr, with a failure, when none was).
 QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at);
@@ -41,6 +48,8 @@ bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString
 // The selected template gets one edit box in the designer ("编辑框", then a click on the page at
 // `at`) and is saved.
 bool RoadDesignEditBox(TRoadProgram &program, QPoint at = QPoint(60, 80));
+// The backup reminder the main window's close box shows ("请选择"): the choice clicked, then "确定".
+std::unique_ptr<TModalAnswer> AnswerCloseQuestion(const QString &choice);
 // The values typed into the first text field of the main window's page (once the page has loaded),
 // then "打印" on the PDF entry; the PDF the job wrote (empty, with a failure, when none came).
 QString RoadTypeAndPrint(TRoadProgram &program, const QString &values);

@@ -12,7 +12,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QPrinterInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,14 +31,16 @@ QString WriteReport(TRoadProgram &program, const QString &name, const QString &t
 
 // The shop's shipping lists: both reports chosen with "...", the shop's data typed in, "开始打印"
 // confirmed on the PDF entry; each order waits the typed pause on the count-down and comes out as
-// its own PDF holding the buyer, the items and the shop's lines. The main window keeps the
-// window's command hidden, so the road opens the window as that command does.
-TEST(Roads, ShippingListsPrintPerOrder)
+// its own PDF holding the buyer, the items and the shop's lines. The main window shows no command
+// that opens this window (its button stays hidden), so the test opens it as that command would.
+TEST(ShippingListWindow, PrintsPerOrder)
 {
+    // No printer of the machine's: the printer list asks a scheduler that is not there.
+    QTemporaryDir noScheduler;
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+        qputenv("CUPS_SERVER", QFile::encodeName(noScheduler.filePath(QStringLiteral("no-cups.sock"))));
     TRoadProgram program;
     ASSERT_TRUE(program.Start());
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
     const QString orders = WriteReport(program, QStringLiteral("ExportOrderList01.CSV"),
                                        QStringLiteral("\"订单编号\",\"买家会员名\",\"收货地址\"\r\n"
                                                       "A1001,王小明,北京市海淀区中关村大街1号\r\n"
@@ -58,25 +60,21 @@ TEST(Roads, ShippingListsPrintPerOrder)
         for (const auto &[button, file] : {std::pair{shop->Button1, orders}, std::pair{shop->Button2, items}}) {
             auto chosen = AnswerNextFileDialog(file);
             ASSERT_TRUE(ClickWidget(button));
-            Settle();
-            ASSERT_TRUE(chosen->Answered());
+            ASSERT_TRUE(chosen->Wait(QStringLiteral("the report's file dialog")));
         }
         ASSERT_TRUE(TypeInto(shop->AddrEdit1, QStringLiteral("小明百货")));
         ASSERT_TRUE(TypeInto(shop->AddrEdit2, QStringLiteral("010-12345678")));
         ASSERT_TRUE(TypeInto(shop->AddrEdit3, QStringLiteral("杭州市西湖区文三路3号")));
         ASSERT_TRUE(TypeInto(shop->PauseEdit, QStringLiteral("1500")));
 
-        answers.push_back(AnswerNextModal([](QWidget *dialog) {
-            for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>())
-                if (list->isVisible())
-                    ClickItem(list, PdfPrinterName, true);
-        }));
+        answers.push_back(AnswerPrinterList());
         answers.push_back(AnswerNextBox(QStringLiteral("确定")));
         // Each order's count-down: still open a tick before the pause is over, gone at its end.
         for (int order = 0; order < 2; ++order)
             answers.push_back(AnswerCountDown(program, 1500, countDowns));
         ASSERT_TRUE(ClickCaption(modal, QStringLiteral("开始打印")));
-        Settle(100);
+        for (const auto &answer : answers)
+            ASSERT_TRUE(answer->Wait(QStringLiteral("the printing's windows")));
         ASSERT_TRUE(ClickCaption(modal, QStringLiteral("关闭")));
     });
     {
@@ -92,8 +90,7 @@ TEST(Roads, ShippingListsPrintPerOrder)
     EXPECT_EQ(TIniFile(program.File(QStringLiteral("GoodsListPrn.ini"))).ReadString("Addr", "Addr1", QString()),
               QStringLiteral("小明百货"));
 
-    const QStringList pdfs =
-        QDir(program.File(QStringLiteral("print"))).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    const QStringList pdfs = program.PdfFiles();
     ASSERT_EQ(pdfs.size(), 2) << pdfs.join(' ').toStdString();
     const struct {
         QString Buyer, Item, Other;
