@@ -138,8 +138,10 @@ TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
             setrlimit(RLIMIT_FSIZE, &limit);
             TIniFile writer(name);
             const QString big(2000, QChar('x'));
-            const bool written = batch ? writer.WriteStrings({{"histroy", "Big", big}, {"UI", "Width", "1"}})
-                                       : writer.WriteString("LastPrintInfo", "Big", big);
+            std::vector<TIniValue> values;
+            values.push_back({QStringLiteral("histroy"), QStringLiteral("Big"), big});
+            values.push_back({QStringLiteral("UI"), QStringLiteral("Width"), QStringLiteral("1")});
+            const bool written = batch ? writer.WriteStrings(values) : writer.WriteString("LastPrintInfo", "Big", big);
             return written ? 1 : (reported ? 3 : 2);
         });
         EXPECT_EQ(WaitExitCode(child), 3) << batch;
