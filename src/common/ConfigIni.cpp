@@ -3,15 +3,49 @@
 #include "AppFolder.h"
 #include "FileLog.h"
 #include "FormatSettings.h"
+#include "MessageSink.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QStringList>
 #include <memory>
 #include <mutex>
 
 namespace {
 
+std::mutex untoldMutex;
+QStringList untoldFailures;   // failures met since the user was last told, each once
+
+// One message box for the failures a burst of writes met (a settings save writes many keys), shown
+// by the window thread whichever thread wrote.
+void TellUserLater(const QString &text)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(untoldMutex);
+        if (untoldFailures.contains(text))
+            return;
+        untoldFailures << text;
+        if (untoldFailures.size() > 1)
+            return;   // the box is asked for already
+    }
+    QMetaObject::invokeMethod(application, [] {
+        QStringList failures;
+        {
+            std::lock_guard<std::mutex> lock(untoldMutex);
+            failures.swap(untoldFailures);
+        }
+        MessageSink()->MessageBox(failures.join(QStringLiteral("\r\n")), QStringLiteral("错误"), MB_ICONERROR);
+    }, Qt::QueuedConnection);
+}
+
 void LogIniWriteFailure(const QString &fileName, const QString &reason)
 {
-    LogError(QStringLiteral("写入配置文件失败: ") + fileName + QStringLiteral(": ") + reason);
+    const QString text = QStringLiteral("写入配置文件失败: ") + fileName + QStringLiteral(": ") + reason;
+    LogError(text);
+    TellUserLater(text);
 }
 
 // Every program that reads its settings through this unit also gets failed INI writes in its error log.

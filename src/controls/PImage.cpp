@@ -147,10 +147,9 @@ bool TPCostomImage::SavePictureToFile(const QString &fileName) const
     QByteArray held;
     if (ReadFileBytes(fileName, held) && held == bytes)
         return true;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
+    // A cache made again from the template: no sync, but never cut where a print reads it.
+    QString error;
+    return ReplaceFileWithoutSync(fileName, bytes, error);
 }
 
 void TPCostomImage::PickImage()
@@ -192,6 +191,19 @@ void TPCostomImage::PrepareImageCache()
         if (file.open(QIODevice::WriteOnly))
             file.write(ToCodePage(QStringLiteral("此目录为程序运行时的图片缓存目录\r\n程序运行时，不可删除文件\r\n")));
     }
+}
+
+bool TPCostomImage::TakeUntoldDamage()
+{
+    const auto *jpeg = dynamic_cast<const JpegImage *>(FGraphic.get());
+    if (!jpeg || !jpeg->Damaged())
+        return false;
+    // Keyed by the bytes: the picture is loaded again after a print that found it empty.
+    const QByteArray digest = QCryptographicHash::hash(jpeg->LoadedBytes(), QCryptographicHash::Md5);
+    if (digest == FToldDamage)
+        return false;
+    FToldDamage = digest;
+    return true;
 }
 
 void TPCostomImage::RefreshControl()

@@ -48,6 +48,9 @@ public:
     void PickImage();
     // Creates the cache folder and its note file and points the picture file at the cache file.
     void PrepareImageCache();
+    // True once for each damaged picture the control is given (TGraphic::Damaged): whoever prints
+    // tells the user, once, rather than print nothing without a word.
+    bool TakeUntoldDamage();
     // Hides and shows the control so it repaints.
     void RefreshControl();
     // IQELVElment: an image's Refresh repaints it.
@@ -66,6 +69,7 @@ protected:
 private:
     std::unique_ptr<TGraphic> FGraphic;
     bool FPixmapStale = false;   // the graphic changed and the shown pixmap is not made yet
+    QByteArray FToldDamage;      // digest of the damaged picture last told about
 };
 
 class TPImageDesigned : public TQelvBaseDesigned,

@@ -9,6 +9,9 @@ public:
     // False when the bytes are no picture of this class; the graphic then stays as it was.
     virtual bool LoadFromBytes(const QByteArray &bytes) = 0;
     virtual QByteArray SaveToBytes() const = 0;
+    // Bytes were taken whose header reads but whose pixels do not decode: the picture would
+    // draw and print as nothing. Decodes what waits to be decoded.
+    virtual bool Damaged() const { return false; }
     bool IsEmpty() const { return FImage.isNull() && !FDecodePending; }
     const QImage &Image() const
     {
@@ -46,6 +49,7 @@ public:
     int Quality() const { return FQuality; }
     void SetQuality(int quality) { FQuality = quality; }
     const QByteArray &LoadedBytes() const { return FBytes; }
+    bool Damaged() const override { return !FBytes.isEmpty() && Image().isNull(); }
 
 protected:
     void DecodePending() const override;

@@ -6,40 +6,194 @@
 #include "ConfigIni.h"
 #include "FileReplace.h"
 #include "FileLog.h"
+#include "FormatSettings.h"
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
 #include "SecretPrintItems.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QPainter>
+#include <QThreadPool>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <zlib.h>
 
 const char LastPrintInfoFileName[] = "LastPrintInfo.dat";
+
+namespace {
+
+const QString LastPrintSection = QStringLiteral("LastPrintInfo");
+const QString LastPrintDigestKey = QStringLiteral("LastPrintDigest");
+const QString PendingPrintKey = QStringLiteral("PendingPrintInfo");
+
+QString DigestOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+TLastPrintValues CurrentValues(const TIniFile &ini)
+{
+    TLastPrintValues values;
+    values.Left = ini.ReadInteger(LastPrintSection, QStringLiteral("nLeft"), 0);
+    values.Top = ini.ReadInteger(LastPrintSection, QStringLiteral("nTop"), 0);
+    values.PaperWidth = ini.ReadFloat(LastPrintSection, QStringLiteral("LastPaperWidth"), 0);
+    values.PaperHeight = ini.ReadFloat(LastPrintSection, QStringLiteral("LastPaperHeigth"), 0);
+    return values;
+}
+
+QString LastJobFileName()
+{
+    return ProgramFolder() + QLatin1String(LastPrintInfoFileName);
+}
+
+std::vector<TIniValue> CurrentValueTexts(const TLastPrintValues &values, const QString &digest)
+{
+    return {
+        {LastPrintSection, QStringLiteral("nLeft"), QString::number(values.Left)},
+        {LastPrintSection, QStringLiteral("nTop"), QString::number(values.Top)},
+        {LastPrintSection, QStringLiteral("LastPaperWidth"), FloatToStr(values.PaperWidth)},
+        {LastPrintSection, QStringLiteral("LastPaperHeigth"), FloatToStr(values.PaperHeight)},
+        {LastPrintSection, LastPrintDigestKey, digest},
+    };
+}
+
+std::mutex saveMutex;
+
+} // namespace
+
+TLastPrintValues LastPrintValuesOf(const QByteArray &storedBytes, const TIniFile &ini)
+{
+    const QString digest = DigestOf(storedBytes);
+    // Without a digest the values were written by a version that kept no other: they are the file's.
+    if (ini.ReadString(LastPrintSection, LastPrintDigestKey, QString()) == digest)
+        return CurrentValues(ini);
+    const QStringList pending = ini.ReadString(LastPrintSection, PendingPrintKey, QString()).split(QLatin1Char(';'));
+    if (pending.size() == 5 && pending[0] == digest) {
+        TLastPrintValues values;
+        values.Left = StrToIntDef(pending[1], 0);
+        values.Top = StrToIntDef(pending[2], 0);
+        values.PaperWidth = StrToFloatDef(pending[3], 0);
+        values.PaperHeight = StrToFloatDef(pending[4], 0);
+        return values;
+    }
+    return CurrentValues(ini);
+}
 
 bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight)
 {
     if (package.IsNull())
         return false;
-    const QString fileName = ProgramFolder() + QLatin1String(LastPrintInfoFileName);
+    std::lock_guard<std::mutex> one(saveMutex);
+    const QString fileName = LastJobFileName();
     // A reprint must never find a cheque password here.
     const PrintPackage stored = MaskSecretPrintItems(package);
     const QByteArray bytes = stored.Bytes().left(qsizetype(stored.TotalSize()));
-    // No sync per print: the print's history row, which the database commits, keeps the job over
-    // a power cut.
+    const QString digest = DigestOf(bytes);
+    TIniFile *ini = GetConfigIni();
+    TLastPrintValues values;
+    values.Left = xOffset;
+    values.Top = yOffset;
+    values.PaperWidth = paperWidth;
+    values.PaperHeight = paperHeight;
+    // Three synced steps, each leaving a file and values that belong together: the new values are
+    // put aside under the new package's digest, the package replaces the file, and the values
+    // become the current ones. The job the file holds keeps its values through the first step:
+    // where its own last step never happened (a crash, a failed write), they are made current.
+    std::vector<TIniValue> aside;
+    QByteArray held;
+    if (ReadFileBytes(fileName, held))
+        aside = CurrentValueTexts(LastPrintValuesOf(held, *ini), DigestOf(held));
+    aside.push_back({LastPrintSection, PendingPrintKey,
+                     QStringList({digest, QString::number(xOffset), QString::number(yOffset), FloatToStr(paperWidth),
+                                  FloatToStr(paperHeight)})
+                         .join(QLatin1Char(';'))});
+    if (!ini->WriteStrings(aside)) {
+        LogError(QStringLiteral("SaveLastPrintInfo: cannot write the last job's values to %1").arg(ini->FileName()));
+        return false;
+    }
     QString error;
-    if (!ReplaceFileWithoutSync(fileName, bytes, error)) {
+    if (!ReplaceFile(fileName, bytes, error)) {
         LogError(QStringLiteral("SaveLastPrintInfo: cannot write %1: %2").arg(fileName, error));
         return false;
     }
-    TIniFile *ini = GetConfigIni();
-    const QString section = QStringLiteral("LastPrintInfo");
-    ini->WriteInteger(section, QStringLiteral("nLeft"), xOffset);
-    ini->WriteInteger(section, QStringLiteral("nTop"), yOffset);
-    ini->WriteFloat(section, QStringLiteral("LastPaperWidth"), paperWidth);
-    ini->WriteFloat(section, QStringLiteral("LastPaperHeigth"), paperHeight);
+    if (!ini->WriteStrings(CurrentValueTexts(values, digest))) {
+        // The file is read with the values put aside for it.
+        LogError(QStringLiteral("SaveLastPrintInfo: cannot write the last job's values to %1").arg(ini->FileName()));
+        return false;
+    }
     return true;
+}
+
+namespace {
+
+// The one writer of the last job: the newest job waiting, and whether a write is under way.
+struct TLastPrintWriter {
+    struct TJob {
+        PrintPackage Package;   // shares the printed bytes; a change to them after the call copies them first
+        int X = 0, Y = 0;
+        double Width = 0, Height = 0;
+    };
+    std::mutex Mutex;
+    std::condition_variable Idle;
+    std::optional<TJob> Waiting;
+    bool Writing = false;
+    QThreadPool Thread;
+
+    TLastPrintWriter() { Thread.setMaxThreadCount(1); }
+
+    void WriteWaiting()
+    {
+        for (;;) {
+            TJob job;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                if (!Waiting) {
+                    Writing = false;
+                    Idle.notify_all();
+                    return;
+                }
+                job = std::move(*Waiting);
+                Waiting.reset();
+            }
+            try {
+                SaveLastPrintInfo(job.Package, job.X, job.Y, job.Width, job.Height);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("SaveLastPrintInfo: ") + QString::fromUtf8(error.what()));
+            }
+        }
+    }
+};
+
+TLastPrintWriter &LastPrintWriter()
+{
+    static TLastPrintWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void QueueLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight)
+{
+    if (package.IsNull())
+        return;
+    TLastPrintWriter &writer = LastPrintWriter();
+    std::lock_guard<std::mutex> lock(writer.Mutex);
+    writer.Waiting = TLastPrintWriter::TJob{package, xOffset, yOffset, paperWidth, paperHeight};
+    if (!writer.Writing) {
+        writer.Writing = true;
+        writer.Thread.start([&writer] { writer.WriteWaiting(); });
+    }
+}
+
+void WaitForLastPrintInfo()
+{
+    TLastPrintWriter &writer = LastPrintWriter();
+    std::unique_lock<std::mutex> lock(writer.Mutex);
+    writer.Idle.wait(lock, [&writer] { return !writer.Writing; });
 }
 
 QByteArray BuildHistoryRecord(const TPrintPageHeader &header, const PrintPackage &package)
@@ -188,6 +342,8 @@ private:
 bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QString &title, PrinterDevice *printer,
                           const TDpiDevice *referenceCanvas, QByteArray &record)
 {
+    // The last job a print queued reaches the disk before another job goes to a printer.
+    WaitForLastPrintInfo();
     try {
         QString error;
         if (!DecodeHistoryRecord(compressed, storedText, record, &error)) {

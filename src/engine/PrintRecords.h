@@ -6,15 +6,34 @@
 #include <QString>
 
 class PrinterDevice;
+class TIniFile;
 class TDpiDevice;
 
 // LastPrintInfo.dat: the last printed package, in the program folder; Config.ini [LastPrintInfo]
 // keeps nLeft, nTop (printer pixels), LastPaperWidth and LastPaperHeigth (millimetres) beside it.
+// The two files are replaced one after the other, so Config.ini also names the package its values
+// belong to (LastPrintDigest, the MD5 of the file's bytes) and puts the next job's values aside
+// before its package is written (PendingPrintInfo: digest;nLeft;nTop;width;height): whatever moment
+// the writes are cut at, the file found belongs to one of the two sets of values.
 extern const char LastPrintInfoFileName[];
-// Writes the package's bytes (its total size) through a temporary file, then the four values.
-// A file that cannot be written is logged, answers false and leaves Config.ini as it was.
-// Nothing happens (false) for a null package.
+struct TLastPrintValues {
+    int Left = 0;
+    int Top = 0;
+    double PaperWidth = 0;
+    double PaperHeight = 0;
+};
+// Puts the values aside in Config.ini, writes the package's bytes (its total size) into
+// LastPrintInfo.dat and makes the values the current ones, each in one synced replace. A file that
+// cannot be written is logged and answers false; the values stay as they were and the job found
+// afterwards is the old one, whole. Nothing happens (false) for a null package.
 bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight);
+// SaveLastPrintInfo on a writer thread of its own, so a print does not wait for the disk. A job
+// still waiting when a newer one comes is dropped: only the newest is the last job.
+void QueueLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, double paperWidth, double paperHeight);
+// Returns once the queued last job is written (at once when none is waiting).
+void WaitForLastPrintInfo();
+// The values the settings file keeps for the package stored as these bytes.
+TLastPrintValues LastPrintValuesOf(const QByteArray &storedBytes, const TIniFile &ini);
 
 // History records (a page header and its package) as PP_PrintHistory stores them: with isGZip 1
 // the record compressed as a zlib stream (level 9) written as base64 "_" text, with 0 the record

@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "ExportRecord.h"
+#include "FileReplace.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
 #include "QelvTypes.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace {
 QLineEdit *NewEdit(QWidget *owner, const char *name, int maxLength = 32767)
@@ -89,11 +89,10 @@ void TFrmExports::XButton1Click()
     info.MainVersion = 5;
     info.SubVersion = 0;
     SetExportRecordInfo(record, info);
-    // Written aside and renamed over the old file, so an old file is replaced whole or kept.
-    QSaveFile out(file);
-    const bool written = out.open(QIODevice::WriteOnly) && out.write(record) == record.size() && out.commit();
-    if (!written) {
-        MessageSink()->MessageBox(QStringLiteral("导出模板失败:\r\n") + file + QStringLiteral("\r\n") + out.errorString(),
+    // Written aside, synced and renamed over the old file, so an old file is replaced whole or kept.
+    QString error;
+    if (!ReplaceFile(file, record, error)) {
+        MessageSink()->MessageBox(QStringLiteral("导出模板失败:\r\n") + file + QStringLiteral("\r\n") + error,
                                   QStringLiteral("错误"), MB_OK | MB_ICONERROR);
         return;
     }

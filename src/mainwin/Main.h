@@ -314,10 +314,11 @@ public:
     bool SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                        const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                        const QByteArray &pageRecord, bool preview, bool commit = true);
-    // The same with the history text made already (kind 1; empty for the other kinds).
+    // The same with the history text given by `printData` (kind 1; empty for the other kinds), asked
+    // for inside the row's savepoint so that its failure undoes the row.
     bool SaveExtLetterText(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                            const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
-                           const QString &printData, bool preview, bool commit = true);
+                           const std::function<QString()> &printData, bool preview, bool commit = true);
     // A print's recipient, waybill and sender rows, as the print routine writes them, committed
     // when asked; false when the waybill row was not written.
     bool WriteRecordRows(TPrintRecordRows &rows, bool commit = true);

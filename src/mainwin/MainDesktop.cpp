@@ -6,6 +6,7 @@
 #include "Base64.h"
 #include "ConfigIni.h"
 #include "FileFunctions.h"
+#include "FileReplace.h"
 #include "FileLog.h"
 #include "IniFile.h"
 #include "InfoFrm.h"
@@ -41,10 +42,9 @@ bool WriteWhenChanged(const QString &fileName, const QByteArray &content)
         return false;
     current.close();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(content) == content.size();
+    // Written again on every start when it differs: replaced whole, without a sync.
+    QString error;
+    return ReplaceFileWithoutSync(fileName, content, error);
 }
 
 QString VersionQuery()

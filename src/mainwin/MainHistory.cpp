@@ -15,6 +15,7 @@
 
 #include <QSet>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -61,6 +62,9 @@ void RollbackMain()
 }
 
 } // namespace
+
+std::function<qint64(const QString &)> ExtLetterIdSource = NextGeneratorValue;
+std::function<QString(const QByteArray &, bool)> HistoryRecordEncoder = EncodeHistoryRecord;
 
 TStoredValueTexts TFrmMain::CollectStoredValues()
 {
@@ -131,49 +135,63 @@ bool TFrmMain::SaveExtLetter(const QString &title, const QStringList &columnsA, 
     if (BoNoPrintRecords)
         return true;
     return SaveExtLetterText(title, columnsA, columnsB, valuesA, valuesB, linkId, kind,
-                             kind == 1 ? EncodeHistoryRecord(pageRecord, true) : QString(), preview, commit);
+                             [&pageRecord, kind] { return kind == 1 ? HistoryRecordEncoder(pageRecord, true) : QString(); },
+                             preview, commit);
 }
 
 bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                                  const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
-                                 const QString &printData, bool preview, bool commit)
+                                 const std::function<QString()> &printData, bool preview, bool commit)
 {
     if (BoNoPrintRecords)
         return true;
-    const qint64 id = NextGeneratorValue(QStringLiteral("GEN_PP_EXTDATA_ID"));
-    if (id < 0) {
-        ShowError(QStringLiteral("保存打印记录错误\r\n获取流水号失败!"));
-        return false;
-    }
-    // Every value is bound; only the column names, which come from store flags, are spelt out.
-    const QStringList columns = columnsA + columnsB;
-    QVariantList params = valuesA + valuesB;
-    QString placeholders;
-    for (qsizetype index = 0; index < columns.size(); ++index)
-        placeholders += QStringLiteral("?, ");
-    const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
-    params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
-    const QString insertLetter =
-        QStringLiteral("insert into PP_EXT_LETTER (") + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
-        + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
-        + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
-
-    // The waybill row and its history row stay together or not at all. A row that fails is undone
-    // alone: the rows of the same print waiting in the transaction for one commit stay.
+    // The waybill row and its history row stay together or not at all, on every way out: a row that
+    // fails (no id, a statement refused, an exception) is undone alone, and the rows of the same print
+    // waiting in the transaction for one commit are committed as they would be after a refused
+    // statement, never left for a later commit. The query is released on every way out.
     TFireBirdQuery *query = NewQuery();
+    const std::unique_ptr<TFireBirdQuery, void (*)(TFireBirdQuery *)> release(query, [](TFireBirdQuery *q) { FreeQuery(q); });
     LastSqlError.clear();
-    bool ok = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
-    ok = ok && ExecSql(query, insertLetter, false, params);
-    if (ok && kind == 1) {
-        const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
-        ok = ExecSql(query,
-                     QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
-                                    "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
-                                    "Current_timestamp, ?)"),
-                     false,
-                     {innerId, title, printData, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+    const bool savepoint = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
+    bool ok = savepoint;
+    QString failure;
+    try {
+        const qint64 id = ok ? ExtLetterIdSource(QStringLiteral("GEN_PP_EXTDATA_ID")) : -1;
+        if (ok && id < 0) {
+            ok = false;
+            failure = QStringLiteral("\r\n获取流水号失败!");
+        }
+        if (ok) {
+            // Every value is bound; only the column names, which come from store flags, are spelt out.
+            const QStringList columns = columnsA + columnsB;
+            QVariantList params = valuesA + valuesB;
+            QString placeholders;
+            for (qsizetype index = 0; index < columns.size(); ++index)
+                placeholders += QStringLiteral("?, ");
+            const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
+            params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
+            const QString insertLetter =
+                QStringLiteral("insert into PP_EXT_LETTER (")
+                + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
+                + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
+                + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
+            ok = ExecSql(query, insertLetter, false, params);
+            if (ok && kind == 1) {
+                const QString history = printData();
+                const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
+                ok = ExecSql(query,
+                             QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
+                                            "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
+                                            "Current_timestamp, ?)"),
+                             false,
+                             {innerId, title, history, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+            }
+        }
+    } catch (const std::exception &error) {
+        ok = false;
+        failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
     }
-    if (!ok && !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false))
+    if (!ok && (!savepoint || !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false)))
         RollbackMain();
     bool committed = true;
     if (commit) {
@@ -186,9 +204,8 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
             RollbackMain();
         }
     }
-    FreeQuery(query);
     if (!ok || !committed)
-        ShowError(QStringLiteral("保存打印记录错误") + LastSqlError);
+        ShowError(QStringLiteral("保存打印记录错误") + failure + LastSqlError);
     return ok && committed;
 }
 
@@ -202,13 +219,14 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     try {
         if (ExtLetterIsNew(stored.RecipientKey, 0))
             SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB, rows.LinkId,
-                              0, QString(), rows.Preview, false);
+                              0, [] { return QString(); }, rows.Preview, false);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
     }
     try {
         written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                    rows.LinkId, 1, rows.PrintData.get(), rows.Preview, commit && !senderIsNew);
+                                    rows.LinkId, 1, [&rows] { return rows.PrintData.get(); }, rows.Preview,
+                                    commit && !senderIsNew);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
         written = false;
@@ -216,7 +234,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     try {
         if (senderIsNew)
             SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues, QVariantList(),
-                              rows.LinkId, 2, QString(), rows.Preview, commit);
+                              rows.LinkId, 2, [] { return QString(); }, rows.Preview, commit);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
     }
@@ -236,7 +254,7 @@ void TFrmMain::EndPrintRun()
     CommitPrintRunRows();
     if (const std::unique_ptr<TLastJob> job = std::move(PendingLastJob)) {
         try {
-            SaveLastPrintInfo(job->Package, job->Left, job->Top, job->PaperWidth, job->PaperHeight);
+            QueueLastPrintInfo(job->Package, job->Left, job->Top, job->PaperWidth, job->PaperHeight);
         } catch (const std::exception &error) {
             LogError(QStringLiteral("print run: last job: ") + QString::fromUtf8(error.what()));
         }

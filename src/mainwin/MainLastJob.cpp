@@ -29,6 +29,7 @@
 
 bool ReadLastJob(TLastJob &job)
 {
+    WaitForLastPrintInfo();   // the job a print just queued
     const QString fileName = ProgramFolder() + QLatin1String(LastPrintInfoFileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadWrite))
@@ -43,13 +44,15 @@ bool ReadLastJob(TLastJob &job)
         LogError(QStringLiteral("last job: %1 is no print package: %2").arg(fileName, error));
         return false;
     }
+    // The offsets and paper of the package the file holds, even where the file and Config.ini were
+    // cut apart by a crash between their writes.
     const TIniFile ini(ProgramFolder() + QStringLiteral("Config.ini"));
-    const QString section = QStringLiteral("LastPrintInfo");
-    job.Left = ini.ReadInteger(section, QStringLiteral("nLeft"), 0);
-    job.Top = ini.ReadInteger(section, QStringLiteral("nTop"), 0);
-    job.PaperWidth = ini.ReadFloat(section, QStringLiteral("LastPaperWidth"), 0);
-    job.PaperHeight = ini.ReadFloat(section, QStringLiteral("LastPaperHeigth"), 0);
-    job.AutoSpaceLine = ini.ReadBool(section, QStringLiteral("AutoSpaceLine"), false);
+    const TLastPrintValues values = LastPrintValuesOf(bytes, ini);
+    job.Left = values.Left;
+    job.Top = values.Top;
+    job.PaperWidth = values.PaperWidth;
+    job.PaperHeight = values.PaperHeight;
+    job.AutoSpaceLine = ini.ReadBool(QStringLiteral("LastPrintInfo"), QStringLiteral("AutoSpaceLine"), false);
     return true;
 }
 

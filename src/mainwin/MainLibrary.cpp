@@ -7,6 +7,7 @@
 #include "Colors.h"
 #include "ConfigIni.h"
 #include "FileLog.h"
+#include "FileReplace.h"
 #include "InputStrFrm.h"
 #include "MainRibbon.h"
 #include "MessageSink.h"
@@ -355,13 +356,13 @@ void TFrmMain::BuildTemplateTree()
     }
     const QString folder = ProgramFolder() + QStringLiteral("update");
     QDir().mkpath(folder);
-    QFile list(folder + QStringLiteral("/DocList.txt"));
-    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QByteArray bytes;
-        for (const QString &title : std::as_const(TemplateTitleList))
-            bytes += ToCodePage(title) + "\r\n";
-        list.write(bytes);
-    }
+    // Made again from the library on every build of the tree: replaced whole, without a sync.
+    QByteArray bytes;
+    for (const QString &title : std::as_const(TemplateTitleList))
+        bytes += ToCodePage(title) + "\r\n";
+    QString error;
+    if (!ReplaceFileWithoutSync(folder + QStringLiteral("/DocList.txt"), bytes, error))
+        LogError(QStringLiteral("DocList.txt: ") + error);
 }
 
 void TFrmMain::BuildRecentList()

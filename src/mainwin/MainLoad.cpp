@@ -207,11 +207,11 @@ void TFrmMain::LoadTemplate()
     }
     ShowWaitWindow(QStringLiteral("加载模板..."));
     if (item) {
-        // Written on every load and only ordering the recent list: no sync to disk for it. The
-        // file is replaced on a pool thread while the old page goes and the new one is built, and
-        // is written when the load ends.
+        // Written on every load: Config.ini, which also holds the waybill numbers, is replaced with
+        // its syncs on a pool thread while the old page goes and the new one is built, and is
+        // written when the load ends.
         TPoolTask<void> counted([ini = GetConfigIni(), key = item->InnerId.trimmed()] {
-            ini->IncrementIntegerWithoutSync(QStringLiteral("histroy"), key);
+            ini->IncrementInteger(QStringLiteral("histroy"), key);
         });
         if (CurrentPage) {
             PageList.Clear();

@@ -5,6 +5,7 @@
 #include "FileLog.h"
 #include "FormatSettings.h"
 #include "MessageBoxes.h"
+#include "PImage.h"
 #include "PrintDialogs.h"
 #include "PrintPackage.h"
 #include "PrintRecords.h"
@@ -268,6 +269,15 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         AddPrintNote(Format(QStringLiteral("部分数据长度超过%d，允许最大的数据长度为%d，超出部分的数据未能以文本文件方式保存到历史记录中..."),
                             {MaxStoreTextLen, MaxStoreTextLen}));
 
+    // A photo is decoded when first drawn; one whose pixels do not decode is told before it would
+    // print as nothing.
+    QStringList damaged;
+    for (const QPointer<QWidget> &entry : ControlList())
+        if (auto *image = qobject_cast<TPCostomImage *>(entry.data()); image && image->TakeUntoldDamage())
+            damaged << image->objectName();
+    if (!damaged.isEmpty())
+        ShowWarning(QStringLiteral("图片数据已损坏，未能生成打印图片: ") + damaged.join(QStringLiteral(", ")));
+
     QString counterMessages;
     bool countersRefused = false;
     for (const QPointer<QWidget> &entry : ControlList())
@@ -392,7 +402,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 PendingLastJob->PaperHeight = paperHeight;
             } else {
                 try {
-                    SaveLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
+                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
                 } catch (const std::exception &error) {
                     LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
                 }

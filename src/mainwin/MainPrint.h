@@ -99,6 +99,11 @@ struct TRPItem;
 bool NodeRecord(QTreeWidgetItem *node, TRPItem &record);
 
 // The last job as the print routine left it: the package file and its Config.ini values.
+// Where the history writer takes a row's id and how it encodes the page record; tests replace them
+// to make one row of a print fail.
+extern std::function<qint64(const QString &generatorName)> ExtLetterIdSource;
+extern std::function<QString(const QByteArray &record, bool isGZip)> HistoryRecordEncoder;
+
 struct TLastJob {
     PrintPackage Package;
     int Left = 0;

@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "MainDbProvider.h"
 #include "PrintControls.h"
+#include "PrintRecords.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
 #include "SystemInfo.h"
@@ -55,6 +56,7 @@ void StartMainWindow(TFrmMain &window)
 
 void EndProgramRun()
 {
+    WaitForLastPrintInfo();   // the last job of the run is on the disk before the program goes
     UninstallMainDbProvider();
     // Each detach waits for the engine to finish with its file; the two files wait side by side.
     std::thread area(CloseLocalDatabase);

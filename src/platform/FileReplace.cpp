@@ -1,10 +1,13 @@
 #include "FileReplace.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,25 @@ namespace {
 QString ErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The test hooks: set rarely, read on every replace and read.
+std::mutex hookMutex;
+TFileOperationRecorder recorder;
+TFileReadFault readFault;
+std::atomic<bool> recording{false};
+std::atomic<bool> faulting{false};
+// Held across a whole replace while a recorder is set, so that the record keeps the real order.
+std::mutex recordedOrder;
+
+void Record(TFileOperation::TKind kind, const QByteArray &path, const QByteArray &target = QByteArray(),
+            const QByteArray &bytes = QByteArray())
+{
+    if (!recording.load())
+        return;
+    std::lock_guard<std::mutex> lock(hookMutex);
+    if (recorder)
+        recorder({kind, QFile::decodeName(path), QFile::decodeName(target), bytes});
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
@@ -32,6 +54,7 @@ bool WriteAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
+
 // A replaced file's blocks are freed when its last user lets go of it; on a file system mounted with
 // online discard that waits for the device, most of a millisecond on every replace. The old copy is
 // held open across the rename and let go on a pool thread, so the caller does not wait for it.
@@ -42,10 +65,28 @@ void LetGoOfOldCopy(int fd)
     if (!QThreadPool::globalInstance()->tryStart([fd] { ::close(fd); }))
         ::close(fd);
 }
-} // namespace
 
-bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)
+// Makes the folder's names durable; a file system that cannot sync a folder (EINVAL) keeps them
+// durable by itself.
+int SyncFolder(const QByteArray &folder)
 {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int failure = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        failure = errno;
+    ::close(fd);
+    if (!failure)
+        Record(TFileOperation::SyncFolder, folder);
+    return failure;
+}
+
+bool Replace(const QString &fileName, const QByteArray &bytes, bool sync, QString &error)
+{
+    std::unique_lock<std::mutex> inOrder(recordedOrder, std::defer_lock);
+    if (recording.load())
+        inOrder.lock();
     // Plain system calls: the settings file is replaced on every template a user opens.
     const QByteArray target = QFile::encodeName(fileName);
     QByteArray temporary = target + ".XXXXXX";
@@ -58,13 +99,31 @@ bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QS
     const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : 0644;
     bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0;
     int failure = written ? 0 : errno;
+    if (written)
+        Record(TFileOperation::Write, temporary, QByteArray(), bytes);
+    // The data must be on the disk before the name points at it, or a power cut can leave the
+    // name on an empty or cut file.
+    if (written && sync) {
+        written = ::fdatasync(fd) == 0;
+        failure = written ? 0 : errno;
+        if (written)
+            Record(TFileOperation::Sync, temporary);
+    }
     if (::close(fd) != 0 && written) {
         written = false;
         failure = errno;
     }
     const int oldCopy = written ? ::open(target.constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (written && ::rename(temporary.constData(), target.constData()) == 0) {
+        Record(TFileOperation::Rename, temporary, target);
         LetGoOfOldCopy(oldCopy);
+        if (!sync)
+            return true;
+        failure = SyncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
+        if (failure) {
+            error = ErrorText(failure);
+            return false;   // the new file is in place, but a power cut may still undo it
+        }
         return true;
     }
     if (written)
@@ -72,19 +131,55 @@ bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QS
     if (oldCopy >= 0)
         ::close(oldCopy);
     ::unlink(temporary.constData());   // the old file stays as it was
+    Record(TFileOperation::Remove, temporary);
     error = ErrorText(failure);
     return false;
 }
+} // namespace
 
-bool ReadFileBytes(const QString &fileName, QByteArray &bytes)
+bool ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error)
+{
+    return Replace(fileName, bytes, true, error);
+}
+
+bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)
+{
+    return Replace(fileName, bytes, false, error);
+}
+
+void SetFileOperationRecorder(TFileOperationRecorder function)
+{
+    std::lock_guard<std::mutex> order(recordedOrder);
+    std::lock_guard<std::mutex> lock(hookMutex);
+    recorder = std::move(function);
+    recording.store(bool(recorder));
+}
+
+void SetFileReadFault(TFileReadFault fault)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    readFault = std::move(fault);
+    faulting.store(bool(readFault));
+}
+
+int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
 {
     bytes.clear();
+    if (faulting.load()) {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        if (const int failure = readFault ? readFault(fileName) : 0)
+            return failure;
+    }
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno;
     struct stat info;
-    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (read) {
+    int failure = 0;
+    if (::fstat(fd, &info) != 0)
+        failure = errno;
+    else if (!S_ISREG(info.st_mode))
+        failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!failure) {
         // The size is a hint: a file that grows meanwhile is read to its end all the same.
         bytes.resize(qsizetype(info.st_size) + 1);
         qsizetype have = 0;
@@ -94,14 +189,19 @@ bool ReadFileBytes(const QString &fileName, QByteArray &bytes)
             const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                read = n == 0;
+            if (n < 0)
+                failure = errno;
+            if (n <= 0)
                 break;
-            }
             have += n;
         }
-        bytes.resize(read ? have : 0);
+        bytes.resize(failure ? 0 : have);
     }
     ::close(fd);
-    return read;
+    return failure;
+}
+
+bool ReadFileBytes(const QString &fileName, QByteArray &bytes)
+{
+    return ReadFileBytesOrError(fileName, bytes) == 0;
 }

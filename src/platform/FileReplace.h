@@ -1,12 +1,41 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
-// Replaces the file in one step: the bytes go to a temporary file beside it, which then takes its
-// name, so a reader, or a kill at any moment, finds the old file or the new one, whole. No sync to
-// disk: for files written often whose loss in a power cut costs little or is kept elsewhere. The
-// file keeps its permissions. False, with the reason in error, when it failed; the old file stays.
+// Replaces the file in one step and makes it durable: the bytes go to a temporary file beside it,
+// which is synced to disk, then takes the file's name, and the folder is synced so the new name
+// survives a power cut. A reader, a kill or a power cut at any moment finds the old file or the new
+// one, whole. For data that cannot be recomputed (settings, the registry stand-in, the last job,
+// exported files). The file keeps its permissions. False, with the reason in error, when it failed;
+// the old file then stays as it was.
+bool ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error);
+
+// As ReplaceFile without the syncs: a kill still finds the old file or the new one, whole, but a
+// power cut may leave either, or an empty file. Only for caches that can be made again.
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error);
 
 // The whole of a regular file; false, with no bytes, when it cannot be opened or read.
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
+// The same, telling why: 0 when read, ENOENT when the file does not exist, else the error met.
+int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes);
+
+// For tests: the steps of every replace as they reach the file system, so that a test can build the
+// states a power cut would leave. Write carries the whole new content of Path (a temporary file),
+// Sync makes Path's data durable, Rename moves Path to Target, SyncFolder makes the names in the
+// folder Path durable, Remove deletes Path.
+struct TFileOperation {
+    enum TKind { Write, Sync, Rename, SyncFolder, Remove };
+    TKind Kind;
+    QString Path;
+    QString Target;
+    QByteArray Bytes;
+};
+using TFileOperationRecorder = std::function<void(const TFileOperation &)>;
+// Null stops the recording. While one is set, replaces run one at a time so the record keeps their order.
+void SetFileOperationRecorder(TFileOperationRecorder recorder);
+
+// For tests: an error number (EIO, EACCES, ...) the reads of ReadFileBytesOrError fail with for a
+// file, or 0 to read it; null reads every file.
+using TFileReadFault = std::function<int(const QString &fileName)>;
+void SetFileReadFault(TFileReadFault fault);

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +23,7 @@ std::mutex TIniFile::FMutex;
 namespace {
 
 std::atomic<TIniWriteFailureReporter> FailureReporter{nullptr};
+std::atomic<int> LockWaitLimit{10000};
 
 void ReportFailure(const QString &fileName, const QString &reason)
 {
@@ -31,7 +34,8 @@ void ReportFailure(const QString &fileName, const QString &reason)
 // Holds the in-process mutex and an exclusive lock on "<file>.lock" for one read-modify-write.
 // The lock ends with the process too, so a writer killed half-way never blocks the next one.
 // Where the lock file cannot be made (a read-only folder), the write still runs under the mutex
-// and fails there if the folder really is read-only.
+// and fails there if the folder really is read-only. Another program holding the lock is waited
+// for up to the limit; after that the write is refused (Held false).
 class TWriteLock {
 public:
     TWriteLock(std::mutex &mutex, const QString &fileName) : FGuard(mutex)
@@ -43,9 +47,17 @@ public:
             QDir().mkpath(QFileInfo(fileName).absolutePath());
             FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         }
-        if (FHandle >= 0) {
-            while (::flock(FHandle, LOCK_EX) != 0 && errno == EINTR) {
+        if (FHandle < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitLimit.load());
+        while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                FHeld = false;
+                return;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     ~TWriteLock()
@@ -55,11 +67,15 @@ public:
     }
     TWriteLock(const TWriteLock &) = delete;
     TWriteLock &operator=(const TWriteLock &) = delete;
+    bool Held() const { return FHeld; }
 
 private:
     std::unique_lock<std::mutex> FGuard;
     int FHandle = -1;
+    bool FHeld = true;
 };
+
+const QString LockRefused = QStringLiteral("另一个程序正在写入此文件，等待超时");
 
 } // namespace
 
@@ -68,13 +84,21 @@ void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter)
     FailureReporter.store(reporter);
 }
 
+void SetIniLockWaitLimit(int milliseconds)
+{
+    LockWaitLimit.store(milliseconds);
+}
+
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
 
-TIniFile::TParsed TIniFile::Load() const
+TIniFile::TParsed TIniFile::Load(int *failure) const
 {
     TParsed parsed;
     QByteArray bytes;
-    if (!ReadFileBytes(FFileName, bytes))
+    const int error = ReadFileBytesOrError(FFileName, bytes);
+    if (failure)
+        *failure = error == ENOENT ? 0 : error;
+    if (error)
         return parsed;
     const QString text = FromCodePage(bytes);
     QStringList lines = text.split('\n');
@@ -107,37 +131,30 @@ TIniFile::TParsed TIniFile::Load() const
     return parsed;
 }
 
-bool TIniFile::Save(const TParsed &parsed, bool sync)
+bool TIniFile::LoadForChange(bool locked, TParsed &parsed)
+{
+    if (!locked) {
+        ReportFailure(FFileName, LockRefused);
+        return false;
+    }
+    int failure = 0;
+    parsed = Load(&failure);
+    if (!failure)
+        return true;
+    ReportFailure(FFileName, QStringLiteral("读取失败，未写入: ") + QString::fromLocal8Bit(std::strerror(failure)));
+    return false;
+}
+
+bool TIniFile::Save(const TParsed &parsed)
 {
     QString text;
     for (const TLine &l : parsed.Lines)
         text += l.Text + QStringLiteral("\r\n");
-    const QByteArray bytes = ToCodePage(text);
-    if (!sync) {
-        QString error;
-        if (ReplaceFileWithoutSync(FFileName, bytes, error))
-            return true;
-        ReportFailure(FFileName, error);
-        return false;
-    }
-    QSaveFile file(FFileName);
-    // Never fall back to writing the file in place: that is what could leave it cut short.
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so a short write (full disk, size limit) shows in write()'s result, not in a close
-    // whose error is lost.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ReportFailure(FFileName, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        ReportFailure(FFileName, file.errorString());
-        return false;   // the temporary file goes with the object; the old file stays
-    }
-    if (!file.commit()) {
-        ReportFailure(FFileName, file.errorString());
-        return false;
-    }
-    return true;
+    QString error;
+    if (ReplaceFile(FFileName, ToCodePage(text), error))
+        return true;
+    ReportFailure(FFileName, error);
+    return false;
 }
 
 void TIniFile::FindSection(const TParsed &p, const QString &section, int &header, int &end)
@@ -194,40 +211,33 @@ QString TIniFile::ReadRawString(const QString &section, const QString &key, cons
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    return Write(section, key, value, true);
+    return Write(section, key, [&value](const QString *) { return value; });
 }
 
-bool TIniFile::WriteStringWithoutSync(const QString &section, const QString &key, const QString &value)
-{
-    return Write(section, key, value, false);
-}
-
-bool TIniFile::IncrementIntegerWithoutSync(const QString &section, const QString &key)
+bool TIniFile::IncrementInteger(const QString &section, const QString &key)
 {
     return Write(section, key, [](const QString *current) {
         return QString::number((current && !current->isEmpty() ? StrToIntDef(*current, 0) : 0) + 1);
-    }, false);
+    });
 }
 
-bool TIniFile::Write(const QString &section, const QString &key, const QString &value, bool sync)
-{
-    return Write(section, key, [&value](const QString *) { return value; }, sync);
-}
-
-bool TIniFile::Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &valueOf,
-                     bool sync)
+bool TIniFile::Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &valueOf)
 {
     TWriteLock lock(FMutex, FFileName);
-    TParsed p = Load();
+    TParsed p;
+    if (!LoadForChange(lock.Held(), p))
+        return false;
     if (!Apply(p, section, key, valueOf))
         return true;
-    return Save(p, sync);
+    return Save(p);
 }
 
 bool TIniFile::WriteStrings(const std::vector<TIniValue> &values)
 {
     TWriteLock lock(FMutex, FFileName);
-    TParsed p = Load();
+    TParsed p;
+    if (!LoadForChange(lock.Held(), p))
+        return false;
     bool changed = false;
     for (const TIniValue &v : values)
         changed = Apply(p, v.Section, v.Key, [&v](const QString *) { return v.Value; }) || changed;
@@ -376,7 +386,9 @@ QStringList TIniFile::ReadSectionValues(const QString &section) const
 bool TIniFile::DeleteKey(const QString &section, const QString &key)
 {
     TWriteLock lock(FMutex, FFileName);
-    TParsed p = Load();
+    TParsed p;
+    if (!LoadForChange(lock.Held(), p))
+        return false;
     int header, end;
     FindSection(p, section, header, end);
     const int k = FindKey(p, header, end, key);
@@ -389,7 +401,9 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key)
 bool TIniFile::EraseSection(const QString &section)
 {
     TWriteLock lock(FMutex, FFileName);
-    TParsed p = Load();
+    TParsed p;
+    if (!LoadForChange(lock.Held(), p))
+        return false;
     int header, end;
     FindSection(p, section, header, end);
     if (header < 0)

@@ -16,12 +16,14 @@ struct TIniValue {
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
 // now (also after another program wrote it) and every write reaches the file at once. GBK, CR LF.
 //
-// A write never leaves a damaged file: the new text goes to a temporary file beside it, which then
-// replaces the old one in one step, so a reader sees the old file or the new one, whole. Changes are
-// read-modify-write under a lock that holds across processes (a ".lock" file beside the INI file), and
-// the file is read again under that lock, so two programs writing one file keep each other's keys.
-// A write that fails (full disk, no right to the folder) leaves the old file as it was, returns false
-// and is told to the failure reporter.
+// A write never leaves a damaged file: the new text goes to a synced temporary file beside it, which
+// then replaces the old one in one step (ReplaceFile), so a reader, a kill or a power cut finds the old
+// file or the new one, whole. Changes are read-modify-write under a lock that holds across processes
+// (a ".lock" file beside the INI file), and the file is read again under that lock, so two programs
+// writing one file keep each other's keys. A file that exists but cannot be read (no file handle left,
+// no right to it, a disk error) is never written: rewriting it from what could be read would drop
+// every other key. A write that fails, or waits longer than the lock limit for another program, leaves
+// the old file as it was, returns false and is told to the failure reporter.
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
@@ -29,15 +31,12 @@ public:
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
-    // The values in order, in one synced replace of the file: the file ends as that many
-    // WriteString calls would leave it, and a kill finds it with all of them or none.
+    // The values in order, in one replace of the file: the file ends as that many WriteString
+    // calls would leave it, and a kill or a power cut finds it with all of them or none.
     bool WriteStrings(const std::vector<TIniValue> &values);
-    // As WriteString, but the file is replaced without a sync to disk: still whole after a kill at
-    // any moment, for values written often whose loss in a power cut costs little (a use counter).
-    bool WriteStringWithoutSync(const QString &section, const QString &key, const QString &value);
     // Adds 1 to the key's integer (a missing or unreadable value counts as 0), read and written
-    // under one lock, replaced without a sync as WriteStringWithoutSync: a use counter.
-    bool IncrementIntegerWithoutSync(const QString &section, const QString &key);
+    // under one lock: a use counter.
+    bool IncrementInteger(const QString &section, const QString &key);
     // The value as it stands in the file after the "=", outer quotes and blanks kept.
     QString ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Like Delphi's StrToIntDef over the text read.
@@ -70,15 +69,18 @@ private:
     struct TParsed {
         std::vector<TLine> Lines;
     };
-    TParsed Load() const;
-    bool Save(const TParsed &parsed, bool sync = true);
-    bool Write(const QString &section, const QString &key, const QString &value, bool sync);
+    // The file's lines; a missing file reads as empty. Otherwise a file that cannot be read reads as
+    // empty too, with the error number in failure when asked for.
+    TParsed Load(int *failure = nullptr) const;
+    // Load for a change made under the write lock (locked false: the wait for it ran out): false,
+    // told to the failure reporter, when the lock is not held or the file cannot be read.
+    bool LoadForChange(bool locked, TParsed &parsed);
+    bool Save(const TParsed &parsed);
     // Sets the key in the parsed lines; false when the file already holds that line.
     static bool Apply(TParsed &p, const QString &section, const QString &key,
                       const std::function<QString(const QString *)> &valueOf);
     // The write of the value made from the key's current value (nullptr when the key is missing).
-    bool Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &value,
-               bool sync);
+    bool Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &value);
     // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
     static void FindSection(const TParsed &p, const QString &section, int &header, int &end);
     static int FindKey(const TParsed &p, int header, int end, const QString &key);
@@ -91,3 +93,6 @@ private:
 // one that writes to the error log; without one, a failed write is only seen in the result.
 using TIniWriteFailureReporter = void (*)(const QString &fileName, const QString &reason);
 void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter);
+// How long a write waits for another program's lock on the file before it gives up (10 s; tests
+// shorten it).
+void SetIniLockWaitLimit(int milliseconds);

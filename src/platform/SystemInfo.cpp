@@ -45,6 +45,13 @@ TIniFile &Store()
     return ini;
 }
 const QString keyMarker = QStringLiteral("@key");
+// Held by every read and write of the stand-in, and by a write batch for its whole life.
+std::recursive_mutex &Exclusive()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+using TExclusive = std::lock_guard<std::recursive_mutex>;
 // The values of this thread's write batch, in the form the file stores them; null without one.
 thread_local std::vector<TIniValue> *pendingValues = nullptr;
 
@@ -76,7 +83,7 @@ void Put(std::vector<TIniValue> values)
 }
 } // namespace
 
-TWriteBatch::TWriteBatch() : FOuter(pendingValues)
+TWriteBatch::TWriteBatch() : FOuter(pendingValues), FExclusive(Exclusive())
 {
     if (!FOuter)
         pendingValues = &FValues;
@@ -89,7 +96,7 @@ TWriteBatch::~TWriteBatch()
     pendingValues = nullptr;
     if (!FValues.empty())
         Store().WriteStrings(FValues);
-}
+}   // the other threads' registry calls go on once the values are in the file
 
 QString FileName()
 {
@@ -104,17 +111,20 @@ QString FileName()
 
 bool KeyExists(const QString &key)
 {
+    TExclusive exclusive(Exclusive());
     return PendingKey(key) || Store().SectionExists(key);
 }
 
 void CreateKey(const QString &key)
 {
+    TExclusive exclusive(Exclusive());
     if (!KeyExists(key))
         Put({{key, keyMarker, QStringLiteral("1")}});
 }
 
 QString ReadString(const QString &key, const QString &name, const QString &defaultValue)
 {
+    TExclusive exclusive(Exclusive());
     // Values this stand-in wrote are quoted with their backslashes and line breaks escaped; values
     // stored earlier without quotes read as they stand.
     const QString *pending = PendingValue(key, name);
@@ -152,11 +162,13 @@ QString StoredText(const QString &value)
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
+    TExclusive exclusive(Exclusive());
     Put({{key, name, StoredText(value)}});
 }
 
 void WriteStrings(const std::vector<TIniValue> &values)
 {
+    TExclusive exclusive(Exclusive());
     std::vector<TIniValue> stored = values;
     for (TIniValue &v : stored)
         v.Value = StoredText(v.Value);
@@ -165,11 +177,13 @@ void WriteStrings(const std::vector<TIniValue> &values)
 
 bool ValueExists(const QString &key, const QString &name)
 {
+    TExclusive exclusive(Exclusive());
     return PendingValue(key, name) || Store().ValueExists(key, name);
 }
 
 void DeleteValue(const QString &key, const QString &name)
 {
+    TExclusive exclusive(Exclusive());
     // What a batch holds is written first, so the value goes whichever way it came.
     if (pendingValues && !pendingValues->empty()) {
         Store().WriteStrings(*pendingValues);

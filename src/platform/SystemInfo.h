@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <vector>
 
 struct TIniValue;
@@ -37,8 +38,10 @@ void RegisterProgId(const QString &progId);
 void UnregisterProgId(const QString &progId);
 
 // Registry writes made on this thread while a batch lives are kept, and written together in their
-// order when it goes, in one replace of the file and one sync. Reads on this thread
-// see them meanwhile; a batch inside another adds to the outer one.
+// order when it goes, in one replace of the file and one sync. Reads on this thread see them
+// meanwhile; a batch inside another adds to the outer one. Other threads' reads and writes of the
+// registry wait until the batch is written, so none of their writes is overwritten by the batch's
+// older values and none of them reads a value the batch is about to replace.
 class TWriteBatch {
 public:
     TWriteBatch();
@@ -49,5 +52,6 @@ public:
 private:
     std::vector<TIniValue> FValues;
     std::vector<TIniValue> *FOuter;
+    std::unique_lock<std::recursive_mutex> FExclusive;
 };
 } // namespace Registry

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "CommonResources.h"
 #include "ConfigIni.h"
+#include "FileReplace.h"
 #include "FormatSettings.h"
 #include "Launcher.h"
 #include "MessageSink.h"
@@ -201,8 +202,8 @@ void TFrmUlmoMain::PNGButton1Click()
     const QString memo = Memo1->toPlainText();
     if (!memo.isEmpty())
         text = memo.split('\n').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ToCodePage(text)) < 0 || !file.flush())
+    QString error;
+    if (!ReplaceFile(fileName, ToCodePage(text), error))
         MessageSink()->MessageBox(QStringLiteral("无法写入文件 ") + fileName, QStringLiteral("错误"), MB_OK | MB_ICONERROR);
 }
 

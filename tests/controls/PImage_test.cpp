@@ -126,6 +126,24 @@ TEST_F(ImageControl, ImageDataFillsTheCacheAndPrintsTheJpeg)
     EXPECT_EQ(print->GetPrintItemCount(), 0);
 }
 
+// A new picture replaces the cache file whole: a print reading the old file meanwhile reads it to
+// its end, never a file cut short or half of the new one.
+TEST_F(ImageControl, ANewPictureNeverCutsTheCacheFileAReaderHolds)
+{
+    auto *image = Make<TQELVImage>("TQELVImage");
+    const QByteArray first = MarkedJpeg(64, 48);
+    const QByteArray second = MarkedJpeg(8, 8);
+    DesignOf(image)->SetImageBase64(BufferToBase64(first.constData(), first.size()));
+    QFile reader(image->PictureFile);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    DesignOf(image)->SetImageBase64(BufferToBase64(second.constData(), second.size()));
+    EXPECT_EQ(reader.readAll(), first);
+    QFile cached(image->PictureFile);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), second);
+    EXPECT_EQ(QDir(QFileInfo(image->PictureFile).path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
 TEST_F(ImageControl, TurnedPicturesPrintTurnedCounterClockwise)
 {
     TQELVImage image(Panel());

@@ -207,10 +207,35 @@ TEST_F(PrintRecordsTest, KilledWhileWritingTheLastJobLeavesAWholeOne)
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        ASSERT_TRUE(bytes == jobs[0].Bytes().left(qsizetype(jobs[0].TotalSize()))
-                    || bytes == jobs[1].Bytes().left(qsizetype(jobs[1].TotalSize())))
-            << "run " << run << ": " << bytes.size() << " bytes";
+        const int job = bytes == jobs[0].Bytes().left(qsizetype(jobs[0].TotalSize()))   ? 0
+                        : bytes == jobs[1].Bytes().left(qsizetype(jobs[1].TotalSize())) ? 1
+                                                                                          : -1;
+        ASSERT_GE(job, 0) << "run " << run << ": " << bytes.size() << " bytes";
+        // Job n was written at left offset n: an even offset belongs to the first package.
+        const TLastPrintValues values = LastPrintValuesOf(bytes, *GetConfigIni());
+        EXPECT_EQ(values.Left % 2, job) << "run " << run << ": the job is read with another job's offsets";
     }
+}
+
+// The last job written from the queue is the newest one, whole, with its own values; a job that
+// waits while a newer one comes may be dropped.
+TEST_F(PrintRecordsTest, QueuedLastJobsEndWithTheNewest)
+{
+    std::vector<PrintPackage> jobs;
+    for (int index = 0; index < 20; ++index)
+        jobs.push_back(BuildPrintPackage({MakeTextItem(QStringLiteral("job %1").arg(index), {0, 0, 10, 10})}));
+    for (int index = 0; index < 20; ++index)
+        QueueLastPrintInfo(jobs[size_t(index)], index, -index, 230 + index, 127);
+    WaitForLastPrintInfo();
+    QFile file(Folder.File(QLatin1String(LastPrintInfoFileName)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes, jobs.back().Bytes().left(qsizetype(jobs.back().TotalSize())));
+    const TLastPrintValues values = LastPrintValuesOf(bytes, *GetConfigIni());
+    EXPECT_EQ(values.Left, 19);
+    EXPECT_EQ(values.Top, -19);
+    EXPECT_EQ(values.PaperWidth, 249);
+    EXPECT_EQ(values.PaperHeight, 127);
 }
 
 } // namespace

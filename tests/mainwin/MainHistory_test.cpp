@@ -1,6 +1,9 @@
 #include "PrintFixture.h"
 
+#include "PrintRecords.h"
 #include "StoredValues.h"
+
+#include <stdexcept>
 
 using HistoryWriterTest = PrintFixture;
 
@@ -134,6 +137,51 @@ TEST_F(HistoryWriterTest, AFailedRowOfAPrintLeavesItsOtherRowsCommitted)
             EXPECT_EQ(Count("PP_EXT_LETTER", QStringLiteral("ITYPE = %1").arg(kind)), kind == refused ? 0 : 1) << kind;
         EXPECT_EQ(Count("PP_PRINTHISTORY"), refused == 1 ? 0 : 1);
         EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误")) << Sink.BoxTexts().join('|').toStdString();
+    }
+}
+
+// A waybill row that gets no id, or whose page record cannot be encoded, is undone on that way out
+// too and the user is told: the print's other rows are committed as after a refused statement, and
+// a later print's commit never saves a waybill row without its history row.
+TEST_F(HistoryWriterTest, ARowWithoutIdOrRecordLeavesNothingForALaterCommit)
+{
+    TStubStoreControl *recipient = AddText(2, QString());
+    struct Row {
+        const char *Rule;
+        std::function<void()> Break;
+    };
+    const Row rows[] = {
+        {"no id for the waybill row", [] {
+             ExtLetterIdSource = [calls = 0](const QString &generator) mutable {
+                 return ++calls == 2 ? qint64(-1) : NextGeneratorValue(generator);
+             };
+         }},
+        {"the page record cannot be encoded", [] {
+             HistoryRecordEncoder = [](const QByteArray &, bool) -> QString { throw std::runtime_error("out of memory"); };
+         }},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        ++index;
+        recipient->Design.Value.TextValue = QStringLiteral("首单%1").arg(index);
+        ASSERT_TRUE(PrintOwn());   // the sender row is there: a print's waybill row now commits its rows
+        const QString failedName = QStringLiteral("失败%1").arg(index);
+        recipient->Design.Value.TextValue = failedName;
+        Sink.Requests.clear();
+        row.Break();
+        PrintOwn();
+        EXPECT_FALSE(MainTransaction->InTransaction()) << "rows of the print wait for a later commit";
+        ExtLetterIdSource = NextGeneratorValue;
+        HistoryRecordEncoder = EncodeHistoryRecord;
+        EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误")) << Sink.BoxTexts().join('|').toStdString();
+        recipient->Design.Value.TextValue = QStringLiteral("成功%1").arg(index);
+        ASSERT_TRUE(PrintOwn());
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 2);
+        EXPECT_EQ(Count("PP_PRINTHISTORY"), 2);
+        EXPECT_EQ(Count("PP_EXT_LETTER", QStringLiteral("ITYPE = 0 and VALUE_2 = '%1'").arg(failedName)), 1);
     }
 }
 

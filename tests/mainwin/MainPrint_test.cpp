@@ -9,6 +9,8 @@
 #include "XStandard.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+#include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -293,4 +295,55 @@ TEST_F(PrintTemplateTest, PrintMovesTheBoundRowsOnWhenAsked)
     }
     Main->ExcelTabel2 = nullptr;
     Main->ExcelRowsOwner.reset();
+}
+
+// A photo is decoded when first drawn, not when the template loads. One whose header reads but whose
+// pixels do not decode is told before its first print, once; a sound photo is not.
+TEST_F(PrintTemplateTest, ADamagedPhotoIsToldBeforeItsFirstPrint)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 255));
+    QByteArray sound;
+    QBuffer buffer(&sound);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    buffer.close();
+    // The scan's data turned to noise after its first bytes: the header still gives the size.
+    QByteArray damaged = sound;
+    for (qsizetype at = sound.indexOf("\xff\xda") + 20; at < damaged.size() - 2; ++at)
+        damaged[at] = char(at * 7);
+    const auto textOf = [](const QByteArray &bytes) {
+        QByteArray copy = bytes;
+        QBuffer input(&copy);
+        input.open(QIODevice::ReadOnly);
+        return EncodeStreamEx(&input);
+    };
+    struct Row {
+        const char *Rule;
+        QByteArray Bytes;
+        int Told;
+    };
+    const Row rows[] = {{"a sound photo", sound, 0}, {"a damaged photo", damaged, 1}};
+    // The JPEG reader's own complaints about the noise are expected here.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg.warning=false"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        QWidget *control = CreatePrintControl(QStringLiteral("TQELVImage"), Page->DesignPanel);
+        control->setObjectName(QStringLiteral("照片"));
+        control->setGeometry(10, 10, 120, 80);
+        auto *image = Supports<IQelvImageDesign>(dynamic_cast<IQELVElment *>(control)->GetDesign());
+        ASSERT_NE(image, nullptr);
+        image->SetImageBase64(textOf(row.Bytes));
+        Sink.Requests.clear();
+        for (int print = 0; print < 2; ++print)
+            PrintOwn();
+        const QStringList boxes = Sink.BoxTexts().filter(QStringLiteral("图片数据已损坏"));
+        EXPECT_EQ(boxes.size(), row.Told) << Sink.BoxTexts().join('|').toStdString();
+        if (row.Told)
+            EXPECT_TRUE(boxes[0].contains(QStringLiteral("照片"))) << boxes[0].toStdString();
+        delete control;
+    }
+    QLoggingCategory::setFilterRules(QString());
 }

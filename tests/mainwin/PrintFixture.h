@@ -10,6 +10,7 @@
 #include "Main.h"
 #include "MessageSink.h"
 #include "PrintControls.h"
+#include "PrintRecords.h"
 #include "PrinterDevice.h"
 #include "ProgramClock.h"
 #include "ProgramOptions.h"
@@ -143,6 +144,7 @@ protected:
     }
     void TearDown() override
     {
+        WaitForLastPrintInfo();   // before the folder goes
         if (Main)
             Main->CurrentPage = nullptr;
         Main.reset();
@@ -186,7 +188,13 @@ protected:
         store->SetStoreValue(value);
         return edit;
     }
-    bool Print(TPrintControlDef &control, int choice = 1) { return Main->PrintTemplate(choice, control); }
+    // The last job the print queued is written before the test looks at the files.
+    bool Print(TPrintControlDef &control, int choice = 1)
+    {
+        const bool printed = Main->PrintTemplate(choice, control);
+        WaitForLastPrintInfo();
+        return printed;
+    }
     bool PrintOwn()
     {
         TPrintControlDef control;

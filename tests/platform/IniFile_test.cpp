@@ -99,10 +99,10 @@ TEST(IniFileWrites, KilledWriterNeverLosesKeys)
         const QSet<QString> before = KeysOf(name);
         const pid_t child = Spawn([&] {
             TIniFile ini(name);
-            // Both kinds of write by turns: with a sync to disk and without (a use counter's).
+            // Both kinds of write by turns: a value and a use counter.
             for (int i = 0;; ++i)
                 if (i % 2)
-                    ini.WriteStringWithoutSync(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
+                    ini.IncrementInteger(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i));
                 else
                     ini.WriteString(QStringLiteral("Run%1").arg(run), QStringLiteral("K%1").arg(i), QStringLiteral("值%1").arg(i));
             return 0;
@@ -127,9 +127,9 @@ TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
     const QByteArray oldBytes = before.readAll();
     before.close();
 
-    // The child writes under a 1 KB file-size limit, with a sync and without; it answers 3 when
-    // the write failed and the failure reached the reporter, 1 when the write claimed success.
-    for (const bool sync : {true, false}) {
+    // The child writes under a 1 KB file-size limit, one value and a batch; it answers 3 when the
+    // write failed and the failure reached the reporter, 1 when the write claimed success.
+    for (const bool batch : {false, true}) {
         const pid_t child = Spawn([&] {
             static bool reported = false;
             SetIniWriteFailureReporter([](const QString &, const QString &) { reported = true; });
@@ -138,15 +138,17 @@ TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
             setrlimit(RLIMIT_FSIZE, &limit);
             TIniFile writer(name);
             const QString big(2000, QChar('x'));
-            const bool written = sync ? writer.WriteString("LastPrintInfo", "Big", big)
-                                      : writer.WriteStringWithoutSync("histroy", "Big", big);
+            std::vector<TIniValue> values;
+            values.push_back({QStringLiteral("histroy"), QStringLiteral("Big"), big});
+            values.push_back({QStringLiteral("UI"), QStringLiteral("Width"), QStringLiteral("1")});
+            const bool written = batch ? writer.WriteStrings(values) : writer.WriteString("LastPrintInfo", "Big", big);
             return written ? 1 : (reported ? 3 : 2);
         });
-        EXPECT_EQ(WaitExitCode(child), 3) << sync;
+        EXPECT_EQ(WaitExitCode(child), 3) << batch;
         QFile after(name);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), oldBytes) << sync;
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"})) << sync;   // no temporary left
+        EXPECT_EQ(after.readAll(), oldBytes) << batch;
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList({"Config.ini", "Config.ini.lock"})) << batch;   // no temporary left
     }
 }
 
@@ -242,12 +244,12 @@ TEST(IniFileWrites, CounterIncrementsWhatTheFileHolds)
         int After;   // what ReadInteger(.., 0) + 1 gave before
     } Rows[] = {{"t1", 6}, {"T2", 1}, {"T3", 1}, {"T4", 1}, {"T4", 2}};
     for (const auto &row : Rows) {
-        EXPECT_TRUE(ini.IncrementIntegerWithoutSync("HISTROY", row.Key)) << row.Key;
+        EXPECT_TRUE(ini.IncrementInteger("HISTROY", row.Key)) << row.Key;
         EXPECT_EQ(other.ReadInteger("histroy", row.Key, 0), row.After) << row.Key;
     }
     // A value another program wrote meanwhile is the one counted on.
     other.WriteInteger("histroy", "T1", 40);
-    ini.IncrementIntegerWithoutSync("histroy", "T1");
+    ini.IncrementInteger("histroy", "T1");
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 41);
     EXPECT_EQ(ini.ReadSection("histroy"), QStringList({"T1", "T2", "T3", "T4"})) << "stored spellings kept";
 }
@@ -258,7 +260,7 @@ TEST(IniFileWrites, AFileInAFolderNotYetMadeIsWrittenWithItsFolder)
     const QString name = dir.path() + "/new/sub/Config.ini";
     TIniFile ini(name);
     ini.WriteInteger("UI", "Width", 7);
-    ini.IncrementIntegerWithoutSync("histroy", "T1");
+    ini.IncrementInteger("histroy", "T1");
     EXPECT_EQ(TIniFile(name).ReadInteger("ui", "width", 0), 7);
     EXPECT_EQ(TIniFile(name).ReadInteger("histroy", "T1", 0), 1);
 }
@@ -273,11 +275,11 @@ TEST(IniFileWrites, AReplacedFileKeepsItsPermissions)
         return ::stat(path.constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     };
     TIniFile ini(name);
-    ASSERT_TRUE(ini.WriteStringWithoutSync("histroy", "T1", "1"));
+    ASSERT_TRUE(ini.WriteString("histroy", "T1", "1"));
     EXPECT_EQ(mode(), 0644) << "a new file";
     for (const int kept : {0600, 0664}) {
         ASSERT_EQ(::chmod(path.constData(), mode_t(kept)), 0);
-        ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+        ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));
         EXPECT_EQ(mode(), kept);
     }
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 3);
@@ -293,10 +295,10 @@ TEST(IniFileWrites, ReplacingLeavesNoFileOpen)
         return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
     };
     TIniFile ini(name);
-    ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+    ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));
     const qsizetype before = openFiles();
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(ini.IncrementIntegerWithoutSync("histroy", "T1"));
+        ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 51);
 }

@@ -2,6 +2,8 @@
 #include "SystemInfo.h"
 
 #include <QFile>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 // Every value the stand-in writes reads back as written, whatever quotes or blanks it holds.
@@ -70,4 +72,23 @@ TEST(Registry, BatchedWritesReachTheFileTogether)
     EXPECT_TRUE(after.endsWith("[Software\\QelvTest\\Batch]\n@key=1\nName=\" a \"b\" \"\n[Software\\QelvTest\\Batch2]\n@=\"v\"\n"))
         << after.toStdString();
     EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Name")), QStringLiteral(" a \"b\" "));
+}
+
+// Another thread's write made while a batch lives lands after the batch's values, never under them:
+// the batch holds the older value, so the other thread's must be what the store keeps.
+TEST(Registry, AnotherThreadsWriteDuringABatchIsNotOverwritten)
+{
+    const QString key = QStringLiteral("Software\\QelvTest\\Threads");
+    const QString name = QStringLiteral("Value");
+    std::future<void> other;
+    {
+        Registry::TWriteBatch batch;
+        Registry::WriteString(key, name, QStringLiteral("batch"));
+        other = std::async(std::launch::async, [&] { Registry::WriteString(key, name, QStringLiteral("other thread")); });
+        // The other thread's write waits for the batch; without that it is done at once.
+        other.wait_for(std::chrono::milliseconds(200));
+    }
+    other.get();
+    EXPECT_EQ(Registry::ReadString(key, name), QStringLiteral("other thread"));
+    EXPECT_EQ(TIniFile(Registry::FileName()).ReadString(key, name, QString()), QStringLiteral("other thread"));
 }

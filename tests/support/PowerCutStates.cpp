@@ -1,0 +1,181 @@
+#include "PowerCutStates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TPowerCutRecorder::TPowerCutRecorder(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            QFile file(dir.absoluteFilePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                FStart.insert(file.fileName(), file.readAll());
+        }
+    }
+    SetFileOperationRecorder([this](const TFileOperation &operation) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FOperations.push_back(operation);
+    });
+}
+
+TPowerCutRecorder::~TPowerCutRecorder()
+{
+    Stop();
+}
+
+void TPowerCutRecorder::Stop()
+{
+    SetFileOperationRecorder(nullptr);
+}
+
+std::vector<TFileOperation> TPowerCutRecorder::Operations() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FOperations;
+}
+
+QList<QByteArray> TPowerCutRecorder::Versions(const QString &fileName) const
+{
+    QList<QByteArray> versions;
+    if (FStart.contains(fileName))
+        versions << FStart.value(fileName);
+    QMap<QString, QByteArray> written;
+    for (const TFileOperation &operation : Operations()) {
+        if (operation.Kind == TFileOperation::Write)
+            written.insert(operation.Path, operation.Bytes);
+        else if (operation.Kind == TFileOperation::Rename && operation.Target == fileName)
+            versions << written.value(operation.Path);
+    }
+    return versions;
+}
+
+namespace {
+
+struct TInode {
+    QByteArray Data;
+    bool Durable = false;
+};
+
+// A change of names not yet made durable.
+struct TNameChange {
+    TFileOperation::TKind Kind;
+    QString Path;
+    QString Target;
+    int Inode = -1;
+    int Version = -1;   // for a rename: the version of the target it makes
+};
+
+QString FolderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+void Apply(QMap<QString, int> &names, const TNameChange &change)
+{
+    if (change.Kind == TFileOperation::Write) {
+        names.insert(change.Path, change.Inode);
+    } else if (change.Kind == TFileOperation::Rename) {
+        if (names.contains(change.Path))
+            names.insert(change.Target, names.take(change.Path));
+    } else if (change.Kind == TFileOperation::Remove) {
+        names.remove(change.Path);
+    }
+}
+
+} // namespace
+
+int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state)> &visit) const
+{
+    const std::vector<TFileOperation> operations = Operations();
+    std::vector<TInode> inodes;
+    QMap<QString, int> live, durableNames;
+    QMap<QString, int> versionCount, durableVersion;
+    for (auto it = FStart.begin(); it != FStart.end(); ++it) {
+        inodes.push_back({it.value(), true});
+        live.insert(it.key(), int(inodes.size()) - 1);
+        versionCount.insert(it.key(), 1);
+        durableVersion.insert(it.key(), 0);
+    }
+    durableNames = live;
+    std::vector<TNameChange> pending;
+    int states = 0;
+
+    for (size_t moment = 0; moment <= operations.size(); ++moment) {
+        // The changes of names kept by the cut: from none of the pending ones to all, in order.
+        for (size_t kept = 0; kept <= pending.size(); ++kept) {
+            QMap<QString, int> names = durableNames;
+            for (size_t index = 0; index < kept; ++index)
+                Apply(names, pending[index]);
+            std::vector<int> unsynced;
+            for (const int inode : names)
+                if (!inodes[size_t(inode)].Durable && std::find(unsynced.begin(), unsynced.end(), inode) == unsynced.end())
+                    unsynced.push_back(inode);
+            // Each unsynced file holds nothing, half of its data or all of it.
+            int combinations = 1;
+            for (size_t index = 0; index < unsynced.size(); ++index)
+                combinations *= 3;
+            for (int combination = 0; combination < combinations; ++combination) {
+                TState state;
+                state.Moment = int(moment);
+                state.DurableVersion = durableVersion;
+                for (auto it = names.begin(); it != names.end(); ++it) {
+                    const TInode &inode = inodes[size_t(it.value())];
+                    QByteArray data = inode.Data;
+                    const auto found = std::find(unsynced.begin(), unsynced.end(), it.value());
+                    if (found != unsynced.end()) {
+                        int choice = combination;
+                        for (auto index = unsynced.begin(); index != found; ++index)
+                            choice /= 3;
+                        choice %= 3;
+                        data = choice == 0 ? QByteArray() : choice == 1 ? data.left(data.size() / 2) : data;
+                    }
+                    state.Files.insert(it.key(), data);
+                }
+                visit(state);
+                ++states;
+            }
+        }
+        if (moment == operations.size())
+            break;
+
+        const TFileOperation &operation = operations[moment];
+        switch (operation.Kind) {
+        case TFileOperation::Write:
+            inodes.push_back({operation.Bytes, false});
+            live.insert(operation.Path, int(inodes.size()) - 1);
+            pending.push_back({operation.Kind, operation.Path, QString(), int(inodes.size()) - 1, -1});
+            break;
+        case TFileOperation::Sync:
+            if (live.contains(operation.Path))
+                inodes[size_t(live.value(operation.Path))].Durable = true;
+            break;
+        case TFileOperation::Rename:
+            if (live.contains(operation.Path))
+                live.insert(operation.Target, live.take(operation.Path));
+            pending.push_back({operation.Kind, operation.Path, operation.Target, -1, versionCount[operation.Target]++});
+            break;
+        case TFileOperation::Remove:
+            live.remove(operation.Path);
+            pending.push_back({operation.Kind, operation.Path, QString(), -1, -1});
+            break;
+        case TFileOperation::SyncFolder: {
+            const QString folder = QFileInfo(operation.Path).absoluteFilePath();
+            std::vector<TNameChange> left;
+            for (const TNameChange &change : pending) {
+                if (FolderOf(change.Path) != folder) {
+                    left.push_back(change);
+                    continue;
+                }
+                Apply(durableNames, change);
+                if (change.Kind == TFileOperation::Rename)
+                    durableVersion.insert(change.Target, change.Version);
+            }
+            pending = left;
+            break;
+        }
+        }
+    }
+    return states;
+}
