@@ -294,6 +294,61 @@ TEST_F(ContinuousPrinting, SkippedRowsAndThePictureWait)
     }
 }
 
+// A run writes every page's rows, each history text the page's own record at level 9; by its end
+// another attachment sees them all committed (more pages than one commit takes), and the last job
+// holds the run's last page.
+TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
+{
+    QList<QPair<int, QString>> rows;
+    QStringList names;
+    for (int row = 0; row <= TFrmMain::PrintRunCommitPages + 2; ++row) {
+        names << QStringLiteral("行%1").arg(row);
+        rows.append({1, names.last()});
+    }
+    FillRows("BoPrint", rows);
+    QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
+    Main->PNGButton2Click();
+    EXPECT_EQ(StoredNames(), names);
+
+    TFireBirdQuery *query = NewQuery();
+    ASSERT_TRUE(OpenSql(query, "select PRINTDATA from PP_PRINTHISTORY order by ID", false));
+    int histories = 0;
+    for (query->First(); !query->Eof(); query->Next(), ++histories) {
+        const QString text = query->Fields(0)->AsString();
+        QByteArray record;
+        ASSERT_TRUE(DecodeHistoryRecord(true, text, record));
+        EXPECT_EQ(EncodeHistoryRecord(record, true), text);
+    }
+    FreeQuery(query);
+    EXPECT_EQ(histories, names.size());
+
+    TFireBirdConnect other;
+    TFireBirdTransaction transaction;
+    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
+    other.LoginPrompt = false;
+    other.Params = MainConnectionParams();
+    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
+    other.SetDefaultTransaction(&transaction);
+    other.Open();
+    TFireBirdQuery committed;
+    committed.Database = &other;
+    committed.Transaction = &transaction;
+    committed.SetSQLText("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID and l.ITYPE = 1");
+    committed.Open();
+    EXPECT_EQ(committed.Fields(0)->AsInteger(), names.size());
+    committed.Close();
+    transaction.Commit();
+    other.Close();
+
+    TLastJob job;
+    ASSERT_TRUE(ReadLastJob(job));
+    const auto utf16 = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    EXPECT_TRUE(job.Package.Bytes().contains(utf16(names.last())));
+    EXPECT_FALSE(job.Package.Bytes().contains(utf16(names.first())));
+}
+
 // A CSV whose header holds the print field's name with its quotes skips the rows marked 0.
 TEST_F(ContinuousPrinting, QuotedPrintColumnOfACsv)
 {
