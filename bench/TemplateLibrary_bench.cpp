@@ -2,6 +2,7 @@
 // templates in 50 categories (bar: 1 s). Loading a template is measured by TemplateXml_bench.
 // A benchmark, not a test: the exit code only says whether the bars held.
 #include "BenchSupport.h"
+#include "BenchDatabase.h"
 #include "AppFolder.h"
 #include "FireBirdDb.h"
 #include "Main.h"
@@ -28,18 +29,6 @@ void Report(const char *what, qint64 ms, qint64 limitMs, bool correct)
         ++failures;
 }
 
-void Exec(const QString &sql, const QVariantList &params = {}, const QString &blobText = QString())
-{
-    TFireBirdQuery *query = NewQuery();
-    query->ParamCheck = !params.isEmpty();   // PSQL bodies name their variables with ":"
-    query->SetSQLText(sql);
-    query->Params().SetValues(params);
-    if (!blobText.isNull())
-        query->ParamByName(QStringLiteral("Blob"))->SetAsBlob(blobText.toLatin1());
-    query->ExecSQL();
-    query->Transaction->Commit();
-    FreeQuery(query);
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,7 +45,7 @@ int main(int argc, char **argv)
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     QElapsedTimer timer;
-    Exec(QStringLiteral("execute block as declare c integer = 0; declare t integer = 0; begin\n"
+    ExecBenchSql(QStringLiteral("execute block as declare c integer = 0; declare t integer = 0; begin\n"
                         "  while (c < 50) do begin\n"
                         "    insert into PP_List (ID, InnerID, ParaID, Title, AppId) values (:c, 'C' || :c, 'RPNULL', '类别' || :c, 29);\n"
                         "    t = 0;\n"

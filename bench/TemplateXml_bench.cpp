@@ -8,6 +8,7 @@
 // controls saved, loaded in two passes and saved again, each under 0.3 s, the second text equal to
 // the first. A benchmark, not a test: the exit code says whether the bars held.
 #include "BenchSupport.h"
+#include "BenchDatabase.h"
 #include "AppFolder.h"
 #include "Base64.h"
 #include "DesignedControls.h"
@@ -68,18 +69,6 @@ void Report(const char *what, qint64 ms, bool correct)
         ++failures;
 }
 
-void Exec(const QString &sql, const QVariantList &params = {}, const QString &blobText = QString())
-{
-    TFireBirdQuery *query = NewQuery();
-    query->ParamCheck = !params.isEmpty();
-    query->SetSQLText(sql);
-    query->Params().SetValues(params);
-    if (!blobText.isNull())
-        query->ParamByName(QStringLiteral("Blob"))->SetAsBlob(blobText.toLatin1());
-    query->ExecSQL();
-    query->Transaction->Commit();
-    FreeQuery(query);
-}
 
 void SetProperty(QWidget *control, const char *name, const QString &value)
 {
@@ -181,13 +170,13 @@ bool StoreTemplates(const QTemporaryDir &folder)
     QObject owner;
     QString settings = XmlDocumentText(LoadStartDocument());
     settings = XmlAddValue(settings, QStringLiteral("REALWIDTH"), QStringLiteral("231"), &owner);
-    Exec(QStringLiteral("insert into PP_List (ID, InnerID, ParaID, Title, AppId) values (1, 'C0', 'RPNULL', '类别', 29)"));
+    ExecBenchSql(QStringLiteral("insert into PP_List (ID, InnerID, ParaID, Title, AppId) values (1, 'C0', 'RPNULL', '类别', 29)"));
     for (int variant = 0; variant < Templates; ++variant) {
         const QString xml = WaybillXml(variant);
         const QString innerId = QStringLiteral("T%1").arg(variant);
-        Exec(QStringLiteral("insert into PP_Items (ID, InnerID, ParaID, Title, APPID, ItemType, RPData) values (:ID, :InnerID, 'C0', :Title, 29, 1, :Blob)"),
+        ExecBenchSql(QStringLiteral("insert into PP_Items (ID, InnerID, ParaID, Title, APPID, ItemType, RPData) values (:ID, :InnerID, 'C0', :Title, 29, 1, :Blob)"),
              {variant + 1, innerId, QStringLiteral("运单 %1").arg(variant), QVariant()}, EncodeStringEx(xml));
-        Exec(QStringLiteral("insert into PP_CustomData (ID, InnerID, CustomData) values (:ID, :InnerID, :Blob)"),
+        ExecBenchSql(QStringLiteral("insert into PP_CustomData (ID, InnerID, CustomData) values (:ID, :InnerID, :Blob)"),
              {variant + 1, innerId, QVariant()}, EncodeStringEx(settings));
         QFile file(folder.filePath(QStringLiteral("template%1.xml").arg(variant)));
         if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0)
