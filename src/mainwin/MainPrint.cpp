@@ -460,8 +460,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 if (PrintRunDepth > 0 && !preview) {
                     // In a run the record is compressed while the next page is drawn.
                     try {
-                        rows->PrintData = std::async(std::launch::async, [record] {
-                            return EncodeHistoryRecord(record, true);
+                        rows->PrintData = std::async(std::launch::async, [record, encode = HistoryRecordEncoder] {
+                            return encode(record, true);
                         });
                     } catch (const std::system_error &error) {
                         LogError(QStringLiteral("PrintTemplate: no thread for the record: ") + QString::fromUtf8(error.what()));
@@ -470,9 +470,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                         PendingRecord = std::move(rows);
                 }
                 if (rows) {
-                    std::promise<QString> text;
-                    text.set_value(EncodeHistoryRecord(record, true));
-                    rows->PrintData = text.get_future();
+                    // Encoded when the waybill row asks for it, inside the row's savepoint.
+                    rows->PrintData = std::async(std::launch::deferred, [record] { return HistoryRecordEncoder(record, true); });
                     if (!WriteRecordRows(*rows) && preview)
                         result = false;   // recording without printing recorded nothing
                 }
