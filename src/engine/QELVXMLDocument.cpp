@@ -36,6 +36,10 @@ public:
     {
         constexpr unsigned Options = pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata |
                                      pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
+        // The buffer ends with a zero of its own: in place, pugixml ends the last node by writing a
+        // zero, and without one it would overwrite the last character, so text of one character
+        // after the root would vanish.
+        FUtf8.append('\0');
         FParsed = FDocument.load_buffer_inplace(FUtf8.data(), size_t(FUtf8.size()), Options, pugi::encoding_utf8);
     }
     // Whether pugixml accepts the whole text and it declares no document type (whose entities

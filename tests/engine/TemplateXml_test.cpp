@@ -398,7 +398,7 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
         // unknown references, "<" in a value, "]]>" and control characters in text, "--" in a
         // comment, a misplaced or repeated declaration, invalid character references, attributes
         // run together
-        "<Root/>text", "text<Root/>", "<Root>&foo;</Root>", "<Root A=\"&foo;\"/>", "<Root A=\"&amp\"/>", "<Root A=\"<\"/>",
+        "<Root/>text", "<Root/>#", "text<Root/>", "<Root>&foo;</Root>", "<Root A=\"&foo;\"/>", "<Root A=\"&amp\"/>", "<Root A=\"<\"/>",
         "<Root>]]></Root>", "<Root>\x01</Root>", "<Root A=\"\x02\"/>", "<Root><!-- a -- b --></Root>",
         "<Root/><?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><Root/>", "<Root>&#0;</Root>",
         "<Root A=\"&#xD800;\"/>", "<Root A=\"&#x110000;\"/>", "<Root A=\"1\"B=\"2\"/>",
