@@ -414,6 +414,19 @@ int MemoryChild(int count)
     return run.Correct ? 0 : 1;
 }
 
+// Every question answered Yes at once, as a user would, and like the box a user answers: its event
+// loop lets through what the page before left pending (the notice windows shown and hidden, the
+// message memo's scroll range), which otherwise piles up over a batch. Nothing is recorded.
+class TUserAtTheBox : public TRecordingMessageSink {
+public:
+    int MessageBox(const QString &, const QString &, unsigned flags) override
+    {
+        QCoreApplication::processEvents();
+        const unsigned set = flags & 0x0F;
+        return (set == MB_YESNO || set == MB_YESNOCANCEL) ? IDYES : IDOK;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -423,7 +436,7 @@ int main(int argc, char **argv)
     UsePerUserFirebirdLockFolder();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    TRecordingMessageSink sink;   // every question answered Yes at once
+    TUserAtTheBox sink;
     TMessageSinkGuard sinkGuard(&sink);
     if (argc == 3 && QByteArray(argv[1]) == "memory")
         return MemoryChild(QByteArray(argv[2]).toInt());

@@ -75,14 +75,21 @@ struct TChildRun {
 
 // Runs the program (found on PATH unless the name has a "/") with the arguments and the current
 // environment; its standard error goes to /dev/null, and so does its standard output unless the
-// time of its first line is wanted (the output is then read to its end).
+// time of its first line is wanted (the output is then read to its end). It starts through
+// peak_of (built beside the benchmarks), so its peak memory is its own, not this process's.
 inline TChildRun RunChild(const QString &program, const QStringList &arguments, bool timeFirstLine = false)
 {
-    const TSpawnArguments argv(program, arguments);
+    const TSpawnArguments argv(QCoreApplication::applicationDirPath() + QStringLiteral("/peak_of"),
+                               QStringList{program} + arguments);
     TChildRun run;
-    int output[2] = {-1, -1};
-    if (timeFirstLine && pipe2(output, O_CLOEXEC) != 0)
+    int output[2] = {-1, -1}, peak[2] = {-1, -1};
+    if (pipe2(peak, O_CLOEXEC) != 0)
         return run;
+    if (timeFirstLine && pipe2(output, O_CLOEXEC) != 0) {
+        close(peak[0]);
+        close(peak[1]);
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (timeFirstLine)
@@ -90,11 +97,13 @@ inline TChildRun RunChild(const QString &program, const QStringList &arguments, 
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, peak[1], 3);
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv.Argv()[0], &actions, nullptr, argv.Argv(), environ);
+    const int failed = posix_spawn(&pid, argv.Argv()[0], &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(peak[1]);
     if (timeFirstLine) {
         close(output[1]);
         char buffer[4096];
@@ -109,15 +118,29 @@ inline TChildRun RunChild(const QString &program, const QStringList &arguments, 
         }
         close(output[0]);
     }
+    QByteArray report;
+    char buffer[64];
+    ssize_t got = 0;
+    while (!failed && (got = read(peak[0], buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        report.append(buffer, got);
+    }
+    close(peak[0]);
     if (failed)
         return run;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (waitpid(pid, &status, 0) != pid)
         return run;
     run.Ms = double(clock.nsecsElapsed()) / 1e6;
-    run.PeakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const QList<QByteArray> parts = report.trimmed().split(' ');
+    if (parts.size() != 2)
+        return run;
+    const int childStatus = parts[1].toInt();
+    run.PeakMiB = parts[0].toDouble() / 1024.0;
+    run.ExitCode = WIFEXITED(childStatus) ? WEXITSTATUS(childStatus) : -1;
     return run;
 }
 

@@ -4,9 +4,12 @@
 // both whole programs, alternating in one run (bars: 1.2 times in time and in memory). Then moving
 // from row to row over waybill-like pages in this process (a median of at most 30 ms per row), and
 // "显示全部数据" of the waybill query as a whole program beside isql-fb running its select (bar 2).
-// Every bar and every check of the rows decides the exit code.
+// The rows are stored once before anything is timed, by a process of its own through Firebird's
+// interface (one prepared statement per table, values bound, one transaction), into the database
+// both sides then read. Every bar and every check of the rows decides the exit code.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
 #include "BenchSupport.h"
+#include "FirebirdFloor.h"
 #include "AppFolder.h"
 #include "FireBirdDb.h"
 #include "FrmView.h"
@@ -23,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -55,6 +59,130 @@ QString WaybillRecordText()
     return EncodeHistoryRecord(BuildHistoryRecord(header, BuildPrintPackage(items)), true);
 }
 
+
+// Binds values into a statement's input message by its own layout; a text column's parameter
+// (a blob) is given as a string, which the engine stores as the column's blob.
+class TBoundRow {
+public:
+    TBoundRow(floor_rows::TStatus &status, Firebird::IStatement *statement, int blobAsText = -1) : FStatus(status)
+    {
+        Firebird::IMessageMetadata *layout = statement->getInputMetadata(status.W());
+        status.Check("input metadata");
+        Firebird::IMetadataBuilder *builder = layout->getBuilder(status.W());
+        if (blobAsText >= 0) {
+            builder->setType(status.W(), unsigned(blobAsText), SQL_VARYING + 1);
+            builder->setLength(status.W(), unsigned(blobAsText), 32000);
+            builder->setCharSet(status.W(), unsigned(blobAsText), 4);   // UTF8
+        }
+        FLayout = builder->getMetadata(status.W());
+        builder->release();
+        layout->release();
+        status.Check("input layout");
+        FMessage.resize(int(FLayout->getMessageLength(status.W())));
+    }
+    ~TBoundRow() { FLayout->release(); }
+    TBoundRow(const TBoundRow &) = delete;
+    TBoundRow &operator=(const TBoundRow &) = delete;
+
+    void SetInteger(unsigned index, qint64 value)
+    {
+        char *at = Slot(index);
+        switch (FLayout->getType(FStatus.W(), index) & ~1u) {
+        case SQL_SHORT: { const qint16 v = qint16(value); std::memcpy(at, &v, sizeof v); break; }
+        case SQL_LONG: { const qint32 v = qint32(value); std::memcpy(at, &v, sizeof v); break; }
+        default: std::memcpy(at, &value, sizeof value); break;
+        }
+    }
+    void SetText(unsigned index, const QString &value)
+    {
+        const QByteArray bytes = value.toUtf8();
+        if (bytes.size() > qsizetype(FLayout->getLength(FStatus.W(), index)))
+            throw std::runtime_error("a value longer than its column");
+        const quint16 length = quint16(bytes.size());
+        char *at = Slot(index);
+        std::memcpy(at, &length, sizeof length);
+        std::memcpy(at + sizeof length, bytes.constData(), length);
+    }
+    void SetTimestamp(unsigned index, const QDateTime &value)
+    {
+        Firebird::IUtil *util = Firebird::fb_get_master_interface()->getUtilInterface();
+        const QDate date = value.date();
+        const QTime time = value.time();
+        ISC_TIMESTAMP stamp;
+        stamp.timestamp_date = util->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
+        stamp.timestamp_time = util->encodeTime(unsigned(time.hour()), unsigned(time.minute()), unsigned(time.second()), 0);
+        std::memcpy(Slot(index), &stamp, sizeof stamp);
+    }
+    void Execute(Firebird::IStatement *statement, Firebird::ITransaction *transaction)
+    {
+        statement->execute(FStatus.W(), transaction, FLayout, FMessage.data(), nullptr, nullptr);
+        FStatus.Check("insert");
+    }
+
+private:
+    char *Slot(unsigned index)
+    {
+        std::memset(FMessage.data() + FLayout->getNullOffset(FStatus.W(), index), 0, sizeof(qint16));
+        return FMessage.data() + FLayout->getOffset(FStatus.W(), index);
+    }
+
+    floor_rows::TStatus &FStatus;
+    Firebird::IMessageMetadata *FLayout;
+    QByteArray FMessage;
+};
+
+// Rows history and waybill rows, one per second of 2026 from its first; the newest PagedRows
+// history rows hold the page, the others a stand-in text.
+void FillHistory(const QString &file, const QString &page)
+{
+    Firebird::IMaster *master = Firebird::fb_get_master_interface();
+    floor_rows::TStatus st(master);
+    Firebird::IAttachment *attachment = floor_rows::Attach(master, file);
+    Firebird::ITransaction *transaction = attachment->startTransaction(st.W(), sizeof floor_rows::WriteTpb,
+                                                                       floor_rows::WriteTpb);
+    st.Check("start");
+    const auto prepare = [&](const char *sql) {
+        Firebird::IStatement *statement = attachment->prepare(st.W(), transaction, 0, sql, 3, 0);
+        st.Check("prepare");
+        return statement;
+    };
+    Firebird::IStatement *history = prepare(
+        "insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, CREATEDATE, LINKID) "
+        "values (?, ?, ?, ?, 1, -99, 'admin', ?, ?)");
+    Firebird::IStatement *waybill = prepare(
+        "insert into PP_EXT_LETTER (ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, "
+        "Title, TitleId, Value_2, Value_4, Value_16, Value_29, Value_30, Value_31) "
+        "values (?, ?, 29, -99, 0, 0, 1, ?, 0, '中通快递', 0, ?, ?, '寄件人', 'd41d8cd98f00b204e9800998ecf8427e', "
+        "'中通快递', ?)");
+    {
+        TBoundRow historyRow(st, history, 3), waybillRow(st, waybill);
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+        for (int i = 1; i <= Rows; ++i) {
+            const QDateTime created = start.addSecs(i);
+            historyRow.SetInteger(0, i);
+            historyRow.SetText(1, QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')));
+            historyRow.SetText(2, QStringLiteral("中通快递 %1").arg(i));
+            historyRow.SetText(3, i > Rows - PagedRows ? page : QStringLiteral("x"));
+            historyRow.SetTimestamp(4, created);
+            historyRow.SetInteger(5, i);
+            historyRow.Execute(history, transaction);
+            waybillRow.SetInteger(0, i);
+            waybillRow.SetText(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            waybillRow.SetTimestamp(2, created);
+            waybillRow.SetText(3, QStringLiteral("张三%1").arg(i));
+            waybillRow.SetText(4, QStringLiteral("北京市海淀区中关村大街 %1 号").arg(i));
+            waybillRow.SetText(5, QStringLiteral("ZT%1").arg(i));
+            waybillRow.Execute(waybill, transaction);
+        }
+    }
+    for (Firebird::IStatement *statement : {history, waybill})
+        statement->free(st.W());
+    transaction->commit(st.W());
+    st.Check("commit");
+    attachment->detach(st.W());
+    st.Check("detach");
+}
+
 } // namespace
 
 // The measured programs: the browser opened and shown on the database of the program folder, its
@@ -82,6 +210,26 @@ int OpenWindowOnly(const QString &home, bool waybillQuery)
     return shown ? 0 : 1;
 }
 
+// The database of the program folder after the program's first start, with the rows.
+int FillDatabase(const QString &home)
+{
+    SetProgramFolderForTest(home);
+    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
+    {
+        TMainSettings settings;
+        settings.LoadSettings();
+    }
+    CloseMainDatabase();
+    try {
+        FillHistory(QDir(home).filePath(QStringLiteral("db/QELV_DATA3.FDB")), WaybillRecordText());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "filling the database: %s\n", error.what());
+        return 1;
+    }
+    ShutdownFirebird();
+    return 0;
+}
+
 // The rows isql-fb reads for the select of a script, as its own count reports them (-1 when it failed).
 int IsqlRowCount(const QString &file, const QString &script)
 {
@@ -92,13 +240,22 @@ int IsqlRowCount(const QString &file, const QString &script)
     isql.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", file});
     isql.write("SET COUNT ON;\n" + select.readAll());
     isql.closeWriteChannel();
+    // Only the end of the output is kept: the count comes last, and all rows of a wide select
+    // would take gigabytes.
     QByteArray output;
-    while (isql.waitForReadyRead(-1))
+    const auto keepEnd = [&] {
         output += isql.readAllStandardOutput();
+        if (output.size() > 65536)
+            output = output.right(4096);
+    };
+    while (isql.waitForReadyRead(-1))
+        keepEnd();
     isql.waitForFinished(-1);
-    output += isql.readAllStandardOutput();
+    keepEnd();
     static const QRegularExpression Count(QStringLiteral("Records affected: (\\d+)"));
     const QRegularExpressionMatch match = Count.match(QString::fromUtf8(output));
+    if (isql.exitCode() != 0 || !match.hasMatch())
+        std::printf("isql-fb: %s\n", isql.readAllStandardError().left(400).constData());
     return isql.exitCode() == 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -109,39 +266,25 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && (QByteArray(argv[1]) == "--window" || QByteArray(argv[1]) == "--waybills"))
         return OpenWindowOnly(QString::fromLocal8Bit(argv[2]), QByteArray(argv[1]) == "--waybills");
+    if (argc == 2 && QByteArray(argv[1]) == "--start-only")
+        return 0;
+    if (argc == 3 && QByteArray(argv[1]) == "--fill")
+        return FillDatabase(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     if (!StageProgramFolder(dir))
         return 1;
     const QString file = dir.filePath("db/QELV_DATA3.FDB");
 
-    OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
-    {
-        TMainSettings settings;
-        settings.LoadSettings();
+    // The rows go in before anything is timed, in a process of its own (the engine of the process
+    // that fills the database would hold its file): through Firebird's own interface, prepared once,
+    // values bound, one transaction.
+    const TChildRun fill = RunChild(QCoreApplication::applicationFilePath(), {"--fill", dir.path()});
+    if (fill.ExitCode != 0) {
+        std::printf("filling the database failed\n");
+        return 1;
     }
+    std::printf("%d history and waybill rows stored in %.1f s\n", Rows, fill.Ms / 1000.0);
     const QString page = WaybillRecordText();
-    MainSqlScript->SetScriptText(QStringLiteral(
-        "SET TERM ^ ;\n"
-        "execute block as declare i integer = 1; begin\n"
-        "  while (i <= %1) do begin\n"
-        "    insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, CREATEDATE, LINKID)\n"
-        "      values (:i, lpad(:i, 32, '0'), '中通快递 ' || :i, 'x', 1, -99, 'admin',\n"
-        "              dateadd(:i second to timestamp '2026-01-01 00:00:00'), :i);\n"
-        "    insert into PP_EXT_LETTER (ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status,\n"
-        "      Title, TitleId, Value_2, Value_4, Value_16, Value_29, Value_30, Value_31)\n"
-        "      values (:i, UUID_TO_CHAR(GEN_UUID()), 29, -99, 0, 0, 1,\n"
-        "              dateadd(:i second to timestamp '2026-01-01 00:00:00'), 0, '中通快递', 0, '张三' || :i,\n"
-        "              '北京市海淀区中关村大街 ' || :i || ' 号', '寄件人', 'd41d8cd98f00b204e9800998ecf8427e',\n"
-        "              '中通快递', 'ZT' || :i);\n"
-        "    i = i + 1;\n"
-        "  end\n"
-        "end^\n"
-        "SET TERM ; ^\n"
-        "commit;\n").arg(Rows));
-    MainSqlScript->ExecuteScript();
-    // The newest rows, the ones the browser moves over, hold real pages.
-    ExecSqlCommit(QStringLiteral("update PP_PrintHistory set PrintData = ? where ID > %1").arg(Rows - PagedRows), {page});
-    CloseMainDatabase();
 
     // From outside, alternating: the browser's program and isql-fb over the browser's opening
     // statement; then the waybill query's program and isql-fb over its select.
@@ -161,7 +304,7 @@ int main(int argc, char **argv)
         ok = false;
     }
     const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
-    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, waybillsMs, isqlWaybillsMs;
+    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, waybillsMs, isqlWaybillsMs, startMs, startMiB;
     for (int round = 0; round < Rounds; ++round) {
         // Each side goes first in every other round.
         TChildRun window, page;
@@ -172,6 +315,9 @@ int main(int argc, char **argv)
             page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript});
             window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
         }
+        const TChildRun started = RunChild(QCoreApplication::applicationFilePath(), {"--start-only"});
+        startMs.push_back(started.Ms);
+        startMiB.push_back(started.PeakMiB);
         const TChildRun waybills = RunChild(QCoreApplication::applicationFilePath(), {"--waybills", dir.path()});
         const TChildRun isqlWaybills = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{waybillScript});
         if (window.ExitCode != 0 || page.ExitCode != 0 || waybills.ExitCode != 0 || isqlWaybills.ExitCode != 0) {
@@ -191,6 +337,9 @@ int main(int argc, char **argv)
                            MedianOf(pageMs), "ms", 1.2);
     met = ReportRatio("history window against isql-fb running its opening statement, peak memory",
                       MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2) && met;
+    // What any program of ours pays before its window: Qt's start alone.
+    std::printf("  (this program started and ended without a window, its Qt application made: %.1f ms, %.1f MiB)\n",
+                MedianOf(startMs), MedianOf(startMiB));
     met = ReportRatio("waybill query, 显示全部数据, against isql-fb running its select, time", MedianOf(waybillsMs),
                       MedianOf(isqlWaybillsMs), "ms", 2.0) && met;
 

@@ -84,7 +84,7 @@ QImage TDecodedPictureCache::Picture(TPictureFormat format, QByteArrayView textB
 void TDecodedPictureCache::Keep(const QByteArray &key, const QImage &image)
 {
     const qint64 size = image.sizeInBytes();
-    TrimTo(FByteLimit - size);
+    TrimTo(FByteLimit - size, FCountLimit - 1);
     FEntries.push_front(TEntry{key, image});
     FIndex.insert(key, FEntries.begin());
     FBytes += size;
@@ -132,9 +132,9 @@ QImage TDecodedPictureCache::ScaledPicture(const QImage &image, QSize size)
     return scaled;
 }
 
-void TDecodedPictureCache::TrimTo(qint64 limit)
+void TDecodedPictureCache::TrimTo(qint64 byteLimit, int countLimit)
 {
-    while (FBytes > limit && !FEntries.empty()) {
+    while ((FBytes > byteLimit || qsizetype(FEntries.size()) > countLimit) && !FEntries.empty()) {
         FBytes -= FEntries.back().Image.sizeInBytes();
         FIndex.remove(FEntries.back().Key);
         FEntries.pop_back();

@@ -12,10 +12,13 @@ enum class TPictureFormat : char { Jpeg = 'J', Bitmap = 'B' };
 // Decoded pictures of print items, so that a picture repeated on every page of a job (and in the
 // next job) is decoded once and drawn from one image object; the PDF engine then stores it once
 // per document. Keyed by the format and a digest of the item's text, so changed bytes are never
-// served stale. Bounded by the decoded bytes it holds; the least recently used go first.
+// served stale. Bounded by the decoded bytes and by the number of pictures it holds, the least
+// recently used going first: symbols that differ on every page are small, but each page adds one,
+// and a batch must not grow with its pages while a picture it draws on every page stays in front.
 class TDecodedPictureCache {
 public:
-    explicit TDecodedPictureCache(qint64 byteLimit = 64 * 1024 * 1024) : FByteLimit(byteLimit) {}
+    explicit TDecodedPictureCache(qint64 byteLimit = 64 * 1024 * 1024, int countLimit = 256)
+        : FByteLimit(byteLimit), FCountLimit(qMax(1, countLimit)) {}
 
     // The decoded picture of the text; a null image when the text holds no picture of the format
     // (such a result is not kept, so the next call tries again). With opaque32, a picture without
@@ -33,6 +36,7 @@ public:
     QImage ScaledPicture(const QImage &image, QSize size);
 
     qint64 ByteLimit() const { return FByteLimit; }
+    int CountLimit() const { return FCountLimit; }
     qint64 ByteCount() const;
     int Count() const;
     void Clear();
@@ -42,11 +46,12 @@ private:
         QByteArray Key;
         QImage Image;
     };
-    void TrimTo(qint64 limit);
+    void TrimTo(qint64 byteLimit, int countLimit);
     void Keep(const QByteArray &key, const QImage &image);
 
     mutable QMutex FLock;
     qint64 FByteLimit;
+    int FCountLimit;
     qint64 FBytes = 0;
     std::list<TEntry> FEntries; // most recently used first
     QHash<QByteArray, std::list<TEntry>::iterator> FIndex;

@@ -68,6 +68,26 @@ TEST(PictureCache, BoundHoldsAndTheLeastRecentlyUsedGoFirst)
     EXPECT_EQ(small.Count(), 0);
 }
 
+// A batch whose symbol differs on every page: the cache stops growing with the pages, and the photo
+// drawn on every page stays one decoded object throughout.
+TEST(PictureCache, PerPageSymbolsDoNotGrowTheCacheNorPushOutTheRecurringPicture)
+{
+    TDecodedPictureCache cache;
+    const QString photo = PictureText(Checker(40, 30), "JPG");
+    const qint64 photoKey = cache.Picture(TPictureFormat::Jpeg, photo).cacheKey();
+    const int pages = cache.CountLimit() * 3;
+    for (int page = 0; page < pages; ++page) {
+        QImage symbol(33, 33, QImage::Format_Mono);
+        symbol.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        symbol.fill(0);
+        symbol.setPixel(page % 33, page / 33 % 33, 1);
+        symbol.setPixel(32 - page / 33 % 33, 0, 1);
+        ASSERT_FALSE(cache.Picture(TPictureFormat::Bitmap, PictureText(symbol, "BMP")).isNull());
+        ASSERT_EQ(cache.Picture(TPictureFormat::Jpeg, photo).cacheKey(), photoKey) << "page " << page;
+    }
+    EXPECT_EQ(cache.Count(), cache.CountLimit());
+}
+
 // A damaged item may stretch a picture over billions of pixels: only what the page shows is drawn,
 // at once and without a temporary of the rectangle's size.
 TEST(PictureCache, HugeStretchedBitmapDrawsItsVisiblePartOnly)
