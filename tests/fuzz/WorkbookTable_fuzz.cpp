@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &table : tables + QStringList{QString()}) {
         TMemoryDataSet memory;
         ExcelSheetToDataSet(path, table, &memory, QStringLiteral("Boprint"));
+        if (!memory.Active())
+            continue;   // the import said why
         for (memory.First(); !memory.Eof(); memory.Next())
             for (int i = 0; i < memory.FieldCount(); ++i)
                 (void)memory.Fields(i)->AsString();
