@@ -345,7 +345,8 @@ void TAdoQuery::OpenWorkbookTable(const QString &table)
     if (!reader->SelectSheet(sheet))
         throw EDatabaseError(reader->LastError());
 
-    // Row 1 names the fields; rows after it up to the last that holds a value, empty ones left out.
+    // Row 1 names the fields; rows after it up to the last that holds a value, empty ones left out,
+    // no further than the last row a sheet can have.
     // Each row keeps the cells it has; a sheet is refused past the cells the CSV reader takes: as
     // many values in all, its widest row by its rows no more cells than that.
     TWorkbookRow row;
@@ -357,7 +358,7 @@ void TAdoQuery::OpenWorkbookTable(const QString &table)
     if (cells > TCsvDataSet::MaxCells)
         throw SheetTooLarge();
     std::vector<QStringList> rows;
-    while (reader->NextRow(row)) {
+    while (reader->NextRow(row) && row.Index <= LastWorkbookRow) {
         bool empty = true;
         for (const QString &cell : row.Cells)
             if (!cell.trimmed().isEmpty())

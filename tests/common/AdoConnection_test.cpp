@@ -295,3 +295,20 @@ TEST(AdoConnection, SheetsPastTheCellLimitAreRefused)
     EXPECT_EQ(atLimit.Error, QString());
     EXPECT_EQ(atLimit.Count, 65536);
 }
+
+// A row numbered past the last a sheet can have is not read, nor are the rows up to it walked.
+TEST(AdoConnection, RowsPastTheLastSheetRowAreNotRead)
+{
+    TAdoConnection connection;
+    connection.ConnectionString = JetString(Fixture(QStringLiteral("far-row.xlsx")));
+    connection.Open();
+    TAdoQuery query;
+    query.Connection = &connection;
+    query.SqlText = QStringLiteral("select * from [手工$]");
+    QElapsedTimer timer;
+    timer.start();
+    query.Open();
+    EXPECT_EQ(query.FieldNames(), QStringList({QStringLiteral("1")}));
+    EXPECT_EQ(query.RecordCount(), 0);
+    EXPECT_LT(timer.elapsed(), 2000);
+}
