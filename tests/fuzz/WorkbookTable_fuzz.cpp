@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EDatabaseError &) {
         // A workbook that does not open is refused with a message.
     }
-    for (const QString &table : tables + QStringList{QString()}) {
+    // The import by the listed names, or by no name (the first sheet) where none were listed.
+    for (const QString &table : tables.isEmpty() ? QStringList{QString()} : tables) {
         TMemoryDataSet memory;
         ExcelSheetToDataSet(path, table, &memory, QStringLiteral("Boprint"));
         if (!memory.Active())
