@@ -3,10 +3,10 @@
 #include "WorkbookReader.h"
 
 #include <QAtomicInt>
-#include <QHash>
-#include <QSet>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -346,9 +346,9 @@ void TAdoQuery::OpenWorkbookTable(const QString &table)
         throw EDatabaseError(reader->LastError());
 
     // Row 1 names the fields; rows after it up to the last that holds a value, empty ones left out,
-    // no further than the last row a sheet can have.
-    // Each row keeps the cells it has; a sheet is refused past the cells the CSV reader takes: as
-    // many values in all, its widest row by its rows no more cells than that.
+    // no further than the last row a sheet can have. Each row keeps the cells it has; a sheet is
+    // refused past the cells the CSV reader takes: as many values in all, and its widest row by its
+    // rows no more cells than that, counted as the rows come.
     TWorkbookRow row;
     QStringList header;
     if (reader->NextRow(row))
