@@ -517,8 +517,9 @@ TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
     EXPECT_NO_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth)));
     EXPECT_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth + 1)), EXmlError);
     // The limit holds whatever the text declares: names that a reader processing namespaces
-    // refuses (an undeclared prefix, a prefix bound to nothing, two colons) do not end the count.
-    for (const char *opening : {"<x:y/>", "<z x:a=\"1\"/>", "<q xmlns:p=\"\"/>", "<a:b:c/>"}) {
+    // refuses (an undeclared prefix, a prefix bound to nothing, "xml" bound elsewhere) do not end
+    // the count.
+    for (const char *opening : {"<x:y/>", "<z x:a=\"1\"/>", "<q xmlns:p=\"\"/>", "<w xmlns:xml=\"urn:other\"/>"}) {
         const QString head = "<!DOCTYPE R><R>" + QString::fromUtf8(opening);
         EXPECT_FALSE(ExpectReadAsDocument(head + nested(MaxXmlDepth - 1) + "</R>")) << opening;
         EXPECT_TRUE(ExpectReadAsDocument(head + nested(MaxXmlDepth) + "</R>")) << opening;
