@@ -1,9 +1,12 @@
 #include "AdoConnection.h"
+#include "CsvDataSet.h"
 #include "WorkbookReader.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -121,6 +124,37 @@ QAtomicInt OdbcConnectionCounter;
 QString BareSheetName(const QString &table)
 {
     return WorkbookSheetName(QString(), table);
+}
+
+EDatabaseError SheetTooLarge()
+{
+    return EDatabaseError(QStringLiteral("工作表的单元格超过 %1 个，无法读取").arg(TCsvDataSet::MaxCells));
+}
+
+// Field names of a sheet by its header cells, as Jet names them: a blank or repeated cell is named
+// F<column>. Names compare without case and stay unique: a generated name that is taken goes on
+// with "_<n>" after the last number its name took.
+QStringList SheetFieldNames(const QStringList &header, qsizetype columns)
+{
+    QStringList names;
+    QSet<QString> taken;
+    QHash<QString, int> lastNumber;
+    for (qsizetype c = 0; c < columns; ++c) {
+        QString name = c < header.size() ? header[c].trimmed() : QString();
+        if (name.isEmpty() || taken.contains(name.toCaseFolded()))
+            name = QStringLiteral("F%1").arg(c + 1);
+        const QString base = name;
+        const QString key = base.toCaseFolded();
+        if (taken.contains(key)) {
+            int &number = lastNumber[key];
+            do
+                name = base + QStringLiteral("_%1").arg(++number);
+            while (taken.contains(name.toCaseFolded()));
+        }
+        taken.insert(name.toCaseFolded());
+        names << name;
+    }
+    return names;
 }
 
 } // namespace
@@ -311,40 +345,45 @@ void TAdoQuery::OpenWorkbookTable(const QString &table)
     if (!reader->SelectSheet(sheet))
         throw EDatabaseError(reader->LastError());
 
-    // Row 1 names the fields; rows after it up to the last that holds a value, empty ones left out.
+    // Row 1 names the fields; rows after it up to the last that holds a value, empty ones left out,
+    // no further than the last row a sheet can have. Each row keeps the cells it has; a sheet is
+    // refused past the cells the CSV reader takes: as many values in all, and its widest row by its
+    // rows no more cells than that, counted as the rows come.
     TWorkbookRow row;
     QStringList header;
     if (reader->NextRow(row))
-        header = row.Cells;
+        header = std::move(row.Cells);
+    qsizetype cells = header.size();
+    qsizetype columns = header.size();
+    if (cells > TCsvDataSet::MaxCells)
+        throw SheetTooLarge();
     std::vector<QStringList> rows;
-    int columns = int(header.size());
-    while (reader->NextRow(row)) {
+    while (reader->NextRow(row) && row.Index <= LastWorkbookRow) {
         bool empty = true;
         for (const QString &cell : row.Cells)
             if (!cell.trimmed().isEmpty())
                 empty = false;
         if (empty)
             continue;
-        columns = std::max(columns, int(row.Cells.size()));
-        rows.push_back(row.Cells);
+        columns = std::max(columns, row.Cells.size());
+        cells += row.Cells.size();
+        if (cells > TCsvDataSet::MaxCells || columns * qsizetype(rows.size() + 1) > TCsvDataSet::MaxCells)
+            throw SheetTooLarge();
+        // Moved, so the reader fills its next row in a list of its own.
+        rows.push_back(std::move(row.Cells));
     }
     if (!reader->LastError().isEmpty())
         throw EDatabaseError(reader->LastError());
 
     FieldDefs().Clear();
-    QStringList used;
-    for (int c = 0; c < columns; ++c) {
-        QString name = c < header.size() ? header[c].trimmed() : QString();
-        if (name.isEmpty() || used.contains(name, Qt::CaseInsensitive))
-            name = QStringLiteral("F%1").arg(c + 1);
-        used << name;
+    for (const QString &name : SheetFieldNames(header, columns))
         FieldDefs().Add(name, ftWideString, 255);
-    }
-    for (const QStringList &cells : rows) {
-        std::vector<QVariant> values(static_cast<size_t>(columns));
-        for (int c = 0; c < cells.size() && c < columns; ++c)
-            if (!cells[c].isEmpty())
-                values[size_t(c)] = cells[c];
+    // A row stores the cells it has; the fields past them read as null, as an empty cell does.
+    for (const QStringList &rowCells : rows) {
+        std::vector<QVariant> values(static_cast<size_t>(rowCells.size()));
+        for (qsizetype c = 0; c < rowCells.size(); ++c)
+            if (!rowCells[c].isEmpty())
+                values[size_t(c)] = rowCells[c];
         AddLoadedRecord(std::move(values));
     }
 }

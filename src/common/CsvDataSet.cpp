@@ -24,6 +24,15 @@ QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, b
         row << value;
         value.clear();
     };
+    // Whoever copies the rows on (the print list, the shipping list) fills every field of every
+    // row, so the header's names by the rows after it count too, as each row comes. Each row is
+    // moved into the list: the next one starts in a buffer of its own, not one as wide as this.
+    const auto endRow = [&](QStringList &row) {
+        if (!rows.isEmpty() && rows.first().size() * rows.size() > maxCells)
+            throw TooManyCells(maxCells);
+        rows << std::move(row);
+        row = QStringList();
+    };
     QStringList row;
     QString value;
     bool quoted = false;        // inside a quoted value
@@ -55,7 +64,7 @@ QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, b
                 ++i;
             if (rowHasData || !value.isEmpty()) {
                 endValue(row, value);
-                rows << row;
+                endRow(row);
             }
             row.clear();
             value.clear();
@@ -67,7 +76,7 @@ QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, b
     }
     if (rowHasData || !value.isEmpty()) {
         endValue(row, value);
-        rows << row;
+        endRow(row);
     }
     return rows;
 }
@@ -85,9 +94,6 @@ void TCsvDataSet::InternalOpen()
     if (rows.isEmpty())
         throw EDatabaseError(QStringLiteral("The file \"%1\" has no header line").arg(FileName));
     const QStringList &header = rows.first();
-    // Whoever copies the rows on (the print list, the shipping list) fills every field of every row.
-    if (qint64(header.size()) * (rows.size() - 1) > MaxCells)
-        throw TooManyCells(MaxCells);
     std::vector<int> widths(size_t(header.size()), 1);
     for (int r = 1; r < rows.size(); ++r)
         for (int k = 0; k < header.size() && k < rows[r].size(); ++k)

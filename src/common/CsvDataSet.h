@@ -20,7 +20,7 @@ public:
     static constexpr qsizetype MaxCells = qsizetype(64) * 65536;
 
     // Splits CSV text into rows of values (the header is the first row); raises EDatabaseError when
-    // the text holds more than maxCells values.
+    // the text holds more than maxCells values, or its header's values by the rows after it are more.
     static QList<QStringList> ParseCsv(const QString &text, QChar separator, bool enquoteBackslash,
                                        qsizetype maxCells = MaxCells);
 

@@ -9,7 +9,6 @@
 namespace {
 constexpr int MaxHeaderColumns = 64;
 constexpr int MaxEmptyRowsInARow = 10;
-constexpr int LastSheetRow = 1048576;
 
 struct TSheetColumn {
     QString Name;
@@ -116,7 +115,7 @@ void ExcelSheetToDataSet(const QString &workbookPath, const QString &sheetName, 
     // A scattered blank row is part of the data; a run of them is taken as the end of the sheet.
     dataSet->DisableControls();
     int emptyRows = 0;
-    while (reader->NextRow(row) && row.Index <= LastSheetRow) {
+    while (reader->NextRow(row) && row.Index <= LastWorkbookRow) {
         if (ExcelRowIsEmpty(row, headerCells)) {
             if (++emptyRows >= MaxEmptyRowsInARow)
                 break;

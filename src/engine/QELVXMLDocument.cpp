@@ -84,10 +84,20 @@ int ElementDepth(const pugi::xml_node &document)
     return deepest;
 }
 
+// Qt's reader set as the document parse reads: namespaces not processed, so an undeclared prefix
+// is a name like any other.
+void ReadAsDocumentParse(QXmlStreamReader &reader)
+{
+    reader.setNamespaceProcessing(false);
+}
+
 // Qt's reader: whether its elements nest deeper than the limit before the end or its first error.
+// The document parse reads with the same reader set the same way, so it stops at that error too
+// and builds nothing deeper than what was counted here.
 bool NestedTooDeepByQtReader(const QString &text)
 {
     QXmlStreamReader reader(text);
+    ReadAsDocumentParse(reader);
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -359,12 +369,24 @@ std::optional<TTemplateNode> NodesOf(const QString &text, const TPugiMarkup &mar
 
 } // namespace
 
+namespace {
+
+// The document parse of a text the depth rule has let through; false with the parser's message.
+bool SetDocumentContent(TQELVXMLDocument &document, const QString &text, QString *message, int *line, int *column)
+{
+    QXmlStreamReader reader(text);
+    ReadAsDocumentParse(reader);
+    return document.setContent(&reader, false, message, line, column);
+}
+
+} // namespace
+
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
 {
     document = TQELVXMLDocument();
     if (NestedTooDeep(text))
         return false;
-    return document.setContent(text);
+    return SetDocumentContent(document, text, nullptr, nullptr, nullptr);
 }
 
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
@@ -375,7 +397,7 @@ TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(text, &message, &line, &column))
+    if (!SetDocumentContent(document, text, &message, &line, &column))
         throw EXmlError(ParseErrorMessage(line, column, message));
     return document;
 }
@@ -386,7 +408,7 @@ namespace {
 TTemplateNode ReadNodesByQtReader(const QString &text)
 {
     QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    ReadAsDocumentParse(reader);
     TTemplateNode root;
     bool haveRoot = false;
     std::vector<TTemplateNode *> open;   // each an element of its parent's list, which grows no more while it is open

@@ -17,6 +17,9 @@
 // .xlsx and .csv sheets are streamed (a .xlsx keeps only its shared strings in memory); an .xls is
 // held whole, as its format is limited to 65,536 rows.
 
+// The last row a worksheet can have; a row numbered past it is no row of the sheet.
+constexpr int LastWorkbookRow = 1048576;
+
 struct TWorkbookRow {
     int Index = 0;       // row number, from 1
     QStringList Cells;   // Cells[0] is column 1 (A); ends at the row's last non-empty cell

@@ -1,7 +1,9 @@
 #include "AdoConnection.h"
+#include "CsvDataSet.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,6 +33,42 @@ QStringList Rows(TDataSet &dataSet)
         rows << cells.join(u'|');
     }
     return rows;
+}
+
+// A query over "sheet.csv" of the folder holding the text; the query's fields and rows, or the
+// message it was refused with.
+struct TSheetRead {
+    QStringList Fields;
+    QStringList Rows;   // when there are a few
+    int Count = 0;
+    QString Error;
+};
+
+TSheetRead ReadCsvSheet(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.filePath(QStringLiteral("sheet.csv"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+    TAdoConnection connection;
+    connection.ConnectionString = JetString(path);
+    connection.Open();
+    TAdoQuery query;
+    query.Connection = &connection;
+    query.SqlText = QStringLiteral("select * from [sheet$]");
+    TSheetRead read;
+    try {
+        query.Open();
+    } catch (const EDatabaseError &error) {
+        read.Error = error.Message();
+        return read;
+    }
+    read.Fields = query.FieldNames();
+    read.Count = query.RecordCount();
+    if (read.Count < 100)
+        read.Rows = Rows(query);
+    return read;
 }
 
 } // namespace
@@ -196,4 +234,81 @@ TEST(AdoConnection, OdbcTableReadsThroughDsn)
     }
     qunsetenv("ODBCSYSINI");
     qunsetenv("ODBCINI");
+}
+
+// Field names stay unique without case: a blank or repeated header cell is named F<column>, and
+// that name goes on with "_<n>" when a cell already took it. Columns past the header take F<column>.
+TEST(AdoConnection, SheetFieldNamesAreUnique)
+{
+    static const struct {
+        const char *Text;
+        const char *Fields;
+    } cases[] = {
+        {"F2,,x\n1,2,3\n", "F2|F2_1|x"},
+        {"a,A,a\n1\n", "a|F2|F3"},
+        {",F1\n1\n", "F1|F2"},
+        {"x,,f2\n1\n", "x|F2|F3"},
+        {"F3,,F3,\n1\n", "F3|F2|F3_1"},
+        {"F2_1,,F2\n1\n", "F2_1|F2|F3"},
+        {",F2,,F2_1\n1\n", "F1|F2|F3|F2_1"},
+        {"a\n1,2,3\n", "a|F2|F3"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const TSheetRead read = ReadCsvSheet(dir, c.Text);
+        EXPECT_EQ(read.Fields.join(u'|'), QString::fromUtf8(c.Fields)) << c.Text << read.Error.toStdString();
+    }
+    // A row shorter than the widest reads null past its cells.
+    const TSheetRead shortRows = ReadCsvSheet(dir, "a,b,c\n1\n1,2,3\n");
+    EXPECT_EQ(shortRows.Rows, QStringList({QStringLiteral("1||"), QStringLiteral("1|2|3")}));
+
+    // 40,000 names, distinct and repeated, are named in linear time.
+    QByteArray distinct, repeated;
+    for (int k = 0; k < 40000; ++k) {
+        distinct += "name" + QByteArray::number(k) + ',';
+        repeated += "F7,";
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray &header : {distinct, repeated}) {
+        const TSheetRead read = ReadCsvSheet(dir, header + "\n1\n");
+        ASSERT_EQ(read.Fields.size(), 40000) << read.Error.toStdString();
+        EXPECT_EQ(QSet<QString>(read.Fields.begin(), read.Fields.end()).size(), 40000);
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// A sheet is refused, with a message naming the limit, once its widest row by its rows spans more
+// cells than the CSV reader takes, as the rows come: a first row of 10,000 cells over 100,000
+// one-cell rows stops after a few hundred of them, whatever the rows still to come.
+TEST(AdoConnection, SheetsPastTheCellLimitAreRefused)
+{
+    const QString limit = QStringLiteral("工作表的单元格超过 %1 个，无法读取").arg(TCsvDataSet::MaxCells);
+    QTemporaryDir dir;
+    QByteArray wide;
+    for (int k = 0; k < 10000; ++k)
+        wide += "H" + QByteArray::number(k) + ',';
+    EXPECT_EQ(ReadCsvSheet(dir, wide + "\n" + QByteArray("1\n").repeated(100000)).Error, limit);
+    // The widest row counts, not the header; at the limit the sheet opens.
+    EXPECT_EQ(ReadCsvSheet(dir, "a\n" + QByteArray("1,").repeated(64) + "\n" + QByteArray("2\n").repeated(65536)).Error, limit);
+    const TSheetRead atLimit = ReadCsvSheet(dir, "a\n" + QByteArray("1,").repeated(64) + "\n" + QByteArray("2\n").repeated(65535));
+    EXPECT_EQ(atLimit.Error, QString());
+    EXPECT_EQ(atLimit.Count, 65536);
+}
+
+// A row numbered past the last a sheet can have is not read, nor are the rows up to it walked.
+TEST(AdoConnection, RowsPastTheLastSheetRowAreNotRead)
+{
+    TAdoConnection connection;
+    connection.ConnectionString = JetString(Fixture(QStringLiteral("far-row.xlsx")));
+    connection.Open();
+    TAdoQuery query;
+    query.Connection = &connection;
+    query.SqlText = QStringLiteral("select * from [手工$]");
+    QElapsedTimer timer;
+    timer.start();
+    query.Open();
+    EXPECT_EQ(query.FieldNames(), QStringList({QStringLiteral("1")}));
+    EXPECT_EQ(query.RecordCount(), 0);
+    EXPECT_LT(timer.elapsed(), 2000);
 }

@@ -160,3 +160,38 @@ TEST(CsvDataSet, ShortRowsStoreOnlyTheirValues)
         }
     }
 }
+
+// A row owns only the values it holds, however wide the rows before it; the header's values by
+// the rows after it count as the rows come, so a file past the limit is refused while it is split.
+TEST(CsvDataSet, RowsOwnOnlyTheirValuesAndTheLimitHoldsWhileSplitting)
+{
+    const QList<QStringList> rows = TCsvDataSet::ParseCsv(QString("h,").repeated(1000) + "h\n1\n2\n", ',', false);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_LT(rows[1].capacity(), 64);
+    EXPECT_LT(rows[2].capacity(), 64);
+
+    static const struct {
+        const char *Text;
+        bool Refused;   // with at most 6 values
+    } cases[] = {
+        {"a,b,c\n1\n", false},
+        {"a,b\n1\n2\n3", false},     // 2 names by 3 rows
+        {"a,b,c,d\n1\n2\n", true},     // 4 names by 2 rows, though only 6 values
+        {"a,b,c,d\n\n\n1\n2", true},   // blank lines are no rows, the rows after them are
+        {"a,b,c,d,e,f,g", true},
+    };
+    for (const auto &c : cases) {
+        bool refused = false;
+        try {
+            TCsvDataSet::ParseCsv(QString::fromUtf8(c.Text), ',', false, 6);
+        } catch (const EDatabaseError &error) {
+            refused = true;
+            EXPECT_TRUE(error.Message().contains("6")) << c.Text;
+        }
+        EXPECT_EQ(refused, c.Refused) << c.Text;
+    }
+
+    // 100,000 names over 20,000 one-value rows: refused a few rows in.
+    const QString wide = QString("n,").repeated(100000) + "\n" + QString("1\n").repeated(20000);
+    EXPECT_THROW(TCsvDataSet::ParseCsv(wide, ',', false), EDatabaseError);
+}

@@ -516,6 +516,22 @@ TEST_F(TemplateXml, EmptyRootsAndDeepNesting)
     EXPECT_TRUE(ExpectReadAsDocument(nested(50000)));
     EXPECT_NO_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth)));
     EXPECT_THROW(NewXmlDocumentFromText("<!DOCTYPE A>" + nested(MaxXmlDepth + 1)), EXmlError);
+    // The limit holds whatever the text declares: names that a reader processing namespaces
+    // refuses (an undeclared prefix, a prefix bound to nothing, "xml" bound elsewhere) do not end
+    // the count.
+    for (const char *opening : {"<x:y/>", "<z x:a=\"1\"/>", "<q xmlns:p=\"\"/>", "<w xmlns:xml=\"urn:other\"/>"}) {
+        const QString head = "<!DOCTYPE R><R>" + QString::fromUtf8(opening);
+        EXPECT_FALSE(ExpectReadAsDocument(head + nested(MaxXmlDepth - 1) + "</R>")) << opening;
+        EXPECT_TRUE(ExpectReadAsDocument(head + nested(MaxXmlDepth) + "</R>")) << opening;
+        TQELVXMLDocument document;
+        EXPECT_FALSE(ParseXmlText(head + nested(MaxXmlDepth) + "</R>", document)) << opening;
+        try {
+            NewXmlDocumentFromText(head + nested(MaxXmlDepth) + "</R>");
+            ADD_FAILURE() << opening;
+        } catch (const EXmlError &error) {
+            EXPECT_EQ(error.Message(), QString("XML nested deeper than %1 levels").arg(MaxXmlDepth)) << opening;
+        }
+    }
     // A document built in code past the limit is refused by the writer.
     TQELVXMLDocument built = NewXmlDocumentFromText("<A/>");
     QDomNode parent = built.documentElement();
