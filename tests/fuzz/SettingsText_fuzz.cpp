@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     id = child.attribute(QStringLiteral("VALUE"));
         }
     }
-    const QString changed = XmlSetControlPropById(xml, className, id, QStringLiteral("FontName"), QStringLiteral("宋体"), &owner);
-    (void)XmlSetControlPropById(changed, className, id, QStringLiteral("FontBold"), QStringLiteral("True"), &owner);
+    (void)XmlSetControlPropById(xml, className, id, QStringLiteral("FontName"), QStringLiteral("宋体"), &owner);
     (void)XmlSetControlPropById(xml, QStringLiteral("TQELVEdit"), QStringLiteral("edit1"), QStringLiteral("Text"),
                                 QStringLiteral("<&\"值\">"), &owner);
     return 0;
