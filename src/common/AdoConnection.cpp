@@ -18,6 +18,11 @@ namespace {
 struct TPart {
     QString Key;
     QString Value;
+    // Where the value stands in the text: inside its quotes, with its braces, without outer blanks;
+    // -1 for a part without "=".
+    qsizetype ValueStart = -1;
+    qsizetype ValueLength = 0;
+    bool Braced = false;
 };
 
 // "Key=Value;Key2="quoted;value";..." in order; keys keep their spelling, values lose their quotes.
@@ -44,10 +49,22 @@ QList<TPart> SplitParts(const QString &text)
         i = eq + 1;
         while (i < n && text[i] == u' ')
             ++i;
+        // The value between from and to, without the blanks at its ends.
+        const auto take = [&](int from, int to) {
+            while (from < to && text[from].isSpace())
+                ++from;
+            while (to > from && text[to - 1].isSpace())
+                --to;
+            part.ValueStart = from;
+            part.ValueLength = to - from;
+            part.Value = text.mid(from, to - from);
+        };
         if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
             const QChar quote = text[i];
             const int close = int(text.indexOf(quote, i + 1));
             const int end = close < 0 ? n : close;
+            part.ValueStart = i + 1;
+            part.ValueLength = end - i - 1;
             part.Value = text.mid(i + 1, end - i - 1);
             i = end + 1;
             while (i < n && text[i] != u';')
@@ -58,11 +75,12 @@ QList<TPart> SplitParts(const QString &text)
             const int end = close < 0 ? n : close;
             const int semiAfter = int(text.indexOf(u';', end));
             const int stop = semiAfter < 0 ? n : semiAfter;
-            part.Value = text.mid(i, stop - i).trimmed();
+            take(i, stop);
+            part.Braced = true;
             i = stop;
         } else {
             const int end = semi < 0 ? n : semi;
-            part.Value = text.mid(i, end - i).trimmed();
+            take(i, end);
             i = end;
         }
         parts.append(part);
@@ -195,14 +213,45 @@ TAdoConnectionParts ParseAdoConnectionString(const QString &connectionString)
     return result;
 }
 
+namespace {
+// Connection strings nest one in another's value (the extended properties); a few levels are all
+// any driver reads.
+constexpr int MaxMaskedNesting = 8;
+
+QString MaskedPasswords(const QString &text, int nesting)
+{
+    QString masked;
+    qsizetype copied = 0;
+    for (const TPart &part : SplitParts(text)) {
+        QString value;
+        if (part.ValueStart < 0)
+            continue;
+        // "Password", "Pwd" and the like of "Jet OLEDB:Database Password".
+        if (part.Key.endsWith(QStringLiteral("Password"), Qt::CaseInsensitive)
+            || part.Key.endsWith(QStringLiteral("Pwd"), Qt::CaseInsensitive))
+            value = QStringLiteral("******");
+        else if (nesting >= MaxMaskedNesting || !part.Value.contains(u'='))
+            continue;
+        else if (!part.Braced)
+            value = MaskedPasswords(part.Value, nesting + 1);
+        else {
+            // Only what the braces hold, so the closing brace stays where the parse finds it.
+            const qsizetype close = part.Value.indexOf(u'}');
+            const qsizetype inner = close < 0 ? part.Value.size() - 1 : close - 1;
+            value = u'{' + MaskedPasswords(part.Value.mid(1, inner), nesting + 1) + part.Value.mid(1 + inner);
+        }
+        masked += QStringView(text).mid(copied, part.ValueStart - copied);
+        masked += value;
+        copied = part.ValueStart + part.ValueLength;
+    }
+    masked += QStringView(text).mid(copied);
+    return masked;
+}
+} // namespace
+
 QString MaskConnectionPasswords(const QString &connectionString)
 {
-    static const QRegularExpression password(
-        QStringLiteral("((?:^|[;\"\\s])(?:Password|Pwd)\\s*=\\s*)(\\{[^}]*\\}|[^;\"]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString text = connectionString;
-    text.replace(password, QStringLiteral("\\1******"));
-    return text;
+    return MaskedPasswords(connectionString, 0);
 }
 
 QString JetTableName(const QString &sheetName)

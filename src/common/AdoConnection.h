@@ -27,7 +27,9 @@ struct TAdoConnectionParts {
 // Splits a connection string ("Key=Value;" pairs, values may be in double quotes).
 TAdoConnectionParts ParseAdoConnectionString(const QString &connectionString);
 
-// The string with the values of "Password=" and "Pwd=" (anywhere, also nested) shown as "******".
+// The string with the values of "Password=" and "Pwd=" (also "...Password=", and nested in other
+// values) shown as "******", each read as ParseAdoConnectionString reads it: quoted, in braces or up
+// to the next ";".
 QString MaskConnectionPasswords(const QString &connectionString);
 
 // A sheet name as Jet lists it.

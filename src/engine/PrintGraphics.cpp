@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
 
 namespace {
 QImage Decode(const QByteArray &bytes, const char *format)
@@ -21,6 +22,40 @@ QByteArray Encode(const QImage &image, const char *format, int quality)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
     return bytes;
+}
+// Whether a bitmap file holds the rows its header declares (the last row's padding may be
+// missing). Qt's reader draws a file that ends early as blank rows, so a few bytes would make a
+// picture of any size: such a file is damaged. Compressed bitmaps and headers Qt would refuse anyway
+// are left to the reader.
+bool BitmapRowsPresent(const QByteArray &bytes)
+{
+    constexpr int FileHeader = 14;
+    if (bytes.size() < FileHeader + 16)
+        return true;
+    const auto word = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto dword = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const quint32 pixelsAt = dword(10);
+    const quint32 infoSize = dword(FileHeader);
+    qint64 width = 0, height = 0, bitsPerPixel = 0;
+    if (infoSize == 12) {
+        width = word(18);
+        height = word(20);
+        bitsPerPixel = word(24);
+    } else if (infoSize >= 40 && bytes.size() >= FileHeader + 40) {
+        width = qint32(dword(18));
+        height = qAbs(qint64(qint32(dword(22))));
+        bitsPerPixel = word(28);
+        const quint32 compression = dword(30);
+        if (compression != 0 && compression != 3)   // uncompressed, or bit fields
+            return true;
+    } else {
+        return true;
+    }
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32)
+        return true;
+    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
+    return qint64(pixelsAt) + rowBytes * (height - 1) + lastRow <= bytes.size();
 }
 } // namespace
 
@@ -66,6 +101,8 @@ void JpegImage::Assign(const QImage &image)
 
 bool BitmapImage::LoadFromBytes(const QByteArray &bytes)
 {
+    if (!BitmapRowsPresent(bytes))
+        return false;
     QImage image = Decode(bytes, "BMP");
     if (image.isNull())
         return false;

@@ -59,7 +59,8 @@ private:
     int FQuality = 75;
 };
 
-// A bitmap picture: loads BMP file bytes, saves BMP file bytes.
+// A bitmap picture: loads BMP file bytes, saves BMP file bytes. An uncompressed file that ends
+// before the rows its header declares is refused as damaged.
 class BitmapImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;

@@ -8,6 +8,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TFrmMain;
+struct TExportRecordInfo;
+
+// A file of the update folder as the start's import takes it: its size is the header's and both
+// texts' lengths, it carries the file tag and this program's number, and its record checks out. The
+// record and its header's fields when it is taken.
+bool ReadUpdateTemplateFile(const QString &fileName, QByteArray &record, TExportRecordInfo &info);
 
 // "导入模板": checks a template file and adds its template to the library.
 class TFrmImports : public QDialog {

@@ -55,6 +55,23 @@ void TFrmMain::N6Click()
     FreeQuery(query);
 }
 
+bool ReadUpdateTemplateFile(const QString &fileName, QByteArray &record, TExportRecordInfo &info)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(TExportRecord::HeaderSize);
+    const qint64 fileSize = file.size();
+    file.close();
+    if (header.size() < TExportRecord::HeaderSize || !ExportRecordHasFileTag(header))
+        return false;
+    const auto word = [&header](int offset) { return qint64(qFromLittleEndian<quint32>(header.constData() + offset)); };
+    if (fileSize != TExportRecord::HeaderSize + word(TExportRecord::oLength1) + word(TExportRecord::oLength2)
+        || ExportRecordAppId(header) != AppId)
+        return false;
+    return LoadExportRecordFile(fileName, record) && CheckExportRecord(record, 0) && ReadExportRecordInfo(record, info);
+}
+
 void TFrmMain::ImportUpdateTemplates()
 {
     TIniFile *ini = GetConfigIni();
@@ -75,23 +92,9 @@ void TFrmMain::ImportUpdateTemplates()
     for (int index = 0; files && index < files->Count(); ++index) {
         const QString fileName = files->Strings(index);
         try {
-            QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray header = file.read(TExportRecord::HeaderSize);
-            const qint64 fileSize = file.size();
-            file.close();
-            if (header.size() < TExportRecord::HeaderSize || !ExportRecordHasFileTag(header))
-                continue;
-            const auto word = [&header](int offset) { return qint64(qFromLittleEndian<quint32>(header.constData() + offset)); };
-            if (fileSize != TExportRecord::HeaderSize + word(TExportRecord::oLength1) + word(TExportRecord::oLength2)
-                || ExportRecordAppId(header) != AppId)
-                continue;
             QByteArray record;
-            if (!LoadExportRecordFile(fileName, record) || !CheckExportRecord(record, 0))
-                continue;
             TExportRecordInfo info;
-            if (!ReadExportRecordInfo(record, info) || titles.contains(info.Title.trimmed()))
+            if (!ReadUpdateTemplateFile(fileName, record, info) || titles.contains(info.Title.trimmed()))
                 continue;
             TFrmImports dialog(this, this);
             dialog.Quiet = true;

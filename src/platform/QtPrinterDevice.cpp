@@ -320,7 +320,8 @@ bool QtPrinterDevice::AddForm(const TPrinterForm &form)
     const QString printer = PrinterName();
     Registry::WriteString(FormsKey(printer), form.Name, FormText(form));
     QStringList names = FormNames(printer);
-    names.append(form.Name);
+    if (!names.contains(form.Name, Qt::CaseInsensitive))
+        names.append(form.Name);
     Registry::WriteString(FormsRoot, printer, names.join(QLatin1Char('\t')));
     return true;
 }

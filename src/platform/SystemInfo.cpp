@@ -1,5 +1,6 @@
 #include "SystemInfo.h"
 
+#include "CodePage.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -54,6 +55,103 @@ std::recursive_mutex &Exclusive()
 using TExclusive = std::lock_guard<std::recursive_mutex>;
 // The values of this thread's write batch, in the form the file stores them; null without one.
 thread_local std::vector<TIniValue> *pendingValues = nullptr;
+
+// Whether the unit stays what it is on its way through the file: no control character but the
+// tab, and a character the code page holds and gives back as it was.
+bool Storable(QChar unit)
+{
+    if (unit.unicode() < 0x20)
+        return unit == QLatin1Char('\t');
+    const QString one(unit);
+    return FromCodePage(ToCodePage(one)) == one;
+}
+
+bool AllStorable(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            return false;
+    return FromCodePage(ToCodePage(text)) == text;
+}
+
+// The text as the file holds it between quotes: backslashes and line breaks escaped ("\\", "\r",
+// "\n"), every other unit that would not come back as it was, and those in also, as "\uXXXX".
+QString Escaped(const QString &text, QStringView also = {})
+{
+    const bool whole = AllStorable(text);
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (also.contains(c) || (!whole && !Storable(c)))
+            escaped += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+}
+
+// The text between a stored text's quotes with its escapes undone; a backslash before any other
+// character stands for that character.
+QString Unescaped(QStringView text)
+{
+    QString value;
+    value.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            value += c;
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == QLatin1Char('u') && i + 4 < text.size()) {
+            int unit = 0;
+            for (qsizetype k = i + 1; k <= i + 4 && unit >= 0; ++k)
+                unit = HexDigit(text[k]) < 0 ? -1 : unit * 16 + HexDigit(text[k]);
+            if (unit >= 0) {
+                value += QChar(char16_t(unit));
+                i += 4;
+                continue;
+            }
+        }
+        value += next == QLatin1Char('r') ? QChar(u'\r') : next == QLatin1Char('n') ? QChar(u'\n') : next;
+    }
+    return value;
+}
+
+bool Quoted(QStringView text)
+{
+    return text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'));
+}
+
+// Key and value names as the file holds them. A name the INI lines keep as it stands stays so, as
+// this stand-in has always written it, so files written before read as before; any other (a "]" in
+// a key; in a name an "=", a leading "[" or ";", or none at all; blanks at an end, a line break or a
+// unit the code page cannot hold in either) is quoted and escaped as values are. A name kept as it
+// stands is never in quotes itself, so no two names meet in one stored form.
+QString StoredKey(const QString &key)
+{
+    const bool plain = key == key.trimmed() && !Quoted(key) && !key.contains(QLatin1Char(']')) && AllStorable(key);
+    return plain ? key : QLatin1Char('"') + Escaped(key, u"]") + QLatin1Char('"');
+}
+
+QString StoredName(const QString &name)
+{
+    const bool plain = !name.isEmpty() && name == name.trimmed() && !Quoted(name) && !name.contains(QLatin1Char('='))
+                       && !name.startsWith(QLatin1Char('[')) && !name.startsWith(QLatin1Char(';')) && AllStorable(name);
+    return plain ? name : QLatin1Char('"') + Escaped(name, u"=") + QLatin1Char('"');
+}
 
 // The stored text of a value the batch holds (the latest), or null.
 const QString *PendingValue(const QString &key, const QString &name)
@@ -112,73 +210,69 @@ QString FileName()
 bool KeyExists(const QString &key)
 {
     TExclusive exclusive(Exclusive());
-    return PendingKey(key) || Store().SectionExists(key);
+    const QString stored = StoredKey(key);
+    return PendingKey(stored) || Store().SectionExists(stored);
 }
 
 void CreateKey(const QString &key)
 {
     TExclusive exclusive(Exclusive());
     if (!KeyExists(key))
-        Put({{key, keyMarker, QStringLiteral("1")}});
+        Put({{StoredKey(key), keyMarker, QStringLiteral("1")}});
 }
 
 QString ReadString(const QString &key, const QString &name, const QString &defaultValue)
 {
     TExclusive exclusive(Exclusive());
-    // Values this stand-in wrote are quoted with their backslashes and line breaks escaped; values
-    // stored earlier without quotes read as they stand.
-    const QString *pending = PendingValue(key, name);
-    const QString raw = pending ? *pending : Store().ReadRawString(key, name, QString());
+    // Values this stand-in wrote are quoted and escaped; values stored earlier without quotes read
+    // as they stand.
+    const QString storedKey = StoredKey(key);
+    const QString storedName = StoredName(name);
+    const QString *pending = PendingValue(storedKey, storedName);
+    const QString raw = pending ? *pending : Store().ReadRawString(storedKey, storedName, QString());
     const QString text = raw.trimmed();
-    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
-        return pending ? text : Store().ReadString(key, name, defaultValue);   // a batch's unquoted value is a key's mark
-    QString value;
-    value.reserve(text.size() - 2);
-    for (qsizetype i = 1; i < text.size() - 1; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\\') || i + 1 >= text.size() - 1) {
-            value += c;
-            continue;
-        }
-        const QChar next = text[++i];
-        value += next == QLatin1Char('r') ? QChar(u'\r') : next == QLatin1Char('n') ? QChar(u'\n') : next;
-    }
-    return value;
+    if (!Quoted(text))
+        return pending ? text : Store().ReadString(storedKey, storedName, defaultValue);   // a batch's unquoted value is a key's mark
+    return Unescaped(QStringView(text).mid(1, text.size() - 2));
 }
 
 namespace {
 // The INI reader drops one pair of outer quotes and the blanks around a value, as profiles do;
 // quoting every value makes it read back exactly as written. A line break would end the INI line
-// (a base64 text has one every 76 characters), so line breaks and backslashes are escaped.
+// (a base64 text has one every 76 characters) and the file is in the code page, so those are escaped.
 QString StoredText(const QString &value)
 {
-    QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
-        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return QLatin1Char('"') + Escaped(value) + QLatin1Char('"');
+}
+
+TIniValue StoredValue(const QString &key, const QString &name, const QString &value)
+{
+    return {StoredKey(key), StoredName(name), StoredText(value)};
 }
 } // namespace
 
 void WriteString(const QString &key, const QString &name, const QString &value)
 {
     TExclusive exclusive(Exclusive());
-    Put({{key, name, StoredText(value)}});
+    Put({StoredValue(key, name, value)});
 }
 
 void WriteStrings(const std::vector<TIniValue> &values)
 {
     TExclusive exclusive(Exclusive());
-    std::vector<TIniValue> stored = values;
-    for (TIniValue &v : stored)
-        v.Value = StoredText(v.Value);
+    std::vector<TIniValue> stored;
+    stored.reserve(values.size());
+    for (const TIniValue &v : values)
+        stored.push_back(StoredValue(v.Section, v.Key, v.Value));
     Put(std::move(stored));
 }
 
 bool ValueExists(const QString &key, const QString &name)
 {
     TExclusive exclusive(Exclusive());
-    return PendingValue(key, name) || Store().ValueExists(key, name);
+    const QString storedKey = StoredKey(key);
+    const QString storedName = StoredName(name);
+    return PendingValue(storedKey, storedName) || Store().ValueExists(storedKey, storedName);
 }
 
 void DeleteValue(const QString &key, const QString &name)
@@ -189,7 +283,7 @@ void DeleteValue(const QString &key, const QString &name)
         Store().WriteStrings(*pendingValues);
         pendingValues->clear();
     }
-    Store().DeleteKey(key, name);
+    Store().DeleteKey(StoredKey(key), StoredName(name));
 }
 
 bool ProgIdRegistered(const QString &progId)

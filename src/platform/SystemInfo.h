@@ -21,7 +21,8 @@ void ResetWindowsVersionForTest();
 quint32 RawWindowsVersion();
 
 // The per-user registry stand-in: an INI file in the user's configuration folder, same key names.
-// Keys are paths with "\" ("Software\\Maker\\Key"); values are texts.
+// Keys are paths with "\" ("Software\\Maker\\Key"); values are texts. Every key, name and value
+// reads back exactly as written, whatever characters it holds; names compare case-insensitively.
 namespace Registry {
 QString FileName();
 bool KeyExists(const QString &key);

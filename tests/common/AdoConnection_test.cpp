@@ -114,12 +114,39 @@ TEST(AdoConnection, ConnectionStringsChooseWorkbookOdbcOrRefusal)
     EXPECT_FALSE(odbc.OdbcString.contains(QStringLiteral("se;")));
 }
 
+// Every password shows as "******" whole, however the parse reads its value; the rest stays.
 TEST(AdoConnection, PasswordsAreMasked)
 {
-    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("DSN=a;Password=top;UID=x")), QStringLiteral("DSN=a;Password=******;UID=x"));
-    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = s3\"")),
-              QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = ******\""));
-    EXPECT_EQ(MaskConnectionPasswords(QStringLiteral("Password=;DSN=a")), QStringLiteral("Password=******;DSN=a"));
+    static const struct {
+        const char *Text;
+        const char *Shown;
+        const char *Rule;
+    } rows[] = {
+        {"DSN=a;Password=top;UID=x", "DSN=a;Password=******;UID=x", "a plain value"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = s3\"", "Provider=MSDASQL.1;Extended Properties=\"DSN=a;pwd = ******\"",
+         "nested in the extended properties"},
+        {"Password=;DSN=a", "Password=******;DSN=a", "an empty value"},
+        {"DSN=a;Pwd=\"se;cret\";UID=x", "DSN=a;Pwd=\"******\";UID=x", "a quoted value holding \";\""},
+        {"DSN=a;Pwd='se;cret'", "DSN=a;Pwd='******'", "a value in single quotes holding \";\""},
+        {"DSN=a;PWD=ab\"cd;UID=x", "DSN=a;PWD=******;UID=x", "a quote inside a plain value"},
+        {"DSN=a;PWD={x;y};UID=x", "DSN=a;PWD=******;UID=x", "a value in braces"},
+        {"Provider=MSDASQL;Extended Properties='PWD=s'", "Provider=MSDASQL;Extended Properties='PWD=******'",
+         "nested in single quotes"},
+        {"Driver={X;PWD=s};DSN=a", "Driver={X;PWD=******};DSN=a", "nested in braces"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=x;Data Source=a.mdb",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=******;Data Source=a.mdb", "a database password"},
+        {"Password;DSN=a", "Password;DSN=a", "a part without \"=\""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        const QString text = QString::fromUtf8(row.Text);
+        const QString shown = MaskConnectionPasswords(text);
+        EXPECT_EQ(shown.toStdString(), row.Shown);
+        const TAdoConnectionParts parts = ParseAdoConnectionString(text);
+        if (!parts.Password.isEmpty()) {
+            EXPECT_EQ(ParseAdoConnectionString(shown).Password, QStringLiteral("******"));
+        }
+    }
 }
 
 TEST(AdoConnection, WorkbookTablesAndRowsFollowJet)

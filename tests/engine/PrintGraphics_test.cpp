@@ -2,6 +2,7 @@
 #include "PrintGraphics.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,4 +60,35 @@ TEST(PrintGraphics, BitmapLoadsBmpBytes)
     ASSERT_FALSE(bitmap.IsEmpty());
     EXPECT_EQ(bitmap.Image().pixel(3, 3), qRgb(255, 0, 0));
     EXPECT_TRUE(bitmap.SaveToBytes().startsWith("BM"));
+}
+
+// A bitmap file cut before the rows its header declares is refused, however few bytes declare
+// however many pixels; a whole file, also without the last row's padding, loads.
+TEST(PrintGraphics, BitmapCutShortIsRefused)
+{
+    const QByteArray whole = PictureBytes("BMP");
+    const qint32 width = qFromLittleEndian<qint32>(whole.constData() + 18);
+    const qint32 bits = qFromLittleEndian<quint16>(whole.constData() + 28);
+    const qsizetype padding = (width * bits + 31) / 32 * 4 - (width * bits + 7) / 8;
+    BitmapImage bitmap;
+    EXPECT_TRUE(bitmap.LoadFromBytes(whole.left(whole.size() - padding)));
+    EXPECT_FALSE(BitmapImage().LoadFromBytes(whole.left(whole.size() - padding - 1)));
+    // 4000 x 4000 one-bit pixels declared by a 126-byte file: a header, two colours, 64 bytes.
+    QByteArray cut(126, '\0');
+    const auto put = [&cut](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            cut[at + i] = char(value >> (8 * i));
+    };
+    cut[0] = 'B';
+    cut[1] = 'M';
+    put(2, 126, 4);
+    put(10, 62, 4);                        // the pixels' offset
+    put(14, 40, 4);                        // the info header's size
+    put(18, 4000, 4);
+    put(22, 4000, 4);
+    put(26, 1, 2);                         // planes
+    put(28, 1, 2);                         // bits per pixel
+    put(46, 2, 4);                         // colours used
+    put(58, 0xFFFFFF, 4);                  // the second colour: white
+    EXPECT_FALSE(BitmapImage().LoadFromBytes(cut));
 }

@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "IniFile.h"
 #include "SystemInfo.h"
 
@@ -42,6 +43,105 @@ TEST(Registry, UnquotedStoredValuesReadAsBefore)
     store.WriteString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain"), QStringLiteral("  text  "));
     EXPECT_EQ(Registry::ReadString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain")).toStdString(),
               "text");
+}
+
+namespace {
+QString RegistryFileText()
+{
+    QFile file(Registry::FileName());
+    return file.open(QIODevice::ReadOnly) ? FromCodePage(file.readAll()) : QString();
+}
+
+qsizetype LineCount(const QString &text)
+{
+    return text.count(QLatin1Char('\n'));
+}
+} // namespace
+
+// Keys, names and values of any text read back exactly, also after the file is read again, and a
+// second write of the same key and name changes its one line instead of adding another.
+TEST(Registry, KeysNamesAndValuesOfAnyTextRoundTrip)
+{
+    static const struct {
+        const char *Key;
+        const char *Name;
+        const char *Value;
+        const char *Rule;
+    } rows[] = {
+        {"Software\\QelvTest\\Names", "a=b", "v", "\"=\" in a name"},
+        {"Software\\QelvTest\\Names", "[运单]_12", "231000,127000", "a name starting with \"[\""},
+        {"Software\\QelvTest\\Names", ";note", "v", "a name starting with \";\""},
+        {"Software\\QelvTest\\Names", "  padded  ", "v", "blanks at both ends of a name"},
+        {"Software\\QelvTest\\Names", "two\r\nlines\n", "v", "line breaks in a name"},
+        {"Software\\QelvTest\\Names", "", "default value", "an empty name"},
+        {"Software\\QelvTest\\Names", "한국어😀", "v", "a name outside the code page"},
+        {"Software\\QelvTest\\Names", "\"quoted\"", "v", "a name in quotes"},
+        {"Software\\QelvTest\\Names", "\"a=b\"", "v", "a name in quotes that looks like an escaped one"},
+        {"Software\\QelvTest\\Names", "C:\\u0041\\", "v", "backslashes and the letters of an escape in a name"},
+        {"Software\\QelvTest\\Names", "tab\there", "v", "a tab in a name"},
+        {"Software\\QelvTest\\a]b", "Name", "v", "\"]\" in a key"},
+        {"Software\\QelvTest\\한]", "Name", "v", "a key outside the code page"},
+        {" Software\\QelvTest\\Blank ", "Name", "v", "blanks at both ends of a key"},
+        {"Software\\QelvTest\\Values", "Wide", "한국어😀 and 汉字", "a value outside the code page"},
+        {"Software\\QelvTest\\Values", "Control", "a\x01" "b\tc", "control characters in a value"},
+        {"Software\\QelvTest\\Values", "Escape", "\\u0041\\uZZZZ\\u00", "the letters of an escape in a value"},
+    };
+    const auto write = [&](const QString &suffix) {
+        for (const auto &row : rows)
+            Registry::WriteString(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name), QString::fromUtf8(row.Value) + suffix);
+    };
+    write(QString());
+    const qsizetype lines = LineCount(RegistryFileText());
+    write(QStringLiteral(" again"));
+    EXPECT_EQ(LineCount(RegistryFileText()), lines) << "a rewrite changes lines, it adds none";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        const QString key = QString::fromUtf8(row.Key), name = QString::fromUtf8(row.Name);
+        EXPECT_TRUE(Registry::KeyExists(key));
+        EXPECT_TRUE(Registry::ValueExists(key, name));
+        EXPECT_EQ(Registry::ReadString(key, name, QStringLiteral("missing")).toStdString(),
+                  std::string(row.Value) + " again");
+    }
+    // Names compare without case, as the registry's do, escaped or not.
+    EXPECT_EQ(Registry::ReadString(QStringLiteral("SOFTWARE\\QELVTEST\\A]B"), QStringLiteral("name")), QStringLiteral("v again"));
+    EXPECT_EQ(Registry::ReadString(QStringLiteral("Software\\QelvTest\\Names"), QStringLiteral("A=B")), QStringLiteral("v again"));
+    EXPECT_FALSE(Registry::ValueExists(QStringLiteral("Software\\QelvTest\\Names"), QStringLiteral("a")));
+    EXPECT_FALSE(Registry::KeyExists(QStringLiteral("Software\\QelvTest\\a")));
+    for (const auto &row : rows)
+        Registry::DeleteValue(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name));
+    for (const auto &row : rows)
+        EXPECT_FALSE(Registry::ValueExists(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name))) << row.Rule;
+}
+
+// A file the stand-in wrote before names were escaped reads as it did, and writing the same values
+// again leaves it as it is.
+TEST(Registry, FilesWrittenBeforeReadAsBefore)
+{
+    static const struct {
+        const char *Key;
+        const char *Name;
+        const char *Stored;   // the text after "=", as the stand-in wrote it then
+        const char *Value;
+    } rows[] = {
+        {"Software\\QelvLetter\\PrinterForms\\PDF_Queue", "中通运单_12", "\"231000,127000,0,0,231000,127000\"",
+         "231000,127000,0,0,231000,127000"},
+        {"Software\\QelvLetter\\PrinterForms", "PDF_Queue", "\"中通运单_12\t顺丰_3\"", "中通运单_12\t顺丰_3"},
+        {"Software\\Classes\\QelvFile\\shell\\open\\command", "@", "\"\"/opt/qelv/QelvFileImports.exe\" \"%0\"\"",
+         "\"/opt/qelv/QelvFileImports.exe\" \"%0\""},
+        {"Software\\QelvTest\\Older", "Qelv_1234", "\"L2hvbWUv\\r\\nUWVsdg==\\\\\"", "L2hvbWUv\r\nUWVsdg==\\"},
+        {"Software\\QelvTest\\Older", "Plain", "  text  ", "text"},
+    };
+    TIniFile store(Registry::FileName());
+    for (const auto &row : rows)
+        store.WriteString(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name), QString::fromUtf8(row.Stored));
+    const QString before = RegistryFileText();
+    for (const auto &row : rows)
+        EXPECT_EQ(Registry::ReadString(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name)).toStdString(), row.Value)
+            << row.Name;
+    for (const auto &row : rows)
+        if (QByteArray(row.Stored).startsWith('"'))
+            Registry::WriteString(QString::fromUtf8(row.Key), QString::fromUtf8(row.Name), QString::fromUtf8(row.Value));
+    EXPECT_EQ(RegistryFileText().toStdString(), before.toStdString());
 }
 
 // A batch's writes reach the file together when it ends, as the same writes one by one would

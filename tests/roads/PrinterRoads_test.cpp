@@ -11,6 +11,7 @@
 #include "PrintPreview.h"
 #include "PrivateCups.h"
 #include "RoadSteps.h"
+#include "SystemInfo.h"
 #include "XAdditional.h"
 #include "XBitBtn.h"
 #include "XStandard.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Every road here prints to the queues of a private CUPS scheduler, chosen as a user chooses them,
 // and reads back what the queue's device received.
@@ -297,24 +300,21 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
     program.Close();
 }
 
-// "按模板大小创建纸张" in the library tree's pop-up menu with a printer present: the question names
-// the template's paper and the form, and "是(Y)" keeps the form of that size for the printer.
-TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
+namespace {
+// "按模板大小创建纸张" in the library tree's pop-up menu on the current template, "是(Y)" to the
+// question; the question's text (empty, with a failure, when none came).
+QString RoadCreateCustomPaper(TRoadProgram &program)
 {
-    TPrivateCups cups;
-    ASSERT_TRUE(cups.Running());
-    TRoadProgram program;
-    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
     TFrmMain *main = program.Window();
     QTreeWidgetItem *node = main->QelvDocTreeView->currentItem();
-    ASSERT_NE(node, nullptr);
+    if (!node) {
+        ADD_FAILURE() << "no template chosen";
+        return QString();
+    }
     const QRect place = main->QelvDocTreeView->visualItemRect(node);
-    // The form goes to the printer the process-wide printer object has chosen.
-    const QString printer = Printer()->PrinterName();
-    ASSERT_TRUE(printer == TPrivateCups::PdfQueue || printer == TPrivateCups::RawQueue) << printer.toStdString();
     auto question = AnswerNextBox(QMessageBox::Yes);
     QWidget *viewport = main->QelvDocTreeView->viewport();
-    ASSERT_TRUE(ClickWidget(viewport, place.center(), Qt::RightButton));
+    EXPECT_TRUE(ClickWidget(viewport, place.center(), Qt::RightButton));
     Settle();
     if (!main->ItemOpt->isVisible()) {
         // The window system follows a right click with a context menu request; a click sent to the
@@ -323,22 +323,71 @@ TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
         QApplication::sendEvent(viewport, &request);
         Settle();
     }
-    ASSERT_TRUE(main->ItemOpt->isVisible());
-    ASSERT_TRUE(ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")));
-    ASSERT_TRUE(question->Wait());
-    EXPECT_TRUE(question->Text().startsWith(QStringLiteral("创建自定义纸张\r\n     水平[231.00]毫米 垂直[127.00]毫米 \r\n名称: 中通运单_")))
-        << question->Text().toStdString();
-    const QString form = question->Text().section(QStringLiteral("名称: "), 1);
+    EXPECT_TRUE(main->ItemOpt->isVisible());
+    if (!ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")) || !question->Wait())
+        return QString();
+    return question->Text();
+}
+
+QString RegistryText()
+{
+    QFile registry(QString::fromLocal8Bit(qgetenv("QELV_REGISTRY")));
+    // The stand-in's file is in the system code page, as the registry's texts were.
+    return registry.open(QIODevice::ReadOnly) ? FromCodePage(registry.readAll()) : QString();
+}
+
+const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
+const QString FormText = QStringLiteral("231000,127000,0,0,231000,127000");
+} // namespace
+
+// "按模板大小创建纸张" with a printer present: the question names the template's paper and the
+// form, and "是(Y)" keeps the form of that size for the printer.
+TEST(PrinterRoads, CustomPaperIsKeptForThePrinter)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+    // The form goes to the printer the process-wide printer object has chosen.
+    const QString printer = Printer()->PrinterName();
+    ASSERT_TRUE(printer == TPrivateCups::PdfQueue || printer == TPrivateCups::RawQueue) << printer.toStdString();
+    const QString question = RoadCreateCustomPaper(program);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("创建自定义纸张\r\n     水平[231.00]毫米 垂直[127.00]毫米 \r\n名称: 中通运单_")))
+        << question.toStdString();
+    const QString form = question.section(QStringLiteral("名称: "), 1);
     program.Close();
 
     // The registry stand-in's file keeps the form under the printer, in thousandths of a millimetre.
-    QFile registry(QString::fromLocal8Bit(qgetenv("QELV_REGISTRY")));
-    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
-    // The stand-in's file is in the system code page, as the registry's texts were.
-    const QString text = FromCodePage(registry.readAll());
-    const qsizetype section = text.indexOf(QStringLiteral("[Software\\QelvLetter\\PrinterForms\\") + printer + QLatin1Char(']'));
+    const QString text = RegistryText();
+    const qsizetype section = text.indexOf(QLatin1Char('[') + FormsRoot + QLatin1Char('\\') + printer + QLatin1Char(']'));
     ASSERT_GE(section, 0) << text.toStdString();
-    EXPECT_GT(text.indexOf(form + QStringLiteral("=\"231000,127000,0,0,231000,127000\""), section), section)
+    EXPECT_GT(text.indexOf(form + QStringLiteral("=\"") + FormText + QLatin1Char('"'), section), section) << text.toStdString();
+}
+
+// A template title with the signs of the INI lines ("[" first, "=") names a form that is found again:
+// the second use keeps the one form instead of adding it again.
+TEST(PrinterRoads, CustomPaperOfAnyTitleIsAddedOnce)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("[中通]=运单")));
+    const QString printer = Printer()->PrinterName();
+    const QString question = RoadCreateCustomPaper(program);
+    const QString form = question.section(QStringLiteral("名称: "), 1);
+    ASSERT_TRUE(form.startsWith(QStringLiteral("[中通]=运单_"))) << question.toStdString();
+    EXPECT_EQ(RoadCreateCustomPaper(program), question);
+    program.Close();
+
+    EXPECT_EQ(Registry::ReadString(FormsRoot + QLatin1Char('\\') + printer, form), FormText);
+    EXPECT_EQ(Registry::ReadString(FormsRoot, printer).split(QLatin1Char('\t')).count(form), 1);
+    const QString text = RegistryText();
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString &line) {
+                                return line.contains(QStringLiteral("[中通]")) && line.endsWith(FormText + QLatin1Char('"'));
+                            }),
+              1)
         << text.toStdString();
 }
 

@@ -1,0 +1,64 @@
+// A file in the update folder as the main window's start takes it: the file's size held against the
+// lengths its header gives, the record checked and read (ReadUpdateTemplateFile), and a file taken
+// imported quietly into the database copy as the start imports it (the rows it adds are removed
+// again, so the copy stays small).
+#include "FuzzSupport.h"
+
+#include "ExportRecord.h"
+#include "FireBirdDb.h"
+#include "FrmImports.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    OpenCopiedMainDatabase();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    StartFuzzProcess();
+    static const qint64 lastCategory = [] {
+        OpenCopiedMainDatabase();
+        QDir().mkpath(FuzzFolder() + QStringLiteral("update"));
+        qint64 last = 0;
+        TFireBirdQuery *query = NewQuery();
+        if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
+            last = query->FieldByName(QStringLiteral("LAST"))->AsLargeInt();
+        FreeQuery(query);
+        return last;
+    }();
+    const QString path = FuzzFolder() + QStringLiteral("update/input.qelv");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(FuzzBytes(data, size));
+    file.close();
+    QByteArray record;
+    TExportRecordInfo info;
+    if (!ReadUpdateTemplateFile(path, record, info))
+        return 0;
+    // A file taken holds exactly its header and both texts.
+    if (record.size() != file.size())
+        __builtin_trap();
+    TFrmImports dialog(nullptr);
+    dialog.Quiet = true;
+    dialog.XEdit1->setText(path);
+    dialog.XEdit2->setText(info.Title);
+    dialog.LoadCategories();
+    dialog.BitBtn1Click();
+    const int same = dialog.XComboBox1->findText(dialog.XComboBox1->currentText());
+    if (same >= 0 || dialog.XComboBox1->count() > 0)
+        dialog.XComboBox1->setCurrentIndex(same >= 0 ? same : 0);
+    dialog.XButton1Click();
+    if (dialog.result() == QDialog::Accepted) {
+        ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
+        ExecSqlCommit(QStringLiteral("delete from PP_Items"));
+        ExecSqlCommit(QStringLiteral("delete from PP_List where ID > ?"), {lastCategory});
+    }
+    return 0;
+}
