@@ -341,8 +341,9 @@ TEST_F(PrintTemplateTest, ADamagedPhotoIsToldBeforeItsFirstPrint)
             PrintOwn();
         const QStringList boxes = Sink.BoxTexts().filter(QStringLiteral("图片数据已损坏"));
         EXPECT_EQ(boxes.size(), row.Told) << Sink.BoxTexts().join('|').toStdString();
-        if (row.Told)
+        if (row.Told) {
             EXPECT_TRUE(boxes[0].contains(QStringLiteral("照片"))) << boxes[0].toStdString();
+        }
         delete control;
     }
     QLoggingCategory::setFilterRules(QString());

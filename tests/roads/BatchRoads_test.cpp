@@ -167,8 +167,9 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
     }
     EXPECT_TRUE(main->AutoPrint->isChecked());
     auto range = AnswerNextModal([fromSelected](QWidget *dialog) {
-        if (fromSelected)
+        if (fromSelected) {
             ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
+        }
         ClickCaption(dialog, QStringLiteral("确定"));
     });
     std::vector<std::unique_ptr<TModalAnswer>> pauses;
@@ -339,8 +340,9 @@ void RoadTimedPrinting(TRoadProgram &program)
     auto settings = AnswerNextModal([](QWidget *window) {
         auto *config = dynamic_cast<TFrmConfig *>(window);
         ASSERT_NE(config, nullptr) << window->windowTitle().toStdString();
-        if (!config->CheckAutoTimedPrint->isChecked())
+        if (!config->CheckAutoTimedPrint->isChecked()) {
             ASSERT_TRUE(ClickWidget(config->CheckAutoTimedPrint, QPoint(6, config->CheckAutoTimedPrint->height() / 2)));
+        }
         ASSERT_TRUE(TypeInto(config->SpinPrintInterval, QStringLiteral("200")));
         ClickCaption(config, QStringLiteral("保存并关闭"));
     });

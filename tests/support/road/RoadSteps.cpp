@@ -295,10 +295,11 @@ std::unique_ptr<TModalAnswer> AnswerCountDown(TRoadProgram &program, int waitMs,
         seen << figure->text();
         // A tick before the end the window shows the last millisecond; at the end it closes.
         program.Ticks += waitMs - 1;
-        QTest::qWaitFor([&] { return !countDown->isVisible() || figure->text() == QStringLiteral("1毫秒"); }, 3000);
+        // What the window shows once the wait ends is what the caller checks, a timeout included.
+        static_cast<void>(QTest::qWaitFor([&] { return !countDown->isVisible() || figure->text() == QStringLiteral("1毫秒"); }, 3000));
         seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
         program.Ticks += 1;
-        QTest::qWaitFor([&] { return !countDown->isVisible(); }, 3000);
+        static_cast<void>(QTest::qWaitFor([&] { return !countDown->isVisible(); }, 3000));
         seen << (countDown->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
     });
 }
