@@ -155,22 +155,12 @@ EDatabaseError SheetTooLarge()
 QStringList SheetFieldNames(const QStringList &header, qsizetype columns)
 {
     QStringList names;
-    QSet<QString> taken;
-    QHash<QString, int> lastNumber;
+    TUniqueFieldNames taken;
     for (qsizetype c = 0; c < columns; ++c) {
         QString name = c < header.size() ? header[c].trimmed() : QString();
-        if (name.isEmpty() || taken.contains(name.toCaseFolded()))
+        if (name.isEmpty() || taken.Taken(name))
             name = QStringLiteral("F%1").arg(c + 1);
-        const QString base = name;
-        const QString key = base.toCaseFolded();
-        if (taken.contains(key)) {
-            int &number = lastNumber[key];
-            do
-                name = base + QStringLiteral("_%1").arg(++number);
-            while (taken.contains(name.toCaseFolded()));
-        }
-        taken.insert(name.toCaseFolded());
-        names << name;
+        names << taken.Take(name);
     }
     return names;
 }

@@ -99,24 +99,10 @@ void TCsvDataSet::InternalOpen()
         for (int k = 0; k < header.size() && k < rows[r].size(); ++k)
             widths[size_t(k)] = qMax(widths[size_t(k)], int(rows[r][k].size()));
     FieldDefs().Clear();
-    // Names compare without case, as field names do. A repeated name goes on from the last number
-    // its name took (those below are taken for good), so a header of one name repeated stays linear.
-    QSet<QString> taken;
-    QHash<QString, int> lastNumber;
+    TUniqueFieldNames names;
     for (int k = 0; k < header.size(); ++k) {
-        QString name = header[k].trimmed();
-        if (name.isEmpty())
-            name = QStringLiteral("Field%1").arg(k + 1);
-        const QString base = name;
-        const QString key = base.toCaseFolded();
-        if (taken.contains(key)) {
-            int &number = lastNumber[key];
-            do
-                name = base + QStringLiteral("_%1").arg(++number);
-            while (taken.contains(name.toCaseFolded()));
-        }
-        taken.insert(name.toCaseFolded());
-        FieldDefs().Add(name, ftString, widths[size_t(k)]);
+        const QString name = header[k].trimmed();
+        FieldDefs().Add(names.Take(name.isEmpty() ? QStringLiteral("Field%1").arg(k + 1) : name), ftString, widths[size_t(k)]);
     }
     // A row keeps the values it has; the fields past them read as empty text without being stored.
     for (int r = 1; r < rows.size(); ++r) {
@@ -126,4 +112,18 @@ void TCsvDataSet::InternalOpen()
             values[size_t(k)] = QVariant(rows[r][k]);
         AddLoadedRecord(std::move(values));
     }
+}
+
+QString TUniqueFieldNames::Take(const QString &name)
+{
+    const QString key = name.toCaseFolded();
+    QString unique = name;
+    if (FTaken.contains(key)) {
+        int &number = FLastNumber[key];
+        do
+            unique = name + QStringLiteral("_%1").arg(++number);
+        while (FTaken.contains(unique.toCaseFolded()));
+    }
+    FTaken.insert(unique.toCaseFolded());
+    return unique;
 }

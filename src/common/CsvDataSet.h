@@ -1,6 +1,23 @@
 #pragma once
 #include "DataSet.h"
 
+#include <QHash>
+#include <QSet>
+
+// Field names made unique without case, as field names compare: a name taken before gets "_<n>",
+// going on from the last number its name took (those below are taken for good), so a header of one
+// name repeated stays linear.
+class TUniqueFieldNames {
+public:
+    bool Taken(const QString &name) const { return FTaken.contains(name.toCaseFolded()); }
+    // The name itself when it is free, else the next free "<name>_<n>"; either is taken from now on.
+    QString Take(const QString &name);
+
+private:
+    QSet<QString> FTaken;
+    QHash<QString, int> FLastNumber;
+};
+
 // A read-only dataset over a CSV file: the first line names the fields (quotes removed), values
 // are comma-separated, a value in double quotes may hold commas, line breaks and doubled quotes,
 // and with EnquoteBackslash "\\" and "\"" inside quotes stand for "\" and a quote. The file is

@@ -42,6 +42,9 @@ public:
     void LoadCategories();
     void BitBtn1Click();
     void XButton1Click();
+    // The update folder's import of one file, without a question (Quiet is set): the file read,
+    // the title it carries, the category the dialog offers (the one of that name, else the first).
+    void ImportQuietly(const QString &fileName, const QString &title);
 
 private:
     TFrmMain *FMain;

@@ -55,6 +55,19 @@ void TFrmMain::N6Click()
     FreeQuery(query);
 }
 
+void TFrmImports::ImportQuietly(const QString &fileName, const QString &title)
+{
+    Quiet = true;
+    XEdit1->setText(fileName);
+    XEdit2->setText(title);
+    LoadCategories();
+    BitBtn1Click();
+    const int same = XComboBox1->findText(XComboBox1->currentText());
+    if (same >= 0 || XComboBox1->count() > 0)
+        XComboBox1->setCurrentIndex(same >= 0 ? same : 0);
+    XButton1Click();
+}
+
 bool ReadUpdateTemplateFile(const QString &fileName, QByteArray &record, TExportRecordInfo &info)
 {
     QFile file(fileName);
@@ -97,15 +110,7 @@ void TFrmMain::ImportUpdateTemplates()
             if (!ReadUpdateTemplateFile(fileName, record, info) || titles.contains(info.Title.trimmed()))
                 continue;
             TFrmImports dialog(this, this);
-            dialog.Quiet = true;
-            dialog.XEdit1->setText(fileName);
-            dialog.XEdit2->setText(info.Title);
-            dialog.LoadCategories();
-            dialog.BitBtn1Click();
-            const int same = dialog.XComboBox1->findText(dialog.XComboBox1->currentText());
-            if (same >= 0 || dialog.XComboBox1->count() > 0)
-                dialog.XComboBox1->setCurrentIndex(same >= 0 ? same : 0);
-            dialog.XButton1Click();
+            dialog.ImportQuietly(fileName, info.Title);
         } catch (const std::exception &failure) {
             LogError(QStringLiteral("update template %1 not imported: %2").arg(fileName, QString::fromUtf8(failure.what())));
         }

@@ -46,15 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (record.size() != file.size())
         __builtin_trap();
     TFrmImports dialog(nullptr);
-    dialog.Quiet = true;
-    dialog.XEdit1->setText(path);
-    dialog.XEdit2->setText(info.Title);
-    dialog.LoadCategories();
-    dialog.BitBtn1Click();
-    const int same = dialog.XComboBox1->findText(dialog.XComboBox1->currentText());
-    if (same >= 0 || dialog.XComboBox1->count() > 0)
-        dialog.XComboBox1->setCurrentIndex(same >= 0 ? same : 0);
-    dialog.XButton1Click();
+    dialog.ImportQuietly(path, info.Title);
     if (dialog.result() == QDialog::Accepted) {
         ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
         ExecSqlCommit(QStringLiteral("delete from PP_Items"));
