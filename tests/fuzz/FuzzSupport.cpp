@@ -112,3 +112,20 @@ QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix)
         file.write(bytes);
     return path;
 }
+
+qint64 LastCategoryId()
+{
+    qint64 last = 0;
+    TFireBirdQuery *query = NewQuery();
+    if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
+        last = query->FieldByName(QStringLiteral("LAST"))->AsLargeInt();
+    FreeQuery(query);
+    return last;
+}
+
+void RemoveImportedTemplates(qint64 lastCategory)
+{
+    ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
+    ExecSqlCommit(QStringLiteral("delete from PP_Items"));
+    ExecSqlCommit(QStringLiteral("delete from PP_List where ID > ?"), {lastCategory});
+}

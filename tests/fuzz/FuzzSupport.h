@@ -24,6 +24,11 @@ void CopyBuiltProgramFiles(const QStringList &files);
 // Once per process, after StartFuzzProcess: a copy of the built main database opened as the main
 // database, closed at exit.
 void OpenCopiedMainDatabase();
+// The highest category ID of the opened copy: the categories up to it stay.
+qint64 LastCategoryId();
+// Removes what a template import added to the copy: its templates and settings, and the categories
+// after lastCategory, so the copy stays small.
+void RemoveImportedTemplates(qint64 lastCategory);
 // Writes the bytes to a file of the private folder with the given suffix; returns its path.
 QString WriteFuzzFile(const QByteArray &bytes, const QString &suffix);
 

@@ -20,12 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The categories the copy starts with stay; those an import adds go again.
     static const qint64 lastCategory = [] {
         OpenCopiedMainDatabase();
-        qint64 last = 0;
-        TFireBirdQuery *query = NewQuery();
-        if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
-            last = query->FieldByName(QStringLiteral("LAST"))->AsLargeInt();
-        FreeQuery(query);
-        return last;
+        return LastCategoryId();
     }();
     TFrmImports dialog(nullptr);
     dialog.Quiet = true;
@@ -33,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dialog.LoadCategories();
     dialog.BitBtn1Click();
     dialog.XButton1Click();
-    if (dialog.result() == QDialog::Accepted) {
-        ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
-        ExecSqlCommit(QStringLiteral("delete from PP_Items"));
-        ExecSqlCommit(QStringLiteral("delete from PP_List where ID > ?"), {lastCategory});
-    }
+    if (dialog.result() == QDialog::Accepted)
+        RemoveImportedTemplates(lastCategory);
     return 0;
 }

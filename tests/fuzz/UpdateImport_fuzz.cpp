@@ -25,12 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const qint64 lastCategory = [] {
         OpenCopiedMainDatabase();
         QDir().mkpath(FuzzFolder() + QStringLiteral("update"));
-        qint64 last = 0;
-        TFireBirdQuery *query = NewQuery();
-        if (OpenSql(query, QStringLiteral("select coalesce(max(ID), 0) as LAST from PP_List"), false))
-            last = query->FieldByName(QStringLiteral("LAST"))->AsLargeInt();
-        FreeQuery(query);
-        return last;
+        return LastCategoryId();
     }();
     const QString path = FuzzFolder() + QStringLiteral("update/input.qelv");
     QFile file(path);
@@ -47,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     TFrmImports dialog(nullptr);
     dialog.ImportQuietly(path, info.Title);
-    if (dialog.result() == QDialog::Accepted) {
-        ExecSqlCommit(QStringLiteral("delete from PP_CustomData"));
-        ExecSqlCommit(QStringLiteral("delete from PP_Items"));
-        ExecSqlCommit(QStringLiteral("delete from PP_List where ID > ?"), {lastCategory});
-    }
+    if (dialog.result() == QDialog::Accepted)
+        RemoveImportedTemplates(lastCategory);
     return 0;
 }
