@@ -8,6 +8,12 @@
 #include "ExcelHelp.h"
 #include "MemoryDataSet.h"
 
+#include <algorithm>
+
+namespace {
+constexpr int ReadFieldsPerRow = 64;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     StartFuzzProcess();
@@ -29,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             query.SqlText = QStringLiteral("select * from [%1]").arg(table.toUpper());
             try {
                 query.Open();
+                // The fields past the cells a row holds all read alike, as null: the first ones of
+                // each row are read, not the whole rectangle the limit allows (4M reads an input).
+                const int fields = std::min(query.FieldCount(), ReadFieldsPerRow);
                 for (query.First(); !query.Eof(); query.Next())
-                    for (int i = 0; i < query.FieldCount(); ++i)
+                    for (int i = 0; i < fields; ++i)
                         (void)query.Fields(i)->AsString();
             } catch (const EDatabaseError &) {
                 // A sheet that cannot be read or is past the limit is refused with a message.
