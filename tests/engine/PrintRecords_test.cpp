@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +80,49 @@ TEST_F(PrintRecordsTest, HistoryTextsDecodeWithAnOutsideReader)
         EXPECT_EQ(decoded, record);
     }
     EXPECT_EQ(LoadHistoryRecord(EncodeHistoryRecord(record, true)), DeflateZlib(record, 9));
+}
+
+// A large record is deflated in pieces on several threads; the pieces join into one zlib stream that
+// outside readers take, hardly larger than one piece's.
+TEST_F(PrintRecordsTest, LargeRecordsDeflateToOneStream)
+{
+    QRandomGenerator random(7);
+    QByteArray mixed;   // repeated item texts with noise between, as a page's record holds
+    while (mixed.size() < 300 * 1024) {
+        mixed += QStringLiteral("收件人%1 北京市海淀区中关村大街%2号 ").arg(random.bounded(1000)).arg(random.bounded(50)).toUtf8();
+        for (int i = 0; i < 40; ++i)
+            mixed += char(random.bounded(256));
+    }
+    struct TCase {
+        const char *Name;
+        QByteArray Bytes;
+        int Level;
+    };
+    const TCase cases[] = {
+        {"one byte short of two pieces", mixed.left(64 * 1024 - 1), 9},
+        {"two pieces", mixed.left(64 * 1024), 9},
+        {"a waybill record's size", mixed.left(134 * 1024 + 7), 9},
+        {"large, level 1", mixed, 1},
+        {"large, the default level", mixed, Z_DEFAULT_COMPRESSION},
+        {"one byte repeated", QByteArray(500 * 1024, 'x'), 9},
+    };
+    for (const TCase &test : cases) {
+        const QByteArray compressed = DeflateZlib(test.Bytes, test.Level);
+        QByteArray inflated;
+        EXPECT_TRUE(InflateZlib(compressed, inflated)) << test.Name;
+        EXPECT_EQ(inflated, test.Bytes) << test.Name;
+        uLongf whole = compressBound(uLong(test.Bytes.size()));
+        QByteArray single(qsizetype(whole), Qt::Uninitialized);
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(single.data()), &whole,
+                            reinterpret_cast<const Bytef *>(test.Bytes.constData()), uLong(test.Bytes.size()), test.Level),
+                  Z_OK);
+        // A piece adds its flush marker and its own block's code tables.
+        const qsizetype pieces = std::max(1, QThread::idealThreadCount());
+        EXPECT_LE(compressed.size(), qsizetype(whole) + qsizetype(whole) / 100 + 32 * pieces) << test.Name;
+        if (test.Bytes.size() == 134 * 1024 + 7) {
+            EXPECT_EQ(OutsideDecode(EncodeHistoryRecord(test.Bytes, true), true), test.Bytes) << test.Name;
+        }
+    }
 }
 
 TEST_F(PrintRecordsTest, CorruptHistoryDataIsRefused)
