@@ -57,6 +57,41 @@ bool BitmapRowsPresent(const QByteArray &bytes)
     const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
     return qint64(pixelsAt) + rowBytes * (height - 1) + lastRow <= bytes.size();
 }
+// Whether a JPEG file is long enough for the picture its frame header declares. A Huffman-coded
+// scan spends at least one bit on every 8 x 8 block of a component (its DC difference), and some
+// component has at least a sixteenth of the picture's blocks (sampling factors go up to 4 by 4). A
+// file of fewer bits than that ends before its picture: the decoder draws the missing part grey, so
+// a few hundred bytes would make a picture of millions of pixels (465 bytes declaring 496 x 64,784
+// took 8 s to print). Such a file is damaged. Arithmetic-coded files may hold a plain picture in
+// fewer bits, and files whose frame header this walk does not find are left to the reader.
+bool JpegLongEnoughForPicture(const QByteArray &bytes, const QSize &declared)
+{
+    const auto byteAt = [&bytes](qsizetype at) { return uchar(bytes[at]); };
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (byteAt(at) != 0xFF) {
+            ++at;
+            continue;
+        }
+        const uchar marker = byteAt(at + 1);
+        if (marker == 0xFF || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return true;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (marker >= 0xC9)
+                return true;
+            const qint64 blocks = qint64((declared.width() + 7) / 8) * ((declared.height() + 7) / 8);
+            return qint64(bytes.size()) * 8 * 16 >= blocks;
+        }
+        at += 2 + ((qsizetype(byteAt(at + 2)) << 8) | byteAt(at + 3));
+    }
+    return true;
+}
+
 } // namespace
 
 bool JpegImage::LoadFromBytes(const QByteArray &bytes)
@@ -70,7 +105,7 @@ bool JpegImage::LoadFromBytes(const QByteArray &bytes)
     if (!reader.canRead())
         return false;
     QSize size = reader.size();
-    if (size.isEmpty())
+    if (size.isEmpty() || !JpegLongEnoughForPicture(bytes, size))
         return false;
     // The decoded image turns as the reader's settings say; its size must match before decoding.
     if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90))

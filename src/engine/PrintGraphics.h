@@ -40,7 +40,8 @@ protected:
 // A JPEG picture. It keeps the bytes it loaded and writes exactly those back, so a stored picture
 // keeps its digest across saves; a picture assigned from an image is encoded at Quality. Loading
 // reads only the header: the pixels are decoded when first asked for (a template's photo is not
-// needed until the page is drawn or printed).
+// needed until the page is drawn or printed). A Huffman-coded file too short for the picture its
+// header declares is refused as damaged.
 class JpegImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;

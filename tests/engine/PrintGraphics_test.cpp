@@ -64,6 +64,35 @@ TEST(PrintGraphics, BitmapLoadsBmpBytes)
 
 // A bitmap file cut before the rows its header declares is refused, however few bytes declare
 // however many pixels; a whole file, also without the last row's padding, loads.
+// A JPEG file whose scan cannot hold the picture its frame header declares is damaged: a whole
+// picture of plain white still loads; a small one whose header says 496 x 64,784 does not.
+TEST(PrintGraphics, JpegTooShortForItsPictureIsRefused)
+{
+    QImage white(2000, 2000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(white.save(&buffer, "JPEG", 75));
+    JpegImage whole;
+    ASSERT_TRUE(whole.LoadFromBytes(plain));
+    EXPECT_EQ(whole.Width(), 2000);
+
+    QByteArray small;
+    QBuffer smallBuffer(&small);
+    smallBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(&smallBuffer, "JPEG", 75));
+    const qsizetype frame = small.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    EXPECT_TRUE(JpegImage().LoadFromBytes(small));
+    QByteArray tall = small;
+    tall[frame + 5] = char(64784 >> 8);     // the frame header's height
+    tall[frame + 6] = char(64784 & 0xFF);
+    tall[frame + 7] = char(496 >> 8);       // and its width
+    tall[frame + 8] = char(496 & 0xFF);
+    EXPECT_FALSE(JpegImage().LoadFromBytes(tall));
+}
+
 TEST(PrintGraphics, BitmapCutShortIsRefused)
 {
     const QByteArray whole = PictureBytes("BMP");
