@@ -146,7 +146,7 @@ QString BareSheetName(const QString &table)
 
 EDatabaseError SheetTooLarge()
 {
-    return EDatabaseError(QStringLiteral("工作表的单元格超过 %1 个，无法读取").arg(TCsvDataSet::MaxCells));
+    return EDatabaseError(TCsvDataSet::SheetPastLimitText());
 }
 
 // Field names of a sheet by its header cells, as Jet names them: a blank or repeated cell is named

@@ -14,6 +14,11 @@ EDatabaseError TooManyCells(qsizetype maxCells)
 }
 } // namespace
 
+QString TCsvDataSet::SheetPastLimitText()
+{
+    return QStringLiteral("工作表的单元格超过 %1 个，无法读取").arg(MaxCells);
+}
+
 QList<QStringList> TCsvDataSet::ParseCsv(const QString &text, QChar separator, bool enquoteBackslash, qsizetype maxCells)
 {
     QList<QStringList> rows;

@@ -40,6 +40,8 @@ public:
     // the text holds more than maxCells values, or its header's values by the rows after it are more.
     static QList<QStringList> ParseCsv(const QString &text, QChar separator, bool enquoteBackslash,
                                        qsizetype maxCells = MaxCells);
+    // Why a worksheet past MaxCells is not read, for the workbook table and the worksheet import.
+    static QString SheetPastLimitText();
 
 protected:
     void InternalOpen() override;

@@ -1,10 +1,12 @@
 #include "ExcelHelp.h"
 
+#include "CsvDataSet.h"
 #include "FileLog.h"
 #include "MessageBoxes.h"
 #include "WorkbookReader.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 constexpr int MaxHeaderColumns = 64;
@@ -112,9 +114,15 @@ void ExcelSheetToDataSet(const QString &workbookPath, const QString &sheetName, 
     if (!dataSet->Active())
         return;
 
-    // A scattered blank row is part of the data; a run of them is taken as the end of the sheet.
+    // A scattered blank row is part of the data; a run of them is taken as the end of the sheet. Each
+    // row takes a value for every column of the header: a sheet past the cells the table readers
+    // take (the 64 columns by the 65,536 rows of an .xls sheet) is refused whole, as they refuse it,
+    // before its rows fill the memory.
     dataSet->DisableControls();
+    const qsizetype rowCells = std::max<qsizetype>(1, columns.size());
+    qsizetype cells = 0;
     int emptyRows = 0;
+    bool pastLimit = false;
     while (reader->NextRow(row) && row.Index <= LastWorkbookRow) {
         if (ExcelRowIsEmpty(row, headerCells)) {
             if (++emptyRows >= MaxEmptyRowsInARow)
@@ -122,9 +130,18 @@ void ExcelSheetToDataSet(const QString &workbookPath, const QString &sheetName, 
             continue;
         }
         emptyRows = 0;
+        cells += rowCells;
+        if (cells > TCsvDataSet::MaxCells) {
+            pastLimit = true;
+            break;
+        }
         AppendSheetRow(dataSet, columns, row);
     }
     dataSet->EnableControls();
+    if (pastLimit) {
+        dataSet->Close();
+        return fail(TCsvDataSet::SheetPastLimitText());
+    }
     if (!reader->LastError().isEmpty())
         fail(reader->LastError());
 }

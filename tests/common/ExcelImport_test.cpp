@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "WorkbookReader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +154,39 @@ TEST(ExcelImport, FailuresAreToldWithFileAndSheet)
         ExcelSheetToDataSet(path, "Sheet1", &import.Data, QString());
         ASSERT_EQ(import.Sink.Requests.size(), 1u);
         EXPECT_TRUE(import.Sink.Requests[0].Text.contains("\r\n文件:" + path + "\r\n工作区:Sheet1"));
+    }
+}
+
+// A sheet whose header's columns by its rows pass the cells the table readers take is refused whole,
+// with the limit named; the 64 columns by the 65,536 rows of an .xls sheet still come in.
+TEST(ExcelImport, SheetsPastTheCellLimitAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    QByteArray header;
+    for (int column = 1; column <= 64; ++column)
+        header += "H" + QByteArray::number(column) + (column < 64 ? "," : "\n");
+    struct TCase {
+        int Rows;
+        bool Refused;
+    };
+    for (const TCase test : {TCase{65536, false}, TCase{65537, true}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(header + QByteArray("1\n").repeated(test.Rows));
+        file.close();
+        TImport import;
+        ExcelSheetToDataSet(path, QString(), &import.Data, QString());
+        if (test.Refused) {
+            ASSERT_EQ(import.Sink.Requests.size(), 1u);
+            EXPECT_TRUE(import.Sink.Requests[0].Text.contains(QStringLiteral("工作表的单元格超过 4194304 个，无法读取")))
+                << import.Sink.Requests[0].Text.toStdString();
+            EXPECT_FALSE(import.Data.Active());
+        } else {
+            EXPECT_TRUE(import.Sink.Requests.empty());
+            ASSERT_TRUE(import.Data.Active());
+            EXPECT_EQ(import.Data.RecordCount(), test.Rows);
+        }
     }
 }
 
