@@ -55,7 +55,9 @@ bool BitmapRowsPresent(const QByteArray &bytes)
         return true;
     const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
     const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
-    return qint64(pixelsAt) + rowBytes * (height - 1) + lastRow <= bytes.size();
+    // Compared by division: the declared rows' bytes may pass any integer.
+    const qint64 room = qint64(bytes.size()) - qint64(pixelsAt) - lastRow;
+    return room >= 0 && height - 1 <= room / rowBytes;
 }
 // Whether a JPEG file is long enough for the picture its frame header declares. A Huffman-coded
 // scan spends at least one bit on every 8 x 8 block of a component (its DC difference), and some
