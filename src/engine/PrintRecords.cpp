@@ -209,7 +209,8 @@ QByteArray BuildHistoryRecord(const TPrintPageHeader &header, const PrintPackage
 namespace {
 
 constexpr qsizetype DeflateWindow = 32 * 1024;
-// Records up to this size are deflated in one piece: below it the threads cost more than they save.
+// The least a piece holds: a record of less than two pieces is deflated whole, as below that the
+// threads cost more than they save.
 constexpr qsizetype DeflatePieceMinimum = 32 * 1024;
 
 QByteArray DeflateWhole(const QByteArray &bytes, int level)
@@ -256,8 +257,8 @@ QByteArray DeflatePiece(const QByteArray &bytes, qsizetype begin, qsizetype end,
 
 QByteArray DeflateZlib(const QByteArray &bytes, int level)
 {
-    // A large record is deflated in pieces at once on the pool's threads and the pieces joined into
-    // one zlib stream, which any inflate reads: at level 9 a 130 KB record takes about 26 ms in one
+    // A large record is deflated in pieces at once, a thread a piece, and the pieces joined into one
+    // zlib stream, which any inflate reads: at level 9 a 130 KB record takes about 26 ms in one
     // piece, and a batch would wait for it page after page. Each piece keeps the whole window before
     // it, so the stream is only the flush markers larger than one piece's.
     const int threads = std::max(1, QThread::idealThreadCount());
