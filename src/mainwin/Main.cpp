@@ -146,6 +146,8 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(ProgramTitle);
     resize(1024, 720);
+    PrintThread.setMaxThreadCount(1);
+    PrintThread.setExpiryTimeout(-1);
 
     // The tool panel holds the command buttons until the ribbon takes them; it is never shown.
     ToolsPanel = Named<TXPanel>(this, "ToolsPanel");
@@ -537,6 +539,7 @@ void TFrmMain::BuildStatusBar()
 
 TFrmMain::~TFrmMain()
 {
+    FinishPendingPageJob();
     FinishPendingRecord();
     CommitPrintRunRows();
     FormDestroy(this);

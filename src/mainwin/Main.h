@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -330,8 +331,14 @@ public:
     // the run's last page.
     static constexpr int PrintRunCommitPages = 8;
     static constexpr int PrintRunCommitMs = 1000;
+    // A run's pages on printer objects of their own print on the print thread, one at a time and
+    // in order: the page's job is settled (waited for, its PDF files told, its failure told, its
+    // rows kept for writing only when it printed) before the next page's job starts, before a print
+    // moves the bound rows on, and when the run ends.
     void BeginPrintRun();
     void EndPrintRun();
+    // Settles the page job that prints, if one does; false when it did not print.
+    bool FinishPendingPageJob();
     // Writes the rows of the page that waits, if one does.
     void FinishPendingRecord();
     // Commits the run's written rows, if any wait.
@@ -500,6 +507,11 @@ private:
     QTimer *PrintRunCommitTimer = nullptr;
     std::unique_ptr<TPrintRecordRows> PendingRecord;
     std::unique_ptr<TLastJob> PendingLastJob;
+    std::unique_ptr<TRunPageJob> PendingPageJob;
+    // The print thread: one thread that stays, so its fonts are loaded once a run.
+    QThreadPool PrintThread;
+    std::future<TPageJobResult> StartPageJob(const std::shared_ptr<PrinterDevice> &printer, const PrintPackage &package,
+                                             int x, int y, bool autoSpaceLine);
 
 public:
     // --- Reference tables ---

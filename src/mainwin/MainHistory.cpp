@@ -250,6 +250,7 @@ void TFrmMain::EndPrintRun()
 {
     if (PrintRunDepth <= 0 || --PrintRunDepth > 0)
         return;
+    FinishPendingPageJob();
     FinishPendingRecord();
     CommitPrintRunRows();
     if (const std::unique_ptr<TLastJob> job = std::move(PendingLastJob)) {

@@ -202,6 +202,61 @@ void TFrmMain::PNGButton1Click()
         MessageSink()->MessageBox(QStringLiteral("打印数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
 }
 
+std::future<TPageJobResult> TFrmMain::StartPageJob(const std::shared_ptr<PrinterDevice> &printer,
+                                                   const PrintPackage &package, int x, int y, bool autoSpaceLine)
+{
+    auto job = std::make_shared<std::packaged_task<TPageJobResult()>>([printer, package, x, y, autoSpaceLine] {
+        TPageJobResult result;
+        TPdfJobNoticesHeld notices;
+        try {
+            if (QPainter *canvas = printer->BeginDoc()) {
+                RenderPrintPackage(package, canvas, x, y, rlAll, autoSpaceLine);
+                if (!printer->EndDoc())
+                    result.Failure = QStringLiteral("打印文档未能结束");
+            } else {
+                result.Failure = QStringLiteral("打印机无法开始打印");
+            }
+        } catch (const std::exception &error) {
+            result.Failure = QString::fromUtf8(error.what());
+            if (printer->Printing())
+                printer->EndDoc();
+        }
+        result.PdfFiles = notices.Files;
+        return result;
+    });
+    std::future<TPageJobResult> result = job->get_future();
+    PrintThread.start([job] { (*job)(); });
+    return result;
+}
+
+bool TFrmMain::FinishPendingPageJob()
+{
+    const std::unique_ptr<TRunPageJob> job = std::move(PendingPageJob);
+    if (!job)
+        return true;
+    TPageJobResult result;
+    try {
+        result = job->Result.get();
+    } catch (const std::exception &error) {
+        result.Failure = QString::fromUtf8(error.what());
+    }
+    for (const QString &file : result.PdfFiles)
+        NotifyPdfJob(file);
+    if (!result.Failure.isEmpty()) {
+        // Nothing of a page that did not print is kept as printed: not its rows, not as the last job.
+        MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + result.Failure, QStringLiteral("错误!"),
+                                  MB_ICONERROR);
+        return false;
+    }
+    if (job->LastJob)
+        PendingLastJob = std::move(job->LastJob);
+    if (job->Rows) {
+        FinishPendingRecord();   // an earlier page's rows that still wait go first
+        PendingRecord = std::move(job->Rows);
+    }
+    return true;
+}
+
 bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 {
     TEditPanels *page = CurrentPage;
@@ -224,6 +279,9 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         printer = ownPrinter.get();
         if (!printer)
             return false;
+        // A printer object still printing a page of the run is free again once that page is settled.
+        if (PendingPageJob && PendingPageJob->Printer == ownPrinter)
+            FinishPendingPageJob();
         printer->SetTitle(ProductBanner);
         if (!preview && printer->Printers().isEmpty()) {
             ShowWarning(QStringLiteral("未发现打印机!"));
@@ -291,6 +349,9 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 
     bool result = true;
     QList<PrintItem> items;
+    // A run's page on a printer object of its own is drawn and ended on the print thread.
+    const bool pageJob = PrintRunDepth > 0 && !preview && ownPrinter;
+    const TRunPageJob *thisPageJob = nullptr;
     try {
         if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
             SelectDefaultPrinter(printer);
@@ -333,9 +394,11 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             } catch (const std::exception &error) {
                 LogError(QStringLiteral("PrintTemplate: orientation: ") + QString::fromUtf8(error.what()));
             }
-            canvas = printer->BeginDoc();
-            if (!canvas)
-                throw EPrintFailed("打印机无法开始打印");
+            if (!pageJob) {
+                canvas = printer->BeginDoc();
+                if (!canvas)
+                    throw EPrintFailed("打印机无法开始打印");
+            }
         }
 
         int OX = page->PrintLeft, OY = page->PrintTop, GX = GlobalOffsetX, GY = GlobalOffsetY;
@@ -384,7 +447,21 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         const int AY = control.BoOwnPrinter ? 0 : control.OffsetY;
         const int globalX = BoGlobalOffset ? GX : 0;
         const int globalY = BoGlobalOffset ? GY : 0;
-        if (!preview) {
+        if (pageJob) {
+            // The page before is settled first: a run's pages print one at a time, in order.
+            FinishPendingPageJob();
+            auto job = std::make_unique<TRunPageJob>();
+            job->Printer = ownPrinter;
+            job->LastJob = std::make_unique<TLastJob>();
+            job->LastJob->Package = scaled;
+            job->LastJob->Left = OX + globalX;
+            job->LastJob->Top = OY + globalY;
+            job->LastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
+            job->LastJob->PaperHeight = paperHeight;
+            job->Result = StartPageJob(ownPrinter, scaled, OX + AX + globalX, OY + AY + globalY, page->AutoSpaceLine);
+            thisPageJob = job.get();
+            PendingPageJob = std::move(job);
+        } else if (!preview) {
             // A page that was not drawn, or a document that did not end, is no print: nothing of it
             // may be kept as printed.
             if (!canvas)
@@ -466,8 +543,17 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                     } catch (const std::system_error &error) {
                         LogError(QStringLiteral("PrintTemplate: no thread for the record: ") + QString::fromUtf8(error.what()));
                     }
-                    if (rows->PrintData.valid())
-                        PendingRecord = std::move(rows);
+                    if (rows->PrintData.valid()) {
+                        // A page printing on the print thread keeps its rows until it has printed.
+                        if (thisPageJob && PendingPageJob.get() == thisPageJob)
+                            PendingPageJob->Rows = std::move(rows);
+                        else
+                            PendingRecord = std::move(rows);
+                    }
+                }
+                if (rows && thisPageJob && PendingPageJob.get() == thisPageJob && !FinishPendingPageJob()) {
+                    rows.reset();   // written at once, so the page must have printed first
+                    result = false;
                 }
                 if (rows) {
                     // Encoded when the waybill row asks for it, inside the row's savepoint.
@@ -485,12 +571,16 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
     } catch (const std::exception &error) {
         result = false;
-        if (ownPrinter && ownPrinter->Printing())
+        // A page on the print thread ends there; its printer object is not touched here.
+        if (ownPrinter && !(PendingPageJob && PendingPageJob->Printer == ownPrinter) && ownPrinter->Printing())
             ownPrinter->EndDoc();
         MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
                                   QStringLiteral("错误!"), MB_ICONERROR);
     }
 
+    // The bound rows move on only past a page that printed.
+    if (result && thisPageJob && !control.BoNoNextRecord && PendingPageJob.get() == thisPageJob)
+        result = FinishPendingPageJob();
     if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()
         && NextRecordCheck && NextRecordCheck->isChecked()) {
         // The bound rows move on to the next one ("打印后数据自动移向下一行"); a failure is ignored.

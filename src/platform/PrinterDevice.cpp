@@ -35,7 +35,19 @@ TPdfJobNotice &InstalledPdfJobNotice()
     static TPdfJobNotice Notice;
     return Notice;
 }
+
+thread_local TPdfJobNoticesHeld *HeldPdfJobNotices = nullptr;
 } // namespace
+
+TPdfJobNoticesHeld::TPdfJobNoticesHeld() : FOuter(HeldPdfJobNotices)
+{
+    HeldPdfJobNotices = this;
+}
+
+TPdfJobNoticesHeld::~TPdfJobNoticesHeld()
+{
+    HeldPdfJobNotices = FOuter;
+}
 
 void SetPdfJobNotice(TPdfJobNotice notice)
 {
@@ -44,6 +56,10 @@ void SetPdfJobNotice(TPdfJobNotice notice)
 
 void NotifyPdfJob(const QString &fileName)
 {
+    if (HeldPdfJobNotices) {
+        HeldPdfJobNotices->Files.append(fileName);
+        return;
+    }
     if (InstalledPdfJobNotice())
         InstalledPdfJobNotice()(fileName);
 }

@@ -15,6 +15,8 @@
 #include "XStandard.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <atomic>
 #include <QTreeWidget>
 
 namespace {
@@ -347,6 +349,86 @@ TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
     };
     EXPECT_TRUE(job.Package.Bytes().contains(utf16(names.last())));
     EXPECT_FALSE(job.Package.Bytes().contains(utf16(names.first())));
+}
+
+// A printer object of one job, as a run makes one per page; its document ends as Ending says.
+class TJobPrinter : public ImagePrinterDevice {
+public:
+    using ImagePrinterDevice::ImagePrinterDevice;
+    std::function<bool()> Ending;
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        return Ending() && ended;
+    }
+};
+
+// A run's page prints while the next row is filled: the first page's document may end only once
+// the run has moved to the second row (within five seconds, else it ends late and the test fails).
+TEST_F(ContinuousPrinting, APageEndsWhileTheNextRowIsFilled)
+{
+    FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
+    QSemaphore secondRow;
+    const auto fill = Main->ExcelTabel2->AfterScroll;
+    Main->ExcelTabel2->AfterScroll = [&](TDataSet *rows) {
+        fill(rows);
+        if (rows->FieldByName("NAME")->AsString() == "行2")
+            secondRow.release();
+    };
+    std::atomic<bool> endedLate{false};
+    int jobs = 0;
+    SetOwnPrinterFactory([&] {
+        auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
+        printer->SetUserPaperSize(2300, 200);
+        printer->Ending = [&, first = ++jobs == 1] {
+            if (first && !secondRow.tryAcquire(1, 5000))
+                endedLate = true;
+            return true;
+        };
+        return printer;
+    });
+    Main->PNGButton2Click();
+    EXPECT_FALSE(endedLate);
+    EXPECT_EQ(jobs, 3);
+    EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
+}
+
+// A page whose document does not end is told as a failed print and keeps nothing: no rows and not
+// the last job; the pages around it print and are kept, whether it is in the middle or the last.
+TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
+{
+    static const struct {
+        int failing;
+        QStringList stored;
+    } cases[] = {
+        {2, {"行1", "行3"}},
+        {3, {"行1", "行2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        MainControlList.clear();
+        Sink.Requests.clear();
+        FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
+        QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
+        int jobs = 0;
+        SetOwnPrinterFactory([&] {
+            auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
+            printer->SetUserPaperSize(2300, 200);
+            printer->Ending = [ends = ++jobs != c.failing] { return ends; };
+            return printer;
+        });
+        Main->PNGButton2Click();
+        EXPECT_EQ(jobs, 3);
+        EXPECT_EQ(StoredNames(), c.stored);
+        EXPECT_EQ(Sink.BoxTexts().filter("打印文档未能结束").size(), 1) << Sink.BoxTexts().join('|').toStdString();
+        TLastJob job;
+        ASSERT_TRUE(ReadLastJob(job));
+        const QString last = c.stored.last();
+        EXPECT_TRUE(job.Package.Bytes().contains(
+            QByteArray(reinterpret_cast<const char *>(last.utf16()), last.size() * 2)));
+    }
 }
 
 // A CSV whose header holds the print field's name with its quotes skips the rows marked 0.
