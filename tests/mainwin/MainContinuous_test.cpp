@@ -56,6 +56,18 @@ public:
     }
 };
 
+// A printer object of one job, as a run makes one per page; its document ends as Ending says.
+class TJobPrinter : public ImagePrinterDevice {
+public:
+    using ImagePrinterDevice::ImagePrinterDevice;
+    std::function<bool()> Ending;
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        return Ending() && ended;
+    }
+};
+
 void SetEditText(QWidget *edit, const QString &text)
 {
     auto *store = Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign());
@@ -164,6 +176,18 @@ protected:
             names << print.Name;
         return names;
     }
+    // Printer objects made one per job, as the program makes them; ending(job) says whether the
+    // document of the job-th of them ends. Jobs counts them.
+    void PrintersPerJob(std::function<bool(int job)> ending)
+    {
+        Jobs = 0;
+        SetOwnPrinterFactory([this, ending] {
+            auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
+            printer->SetUserPaperSize(2300, 200);
+            printer->Ending = [ending, job = ++Jobs] { return ending(job); };
+            return printer;
+        });
+    }
     qsizetype Questions() const
     {
         qsizetype count = 0;
@@ -176,6 +200,7 @@ protected:
     QWidget *Name = nullptr;
     QStringList Arrivals;
     QString ThrowAt;
+    int Jobs = 0;
 };
 
 } // namespace
@@ -351,18 +376,6 @@ TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
     EXPECT_FALSE(job.Package.Bytes().contains(utf16(names.first())));
 }
 
-// A printer object of one job, as a run makes one per page; its document ends as Ending says.
-class TJobPrinter : public ImagePrinterDevice {
-public:
-    using ImagePrinterDevice::ImagePrinterDevice;
-    std::function<bool()> Ending;
-    bool EndDoc() override
-    {
-        const bool ended = ImagePrinterDevice::EndDoc();
-        return Ending() && ended;
-    }
-};
-
 // A run's page prints while the next row is filled: the first page's document may end only once
 // the run has moved to the second row (within five seconds, else it ends late and the test fails).
 TEST_F(ContinuousPrinting, APageEndsWhileTheNextRowIsFilled)
@@ -376,20 +389,14 @@ TEST_F(ContinuousPrinting, APageEndsWhileTheNextRowIsFilled)
             secondRow.release();
     };
     std::atomic<bool> endedLate{false};
-    int jobs = 0;
-    SetOwnPrinterFactory([&] {
-        auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
-        printer->SetUserPaperSize(2300, 200);
-        printer->Ending = [&, first = ++jobs == 1] {
-            if (first && !secondRow.tryAcquire(1, 5000))
-                endedLate = true;
-            return true;
-        };
-        return printer;
+    PrintersPerJob([&](int job) {
+        if (job == 1 && !secondRow.tryAcquire(1, 5000))
+            endedLate = true;
+        return true;
     });
     Main->PNGButton2Click();
     EXPECT_FALSE(endedLate);
-    EXPECT_EQ(jobs, 3);
+    EXPECT_EQ(Jobs, 3);
     EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
 }
 
@@ -412,15 +419,9 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         Sink.Requests.clear();
         FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
         QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
-        int jobs = 0;
-        SetOwnPrinterFactory([&] {
-            auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
-            printer->SetUserPaperSize(2300, 200);
-            printer->Ending = [ends = ++jobs != c.failing] { return ends; };
-            return printer;
-        });
+        PrintersPerJob([&](int job) { return job != c.failing; });
         Main->PNGButton2Click();
-        EXPECT_EQ(jobs, 3);
+        EXPECT_EQ(Jobs, 3);
         EXPECT_EQ(StoredNames(), c.stored);
         EXPECT_EQ(Sink.BoxTexts().filter("打印文档未能结束").size(), 1) << Sink.BoxTexts().join('|').toStdString();
         TLastJob job;
