@@ -487,10 +487,17 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
 
         if (recording) {
+            QList<IQelvAutoValue *> numbers;
+            for (const QPointer<QWidget> &entry : ControlList())
+                if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data()))
+                    numbers << autoValue;
+            // Numbers move on only past a page that printed: a numbered page waits for its print, and
+            // one that did not print keeps its number for the next page, which takes its place.
+            if (!numbers.isEmpty() && thisPageJob && PendingPageJob.get() == thisPageJob && !FinishPendingPageJob())
+                return false;
             try {
-                for (const QPointer<QWidget> &entry : ControlList())
-                    if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data()))
-                        autoValue->NextAutoValue();
+                for (IQelvAutoValue *autoValue : numbers)
+                    autoValue->NextAutoValue();
             } catch (const std::exception &error) {
                 LogError(QStringLiteral("PrintTemplate: serial numbers: ") + QString::fromUtf8(error.what()));
             }

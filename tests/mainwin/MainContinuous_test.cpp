@@ -400,16 +400,19 @@ TEST_F(ContinuousPrinting, APageEndsWhileTheNextRowIsFilled)
     EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
 }
 
-// A page whose document does not end is told as a failed print and keeps nothing: no rows and not
-// the last job; the pages around it print and are kept, whether it is in the middle or the last.
+// A page whose document does not end is told as a failed print and keeps nothing: no rows, not the
+// last job and, on a numbered page, not its number (the next page takes it); the pages around it
+// print and are kept, whether it is in the middle or the last.
 TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
 {
     static const struct {
         int failing;
+        bool numbered;
         QStringList stored;
     } cases[] = {
-        {2, {"行1", "行3"}},
-        {3, {"行1", "行2"}},
+        {2, false, {"行1", "行3"}},
+        {3, false, {"行1", "行2"}},
+        {2, true, {"行1", "行3"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);
@@ -418,12 +421,16 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         MainControlList.clear();
         Sink.Requests.clear();
         FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
+        TStubStoreControl *number = c.numbered ? AddText(3, QStringLiteral("序号")) : nullptr;
         QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
         PrintersPerJob([&](int job) { return job != c.failing; });
         Main->PNGButton2Click();
         EXPECT_EQ(Jobs, 3);
         EXPECT_EQ(StoredNames(), c.stored);
         EXPECT_EQ(Sink.BoxTexts().filter("打印文档未能结束").size(), 1) << Sink.BoxTexts().join('|').toStdString();
+        if (number) {
+            EXPECT_EQ(number->Design.Advanced, 2);
+        }
         TLastJob job;
         ASSERT_TRUE(ReadLastJob(job));
         const QString last = c.stored.last();
