@@ -188,6 +188,13 @@ protected:
             return printer;
         });
     }
+    // A case of a table starts on an empty page with no prints stored.
+    void StartCase()
+    {
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        MainControlList.clear();
+    }
     qsizetype Questions() const
     {
         qsizetype count = 0;
@@ -224,9 +231,7 @@ TEST_F(ContinuousPrinting, TiledRowsFillSheetsInRowOrder)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.across);
         ASSERT_TRUE(ExecSqlCommit("delete from PP_DATABIND"));
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
-        MainControlList.clear();
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         Docs.Documents.clear();
         Sink.Requests.clear();
         Sink.BoxAnswers = {c.answer, c.answer};
@@ -307,9 +312,7 @@ TEST_F(ContinuousPrinting, SkippedRowsAndThePictureWait)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.throwAt);
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
-        MainControlList.clear();
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         Docs.Documents.clear();
         ThrowAt = c.throwAt;
         FillRows(c.field, {{1, "A"}, {0, "B"}, {1, "C"}, {0, "D"}, {1, "E"}});
@@ -416,9 +419,7 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
-        MainControlList.clear();
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         Sink.Requests.clear();
         FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
         TStubStoreControl *number = c.numbered ? AddText(3, QStringLiteral("序号")) : nullptr;
@@ -469,9 +470,7 @@ TEST_F(ContinuousPrinting, OneDocumentPerRowUntilStopped)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rule);
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
-        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
-        MainControlList.clear();
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         Docs.Documents.clear();
         Sink.BoxAnswers.assign(c.answers.begin(), c.answers.end());
         BoAutoTimedPrint = c.abortCountdownAt > 0;
