@@ -14,10 +14,11 @@
 #include "XAdditional.h"
 #include "XStandard.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSemaphore>
-#include <atomic>
 #include <QTreeWidget>
+#include <atomic>
 
 namespace {
 
@@ -438,6 +439,23 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         EXPECT_TRUE(job.Package.Bytes().contains(
             QByteArray(reinterpret_cast<const char *>(last.utf16()), last.size() * 2)));
     }
+}
+
+// With no printer installed, a run's pages become PDF files under print/, one per row, each named
+// apart though all end in the same millisecond; the window names the last one.
+TEST_F(ContinuousPrinting, RunPagesBecomePdfFilesAndTheLastIsNamed)
+{
+    FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
+    SetOwnPrinterFactory([] { return std::make_shared<QtPrinterDevice>(); });
+    SetProgramNowForTest([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 123)); });
+    Main->PNGButton2Click();
+    const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, QStringList({"20260305100000123.pdf", "20260305100000123_1.pdf", "20260305100000123_2.pdf"}));
+    EXPECT_EQ(Main->HintLabel->text(), PdfJobNoticePrefix + Folder.File("print/" + files.value(2)));
+    EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
+    QByteArray text;
+    ASSERT_EQ(RunProgram("pdftotext", {Folder.File("print/" + files.value(2)), "-"}, QByteArray(), &text), 0);
+    EXPECT_TRUE(text.contains("行3")) << text.constData();
 }
 
 // A CSV whose header holds the print field's name with its quotes skips the rows marked 0.
