@@ -352,6 +352,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
     // A run's page on a printer object of its own is drawn and ended on the print thread.
     const bool pageJob = PrintRunDepth > 0 && !preview && ownPrinter;
     const TRunPageJob *thisPageJob = nullptr;
+    // This page's job is the one still printing, not yet settled.
+    const auto pagePrinting = [&] { return thisPageJob && PendingPageJob.get() == thisPageJob; };
     try {
         if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
             SelectDefaultPrinter(printer);
@@ -493,7 +495,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                     numbers << autoValue;
             // Numbers move on only past a page that printed: a numbered page waits for its print, and
             // one that did not print keeps its number for the next page, which takes its place.
-            if (!numbers.isEmpty() && thisPageJob && PendingPageJob.get() == thisPageJob && !FinishPendingPageJob())
+            if (!numbers.isEmpty() && pagePrinting() && !FinishPendingPageJob())
                 return false;
             try {
                 for (IQelvAutoValue *autoValue : numbers)
@@ -552,13 +554,13 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                     }
                     if (rows->PrintData.valid()) {
                         // A page printing on the print thread keeps its rows until it has printed.
-                        if (thisPageJob && PendingPageJob.get() == thisPageJob)
+                        if (pagePrinting())
                             PendingPageJob->Rows = std::move(rows);
                         else
                             PendingRecord = std::move(rows);
                     }
                 }
-                if (rows && thisPageJob && PendingPageJob.get() == thisPageJob && !FinishPendingPageJob()) {
+                if (rows && pagePrinting() && !FinishPendingPageJob()) {
                     rows.reset();   // written at once, so the page must have printed first
                     result = false;
                 }
@@ -586,7 +588,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
     }
 
     // The bound rows move on only past a page that printed.
-    if (result && thisPageJob && !control.BoNoNextRecord && PendingPageJob.get() == thisPageJob)
+    if (result && !control.BoNoNextRecord && pagePrinting())
         result = FinishPendingPageJob();
     if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()
         && NextRecordCheck && NextRecordCheck->isChecked()) {
