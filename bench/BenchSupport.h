@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +160,22 @@ inline QByteArray LoadAverageText()
     const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readLine() : QByteArray();
     const QByteArray first = text.split(' ').value(0).trimmed();
     return first.isEmpty() ? QByteArray("?") : first;
+}
+
+// Keeps this process, and every program it starts from now on, on the processor it runs on, and
+// returns that processor's number (-1 when it could not). Where single-threaded work is timed against
+// a reference program by CPU time, both sides then run on the same processor: a virtual machine's
+// processors are not alike in speed, and a run whose two sides landed on different ones would
+// compare the processors, not the work.
+inline int KeepToThisProcessor()
+{
+    const int processor = sched_getcpu();
+    if (processor < 0)
+        return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? processor : -1;
 }
 
 // The ratio line every benchmark prints: ours beside the reference, the ratio and its bar, and

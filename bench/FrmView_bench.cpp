@@ -1,7 +1,10 @@
 // The history windows over 100,000 rows. Opening the print-history browser, measured from outside
 // as a program that opens the database and shows the window (time to exit, peak memory), beside
 // isql-fb running the statement the browser opens its list with (its columns, the newest 200 rows),
-// both whole programs, alternating in one run (bars: 1.2 times in time and in memory). Then moving
+// both whole programs, alternating in one run (bars: 1.2 times in time and in memory). Beside them
+// runs plain_history_window, the plainest Qt window over the same statement (Qt's widgets and
+// Firebird's interface alone): what showing any window costs over isql-fb, reported with the
+// browser's ratio to it. Then moving
 // from row to row over waybill-like pages in this process (a median of at most 30 ms per row), and
 // "显示全部数据" of the waybill query as a whole program beside isql-fb running its select (bar 2).
 // The rows are stored once before anything is timed, by a process of its own through Firebird's
@@ -14,6 +17,7 @@
 #include "FireBirdDb.h"
 #include "FrmView.h"
 #include "FrmViewExt_Letter2.h"
+#include "HeapPolicy.h"
 #include "MainSettings.h"
 #include "PrintItem.h"
 #include "PrintRecords.h"
@@ -29,6 +33,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -261,6 +266,7 @@ int IsqlRowCount(const QString &file, const QString &script)
 
 int main(int argc, char **argv)
 {
+    KeepFreedHeapForReuse();   // as the program's own start does: this process runs the program's path
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -303,32 +309,48 @@ int main(int argc, char **argv)
         std::printf("WRONG RESULT: isql-fb printed %d and %d rows\n", isqlPageRows, isqlWaybillRows);
         ok = false;
     }
-    const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
-    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, waybillsMs, isqlWaybillsMs, startMs, startMiB;
-    for (int round = 0; round < Rounds; ++round) {
-        // Each side goes first in every other round.
-        TChildRun window, page;
-        if (round % 2 == 0) {
-            window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
-            page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript});
-        } else {
-            page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript});
-            window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()});
+    // So is the plainest window's: the rows it put into its table.
+    const QString plainWindow = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_history_window");
+    {
+        QProcess plain;
+        plain.start(plainWindow, {file, pageScript});
+        plain.waitForFinished(-1);
+        const QByteArray said = plain.readAllStandardOutput().trimmed();
+        if (plain.exitCode() != 0 || said != QByteArray::number(TFrmView::ListPageRows) + " rows") {
+            std::printf("WRONG RESULT: plain_history_window printed \"%s\"\n", said.constData());
+            ok = false;
         }
+    }
+    const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
+    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, plainMs, plainMiB, waybillsMs, isqlWaybillsMs, startMs,
+        startMiB;
+    for (int round = 0; round < Rounds; ++round) {
+        // The three go first in turn.
+        TChildRun window, page, plain;
+        const std::function<void()> runs[] = {
+            [&] { window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()}); },
+            [&] { page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript}); },
+            [&] { plain = RunChild(plainWindow, {file, pageScript}); },
+        };
+        for (int i = 0; i < 3; ++i)
+            runs[(round + i) % 3]();
         const TChildRun started = RunChild(QCoreApplication::applicationFilePath(), {"--start-only"});
         startMs.push_back(started.Ms);
         startMiB.push_back(started.PeakMiB);
         const TChildRun waybills = RunChild(QCoreApplication::applicationFilePath(), {"--waybills", dir.path()});
         const TChildRun isqlWaybills = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{waybillScript});
-        if (window.ExitCode != 0 || page.ExitCode != 0 || waybills.ExitCode != 0 || isqlWaybills.ExitCode != 0) {
-            std::printf("WRONG RESULT: round %d: exit codes %d %d %d %d\n", round, window.ExitCode, page.ExitCode,
-                        waybills.ExitCode, isqlWaybills.ExitCode);
+        if (window.ExitCode != 0 || page.ExitCode != 0 || plain.ExitCode != 0 || waybills.ExitCode != 0
+            || isqlWaybills.ExitCode != 0) {
+            std::printf("WRONG RESULT: round %d: exit codes %d %d %d %d %d\n", round, window.ExitCode, page.ExitCode,
+                        plain.ExitCode, waybills.ExitCode, isqlWaybills.ExitCode);
             ok = false;
         }
         windowMs.push_back(window.Ms);
         windowMiB.push_back(window.PeakMiB);
         pageMs.push_back(page.Ms);
         pageMiB.push_back(page.PeakMiB);
+        plainMs.push_back(plain.Ms);
+        plainMiB.push_back(plain.PeakMiB);
         waybillsMs.push_back(waybills.Ms);
         isqlWaybillsMs.push_back(isqlWaybills.Ms);
     }
@@ -337,6 +359,12 @@ int main(int argc, char **argv)
                            MedianOf(pageMs), "ms", 1.2);
     met = ReportRatio("history window against isql-fb running its opening statement, peak memory",
                       MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2) && met;
+    // What any window pays: the plainest one over the same rows, against isql-fb and against the browser.
+    std::printf("  plainest Qt window over the same statement: %.1f ms, %.1f MiB, %.2f and %.2f times isql-fb;"
+                " the browser %.2f and %.2f times it\n",
+                MedianOf(plainMs), MedianOf(plainMiB), MedianOf(plainMs) / MedianOf(pageMs),
+                MedianOf(plainMiB) / MedianOf(pageMiB), MedianOf(windowMs) / MedianOf(plainMs),
+                MedianOf(windowMiB) / MedianOf(plainMiB));
     // What any program of ours pays before its window: Qt's start alone.
     std::printf("  (this program started and ended without a window, its Qt application made: %.1f ms, %.1f MiB)\n",
                 MedianOf(startMs), MedianOf(startMiB));

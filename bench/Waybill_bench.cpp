@@ -5,13 +5,14 @@
 // process, the reference's as it reports it), so neither pays a process start the other does not.
 // Both PDFs are read back: page counts with pdfinfo, texts with pdftotext, our symbols with zxing-cpp
 // on pdftoppm's drawing. Then a page onto a 600-dpi raster sheet beside the time of just filling that
-// sheet, a different waybill every run.
+// sheet, a different waybill every run. Both sides run on the processor this program started on.
 // Bars: CPU time ratio ≤ 1.5, PDF bytes ratio ≤ 1.1, raster ≤ 5×; the exit code is 0 only when every
 // bar is met and every output is right.
 // Optional: a folder argument keeps both PDFs; QELV_BENCH_PAGES sets the page count, QELV_BENCH_ROUNDS
 // the rounds, QELV_BENCH_RASTER_RUNS the raster repetitions, QELV_BENCH_LAYERS=1 times each render layer.
 #include "AppFolder.h"
 #include "EditPanels.h"
+#include "HeapPolicy.h"
 #include "OutsideReaders.h"
 #include "PictureCache.h"
 #include "PrintRender.h"
@@ -145,6 +146,7 @@ QStringList PdfFaults(const char *side, const QString &pdf, bool symbols)
 
 int main(int argc, char **argv)
 {
+    KeepFreedHeapForReuse();   // as the program's own start does: this process runs the program's path
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -168,6 +170,8 @@ int main(int argc, char **argv)
         RenderPrintPackage(BuildPrintPackage(bill.Items(0)), &painter, 0, 0, rlAll);
     }
 
+    // Both sides on one processor: the reference is started from here and keeps it.
+    const int processor = KeepToThisProcessor();
     const QString projectPdf = home.filePath("project.pdf");
     const QString plainPdf = home.filePath("plain.pdf");
     const QByteArray startLoad = LoadAverage();
@@ -259,7 +263,8 @@ int main(int argc, char **argv)
     if (!read.count(WaybillNumber(7).toStdString()) || !read.count((QStringLiteral("运单 ") + WaybillNumber(7)).toStdString()))
         faults << QStringLiteral("raster: the symbols of waybill 7 do not read back");
 
-    std::printf("waybill to PDF, %d pages x %d rounds, alternating\n", PageCount, Rounds);
+    std::printf("waybill to PDF, %d pages x %d rounds, alternating, both on processor %d\n", PageCount, Rounds,
+                processor);
     std::printf("  program's path    %8.2f ms CPU/page  %8.2f ms wall/page  %9.0f bytes/page  (%d items/page)\n",
                 project.CpuMs / pages, project.WallMs / pages, projectBytes, printedItems / PageCount);
     std::printf("  plain_waybill     %8.2f ms CPU/page in its page loop (%.2f ms CPU/page, %.2f ms wall/page with its "

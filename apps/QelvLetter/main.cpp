@@ -2,6 +2,7 @@
 #include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "FileLog.h"
+#include "HeapPolicy.h"
 #include "IBDatabase.h"
 #include "Main.h"
 #include "MainStartupApplication.h"
@@ -14,6 +15,7 @@ namespace {
 
 int RunQelvLetter(int &argc, char **argv)
 {
+    KeepFreedHeapForReuse();
     UseUtf8WhenLocaleIsC();
     NameSystemTimeZoneWhenUnset();
     EndOnTerminationSignals();
