@@ -4,7 +4,8 @@
 
 void KeepFreedHeapForReuse()
 {
-    // glibc's default is 128 KB, raised only by chance (when a large block of its own mapping happens
-    // to be freed early); a page's buffers then go back and forth between the heap and the system.
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    // glibc's defaults (128 KB for both) are raised only by chance, when a large mapped block happens
+    // to be freed early; set, they stay as they are.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
