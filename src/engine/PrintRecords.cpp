@@ -7,6 +7,7 @@
 #include "FileReplace.h"
 #include "FileLog.h"
 #include "FormatSettings.h"
+#include "PoolTask.h"
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -275,17 +275,12 @@ QByteArray DeflateZlib(const QByteArray &bytes, int level)
         checksums[size_t(index)] = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()) + begin,
                                            uInt(end - begin));
     };
-    std::vector<std::future<void>> running;
-    for (qsizetype index = 1; index < pieceCount; ++index) {
-        try {
-            running.push_back(std::async(std::launch::async, work, index));
-        } catch (const std::system_error &) {
-            running.push_back(std::async(std::launch::deferred, work, index));
-        }
-    }
+    std::vector<std::unique_ptr<TPoolTask<void>>> running;
+    for (qsizetype index = 1; index < pieceCount; ++index)
+        running.push_back(std::make_unique<TPoolTask<void>>([&work, index] { work(index); }));
     work(0);
-    for (std::future<void> &piece : running)
-        piece.get();
+    for (const std::unique_ptr<TPoolTask<void>> &piece : running)
+        piece->Result();
 
     // The zlib header (deflate, 32 KiB window, the level's class, its check bits), the pieces, and
     // the checksum of the whole.

@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "MessageBoxes.h"
 #include "PImage.h"
+#include "PoolTask.h"
 #include "PrintDialogs.h"
 #include "PrintPackage.h"
 #include "PrintRecords.h"
@@ -544,21 +545,15 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 rows->Stored = std::move(stored);
                 const QByteArray record = BuildHistoryRecord(header, recordPackage);
                 if (PrintRunDepth > 0 && !preview) {
-                    // In a run the record is compressed while the next page is drawn.
-                    try {
-                        rows->PrintData = std::async(std::launch::async, [record, encode = HistoryRecordEncoder] {
-                            return encode(record, true);
-                        });
-                    } catch (const std::system_error &error) {
-                        LogError(QStringLiteral("PrintTemplate: no thread for the record: ") + QString::fromUtf8(error.what()));
-                    }
-                    if (rows->PrintData.valid()) {
-                        // A page printing on the print thread keeps its rows until it has printed.
-                        if (pagePrinting())
-                            PendingPageJob->Rows = std::move(rows);
-                        else
-                            PendingRecord = std::move(rows);
-                    }
+                    // In a run the record is compressed on a pool thread while the next page is drawn.
+                    auto encoding = std::make_shared<TPoolTask<QString>>(
+                        [record, encode = HistoryRecordEncoder] { return encode(record, true); });
+                    rows->PrintData = [encoding] { return encoding->Result(); };
+                    // A page printing on the print thread keeps its rows until it has printed.
+                    if (pagePrinting())
+                        PendingPageJob->Rows = std::move(rows);
+                    else
+                        PendingRecord = std::move(rows);
                 }
                 if (rows && pagePrinting() && !FinishPendingPageJob()) {
                     rows.reset();   // written at once, so the page must have printed first
@@ -566,7 +561,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 }
                 if (rows) {
                     // Encoded when the waybill row asks for it, inside the row's savepoint.
-                    rows->PrintData = std::async(std::launch::deferred, [record] { return HistoryRecordEncoder(record, true); });
+                    rows->PrintData = [record] { return HistoryRecordEncoder(record, true); };
                     if (!WriteRecordRows(*rows) && preview)
                         result = false;   // recording without printing recorded nothing
                 }

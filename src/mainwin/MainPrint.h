@@ -66,7 +66,8 @@ struct TPrintRecordRows {
     int LinkId = 0;
     bool Preview = false;
     TStoredValueTexts Stored;
-    std::future<QString> PrintData;
+    // Gives the history text: made at the call, or waited for when it is being made beside the print.
+    std::function<QString()> PrintData;
 };
 
 // Where runs that need a printer object of their own take it from: a new QtPrinterDevice
