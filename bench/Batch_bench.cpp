@@ -15,7 +15,6 @@
 // memory sizes ("100,1000,5000"; "0" leaves the memory part out).
 #include "BenchSupport.h"
 #include "FirebirdFloor.h"
-#include "HeapPolicy.h"
 #include "PrintRunSupport.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
@@ -432,7 +431,9 @@ public:
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse();   // as the program's own start does: this process runs the program's path
+    // As the program's own start does (this process runs the program's path), and for the programs
+    // it is timed against.
+    KeepFreedHeapForReuseHereAndInChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UsePerUserFirebirdLockFolder();

@@ -17,7 +17,6 @@
 #include "FireBirdDb.h"
 #include "FrmView.h"
 #include "FrmViewExt_Letter2.h"
-#include "HeapPolicy.h"
 #include "MainSettings.h"
 #include "PrintItem.h"
 #include "PrintRecords.h"
@@ -266,7 +265,9 @@ int IsqlRowCount(const QString &file, const QString &script)
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse();   // as the program's own start does: this process runs the program's path
+    // As the program's own start does (this process runs the program's path), and for the programs
+    // it is timed against.
+    KeepFreedHeapForReuseHereAndInChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,7 +12,6 @@
 // the rounds, QELV_BENCH_RASTER_RUNS the raster repetitions, QELV_BENCH_LAYERS=1 times each render layer.
 #include "AppFolder.h"
 #include "EditPanels.h"
-#include "HeapPolicy.h"
 #include "OutsideReaders.h"
 #include "PictureCache.h"
 #include "PrintRender.h"
@@ -146,7 +145,9 @@ QStringList PdfFaults(const char *side, const QString &pdf, bool symbols)
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse();   // as the program's own start does: this process runs the program's path
+    // As the program's own start does (this process runs the program's path), and for the programs
+    // it is timed against.
+    KeepFreedHeapForReuseHereAndInChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

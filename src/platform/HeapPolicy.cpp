@@ -6,6 +6,6 @@ void KeepFreedHeapForReuse()
 {
     // glibc's defaults (128 KB for both) are raised only by chance, when a large mapped block happens
     // to be freed early; set, they stay as they are.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, HeapMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, HeapTrimThreshold);
 }

@@ -8,3 +8,6 @@
 // thread, in every processor's address cache being flushed. Called once, first thing in main,
 // before any other thread starts.
 void KeepFreedHeapForReuse();
+// Its two thresholds, in bytes.
+constexpr int HeapMapThreshold = 4 << 20;
+constexpr int HeapTrimThreshold = 8 << 20;
