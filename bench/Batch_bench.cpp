@@ -431,9 +431,6 @@ public:
 
 int main(int argc, char **argv)
 {
-    // As the program's own start does (this process runs the program's path), and for the programs
-    // it is timed against.
-    KeepFreedHeapForReuseHereAndInChildren();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UsePerUserFirebirdLockFolder();

@@ -1,7 +1,6 @@
 #pragma once
 // What the benchmarks share: a program folder of their own with copies of what the build made.
 #include "AppFolder.h"
-#include "HeapPolicy.h"
 #include "Launcher.h"
 
 #include <QBuffer>
@@ -161,20 +160,6 @@ inline QByteArray LoadAverageText()
     const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readLine() : QByteArray();
     const QByteArray first = text.split(' ').value(0).trimmed();
     return first.isEmpty() ? QByteArray("?") : first;
-}
-
-// This process keeps freed memory as the program does, and so does every program it starts from now
-// on (the references and floors it times beside the program's path): the same allocator thresholds,
-// given to them through glibc's environment, so that neither side has an allocator the other lacks.
-inline void KeepFreedHeapForReuseHereAndInChildren()
-{
-    KeepFreedHeapForReuse();
-    QByteArray tunables = qgetenv("GLIBC_TUNABLES");
-    if (!tunables.isEmpty())
-        tunables += ':';
-    tunables += "glibc.malloc.mmap_threshold=" + QByteArray::number(HeapMapThreshold)
-                + ":glibc.malloc.trim_threshold=" + QByteArray::number(HeapTrimThreshold);
-    qputenv("GLIBC_TUNABLES", tunables);
 }
 
 // Keeps this process, and every program it starts from now on, on the processor it runs on, and

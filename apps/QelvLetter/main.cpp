@@ -2,7 +2,6 @@
 #include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "FileLog.h"
-#include "HeapPolicy.h"
 #include "IBDatabase.h"
 #include "Main.h"
 #include "MainStartupApplication.h"
@@ -15,7 +14,6 @@ namespace {
 
 int RunQelvLetter(int &argc, char **argv)
 {
-    KeepFreedHeapForReuse();
     UseUtf8WhenLocaleIsC();
     NameSystemTimeZoneWhenUnset();
     EndOnTerminationSignals();
