@@ -508,6 +508,8 @@ private:
     std::unique_ptr<TPrintRecordRows> PendingRecord;
     std::unique_ptr<TLastJob> PendingLastJob;
     std::unique_ptr<TRunPageJob> PendingPageJob;
+    // Whether the page job not yet settled prints on this printer object.
+    bool PageJobPrintsOn(const std::shared_ptr<PrinterDevice> &printer) const;
     // The print thread: one thread that stays, so its fonts are loaded once a run.
     QThreadPool PrintThread;
     std::future<TPageJobResult> StartPageJob(const std::shared_ptr<PrinterDevice> &printer, const PrintPackage &package,

@@ -225,7 +225,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     }
     try {
         written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                    rows.LinkId, 1, [&rows] { return rows.PrintData(); }, rows.Preview,
+                                    rows.LinkId, 1, rows.PrintData, rows.Preview,
                                     commit && !senderIsNew);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));

@@ -230,6 +230,11 @@ std::future<TPageJobResult> TFrmMain::StartPageJob(const std::shared_ptr<Printer
     return result;
 }
 
+bool TFrmMain::PageJobPrintsOn(const std::shared_ptr<PrinterDevice> &printer) const
+{
+    return PendingPageJob && printer && PendingPageJob->Printer == printer;
+}
+
 bool TFrmMain::FinishPendingPageJob()
 {
     const std::unique_ptr<TRunPageJob> job = std::move(PendingPageJob);
@@ -281,7 +286,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         if (!printer)
             return false;
         // A printer object still printing a page of the run is free again once that page is settled.
-        if (PendingPageJob && PendingPageJob->Printer == ownPrinter)
+        if (PageJobPrintsOn(ownPrinter))
             FinishPendingPageJob();
         printer->SetTitle(ProductBanner);
         if (!preview && printer->Printers().isEmpty()) {
@@ -576,7 +581,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
     } catch (const std::exception &error) {
         result = false;
         // A page on the print thread ends there; its printer object is not touched here.
-        if (ownPrinter && !(PendingPageJob && PendingPageJob->Printer == ownPrinter) && ownPrinter->Printing())
+        if (ownPrinter && !PageJobPrintsOn(ownPrinter) && ownPrinter->Printing())
             ownPrinter->EndDoc();
         MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
                                   QStringLiteral("错误!"), MB_ICONERROR);
