@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 using namespace waybill;
 
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     double plainLoopMs = 0;
     int printedItems = 0;
     bool plainRan = true;
+    std::vector<double> oursRoundMs, plainRoundMs;
     for (int round = 0; round < Rounds; ++round) {
         // Alternating which side goes first, so neither always meets the machine in the same state.
         for (int side = 0; side < 2; ++side) {
@@ -184,6 +186,7 @@ int main(int argc, char **argv)
                 const double loopMs = PlainPageLoopMs({QString::number(PageCount), plainPdf}, plain);
                 plainRan = plainRan && loopMs >= 0;
                 plainLoopMs += loopMs;
+                plainRoundMs.push_back(loopMs / PageCount);
                 continue;
             }
             const double cpu = ProcessCpuMs();
@@ -191,7 +194,9 @@ int main(int argc, char **argv)
             wall.start();
             printedItems = PrintPages(bill, projectPdf);
             project.WallMs += double(wall.nsecsElapsed()) / 1e6;
-            project.CpuMs += ProcessCpuMs() - cpu;
+            const double roundCpu = ProcessCpuMs() - cpu;
+            project.CpuMs += roundCpu;
+            oursRoundMs.push_back(roundCpu / PageCount);
         }
     }
     const double pages = double(PageCount) * Rounds;
@@ -268,6 +273,10 @@ int main(int argc, char **argv)
     std::printf("  plain_waybill     %8.2f ms CPU/page in its page loop (%.2f ms CPU/page, %.2f ms wall/page with its "
                 "start)  %9.0f bytes/page\n",
                 plainLoopMs / pages, plain.CpuMs / pages, plain.WallMs / pages, plainBytes);
+    // Each round's pair too: a spread shows a disturbed run, where the sums alone would not.
+    for (int round = 0; round < Rounds; ++round)
+        std::printf("  round %d: ours %.3f, plain_waybill %.3f ms CPU/page, %.2f\n", round + 1, oursRoundMs[round],
+                    plainRoundMs[round], oursRoundMs[round] / std::max(plainRoundMs[round], 1e-9));
     bool met = ReportRatio("waybill pages to one PDF, CPU of the page loops", project.CpuMs / pages,
                            plainLoopMs / pages, "ms/page", 1.5);
     met = ReportRatio("PDF bytes, same pages", projectBytes, plainBytes, "bytes/page", 1.1) && met;
