@@ -9,19 +9,20 @@
 # The normal build's program folder (build/bin) supplies the database copy and qelv.xml when present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh fuzz
 BUILD_DIR=${QELV_FUZZ_BUILD_DIR:-build-fuzz}
 RUNS=${1:-1000000}
 shift || true
 CLANG=${QELV_CLANG:-clang++-14}
 CLANG_C=${QELV_CLANG_C:-${CLANG/clang++/clang}}
 if ! command -v "$CLANG" >/dev/null; then
-  echo "fuzz.sh: $CLANG not found; install clang (Debian: clang-14) or set QELV_CLANG." >&2
+  echo "fuzz.sh: $CLANG not found; set QELV_CLANG to the clang++ to use." >&2
   exit 1
 fi
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELV_FUZZ=ON \
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELV_FUZZ=ON -DQELV_BUILD_TESTS=OFF \
         -DCMAKE_CXX_COMPILER="$CLANG" -DCMAKE_C_COMPILER="$CLANG_C"
 fi
 HARNESSES=("$@")

@@ -1,26 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages QelvLetter needs to build, run and test.
-# Safe to run again: packages already present are left as they are.
+# Installs the Debian packages a command needs; safe to run again: packages already present are left
+# as they are.
+#   scripts/install-deps.sh run     building and starting the programs (scripts/run.sh)
+#   scripts/install-deps.sh test    that and what the tests and benchmarks add (scripts/test.sh)
+#   scripts/install-deps.sh fuzz    building the programs and the libFuzzer harnesses (scripts/fuzz.sh)
+#   scripts/install-deps.sh         what both README commands need
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
-  libgtest-dev libgmock-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+# Building the programs and the files of their folder, and what they use when they run.
+RUN_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
+  firebird-dev libfbclient2 firebird3.0-server-core
   zlib1g-dev zlib1g libjpeg62-turbo-dev
-  libxlsxwriter-dev libzip-dev
-  libzxing-dev libqrencode-dev libzint-dev
-  libcups2-dev cups-daemon cups-client cups-filters
-  qt6-translations-l10n libpugixml-dev
+  libxlsxwriter-dev libzip-dev libcups2-dev libpugixml-dev
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
-  fonts-urw-base35
-  libxml2-utils xvfb poppler-utils libjpeg-turbo-progs
-  python3 bzip2 unicode-data
-  python3-xlrd python3-openpyxl python3-xlwt
-  unixodbc libqt6sql6-odbc libsqliteodbc
-  clang-14 libclang-rt-14-dev   # scripts/fuzz.sh: libFuzzer with the address and undefined-behaviour sanitizers
+  unixodbc libqt6sql6-odbc        # the ODBC provider of external data sources
 )
+# What the tests add: GoogleTest, the outside readers, the private printer scheduler and its PDF
+# queue, the fonts and files the tests load, the ODBC driver they connect through, and the symbol
+# libraries the symbol benchmark compares with.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
+  libzxing-dev libqrencode-dev libzint-dev
+  cups-daemon cups-client cups-filters
+  firebird3.0-utils poppler-utils libxml2-utils libjpeg-turbo-progs
+  python3 python3-xlrd python3-openpyxl python3-xlwt
+  fonts-urw-base35 unicode-data
+  libsqliteodbc
+)
+# libFuzzer with the address and undefined-behaviour sanitizers.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+SET=${1:-}
+case "$SET" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  fuzz) PACKAGES=("${RUN_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}") ;;
+  "") PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [run|test|fuzz]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -36,7 +58,7 @@ name_install_step() {
   script="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
   echo "These Debian packages are missing: ${missing[*]}" >&2
   echo "Install them (this needs root), then run your command again:" >&2
-  echo "    sudo bash $script" >&2
+  echo "    sudo bash $script${SET:+ $SET}" >&2
   echo "or, as root, the same without sudo." >&2
 }
 

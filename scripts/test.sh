@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/build.sh
 BUILD_DIR=${QELV_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen

@@ -30,12 +30,8 @@ int RunQelvLetter(int &argc, char **argv)
             code = run.ExitCode;
         } else {
             ArmAutoClose(run.Window());
-            try {
-                if (!TerminationRequested())
-                    code = app.exec();
-            } catch (const EProgramExit &exit) {
-                code = exit.Code;
-            }
+            if (!TerminationRequested())
+                code = app.exec();
         }
     }
     ShutdownFirebird();
