@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -162,10 +163,7 @@ int RoadBatchPrint(TRoadProgram &program, bool fromSelected, int pages,
                    const std::function<bool(int pause, QWidget *window)> &interrupt = nullptr)
 {
     TFrmMain *main = program.Window();
-    if (!main->AutoPrint->isChecked()) {
-        EXPECT_TRUE(ClickWidget(main->AutoPrint, QPoint(6, main->AutoPrint->height() / 2)));
-    }
-    EXPECT_TRUE(main->AutoPrint->isChecked());
+    EXPECT_TRUE(SetChecked(main->AutoPrint));
     auto range = AnswerNextModal([fromSelected](QWidget *dialog) {
         if (fromSelected) {
             ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
@@ -337,17 +335,10 @@ namespace {
 // "设置中心": "(B).自动定时连续打印" ticked with a short interval, saved.
 void RoadTimedPrinting(TRoadProgram &program)
 {
-    auto settings = AnswerNextModal([](QWidget *window) {
-        auto *config = dynamic_cast<TFrmConfig *>(window);
-        ASSERT_NE(config, nullptr) << window->windowTitle().toStdString();
-        if (!config->CheckAutoTimedPrint->isChecked()) {
-            ASSERT_TRUE(ClickWidget(config->CheckAutoTimedPrint, QPoint(6, config->CheckAutoTimedPrint->height() / 2)));
-        }
-        ASSERT_TRUE(TypeInto(config->SpinPrintInterval, QStringLiteral("200")));
-        ClickCaption(config, QStringLiteral("保存并关闭"));
-    });
-    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    ASSERT_TRUE(settings->Wait(QStringLiteral("\"设置中心\"")));
+    ASSERT_TRUE(RoadSettingsCentre(program, [](TFrmConfig *settings) {
+        ASSERT_TRUE(SetChecked(settings->CheckAutoTimedPrint));
+        ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("200")));
+    }));
 }
 
 // What a batch left once the program closed: the history's waybill rows are exactly the recipients
@@ -367,17 +358,9 @@ int CheckLeftBehind(const QString &folder, const QStringList &pdfs, qint64 first
     EXPECT_EQ(names, NamesIn(texts));
     EXPECT_EQ(history.Numbers, Consecutive(first, int(texts.size())));
     // The page's waybill number is the one value of the section [LetterSN].
-    QFile config(folder + QStringLiteral("Config.ini"));
-    EXPECT_TRUE(config.open(QIODevice::ReadOnly));
     QStringList numbers;
-    bool inSection = false;
-    for (const QByteArray &raw : config.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inSection = line.compare(QStringLiteral("[LetterSN]"), Qt::CaseInsensitive) == 0;
-        else if (inSection && line.contains(QLatin1Char('=')))
-            numbers << line.section(QLatin1Char('='), 1);
-    }
+    for (const QString &line : IniSectionLines(folder + QStringLiteral("Config.ini"), QStringLiteral("LetterSN")))
+        numbers << line.section(QLatin1Char('='), 1);
     EXPECT_EQ(numbers, QStringList{QString::number(first + texts.size())});
     return int(texts.size());
 }
@@ -417,9 +400,14 @@ TEST(Roads, TimedBatchStopsOnTheCountDown)
                 program.Ticks += 200;
                 return true;
             }
-            if (pause == stop.AfterPages)
-                stopped = stop.Key ? PressKey(Qt::Key_Escape)
-                                   : ClickCaption(window, QStringLiteral("终止打印(按Esc键)"));
+            if (pause == stop.AfterPages) {
+                // The stop takes when the count-down closes at once, before its interval has passed.
+                const QPointer<QWidget> countDown(window);
+                stopped = (stop.Key ? PressKey(Qt::Key_Escape)
+                                    : ClickCaption(window, QStringLiteral("终止打印(按Esc键)"))) &&
+                          WaitFor([countDown] { return !countDown || !countDown->isVisible(); },
+                                  QStringLiteral("the count-down to close"), 3000);
+            }
             return true;
         });
         EXPECT_TRUE(stopped);

@@ -2,29 +2,7 @@
 #include "MainCloseQuery.h"
 #include "RoadSteps.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-
-// The [BackUp] lines of Config.ini as the file holds them.
-QStringList BackupLines(TRoadProgram &program)
-{
-    QFile config(program.File(QStringLiteral("Config.ini")));
-    EXPECT_TRUE(config.open(QIODevice::ReadOnly));
-    QStringList lines;
-    bool inSection = false;
-    for (const QByteArray &raw : config.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inSection = line.compare(QStringLiteral("[BackUp]"), Qt::CaseInsensitive) == 0;
-        else if (inSection && !line.isEmpty())
-            lines << line;
-    }
-    return lines;
-}
-
-} // namespace
 
 // The close box asks about the backup when none was made for three days: "继续使用程序" keeps the
 // window open and the work goes on; three days later "关闭程序并备份数据" (the backup program is
@@ -39,7 +17,9 @@ TEST(Roads, CloseBoxAsksAboutTheBackupBothWays)
         ASSERT_TRUE(question->Wait(QStringLiteral("the backup reminder")));
     }
     ASSERT_TRUE(program.Window()->isVisible());
-    EXPECT_EQ(BackupLines(program), (QStringList{"LastBackUp_Year=2026", "LastBackUp_Month=3", "LastBackUp_Day=31"}));
+    const QString config = program.File(QStringLiteral("Config.ini"));
+    EXPECT_EQ(IniSectionLines(config, QStringLiteral("BackUp")),
+              (QStringList{"LastBackUp_Year=2026", "LastBackUp_Month=3", "LastBackUp_Day=31"}));
     // The window goes on taking the user's work.
     ASSERT_TRUE(RoadDesignEditBox(program));
     const QString pdf = RoadTypeAndPrint(program, QStringLiteral("王五 广州"));
@@ -59,7 +39,8 @@ TEST(Roads, CloseBoxAsksAboutTheBackupBothWays)
     ASSERT_FALSE(program.Launcher.Programs.isEmpty());
     EXPECT_EQ(program.Launcher.Programs.filter(BackupProgramName), QStringList{program.File(BackupProgramName)});
     EXPECT_EQ(program.Launcher.Programs.last(), program.File(BackupProgramName));
-    EXPECT_EQ(BackupLines(program), (QStringList{"LastBackUp_Year=2026", "LastBackUp_Month=4", "LastBackUp_Day=3"}));
+    EXPECT_EQ(IniSectionLines(config, QStringLiteral("BackUp")),
+              (QStringList{"LastBackUp_Year=2026", "LastBackUp_Month=4", "LastBackUp_Day=3"}));
     const TIsqlRows templates =
         IsqlSelect(program.File(QStringLiteral("db/QELV_DATA3.FDB")), QStringLiteral("select TITLE from PP_ITEMS"));
     ASSERT_TRUE(templates.Ok) << templates.Output.toStdString();

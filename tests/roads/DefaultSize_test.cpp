@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-// This road runs on a screen of 1366 x 768 (the offscreen platform's screen, set by the test's
-// environment): the smallest common laptop screen.
+// This road runs on the screen every road has: 1366 x 768 (the offscreen platform's screen, set by
+// the roads' application), the smallest common laptop screen.
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(Roads, WhatTheUserClicksShowsAtTheDefaultSize)
     ASSERT_TRUE(RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("顺丰运单")));
     TFrmMain *window = program.Window();
     ASSERT_TRUE(ClickTab(window, QStringLiteral("打印")));
-    Settle(50);
+    ASSERT_TRUE(WaitFor([window] { return window->XPanel4->isVisible(); }, QStringLiteral("the offsets row")));
     // Maximised, and at the size the window asks for before that: where no window manager maximises
     // it, the window keeps that size.
     for (const bool maximised : {true, false}) {
@@ -57,7 +57,8 @@ TEST(Roads, WhatTheUserClicksShowsAtTheDefaultSize)
         if (!maximised) {
             window->showNormal();
             window->resize(1024, 720);
-            Settle(50);
+            ASSERT_TRUE(WaitFor([window] { return !window->isMaximized(); }, QStringLiteral("the window not maximised")));
+            Settle();
         }
         EXPECT_TRUE(screen.contains(window->frameGeometry())) << state << "the window is larger than the screen";
         std::string why;
@@ -72,16 +73,17 @@ TEST(Roads, WhatTheUserClicksShowsAtTheDefaultSize)
         EXPECT_TRUE(WhollyShown(window->Ribbon->HelpButton, why)) << state << why;
     }
     window->showMaximized();
-    Settle(50);
+    ASSERT_TRUE(WaitFor([window] { return window->isMaximized(); }, QStringLiteral("the window maximised")));
+    Settle();
 
     ASSERT_TRUE(RoadDesign(program, [&](TFrmDesign *designer) {
         ASSERT_NE(RoadAddControl(designer, QStringLiteral("1维条码"), QPoint(400, 60)), nullptr);
-        Settle(50);
-        EXPECT_TRUE(screen.contains(designer->frameGeometry()))
-            << "the designer is " << designer->width() << " pixels wide with the barcode's options";
         auto *pane = designer->findChild<QWidget *>("Extpanel");
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(pane->isVisible());
+        ASSERT_TRUE(WaitFor([pane] { return pane->isVisible(); }, QStringLiteral("the barcode's options")));
+        Settle();
+        EXPECT_TRUE(screen.contains(designer->frameGeometry()))
+            << "the designer is " << designer->width() << " pixels wide with the barcode's options";
         std::string why;
         int options = 0;
         for (QScrollArea *scroll : pane->findChildren<QScrollArea *>()) {

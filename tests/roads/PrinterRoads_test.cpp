@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
@@ -116,29 +115,6 @@ QString RoadPrintToQueue(TRoadProgram &program, const TPrivateCups &cups, QStrin
     return cups.DevicePdf();
 }
 
-// Opens "设置中心", runs `change` on it and saves.
-void RoadSettings(TRoadProgram &program, const std::function<void(TFrmConfig *)> &change)
-{
-    auto answer = AnswerNextModal([&](QWidget *window) {
-        if (auto *settings = dynamic_cast<TFrmConfig *>(window))
-            change(settings);
-        else
-            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-        ClickCaption(window, QStringLiteral("保存并关闭"));
-    });
-    EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    EXPECT_TRUE(answer->Wait());
-}
-
-// Ticks or clears a check box with the mouse (on its box, at the left).
-void SetTicked(QCheckBox *box, bool ticked)
-{
-    if (box->isChecked() != ticked) {
-        EXPECT_TRUE(ClickWidget(box, QPoint(8, box->height() / 2)));
-    }
-    EXPECT_EQ(box->isChecked(), ticked) << VisibleCaption(box).toStdString();
-}
-
 QStringList Symbols(const QString &pdf)
 {
     QStringList symbols;
@@ -182,7 +158,9 @@ TEST(PrinterRoads, WaybillReachesTheChosenQueue)
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.AutoFeed ? "automatic paper feed" : "the printer's paper");
-        RoadSettings(program, [&](TFrmConfig *settings) { SetTicked(settings->CheckAutoPaperFeed, test.AutoFeed); });
+        ASSERT_TRUE(RoadSettingsCentre(program, [&](TFrmConfig *settings) {
+            EXPECT_TRUE(SetChecked(settings->CheckAutoPaperFeed, test.AutoFeed));
+        }));
         QStringList listed;
         const QString job = RoadPrintToQueue(program, cups, &listed);
         ASSERT_FALSE(job.isEmpty());
@@ -211,11 +189,11 @@ TEST(PrinterRoads, OffsetsMoveTheJobOnTheQueue)
     ASSERT_FALSE(unmoved.isNull());
 
     const auto globalOffsets = [&](bool used, const QString &across, const QString &down) {
-        RoadSettings(program, [&](TFrmConfig *settings) {
-            SetTicked(settings->CheckGlobalOffset, used);
-            TypeInto(settings->EditOffsetX, across);
-            TypeInto(settings->EditOffsetY, down);
-        });
+        EXPECT_TRUE(RoadSettingsCentre(program, [&](TFrmConfig *settings) {
+            EXPECT_TRUE(SetChecked(settings->CheckGlobalOffset, used));
+            EXPECT_TRUE(TypeInto(settings->EditOffsetX, across));
+            EXPECT_TRUE(TypeInto(settings->EditOffsetY, down));
+        }));
     };
     static const struct {
         const char *Name;
@@ -269,13 +247,12 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
     };
     // The raw queue is the second entry: choosing it cannot pass for the list's first choice.
     defaultPrinter([](TDefaultPrintFrm *dialog) {
-        ClickWidget(dialog->XCheckBox1, QPoint(8, dialog->XCheckBox1->height() / 2));
+        EXPECT_TRUE(SetChecked(dialog->XCheckBox1));
         EXPECT_TRUE(ChooseInCombo(dialog->PrintList, TPrivateCups::RawQueue));
     });
     const auto printStraight = [&](int jobs) {
         // Any window that opens (the printer list among them) fails the road.
         ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
-        Settle(50);
         ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::RawQueue, jobs));
         EXPECT_EQ(cups.CompletedJobs(TPrivateCups::PdfQueue), 0);
         // The queue without a driver passed the program's document to its device byte for byte.
@@ -292,7 +269,7 @@ TEST(PrinterRoads, TemplateDefaultPrinterSurvivesARestart)
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("中通运单")));
-    Settle(50);
+    ASSERT_NE(PageEdit(program), nullptr);
     const auto shown = defaultPrinter([](TDefaultPrintFrm *) {});
     EXPECT_TRUE(shown.first);
     EXPECT_EQ(shown.second, TPrivateCups::RawQueue);
@@ -315,15 +292,7 @@ QString RoadCreateCustomPaper(TRoadProgram &program)
     auto question = AnswerNextBox(QMessageBox::Yes);
     QWidget *viewport = main->QelvDocTreeView->viewport();
     EXPECT_TRUE(ClickWidget(viewport, place.center(), Qt::RightButton));
-    Settle();
-    if (!main->ItemOpt->isVisible()) {
-        // The window system follows a right click with a context menu request; a click sent to the
-        // widget has none.
-        QContextMenuEvent request(QContextMenuEvent::Mouse, place.center(), viewport->mapToGlobal(place.center()));
-        QApplication::sendEvent(viewport, &request);
-        Settle();
-    }
-    EXPECT_TRUE(main->ItemOpt->isVisible());
+    EXPECT_TRUE(WaitFor([main] { return main->ItemOpt->isVisible(); }, QStringLiteral("the library's pop-up menu")));
     if (!ClickCaption(main->ItemOpt, QStringLiteral("按模板大小创建纸张")) || !question->Wait())
         return QString();
     return question->Text();

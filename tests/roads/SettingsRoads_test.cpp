@@ -23,19 +23,14 @@ TShownSettings InSettingsCentre(TRoadProgram &program, const std::function<void(
                                 const QString &button)
 {
     TShownSettings shown;
-    auto answer = AnswerNextModal([&](QWidget *window) {
-        auto *settings = dynamic_cast<TFrmConfig *>(window);
-        if (!settings) {
-            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-            return;
-        }
-        change(settings);
-        shown = {settings->CheckGlobalOffset->isChecked(), settings->CheckAutoTimedPrint->isChecked(),
-                 settings->EditOffsetX->text(), settings->EditOffsetY->text(), settings->SpinPrintInterval->value()};
-        ClickCaption(window, button);
-    });
-    EXPECT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    EXPECT_TRUE(answer->Wait(QStringLiteral("\"设置中心\"")));
+    EXPECT_TRUE(RoadSettingsCentre(
+        program,
+        [&](TFrmConfig *settings) {
+            change(settings);
+            shown = {settings->CheckGlobalOffset->isChecked(), settings->CheckAutoTimedPrint->isChecked(),
+                     settings->EditOffsetX->text(), settings->EditOffsetY->text(), settings->SpinPrintInterval->value()};
+        },
+        button));
     return shown;
 }
 
@@ -54,11 +49,10 @@ TEST(Roads, SettingsCentreValuesAreKeptAndUsed)
     const TShownSettings typed = InSettingsCentre(
         program,
         [](TFrmConfig *settings) {
-            ASSERT_TRUE(ClickWidget(settings->CheckGlobalOffset, QPoint(8, settings->CheckGlobalOffset->height() / 2)));
+            ASSERT_TRUE(SetChecked(settings->CheckGlobalOffset));
             ASSERT_TRUE(TypeInto(settings->EditOffsetX, QStringLiteral("12")));
             ASSERT_TRUE(TypeInto(settings->EditOffsetY, QStringLiteral("6")));
-            ASSERT_TRUE(
-                ClickWidget(settings->CheckAutoTimedPrint, QPoint(8, settings->CheckAutoTimedPrint->height() / 2)));
+            ASSERT_TRUE(SetChecked(settings->CheckAutoTimedPrint));
             ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("1500")));
         },
         QStringLiteral("保存并关闭"));

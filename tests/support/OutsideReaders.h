@@ -1,4 +1,5 @@
 #pragma once
+#include "TestSupport.h"
 #include "ZXingReader.h"
 
 #include <QImage>

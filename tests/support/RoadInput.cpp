@@ -329,6 +329,20 @@ bool DoubleClickWidget(QWidget *widget, QPoint local)
         [&](QWindow *handle) { QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, point); }, widget);
 }
 
+bool SetChecked(QAbstractButton *box, bool checked)
+{
+    if (box->isChecked() != checked && !ClickWidget(box, QPoint(8, box->height() / 2))) {
+        ADD_FAILURE() << "\"" << VisibleCaption(box).toStdString() << "\" cannot be clicked";
+        return false;
+    }
+    if (box->isChecked() != checked) {
+        ADD_FAILURE() << "\"" << VisibleCaption(box).toStdString() << "\" did not become "
+                      << (checked ? "ticked" : "clear");
+        return false;
+    }
+    return true;
+}
+
 bool DragInside(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
 {
     QPoint start;
@@ -649,7 +663,9 @@ bool ClickItem(QAbstractItemView *view, const QString &text, bool doubleClick)
         return false;
     }
     const QPersistentModelIndex hit = hits.first();
-    view->scrollTo(hit);
+    // To the middle of the list: at its edge a combo box's long list has the arrows that scroll it
+    // when the pointer rests on them.
+    view->scrollTo(hit, QAbstractItemView::PositionAtCenter);
     Settle();
     const QPoint point = view->visualRect(hit).center();
     QPointer<QAbstractItemView> guard(view);

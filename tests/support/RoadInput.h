@@ -1,4 +1,5 @@
 #pragma once
+#include "TestSupport.h"
 #include <QList>
 #include <QMessageBox>
 #include <QPoint>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QWidget;
 
@@ -46,6 +48,9 @@ bool ReachablePoint(QWidget *widget, QPoint &windowPoint, QPoint local = QPoint(
 bool ClickWidget(QWidget *widget, QPoint local = QPoint(), Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool DoubleClickWidget(QWidget *widget, QPoint local = QPoint());
+// Ticks or clears a check box (or picks a radio button) with a click on its box at the left, unless
+// it is so already; fails unless it is then so.
+bool SetChecked(QAbstractButton *box, bool checked = true);
 // A drag from a point of `widget` to another point in its coordinates (which may lie outside it,
 // within its window).
 bool DragInside(QWidget *widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

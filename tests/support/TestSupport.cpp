@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "AppFolder.h"
+#include "CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,4 +94,26 @@ QString RunIsql(const QString &databaseFile, const QString &sql)
 void KeepOdbcInstallerLoaded()
 {
     dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+}
+
+QStringList IniSectionLines(const QString &file, const QString &section)
+{
+    QFile ini(file);
+    if (!ini.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    bool inSection = false;
+    for (const QString &raw : FromCodePage(ini.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inSection = line.compare(QLatin1Char('[') + section + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
+        else if (inSection && !line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
 }

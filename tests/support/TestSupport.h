@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 // The folder where the build puts the programs and the databases it makes.
 QString BuildProgramFolder();
@@ -31,6 +32,10 @@ int RunProgram(const QString &program, const QStringList &arguments, const QByte
 // Runs SQL through Firebird's own isql-fb on a database file; returns what it printed.
 QString RunIsql(const QString &databaseFile, const QString &sql);
 
+// The lines of one section of an INI file (Config.ini) as the file holds them, "key=value", empty
+// lines left out; the section's name compares without case, as the program's INI class does.
+QStringList IniSectionLines(const QString &file, const QString &section);
+
 // unixODBC keeps what it read of odbc.ini in its installer library until the process ends. Qt unloads
 // the ODBC plugin at exit and the library goes with it, so the sanitizer build would report that cache
 // as leaked. Tests that go through ODBC call this first; it keeps the library loaded (a no-op without it).
@@ -41,3 +46,6 @@ void KeepOdbcInstallerLoaded();
 // lacks ("Arial", "宋体" and the like change with whatever fonts happen to be installed).
 inline const QString TestLatinFamily = QStringLiteral("DejaVu Sans");           // fonts-dejavu-core, TrueType
 inline const QString TestChineseFamily = QStringLiteral("WenQuanYi Zen Hei");   // fonts-wqy-zenhei, TrueType
+
+// GoogleTest prints a QString in a failed check as its text (UTF-8), so Chinese stays readable.
+void PrintTo(const QString &text, std::ostream *out);

@@ -14,11 +14,6 @@ QApplication *NewTestApplication(int &argc, char **argv)
 {
     NameSystemTimeZoneWhenUnset();
     EndOnTerminationSignals();
-    // No road looks at the machine's printers: without a scheduler of the road's own the printer
-    // list asks one that is not there, and shows the PDF stand-in.
-    static QTemporaryDir noScheduler;
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-        qputenv("CUPS_SERVER", QFile::encodeName(noScheduler.filePath(QStringLiteral("no-cups.sock"))));
     // The offscreen platform's screen is 800 pixels square unless told otherwise; the roads run on
     // the smallest common desktop, 1366 x 768 at 96 dots per inch, where every row of the main
     // window fits.

@@ -2,6 +2,7 @@
 
 #include "Design.h"
 #include "DesignedControls.h"
+#include "FrmConfig.h"
 #include "Main.h"
 #include "MainCloseQuery.h"
 #include "PEdit.h"
@@ -34,6 +35,20 @@ QLineEdit *VisibleLineEdit(QWidget *window, int index)
 bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString &command)
 {
     return ClickTab(program.Window(), page) && ClickCaption(program.Window(), command);
+}
+
+bool RoadSettingsCentre(TRoadProgram &program, const std::function<void(TFrmConfig *settings)> &change,
+                        const QString &button)
+{
+    auto answer = AnswerNextModal([&](QWidget *window) {
+        if (auto *settings = dynamic_cast<TFrmConfig *>(window))
+            change(settings);
+        else
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+        ClickCaption(window, button);
+    });
+    return RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")) &&
+           answer->Wait(QStringLiteral("\"设置中心\""));
 }
 
 namespace {
@@ -269,17 +284,17 @@ std::unique_ptr<TModalAnswer> AnswerCloseQuestion(const QString &choice)
             ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" came instead of the backup reminder";
             return;
         }
-        QWidget *radio = nullptr;
-        for (QWidget *candidate : {static_cast<QWidget *>(question->XRadioButton1),
-                                   static_cast<QWidget *>(question->XRadioButton2),
-                                   static_cast<QWidget *>(question->XRadioButton3)})
+        QAbstractButton *radio = nullptr;
+        for (QAbstractButton *candidate : {static_cast<QAbstractButton *>(question->XRadioButton1),
+                                           static_cast<QAbstractButton *>(question->XRadioButton2),
+                                           static_cast<QAbstractButton *>(question->XRadioButton3)})
             if (VisibleCaption(candidate) == choice || VisibleCaption(candidate) == choice + QStringLiteral("(推荐)"))
                 radio = candidate;
         if (!radio) {
             ADD_FAILURE() << "the reminder offers no \"" << choice.toStdString() << "\"";
             return;
         }
-        if (ClickWidget(radio, QPoint(8, radio->height() / 2)))
+        if (SetChecked(radio))
             ClickCaption(question, QStringLiteral("确定"));
     });
 }

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QTreeWidget;
+class TFrmConfig;
 class TFrmDesign;
 
 // Steps of the template library that many roads walk, each as a user does it in the main window.
@@ -47,6 +48,10 @@ QWidget *RoadAddControl(TFrmDesign *designer, const QString &palette, QPoint at)
 bool RoadSetProperty(TFrmDesign *designer, const QString &property, const QString &value);
 // The ribbon page with this caption, then the command button on it.
 bool RoadRibbonCommand(TRoadProgram &program, const QString &page, const QString &command);
+// "设置中心" on its ribbon page: `change` runs on the open window, then `button` closes it
+// ("保存并关闭" saves). False, with a failure, when the window did not open or did not close.
+bool RoadSettingsCentre(TRoadProgram &program, const std::function<void(TFrmConfig *settings)> &change,
+                        const QString &button = QStringLiteral("保存并关闭"));
 
 // The selected template gets one edit box in the designer ("编辑框", then a click on the page at
 // `at`) and is saved.
