@@ -213,7 +213,7 @@ private:
             return false;
         QXmlStreamReader reader(text.left(end + 2));
         ReadAsDocumentParse(reader);
-        if (reader.readNext() != QXmlStreamReader::StartDocument || reader.hasError())
+        if (reader.readNext() != QXmlStreamReader::StartDocument || reader.hasError() || reader.documentVersion().isEmpty())
             return false;
         FDeclaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
         if (!reader.documentEncoding().isEmpty())
