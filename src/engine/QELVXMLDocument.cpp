@@ -8,7 +8,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
-#include <optional>
+#include <charconv>
+#include <cstdint>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -28,62 +29,6 @@ QString ParseErrorMessage(qint64 line, qint64 column, const QString &message)
     return QStringLiteral("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
 }
 
-// The text as pugixml reads it: UTF-8, every kind of node kept, nothing decoded (references, line
-// ends and white space in values are left as written), text outside the root kept as nodes.
-class TPugiMarkup {
-public:
-    explicit TPugiMarkup(const QString &text) : FUtf8(text.toUtf8())
-    {
-        constexpr unsigned Options = pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata |
-                                     pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
-        // The buffer ends with a zero of its own: in place, pugixml ends the last node by writing a
-        // zero, and without one it would overwrite the last character, so text of one character
-        // after the root would vanish.
-        FUtf8.append('\0');
-        FParsed = FDocument.load_buffer_inplace(FUtf8.data(), size_t(FUtf8.size()), Options, pugi::encoding_utf8);
-    }
-    // Whether pugixml accepts the whole text and it declares no document type (whose entities
-    // could add elements pugixml does not see).
-    bool Structured() const
-    {
-        if (!FParsed)
-            return false;
-        for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling())
-            if (node.type() == pugi::node_doctype)
-                return false;
-        return true;
-    }
-    const pugi::xml_document &Document() const { return FDocument; }
-
-private:
-    QByteArray FUtf8;   // pugixml's nodes point into it
-    pugi::xml_document FDocument;
-    bool FParsed = false;
-};
-
-// How deep its elements nest, walked without recursion.
-int ElementDepth(const pugi::xml_node &document)
-{
-    int depth = 0, deepest = 0;
-    pugi::xml_node node = document.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element) {
-            deepest = std::max(deepest, ++depth);
-            if (pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
-            }
-            --depth;
-        }
-        while (!node.next_sibling() && node.parent() != document) {
-            node = node.parent();
-            --depth;
-        }
-        node = node.next_sibling();
-    }
-    return deepest;
-}
-
 // Qt's reader set as the document parse reads: namespaces not processed, so an undeclared prefix
 // is a name like any other.
 void ReadAsDocumentParse(QXmlStreamReader &reader)
@@ -91,33 +36,210 @@ void ReadAsDocumentParse(QXmlStreamReader &reader)
     reader.setNamespaceProcessing(false);
 }
 
-// Qt's reader: whether its elements nest deeper than the limit before the end or its first error.
-// The document parse reads with the same reader set the same way, so it stops at that error too
-// and builds nothing deeper than what was counted here.
-bool NestedTooDeepByQtReader(const QString &text)
+bool IsXmlCharacter(std::uint32_t code)
 {
-    QXmlStreamReader reader(text);
-    ReadAsDocumentParse(reader);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth)
-            return true;
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// pugixml takes control characters, U+FFFE and U+FFFF as they stand; a lone surrogate reaches it
+// as U+FFFD. Qt's reader refuses all of them.
+bool HoldsCharacterXmlForbids(const QString &text)
+{
+    return !QStringView(text).isValidUtf16() ||
+           std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSurrogate() && !IsXmlCharacter(c.unicode()); });
+}
+
+// Whether the "&" that starts the text begins a reference Qt's reader takes: a named one of the
+// five, or a number ending in ";" that names a character XML allows. pugixml leaves other
+// references as written and wraps numbers past 32 bits, where Qt's reader refuses the text.
+bool StartsReferenceQtTakes(std::string_view text)
+{
+    static constexpr std::string_view Named[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+    if (std::any_of(std::begin(Named), std::end(Named), [&](std::string_view name) { return text.starts_with(name); }))
+        return true;
+    if (!text.starts_with("&#"))
+        return false;
+    const bool hex = text.starts_with("&#x");
+    const char *const end = text.data() + text.size();
+    std::uint32_t code = 0;
+    const auto [last, error] = std::from_chars(text.data() + (hex ? 3 : 2), end, code, hex ? 16 : 10);
+    return error == std::errc() && last != end && *last == ';' && IsXmlCharacter(code);
+}
+
+// pugixml takes ":" anywhere in a name and every byte beyond ASCII; Qt's reader allows one ":"
+// between two parts and only XML's name characters. Names of neither are alike to both.
+bool IsAsciiNameWithoutColon(std::string_view name)
+{
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == ':' || (c & 0x80) != 0; });
+}
+
+// The element nodes' walk: how deep they nest, and whether they hold only what pugixml reads as
+// Qt's reader does. The root element is at depth 0; markup of other kinds below it (comments,
+// CDATA, processing instructions), which a template never holds, is left to Qt's reader.
+class TElementWalk : public pugi::xml_tree_walker {
+public:
+    int Deepest = 0;
+    bool SameAsQt = true;
+
+    bool for_each(pugi::xml_node &node) override
+    {
+        if (node.type() == pugi::node_element) {
+            Deepest = std::max(Deepest, depth() + 1);
+            SameAsQt = SameAsQt && ReadAsQtReads(node);
+        } else if (depth() > 0 && node.type() != pugi::node_pcdata) {
+            SameAsQt = false;
+        }
+        return true;
     }
-    return false;
-}
 
-// The one depth rule of every parse: pugixml's nesting where it structures the text, else Qt's.
-bool NestedTooDeep(const QString &text, const TPugiMarkup &markup)
-{
-    return markup.Structured() ? ElementDepth(markup.Document()) > MaxXmlDepth : NestedTooDeepByQtReader(text);
-}
+private:
+    // pugixml also takes a repeated attribute and a raw "<" in a value (decoded, it cannot be
+    // told from "&lt;", which Qt's reader takes).
+    static bool ReadAsQtReads(const pugi::xml_node &element)
+    {
+        if (!IsAsciiNameWithoutColon(element.name()))
+            return false;
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            const std::string_view name = attribute.name();
+            if (!IsAsciiNameWithoutColon(name) || std::string_view(attribute.value()).find('<') != std::string_view::npos)
+                return false;
+            for (pugi::xml_attribute before = element.first_attribute(); before != attribute; before = before.next_attribute())
+                if (name == before.name())
+                    return false;
+        }
+        return true;
+    }
+};
 
-bool NestedTooDeep(const QString &text)
+// A text as pugixml reads it, with its standard decoding (references, line ends, white space in
+// attribute values), and how that reading stands beside Qt's reader, whose messages the program gives.
+class TPugiRead {
+public:
+    enum EStanding {
+        Refused,      // pugixml refuses the text, or a document type where the document parse refuses one
+        SameAsQt,     // pugixml's nodes are what Qt's reader reads
+        LeftToQt,     // pugixml took the text, but Qt's reader reads it otherwise or refuses it
+    };
+
+    explicit TPugiRead(const QString &text) : FUtf8(text.toUtf8())
+    {
+        // A fragment, so that text beside the root stays a node to be seen.
+        constexpr unsigned Options = pugi::parse_default | pugi::parse_pi | pugi::parse_comments | pugi::parse_declaration |
+                                     pugi::parse_doctype | pugi::parse_fragment;
+        const pugi::xml_parse_result result =
+            FDocument.load_buffer(FUtf8.constData(), size_t(FUtf8.size()), Options, pugi::encoding_utf8);
+        if (!result) {
+            Refuse(result.description(), result.offset);
+            return;
+        }
+        FDocument.traverse(FWalk);
+        FStanding = StandingOfTakenText(text);
+    }
+
+    EStanding Standing() const { return FStanding; }
+    bool HasDocumentType() const { return FHasDocumentType; }
+    int Depth() const { return FWalk.Deepest; }
+    const pugi::xml_document &Document() const { return FDocument; }
+    // The declaration's data as the document parse keeps it; empty without one.
+    const QString &Declaration() const { return FDeclaration; }
+
+    // Why a refused text is refused, at the place the whole text gives: Qt's reader's message
+    // where it refuses the text too, else pugixml's own.
+    QString RefusalMessage(const QString &text) const
+    {
+        QXmlStreamReader reader(text);
+        ReadAsDocumentParse(reader);
+        while (!reader.atEnd())
+            reader.readNext();
+        if (reader.hasError())
+            return ParseErrorMessage(reader.lineNumber(), reader.columnNumber(), reader.errorString());
+        const QString before = QString::fromUtf8(FUtf8.constData(), qsizetype(FRefusedAt));
+        const qsizetype lineStart = before.lastIndexOf(QLatin1Char('\n')) + 1;
+        return ParseErrorMessage(before.count(QLatin1Char('\n')) + 1, before.size() - lineStart, FRefusal);
+    }
+
+private:
+    void Refuse(const char *reason, ptrdiff_t offset)
+    {
+        FStanding = Refused;
+        FRefusal = QString::fromLatin1(reason);
+        FRefusedAt = std::clamp<ptrdiff_t>(offset, 0, FUtf8.size());
+    }
+
+    EStanding StandingOfTakenText(const QString &text)
+    {
+        // Qt's stream reader takes a document type after the root or a second one, which the
+        // document parse refuses; pugixml refuses one inside an element itself.
+        bool rootSeen = false;
+        for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling()) {
+            if (node.type() == pugi::node_doctype && (rootSeen || FHasDocumentType)) {
+                Refuse("Unexpected document type declaration", node.offset_debug());
+                return Refused;
+            }
+            FHasDocumentType = FHasDocumentType || node.type() == pugi::node_doctype;
+            rootSeen = rootSeen || node.type() == pugi::node_element;
+        }
+        // Whose entities may stand for elements and text that pugixml does not read.
+        if (FHasDocumentType)
+            return LeftToQt;
+        // One root element, after a declaration at the very start or nothing: pugixml takes text
+        // and more elements beside the root, and a declaration anywhere.
+        int elements = 0;
+        for (pugi::xml_node node = FDocument.first_child(); node; node = node.next_sibling()) {
+            if (node.type() == pugi::node_element)
+                ++elements;
+            else if (node.type() != pugi::node_declaration || node != FDocument.first_child() || !TakeDeclaration(text))
+                return LeftToQt;
+        }
+        if (elements != 1 || !FWalk.SameAsQt || HoldsCharacterXmlForbids(text))
+            return LeftToQt;
+        // pugixml takes "]]>" in text; Qt's reader refuses it there.
+        const std::string_view utf8(FUtf8.constData(), size_t(FUtf8.size()));
+        if (utf8.find("]]>") != std::string_view::npos)
+            return LeftToQt;
+        for (size_t at = utf8.find('&'); at != std::string_view::npos; at = utf8.find('&', at + 1))
+            if (!StartsReferenceQtTakes(utf8.substr(at)))
+                return LeftToQt;
+        return SameAsQt;
+    }
+
+    // Qt's reader judges the declaration at the start of the text (pugixml checks none of its
+    // version, encoding, standalone or their order) and gives what the document parse keeps of it.
+    bool TakeDeclaration(const QString &text)
+    {
+        const qsizetype end = text.indexOf(QLatin1String("?>"));
+        if (!text.startsWith(QLatin1String("<?xml")) || end < 0)
+            return false;
+        QXmlStreamReader reader(text.left(end + 2));
+        ReadAsDocumentParse(reader);
+        if (reader.readNext() != QXmlStreamReader::StartDocument || reader.hasError() || reader.documentVersion().isEmpty())
+            return false;
+        FDeclaration = QStringLiteral("version='%1'").arg(reader.documentVersion());
+        if (!reader.documentEncoding().isEmpty())
+            FDeclaration += QStringLiteral(" encoding='%1'").arg(reader.documentEncoding());
+        if (reader.isStandaloneDocument())
+            FDeclaration += QStringLiteral(" standalone='yes'");
+        return true;
+    }
+
+    QByteArray FUtf8;   // the text pugixml read; the place of a refusal is counted in it
+    pugi::xml_document FDocument;
+    TElementWalk FWalk;
+    EStanding FStanding = SameAsQt;
+    bool FHasDocumentType = false;
+    QString FDeclaration;
+    QString FRefusal;
+    ptrdiff_t FRefusedAt = 0;
+};
+
+// Raises what a text that pugixml refused or nested too deep meets.
+void RaiseWhenRefusedOrTooDeep(const QString &text, const TPugiRead &read)
 {
-    return NestedTooDeep(text, TPugiMarkup(text));
+    if (read.Standing() == TPugiRead::Refused)
+        throw EXmlError(read.RefusalMessage(text));
+    if (read.Depth() > MaxXmlDepth)
+        throw EXmlError(TooDeepMessage());
 }
 
 // An attribute written empty is there: its value is empty, not null.
@@ -174,190 +296,25 @@ void TakeAttribute(TTemplateNode &node, std::string_view name, const QString &va
     TakeAttribute(node, name == "VALUE", name == "TYPE", typeInAnyCase, value, typeSeen);
 }
 
-// Whether every character is one XML allows, surrogates aside (pairs are left to Qt's reader too).
-bool PlainCharacters(const QString &text)
+// The template's nodes from pugixml's reading of a text it reads as Qt's reader does.
+TTemplateNode NodesOf(const TPugiRead &read)
 {
-    bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        plain &= (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r') && (u < 0xD800 || u > 0xDFFF) && u < 0xFFFE;
-    }
-    return plain && !text.startsWith(QChar(0xFEFF));
-}
-
-bool IsPlainName(std::string_view name)
-{
-    const auto start = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (name.empty() || !start(name.front()))
-        return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
-        return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    });
-}
-
-// The reference at the start of text (its "&"): appends the character to out and returns its
-// length, or 0 for one that Qt's reader refuses or that is left to it (beyond the basic plane).
-size_t TakeReference(std::string_view text, std::string *out)
-{
-    static const std::pair<std::string_view, char> Predefined[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    for (const auto &[entity, character] : Predefined)
-        if (text.substr(0, entity.size()) == entity) {
-            if (out)
-                out->push_back(character);
-            return entity.size();
-        }
-    if (text.substr(0, 2) != "&#")
-        return 0;
-    const bool hex = text.size() > 2 && text[2] == 'x';
-    size_t at = hex ? 3 : 2;
-    char32_t code = 0;
-    int digits = 0;
-    for (; at < text.size() && text[at] != ';'; ++at, ++digits) {
-        const char c = text[at];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0 || digits >= 8)
-            return 0;
-        code = code * (hex ? 16 : 10) + char32_t(digit);
-    }
-    if (digits == 0 || at >= text.size())
-        return 0;
-    const bool character = code == 0x9 || code == 0xA || code == 0xD ||
-                           (code >= 0x20 && code <= 0xFFFD && (code < 0xD800 || code >= 0xE000));
-    if (!character)
-        return 0;
-    if (out) {
-        const QByteArray utf8 = QString(QChar(char16_t(code))).toUtf8();
-        out->append(utf8.constData(), size_t(utf8.size()));
-    }
-    return at + 1;
-}
-
-// Text between elements as Qt's reader takes it: references it knows, no "]]>".
-bool PlainText(std::string_view text)
-{
-    if (text.find("]]>") != std::string_view::npos)
-        return false;
-    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
-        if (TakeReference(text.substr(at), nullptr) == 0)
-            return false;
-    return true;
-}
-
-// An attribute's value as written (in pugixml's text, which texts may share), as Qt's reader
-// gives it: references replaced, each line end (CR LF counting as one) and tab a space. Empty when
-// Qt's reader must decide ("<", an unknown reference).
-std::optional<QString> AttributeValue(std::string_view written, TSharedTexts &texts)
-{
-    const bool plain = std::none_of(written.begin(), written.end(),
-                                    [](char c) { return c == '&' || c == '<' || (c >= 0 && c < 0x20); });
-    if (plain)
-        return texts.Of(written);
-    std::string value;
-    value.reserve(written.size());
-    for (size_t at = 0; at < written.size();) {
-        const char c = written[at];
-        if (c == '<')
-            return std::nullopt;
-        if (c == '&') {
-            const size_t length = TakeReference(written.substr(at), &value);
-            if (length == 0)
-                return std::nullopt;
-            at += length;
-            continue;
-        }
-        if (c == '\r' && at + 1 < written.size() && written[at + 1] == '\n')
-            ++at;
-        value.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
-        ++at;
-    }
-    return TextOfUtf8(value);
-}
-
-// <?xml version="1.0"?> with an optional encoding and standalone, in that order, as Qt's reader takes it.
-bool PlainDeclaration(const pugi::xml_node &declaration)
-{
-    pugi::xml_attribute attribute = declaration.first_attribute();
-    if (!attribute || std::string_view(attribute.name()) != "version" || std::string_view(attribute.value()) != "1.0")
-        return false;
-    attribute = attribute.next_attribute();
-    if (attribute && std::string_view(attribute.name()) == "encoding") {
-        const std::string_view name = attribute.value();
-        if (name.empty() || !IsPlainName(name) || name.front() == '_')
-            return false;
-        attribute = attribute.next_attribute();
-    }
-    if (attribute && std::string_view(attribute.name()) == "standalone") {
-        const std::string_view value = attribute.value();
-        if (value != "yes" && value != "no")
-            return false;
-        attribute = attribute.next_attribute();
-    }
-    return !attribute;
-}
-
-// The template's nodes from pugixml's reading. Empty where the text holds what pugixml reads more
-// loosely than Qt's reader, or what a template never holds (comments, CDATA, processing
-// instructions, names beyond ASCII letters, digits, "_", "-" and "."): Qt's reader decides those.
-std::optional<TTemplateNode> NodesOf(const QString &text, const TPugiMarkup &markup)
-{
-    if (!PlainCharacters(text))
-        return std::nullopt;
     TSharedTexts texts;
     TTemplateNode root;
-    bool haveRoot = false;
-    for (pugi::xml_node node = markup.Document().first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_declaration) {
-            // Only as the very first characters of the text.
-            if (node != markup.Document().first_child() || !text.startsWith(QLatin1String("<?xml")) ||
-                !PlainDeclaration(node))
-                return std::nullopt;
-        } else if (node.type() != pugi::node_element || haveRoot) {
-            return std::nullopt;
-        } else {
-            haveRoot = true;
-        }
-    }
-    if (!haveRoot)
-        return std::nullopt;
-
     // Each element fills the node its parent made for it; a node's list of children is sized
     // once, before any of them is filled, so the pointers into it stay valid.
     std::vector<std::pair<pugi::xml_node, TTemplateNode *>> pending;
-    pending.emplace_back(markup.Document().document_element(), &root);
-    std::vector<std::string_view> names;
+    pending.emplace_back(read.Document().document_element(), &root);
     while (!pending.empty()) {
         const auto [element, node] = pending.back();
         pending.pop_back();
-        const std::string_view tag = element.name();
-        if (!IsPlainName(tag))
-            return std::nullopt;
-        node->Tag = texts.Of(tag);
+        node->Tag = texts.Of(element.name());
         bool typeSeen = false;
-        names.clear();
-        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            const std::string_view written = attribute.name();
-            if (!IsPlainName(written) || std::find(names.begin(), names.end(), written) != names.end())
-                return std::nullopt;
-            names.push_back(written);
-            std::optional<QString> value = AttributeValue(attribute.value(), texts);
-            if (!value)
-                return std::nullopt;
-            TakeAttribute(*node, written, *value, typeSeen);
-        }
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+            TakeAttribute(*node, std::string_view(attribute.name()), texts.Of(attribute.value()), typeSeen);
         size_t elements = 0;
-        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element)
-                ++elements;
-            else if (child.type() != pugi::node_pcdata || !PlainText(child.value()))
-                return std::nullopt;
-        }
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+            elements += child.type() == pugi::node_element;
         node->Children.resize(elements);
         size_t index = 0;
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
@@ -367,39 +324,103 @@ std::optional<TTemplateNode> NodesOf(const QString &text, const TPugiMarkup &mar
     return root;
 }
 
+// The document of a text pugixml reads as Qt's reader does, built from pugixml's nodes as the
+// document parse builds it: the declaration an instruction, text of white space alone left out.
+TQELVXMLDocument DocumentOf(const TPugiRead &read)
+{
+    TQELVXMLDocument document;
+    const auto elementOf = [&document](const pugi::xml_node &node) {
+        QDomElement element = document.createElement(QString::fromUtf8(node.name()));
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+            element.setAttribute(QString::fromUtf8(attribute.name()), TextOfUtf8(attribute.value()));
+        return element;
+    };
+    const pugi::xml_node rootNode = read.Document().document_element();
+    const QDomElement root = elementOf(rootNode);
+    if (!read.Declaration().isEmpty())
+        document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"), read.Declaration()));
+    document.appendChild(root);
+    // Each entry a run of siblings and the element they go into.
+    std::vector<std::pair<pugi::xml_node, QDomElement>> pending;
+    pending.emplace_back(rootNode.first_child(), root);
+    while (!pending.empty()) {
+        auto [first, parent] = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) {
+                QDomElement element = elementOf(child);
+                parent.appendChild(element);
+                pending.emplace_back(child.first_child(), element);
+                continue;
+            }
+            const QString text = QString::fromUtf8(child.value());
+            const bool space = std::all_of(text.begin(), text.end(), [](QChar c) {
+                return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+            });
+            if (!space)
+                parent.appendChild(document.createTextNode(text));
+        }
+    }
+    return document;
+}
+
 } // namespace
 
 namespace {
 
-// The document parse of a text the depth rule has let through; false with the parser's message.
-bool SetDocumentContent(TQELVXMLDocument &document, const QString &text, QString *message, int *line, int *column)
+// Qt's reader: whether its elements nest deeper than the limit before the end or its first error.
+bool NestedTooDeepByQtReader(const QString &text)
 {
     QXmlStreamReader reader(text);
     ReadAsDocumentParse(reader);
-    return document.setContent(&reader, false, message, line, column);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxXmlDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
+// The document of the text; raises EXmlError with the message of a text it refuses.
+TQELVXMLDocument ReadDocument(const QString &text)
+{
+    const TPugiRead read(text);
+    RaiseWhenRefusedOrTooDeep(text, read);
+    if (read.Standing() == TPugiRead::SameAsQt)
+        return DocumentOf(read);
+    // The elements a document type's entities stand for nest below what pugixml's nodes show.
+    if (read.HasDocumentType() && NestedTooDeepByQtReader(text))
+        throw EXmlError(TooDeepMessage());
+    TQELVXMLDocument document;
+    QXmlStreamReader reader(text);
+    ReadAsDocumentParse(reader);
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&reader, false, &message, &line, &column))
+        throw EXmlError(ParseErrorMessage(line, column, message));
+    return document;
 }
 
 } // namespace
 
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document)
 {
-    document = TQELVXMLDocument();
-    if (NestedTooDeep(text))
+    try {
+        document = ReadDocument(text);
+        return true;
+    } catch (const EXmlError &) {
+        document = TQELVXMLDocument();
         return false;
-    return SetDocumentContent(document, text, nullptr, nullptr, nullptr);
+    }
 }
 
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *)
 {
-    if (NestedTooDeep(text))
-        throw EXmlError(TooDeepMessage());
-    TQELVXMLDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!SetDocumentContent(document, text, &message, &line, &column))
-        throw EXmlError(ParseErrorMessage(line, column, message));
-    return document;
+    return ReadDocument(text);
 }
 
 namespace {
@@ -415,6 +436,7 @@ TTemplateNode ReadNodesByQtReader(const QString &text)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            // Reached only through a document type's entities: pugixml's nodes were within the limit.
             if (open.size() >= size_t(MaxXmlDepth))
                 throw EXmlError(TooDeepMessage());
             TTemplateNode *node = nullptr;
@@ -443,14 +465,10 @@ TTemplateNode ReadNodesByQtReader(const QString &text)
 
 TTemplateNode ReadTemplateNodes(const QString &text)
 {
-    const TPugiMarkup markup(text);
-    if (markup.Structured()) {
-        if (ElementDepth(markup.Document()) > MaxXmlDepth)
-            throw EXmlError(TooDeepMessage());
-        if (std::optional<TTemplateNode> root = NodesOf(text, markup))
-            return std::move(*root);
-    }
-    // Qt's reader counts the depth as it goes, as the document parse's check does.
+    const TPugiRead read(text);
+    RaiseWhenRefusedOrTooDeep(text, read);
+    if (read.Standing() == TPugiRead::SameAsQt)
+        return NodesOf(read);
     return ReadNodesByQtReader(text);
 }
 

@@ -28,8 +28,10 @@ private:
 constexpr int MaxXmlDepth = 256;
 
 // Parses the text; raises EXmlError for an ill-formed one or one nested deeper than MaxXmlDepth. No external entity is ever loaded (a
-// reference to one is a parse error). The owner is kept for the callers' form; the document is a
-// value the caller holds.
+// reference to one is a parse error). pugixml reads the text and the document is built from its
+// nodes; what pugixml reads more loosely than Qt's reader, or otherwise (a document type, comments,
+// CDATA, processing instructions), Qt's parse reads, and Qt's reader gives the message for what
+// pugixml refuses. The owner is kept for the callers' form; the document is a value the caller holds.
 TQELVXMLDocument NewXmlDocumentFromText(const QString &text, QObject *owner = nullptr);
 // The same without raising: false for an ill-formed text.
 bool ParseXmlText(const QString &text, TQELVXMLDocument &document);
@@ -44,8 +46,8 @@ struct TTemplateNode {
     std::vector<TTemplateNode> Children;   // the child elements, in order
 };
 // The root element of the text, as NewXmlDocumentFromText's parse reads it (namespaces not
-// processed). Raises EXmlError where NewXmlDocumentFromText does, with the same message: what
-// pugixml refuses, or reads more loosely than the document parse, goes to Qt's stream reader.
+// processed). Raises EXmlError where NewXmlDocumentFromText does, with the same message; the text
+// pugixml reads as Qt's reader does is read by pugixml alone.
 TTemplateNode ReadTemplateNodes(const QString &text);
 // A template's text and its nodes, read away from the thread that builds the page; what the read
 // met is kept, to be raised there (Root is then empty).

@@ -344,8 +344,23 @@ void ExpectSameAsDocument(const TTemplateNode &node, const QDomElement &element)
         ExpectSameAsDocument(node.Children[size_t(i)], children[i]);
 }
 
-// Reads the text both ways: the same message when refused, else the same elements. True when
-// the document parse refused it.
+const QString TooDeep = QString("XML nested deeper than %1 levels").arg(MaxXmlDepth);
+
+// Qt's own document parse, the reference for both reads: its message, empty when it takes the text.
+QString QtParseMessage(const QString &text, QDomDocument &document)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QString message;
+    int line = 0, column = 0;
+    if (document.setContent(&reader, false, &message, &line, &column))
+        return QString();
+    return QString("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+}
+
+// Reads the text both ways: the same message when refused, else the same elements; and as Qt's
+// own parse reads it, where the text nests within the limit and holds no NUL (which XML forbids,
+// pugixml refuses and Qt's reader lets through). True when the document parse refused it.
 bool ExpectReadAsDocument(const QString &text)
 {
     QString documentError, nodesError;
@@ -364,6 +379,13 @@ bool ExpectReadAsDocument(const QString &text)
     EXPECT_EQ(nodesError, documentError) << text.left(300).toStdString();
     if (documentError.isEmpty() && nodesError.isEmpty())
         ExpectSameAsDocument(root, document.documentElement());
+    if (documentError != TooDeep && !text.contains(QChar(0))) {
+        QDomDocument reference;
+        const QString qtError = QtParseMessage(text, reference);
+        EXPECT_EQ(qtError.isEmpty(), documentError.isEmpty()) << qtError.toStdString() << " | " << text.left(300).toStdString();
+        if (qtError.isEmpty() && documentError.isEmpty())
+            ExpectSameAsDocument(root, reference.documentElement());
+    }
     return !documentError.isEmpty();
 }
 
@@ -435,6 +457,71 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
     for (const QString &text : all)
         ExpectReadAsDocument(text);
     EXPECT_THROW(ReadTemplateNodes(QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1)), EXmlError);
+}
+
+// pugixml takes each of these texts; Qt's document parse refuses it, and so do both reads, with
+// Qt's message. A document type where the document parse refuses one (Qt's stream reader takes
+// it) is refused with a message of its own.
+TEST_F(TemplateXml, WhatPugixmlTakesMoreLooselyIsRefusedWithQtsMessage)
+{
+    static const struct {
+        const char *Text;
+        bool QtsMessage;
+    } Rows[] = {
+        // characters XML forbids, written or as references
+        {"<R>\x01</R>", true}, {"<R A=\"\xEF\xBF\xBE\"/>", true}, {"<R>&#0;</R>", true}, {"<R>&#1;</R>", true},
+        {"<R A=\"&#xD800;\"/>", true}, {"<R A=\"&#xFFFF;\"/>", true}, {"<R A=\"&#x110000;\"/>", true},
+        // a number past 32 bits, which pugixml wraps to "A"
+        {"<R A=\"&#x100000041;\"/>", true}, {"<R A=\"&#4294967361;\"/>", true},
+        // references pugixml leaves as written: unknown, unfinished, a bare "&", an upper-case X
+        {"<R>&foo;</R>", true}, {"<R A=\"&amp\"/>", true}, {"<R>a & b</R>", true}, {"<R A=\"&#65\"/>", true},
+        {"<R A=\"&#;\"/>", true}, {"<R A=\"&#X41;\"/>", true},
+        // "]]>" in text
+        {"<R>]]></R>", true},
+        // declarations: another version, bad encoding names, standalone, an unknown part, the order,
+        // none of its parts, not at the start, twice, after the root
+        {"<?xml version=\"1.1\"?><R/>", true}, {"<?xml version=\"1.0\" encoding=\"1bad\"?><R/>", true},
+        {"<?xml version=\"1.0\" encoding=\"_bad\"?><R/>", true}, {"<?xml version=\"1.0\" standalone=\"maybe\"?><R/>", true},
+        {"<?xml version=\"1.0\" foo=\"bar\"?><R/>", true}, {"<?xml encoding=\"UTF-8\" version=\"1.0\"?><R/>", true},
+        {"<?xml?><R/>", true}, {" <?xml version=\"1.0\"?><R/>", true}, {"<?XML version=\"1.0\"?><R/>", true},
+        {"<?xml version=\"1.0\"?><?xml version=\"1.0\"?><R/>", true}, {"<R/><?xml version=\"1.0\"?>", true},
+        // text and elements beside the root
+        {"<R/>text", true}, {"text<R/>", true}, {"<R/><R/>", true}, {"<R/>]]>", true},
+        // a repeated attribute
+        {"<R A=\"1\" A=\"2\"/>", true}, {"<R xmlns=\"\" xmlns=\"\"/>", true},
+        // names pugixml takes: colons anywhere, characters that are no name characters
+        {"<a:b:c/>", true}, {"<:a/>", true}, {"<a:/>", true}, {"<R a:b:c=\"1\"/>", true}, {"<a\xC3\x97/>", true},
+        // "<" written in a value
+        {"<R A=\"<\"/>", true}, {"<R A=\"<B/>\"/>", true},
+        // "--" in a comment
+        {"<R><!-- a -- b --></R>", true}, {"<R><!-- a ---></R>", true},
+        // a document type inside the root (pugixml refuses it too), after it, twice
+        {"<R><!DOCTYPE R></R>", false}, {"<R/><!DOCTYPE R>", false}, {"<!DOCTYPE R><!DOCTYPE R><R/>", false},
+        {"<!-- c --><R/><!DOCTYPE R>", false},
+    };
+    for (const auto &row : Rows) {
+        const QString text = QString::fromUtf8(row.Text);
+        EXPECT_TRUE(ExpectReadAsDocument(text)) << row.Text;
+        QDomDocument reference;
+        const QString qtError = QtParseMessage(text, reference);
+        try {
+            NewXmlDocumentFromText(text);
+        } catch (const EXmlError &error) {
+            if (row.QtsMessage)
+                EXPECT_EQ(error.Message(), qtError) << row.Text;
+            else
+                EXPECT_TRUE(error.Message().startsWith("XML parse error at line 1, column ")) << error.Message().toStdString();
+        }
+    }
+    // A lone surrogate would reach pugixml as U+FFFD: Qt's reader reads the text.
+    EXPECT_FALSE(ExpectReadAsDocument(QString("<R VALUE=\"a") + QChar(0xD800) + "\"/>"));
+    // Where Qt's reader is the looser one, pugixml's refusal holds, with its own message.
+    try {
+        ReadTemplateNodes(QString("<R><A VALUE=\"1\"/>\n<B VAL") + QChar(0) + "=\"2\"/></R>");
+        ADD_FAILURE() << "a NUL was taken";
+    } catch (const EXmlError &error) {
+        EXPECT_EQ(error.Message().toStdString(), "XML parse error at line 2, column 7: Error parsing element attribute");
+    }
 }
 
 // A stored page damaged one character at a time, many times over: each text is read as the
