@@ -192,6 +192,10 @@ void TPCostomEdit::RegisterPublished()
         return NumProperty<C>(name, [member](const C *c) { return c->*member; },
                               [member](C *c, qint64 v) { c->*member = int(v); });
     };
+    auto keyRow = [](const char *name, int C::*member) {
+        return Int32Property<C>(name, [member](const C *c) { return c->*member; },
+                                [member](C *c, qint64 v) { c->*member = int(v); });
+    };
     auto charRow = [](const char *name, QString C::*member) {
         return CharProperty<C>(name, [member](const C *c) { return c->*member; },
                                [member](C *c, const QString &v) { c->*member = v; });
@@ -208,7 +212,7 @@ void TPCostomEdit::RegisterPublished()
         numRow("DbStoreFlag", &C::DbStoreFlag),
         boolRow("BoPrintMoney", &C::BoPrintMoney),
         numRow("GoodsLine", &C::GoodsLine),
-        numRow("ClientId", &C::ClientId),
+        keyRow("ClientId", &C::ClientId),
         charRow("ClientName", &C::ClientName),
         charRow("ClientPhone", &C::ClientPhone),
         charRow("ClientMPhone", &C::ClientMPhone),
@@ -219,7 +223,7 @@ void TPCostomEdit::RegisterPublished()
         PaperIndexPublished<C>(),
         boolRow("EnWrapble", &C::EnWrapble),
         charRow("DefaultStr", &C::DefaultStr),
-        numRow("BindDirItemid", &C::BindDirItemid),
+        keyRow("BindDirItemid", &C::BindDirItemid),
         boolRow("ShowRightQuickConfig", &C::ShowRightQuickConfig),
         numRow("PrintXOffSet", &C::PrintXOffSet),
         numRow("AutoWrapblePrintYOffSet", &C::AutoWrapblePrintYOffSet),

@@ -221,6 +221,10 @@ void TPEditDesigned::RegisterPublished()
         return NumProperty<D>(name, [member](const D *d) { return d->Control()->*member; },
                               [member](D *d, qint64 v) { d->Control()->*member = int(v); });
     };
+    auto keyRow = [](const char *name, int E::*member) {
+        return Int32Property<D>(name, [member](const D *d) { return d->Control()->*member; },
+                                [member](D *d, qint64 v) { d->Control()->*member = int(v); });
+    };
     auto charRow = [](const char *name, QString E::*member) {
         return CharProperty<D>(name, [member](const D *d) { return d->Control()->*member; },
                                [member](D *d, const QString &v) { d->Control()->*member = v; });
@@ -274,8 +278,8 @@ void TPEditDesigned::RegisterPublished()
          << NumProperty<D>("DbStoreFlag", [](const D *d) { return const_cast<D *>(d)->GetDbStoreFlag(); },
                            [](D *d, qint64 v) { d->SetDbStoreFlag(int(v)); })
          << charRow("StarStr", &E::StarStr) << charRow("EndStr", &E::EndStr)
-         << numRow("BindDirItemid", &E::BindDirItemid) << boolRow("ShowRightQuickConfig", &E::ShowRightQuickConfig)
-         << NumProperty<D>("BakcGroundColor", [](const D *d) { return d->FBakcGroundColor; },
+         << keyRow("BindDirItemid", &E::BindDirItemid) << boolRow("ShowRightQuickConfig", &E::ShowRightQuickConfig)
+         << Int32Property<D>("BakcGroundColor", [](const D *d) { return d->FBakcGroundColor; },
                            [](D *d, qint64 v) { d->SetBakcGroundColor(TColor(v)); })
          << BoolProperty<D>("GridBoWheel", [](const D *d) { return d->Control()->GetGridBoWheel(); },
                             [](D *d, bool v) { d->Control()->SetGridBoWheel(v); })

@@ -97,7 +97,7 @@ void TPCostomLine::RegisterPublished()
     RegisterPublishedProperties(&staticMetaObject, {
         NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
         IdPublished<C>(),
-        NumProperty<C>("PenColor", [](const C *c) { return c->PenColor(); }, [](C *c, qint64 v) { c->SetPenColor(TColor(v)); }),
+        Int32Property<C>("PenColor", [](const C *c) { return c->PenColor(); }, [](C *c, qint64 v) { c->SetPenColor(TColor(v)); }),
         NumProperty<C>("PenStyle", [](const C *c) { return c->PenStyle(); }, [](C *c, qint64 v) { c->SetPenStyle(int(v)); }),
         NumProperty<C>("PenWidth", [](const C *c) { return c->PenWidth(); }, [](C *c, qint64 v) { c->SetPenWidth(int(v)); }),
         NumProperty<C>("lineType", [](const C *c) { return c->lineType(); }, [](C *c, qint64 v) { c->SetlineType(int(v)); }),
@@ -115,7 +115,7 @@ void TPLineDesigned::RegisterPublished()
 {
     using D = TPLineDesigned;
     QList<TPublishedProperty> rows = PlainDesignHeadRows<D>();
-    rows << NumProperty<D>("PenColor", [](const D *d) { return d->Control()->PenColor(); },
+    rows << Int32Property<D>("PenColor", [](const D *d) { return d->Control()->PenColor(); },
                            [](D *d, qint64 v) { d->Control()->SetPenColor(TColor(v)); })
          << NumProperty<D>("PenStyle", [](const D *d) { return d->Control()->PenStyle(); },
                            [](D *d, qint64 v) { d->Control()->SetPenStyle(int(v)); })

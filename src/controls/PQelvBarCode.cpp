@@ -129,9 +129,9 @@ void TPCostomBarCode::RegisterPublished()
     // The engine's published fields first, as its subclass inherits them; then the control's own.
     RegisterPublishedProperties(&staticMetaObject, {
         FloatProperty<C>("Angle", [](const C *c) { return c->Angle; }, [](C *c, double v) { c->Angle = v; c->update(); }),
-        NumProperty<C>("Color", [](const C *c) { return QColorToTColor(c->Color); },
+        Int32Property<C>("Color", [](const C *c) { return QColorToTColor(c->Color); },
                        [](C *c, qint64 v) { c->Color = TColorToQColor(TColor(v)); c->update(); }),
-        NumProperty<C>("ColorBar", [](const C *c) { return QColorToTColor(c->ColorBar); },
+        Int32Property<C>("ColorBar", [](const C *c) { return QColorToTColor(c->ColorBar); },
                        [](C *c, qint64 v) { c->ColorBar = TColorToQColor(TColor(v)); c->update(); }),
         BoolProperty<C>("Checksum", [](const C *c) { return c->Checksum; }, [](C *c, bool v) { c->Checksum = v; }),
         EnumProperty<C>("CheckSumMethod", {QStringLiteral("csmNone"), QStringLiteral("csmModulo10")},

@@ -95,7 +95,7 @@ void TPCostomShape::RegisterPublished()
     RegisterPublishedProperties(&staticMetaObject, {
         NumProperty<C>("TextStyle", [](const C *c) { return c->TextStyle(); }, [](C *c, qint64 v) { c->SetTextStyle(int(v)); }),
         IdPublished<C>(),
-        NumProperty<C>("penColor", [](const C *c) { return c->penColor(); }, [](C *c, qint64 v) { c->SetpenColor(TColor(v)); }),
+        Int32Property<C>("penColor", [](const C *c) { return c->penColor(); }, [](C *c, qint64 v) { c->SetpenColor(TColor(v)); }),
         NumProperty<C>("penStyle", [](const C *c) { return c->penStyle(); }, [](C *c, qint64 v) { c->SetpenStyle(int(v)); }),
         NumProperty<C>("penWidth", [](const C *c) { return c->penWidth(); }, [](C *c, qint64 v) { c->SetpenWidth(int(v)); }),
         NumProperty<C>("ShapeType", [](const C *c) { return c->ShapeType(); }, [](C *c, qint64 v) { c->SetShapeType(int(v)); }),
@@ -114,7 +114,7 @@ void TPShapeDesigned::RegisterPublished()
 {
     using D = TPShapeDesigned;
     QList<TPublishedProperty> rows = PlainDesignHeadRows<D>();
-    rows << NumProperty<D>("penColor", [](const D *d) { return d->Control()->penColor(); },
+    rows << Int32Property<D>("penColor", [](const D *d) { return d->Control()->penColor(); },
                            [](D *d, qint64 v) { d->Control()->SetpenColor(TColor(v)); })
          << NumProperty<D>("penStyle", [](const D *d) { return d->Control()->penStyle(); },
                            [](D *d, qint64 v) { d->Control()->SetpenStyle(int(v)); })

@@ -191,7 +191,7 @@ QList<TPublishedProperty> FontStylePublished()
 template <class D>
 TPublishedProperty FontColorPublished()
 {
-    return NumProperty<D>("FontColor", [](const D *d) { return const_cast<D *>(d)->GetFontColor(); },
+    return Int32Property<D>("FontColor", [](const D *d) { return const_cast<D *>(d)->GetFontColor(); },
                           [](D *d, qint64 v) { d->SetFontColor(TColor(v)); });
 }
 

@@ -119,6 +119,9 @@ void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control)
 QWidget *FindControlById(const QString &id)
 {
     const QString wanted = id.toUpper().trimmed();
+    // A blank ID is "no control": a control saved without one must not find itself.
+    if (wanted.isEmpty())
+        return nullptr;
     QWidget *found = nullptr;
     ForEachFromEnd([&](QWidget *control) {
         IQELVElment *element = ElementOf(control);

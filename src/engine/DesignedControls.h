@@ -31,7 +31,7 @@ void AddDesignedControl(QObject *control, IQELVElment *element = nullptr);
 void RemoveDesignedControl(const QString &runtimeKey, const QWidget *control = nullptr);
 
 // All look-ups search the current list from its end (the latest control first).
-// ID compared upper-cased and trimmed on both sides.
+// ID compared upper-cased and trimmed on both sides; a blank ID finds nothing.
 QWidget *FindControlById(const QString &id);
 // Exact ID, case and blanks counting.
 bool ControlIdExists(const QString &id);

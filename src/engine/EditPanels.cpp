@@ -91,7 +91,7 @@ const bool PageRegistered = [] {
                                   [](TEditPanels *p, bool v) { p->BoUseDocDefaultPrint = v; }),
         BoolProperty<TEditPanels>(QStringLiteral("BoLinkPrice"), [](const TEditPanels *p) { return p->BoLinkPrice; },
                                   [](TEditPanels *p, bool v) { p->BoLinkPrice = v; }),
-        NumProperty<TEditPanels>(QStringLiteral("LinkPriceId"), [](const TEditPanels *p) { return p->LinkPriceId; },
+        Int32Property<TEditPanels>(QStringLiteral("LinkPriceId"), [](const TEditPanels *p) { return p->LinkPriceId; },
                                  [](TEditPanels *p, qint64 v) { p->LinkPriceId = int(v); }),
         BoolProperty<TEditPanels>(QStringLiteral("BoExcelAddrParser"),
                                   [](const TEditPanels *p) { return p->BoExcelAddrParser; },

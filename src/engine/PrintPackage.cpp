@@ -169,8 +169,8 @@ void RepeatPrintItems(const QList<PrintItem> &source, QList<PrintItem> &target, 
             PrintItem copy = item;
             TRect rect = copy.Rect();
             const qint64 shift = qint64(k) * step;
-            rect.Top = HeldItemCoordinate(rect.Top + shift);
-            rect.Bottom = HeldItemCoordinate(rect.Bottom + shift);
+            rect.Top = HeldStoredNumber(rect.Top + shift);
+            rect.Bottom = HeldStoredNumber(rect.Bottom + shift);
             copy.SetRect(rect);
             target.append(copy);
         }

@@ -1,18 +1,10 @@
 #pragma once
 #include "PrintItem.h"
+#include "StoredNumbers.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-// A coordinate past this many pixels from the page's corner is damaged data (a page at 600 dpi is
-// some 10,000 pixels long): coordinates are held there, so every sum, difference and half of them
-// the drawing takes stays far inside the integer range.
-constexpr int MaxItemCoordinate = 1 << 26;
-inline int HeldItemCoordinate(qint64 value)
-{
-    return int(qBound(qint64(-MaxItemCoordinate), value, qint64(MaxItemCoordinate)));
-}
 
 // Where one item of a package lies in its bytes.
 struct TPackageEntry {

@@ -20,10 +20,12 @@ TItemDrawHook Kind7DrawHook;
 
 namespace {
 
-void SaturateItemRect(PrintItem &item)
+// A stored item's rectangle and font size are held like a template's numbers before any drawing
+// (the drawing hooks included) adds or scales them.
+void HoldItemNumbers(PrintItem &item)
 {
     TRect rect = item.Rect();
-    const auto hold = [](int &value) { value = HeldItemCoordinate(value); };
+    const auto hold = [](int &value) { value = HeldStoredNumber(value); };
     const TRect before = rect;
     hold(rect.Left);
     hold(rect.Top);
@@ -31,6 +33,9 @@ void SaturateItemRect(PrintItem &item)
     hold(rect.Bottom);
     if (!(rect == before))
         item.SetRect(rect);
+    const qint32 fontSize = item.FontSize();
+    if (HeldStoredNumber(fontSize) != fontSize)
+        item.SetFontSize(HeldStoredNumber(fontSize));
 }
 
 // A pen wider than this is damaged data too; held there, like a rectangle's coordinates.
@@ -162,7 +167,7 @@ void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 
         return;
     if (shown == target) {
         if (IsRasterCanvas(canvas) && canvas->paintEngine()->type() == QPaintEngine::Raster && WholePixelShift(canvas)
-            && width <= MaxItemCoordinate && height <= MaxItemCoordinate) {
+            && width <= MaxStoredNumber && height <= MaxStoredNumber) {
             const QImage scaled = PrintPictureCache().ScaledPicture(image, QSize(int(width), int(height)));
             if (!scaled.isNull()) {
                 canvas->drawImage(QPoint(int(left), int(top)), scaled);
@@ -339,7 +344,7 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
         return;
     // Offsets come from stored data too (a reprint's millimetre offsets): held like the rectangles,
     // so an item's coordinate plus its offset stays inside the integer range.
-    const TRenderContext context{canvas, HeldItemCoordinate(xOffset), HeldItemCoordinate(yOffset),
+    const TRenderContext context{canvas, HeldStoredNumber(xOffset), HeldStoredNumber(yOffset),
                                  package.HighlightText()};
     canvas->save();
     PrepareGdiPainter(canvas);
@@ -351,7 +356,7 @@ void RenderPrintPackage(const PrintPackage &package, QPainter *canvas, int xOffs
                 continue;
             if (item.IsNull()) {
                 item = package.ItemInPlace(index);
-                SaturateItemRect(item);
+                HoldItemNumbers(item);
             }
             step.Draw(item, context);
         }

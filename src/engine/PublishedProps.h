@@ -1,4 +1,6 @@
 #pragma once
+#include "StoredNumbers.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,12 +75,23 @@ TPublishedProperty CharProperty(const QString &name, G get, S set)
             [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toString()); }, {}, {}};
 }
 
+// A NUM reaches its setter held to the stored-number range, whatever the text or caller gave, so the
+// setter may narrow it and lay it out.
 template <class C, class G, class S>
 TPublishedProperty NumProperty(const QString &name, G get, S set)
 {
     return {name, pkNum, {},
             [get](const QObject *o) { return QVariant(qint64(get(static_cast<const C *>(o)))); },
-            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), v.toLongLong()); }, {}, {}};
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), HeldStoredNumber(v.toLongLong())); }, {}, {}};
+}
+
+// A NUM kept whole and never laid out (a colour, a record's key) reaches its setter clamped to 32 bits.
+template <class C, class G, class S>
+TPublishedProperty Int32Property(const QString &name, G get, S set)
+{
+    return {name, pkNum, {},
+            [get](const QObject *o) { return QVariant(qint64(get(static_cast<const C *>(o)))); },
+            [set](QObject *o, const QVariant &v) { set(static_cast<C *>(o), HeldInt32(v.toLongLong())); }, {}, {}};
 }
 
 template <class C, class G, class S>

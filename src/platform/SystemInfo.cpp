@@ -139,18 +139,36 @@ bool Quoted(QStringView text)
 // this stand-in has always written it, so files written before read as before; any other (a "]" in
 // a key; in a name an "=", a leading "[" or ";", or none at all; blanks at an end, a line break or a
 // unit the code page cannot hold in either) is quoted and escaped as values are. A name kept as it
-// stands is never in quotes itself, so no two names meet in one stored form.
+// stands is never in quotes itself, so no two names meet in one stored form unless they differ in
+// case alone.
+// The file and a write batch find names ignoring case by Qt's case folding, and storing keeps that
+// rule: a name stays as it stands only when its folded form could, otherwise its folded form is
+// stored. So É and é, the Kelvin sign and k, ſ and s, ς and σ find each other, as A and a do.
+bool PlainKey(const QString &key)
+{
+    return key == key.trimmed() && !Quoted(key) && !key.contains(QLatin1Char(']')) && AllStorable(key);
+}
+
+bool PlainName(const QString &name)
+{
+    return !name.isEmpty() && name == name.trimmed() && !Quoted(name) && !name.contains(QLatin1Char('='))
+           && !name.startsWith(QLatin1Char('[')) && !name.startsWith(QLatin1Char(';')) && AllStorable(name);
+}
+
 QString StoredKey(const QString &key)
 {
-    const bool plain = key == key.trimmed() && !Quoted(key) && !key.contains(QLatin1Char(']')) && AllStorable(key);
-    return plain ? key : QLatin1Char('"') + Escaped(key, u"]") + QLatin1Char('"');
+    const QString folded = key.toCaseFolded();
+    if (PlainKey(folded))
+        return PlainKey(key) ? key : folded;
+    return QLatin1Char('"') + Escaped(folded, u"]") + QLatin1Char('"');
 }
 
 QString StoredName(const QString &name)
 {
-    const bool plain = !name.isEmpty() && name == name.trimmed() && !Quoted(name) && !name.contains(QLatin1Char('='))
-                       && !name.startsWith(QLatin1Char('[')) && !name.startsWith(QLatin1Char(';')) && AllStorable(name);
-    return plain ? name : QLatin1Char('"') + Escaped(name, u"=") + QLatin1Char('"');
+    const QString folded = name.toCaseFolded();
+    if (PlainName(folded))
+        return PlainName(name) ? name : folded;
+    return QLatin1Char('"') + Escaped(folded, u"=") + QLatin1Char('"');
 }
 
 // The stored text of a value the batch holds (the latest), or null.

@@ -1,6 +1,8 @@
 #include "SerialDbFixture.h"
 #include "PSerialStore.h"
 #include "PrintItem.h"
+#include "PublishedProps.h"
+#include "TemplateXml.h"
 
 namespace {
 using GoodsSN = SerialDbFixture;
@@ -33,6 +35,34 @@ TEST_F(GoodsSN, TextFromPrefixDateAndCounter)
     control->SetSNIdIndex(-3);
     EXPECT_EQ(control->SNIdIndex(), 0);
     EXPECT_EQ(Supports<IQELVDBStore>(control->GetDesign())->GetDbStoreFlag(), 1001);
+}
+
+// The template's length is capped at 100 digits before it is narrowed: a length past the integer
+// range is no length of billions of digits.
+TEST_F(GoodsSN, StoredLengthIsCappedBeforeItIsNarrowed)
+{
+    auto *control = Make<TQelvGoodsSN>("TQelvGoodsSN");
+    ASSERT_NE(control, nullptr);
+    control->BoPrintDate = false;
+    QObject *design = DesignInstanceOf(control);
+    const TPublishedProperty *length = FindPublishedProperty(design, "SNLength");
+    ASSERT_NE(length, nullptr);
+    static const struct {
+        const char *Stored;
+        int Digits;   // of the serial of 17
+    } Rows[] = {
+        {"-2147483649", 2},   // one below the integer range
+        {"4294967297", 100},  // 2^32 + 1, which a cut would make 1
+        {"2147483647", 100},
+        {"-1", 2},
+        {"8", 8},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Stored);
+        ASSERT_TRUE(SetPublishedValueText(design, *length, QString::fromLatin1(row.Stored)));
+        ASSERT_LE(control->SNLength, 100);
+        EXPECT_EQ(control->SerialText(17), QStringLiteral("17").rightJustified(row.Digits, QLatin1Char('0')));
+    }
 }
 
 TEST_F(GoodsSN, AdvancesAfterPrintingAndTwoControlsShareACounter)

@@ -159,3 +159,40 @@ TEST_F(TemplateRoundTrip, FourKindsSaveInOrderAndReloadWithValuesAndLinks)
     source2->SetText(QStringLiteral("共3件"));
     EXPECT_EQ(follower2->Text(), "3");
 }
+
+// A control saved without an ID opens again without a link, however often it is saved and opened:
+// a blank ID names no control, not the control that carries it.
+TEST_F(TemplateRoundTrip, ABlankControlIdLinksToNothing)
+{
+    static const struct {
+        const char *Class;
+        const char *Link;
+        const char *None;
+    } Rows[] = {
+        {"TQELVEdit", "QELVEditLink", "CLNone"},
+        {"TQELVDateEdit", "QELVDateEditLink", "DENone"},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Class);
+        QWidget *control = CreatePrintControl(row.Class, Panel());
+        ASSERT_TRUE(SetPublishedValue(DesignInstanceOf(control), "ControlId", QString()));
+        ASSERT_EQ(dynamic_cast<IQELVElment *>(control)->GetID(), QString());
+        EXPECT_EQ(FindControlById(QString()), nullptr);
+        EXPECT_EQ(FindControlById("  "), nullptr);
+        QString xml = SaveTemplateXml(Page.get(), nullptr);
+        for (int round = 1; round <= 2; ++round) {
+            Page.reset();
+            DesignerControlList.clear();
+            LastAppliedPropertyIndex = -1;
+            Page = LoadTemplateInTwoPasses(xml, &Host, CreatePrintControl);
+            ASSERT_NE(Page, nullptr);
+            ASSERT_EQ(DesignerControlList.size(), 1);
+            QObject *design = DesignInstanceOf(DesignerControlList.constFirst());
+            EXPECT_EQ(PublishedValueText(design, *FindPublishedProperty(design, row.Link)), row.None) << "opened " << round;
+            xml = SaveTemplateXml(Page.get(), nullptr);
+        }
+        Page.reset();
+        DesignerControlList.clear();
+        Page = std::make_unique<TEditPanels>(0, &Host);
+    }
+}

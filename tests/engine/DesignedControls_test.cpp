@@ -25,6 +25,7 @@ protected:
         C = Add("C", "ID-2");                  // the same ID, created later
         D = Add("D", "ID-4");
         Bind(D, "  ", "  ", "NAME", "vd");     // bound, but with a blank source
+        F = Add("F", "");                      // saved without an ID
         DesignerOpen = true;
         E = Add("E", "ID-1");
         E->Design->HelpText = QStringLiteral("文本框1");
@@ -57,7 +58,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
-    TStandInEdit *A, *B, *C, *D, *E;
+    TStandInEdit *A, *B, *C, *D, *E, *F;
 };
 
 QString NameOf(QObject *object)
@@ -94,6 +95,8 @@ TEST_F(DesignedControls, LookupsInBothListModes)
         {false, [] { return NameOf(FindControlById("ID-1")); }, "A", "ID stored in lower case"},
         {false, [] { return NameOf(FindControlById("  id-2")); }, "C", "two with one ID: the later one"},
         {false, [] { return NameOf(FindControlById("ID-9")); }, "none", "no such ID"},
+        {false, [] { return NameOf(FindControlById("")); }, "none", "a blank ID names no control, not one without an ID"},
+        {false, [] { return NameOf(FindControlById("  ")); }, "none", "blanks alone are a blank ID"},
         {false, [] { return Bool(ControlIdExists("ID-1")); }, "false", "exact: case counts"},
         {false, [] { return Bool(ControlIdExists("id-1")); }, "true", "exact match"},
         {false, [] { return Bool(ControlIdExists("ID-2 ")); }, "false", "exact: blanks count"},

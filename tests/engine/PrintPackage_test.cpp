@@ -157,9 +157,9 @@ TEST(PrintPackage, RepeatPrintItemsMovesCopiesDownInRounds)
     RepeatPrintItems(source, target, 2, std::numeric_limits<int>::min());
     ASSERT_EQ(target.size(), 10);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(target[i].Rect(), (TRect{0, MaxItemCoordinate, 5, MaxItemCoordinate})) << i;
+        EXPECT_EQ(target[i].Rect(), (TRect{0, MaxStoredNumber, 5, MaxStoredNumber})) << i;
     for (int i = 6; i < 10; ++i)
-        EXPECT_EQ(target[i].Rect(), (TRect{0, -MaxItemCoordinate, 5, -MaxItemCoordinate})) << i;
+        EXPECT_EQ(target[i].Rect(), (TRect{0, -MaxStoredNumber, 5, -MaxStoredNumber})) << i;
 }
 
 TEST(PrintPackage, ScaleRoundsTiesToEvenAndKeepsTheUnrotatedRect)

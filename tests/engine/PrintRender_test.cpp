@@ -404,6 +404,40 @@ TEST_F(RenderTest, HooksGetTheUnshiftedRectangleAndAThrowingHookDoesNotStopTheWa
     EXPECT_GT(InkCount(page, QRect(70, 85, 100, 1)), 0) << "the line after the failures is drawn";
 }
 
+// A stored item reaches the drawing hooks with its rectangle and font size held like a template's
+// numbers: a reprinted barcode computes its text height from the font size.
+TEST_F(RenderTest, HooksGetTheItemsNumbersHeld)
+{
+    static const struct {
+        TRect Stored;
+        qint32 FontSize;
+        TRect Held;
+        qint32 HeldFontSize;
+        const char *Rule;
+    } rows[] = {
+        {{1, 2, 30, 40}, 12, {1, 2, 30, 40}, 12, "numbers in range stay"},
+        {{0, 0, 30, 40}, 2147483647, {0, 0, 30, 40}, MaxStoredNumber, "the largest font size"},
+        {{0, 0, 30, 40}, 1610612735, {0, 0, 30, 40}, MaxStoredNumber, "a font size whose pixels are the largest integer"},
+        {{0, 0, 30, 40}, -2147483647 - 1, {0, 0, 30, 40}, -MaxStoredNumber, "the smallest font size"},
+        {{-2147483647 - 1, 0, 2147483647, 40}, 9, {-MaxStoredNumber, 0, MaxStoredNumber, 40}, 9, "a rectangle at the limits"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        TRect rect;
+        qint32 fontSize = 0;
+        Barcode1dDrawHook = [&](QPainter *, const TRect &given, const PrintItem &item, int, int) {
+            rect = given;
+            fontSize = item.FontSize();
+        };
+        PrintItem barcode = MakeTextItem(QStringLiteral("123"), row.Stored);
+        barcode.SetKind(pikBarCode1D);
+        barcode.SetFontSize(row.FontSize);
+        (void)Rendered({barcode}, 0, 0, {0}, 40, 40);
+        EXPECT_EQ(rect, row.Held);
+        EXPECT_EQ(fontSize, row.HeldFontSize);
+    }
+}
+
 TEST_F(RenderTest, PicturesLandInTheirRectangles)
 {
     const QString jpeg = PictureText(SolidImage(40, 30, Qt::blue), "JPG");

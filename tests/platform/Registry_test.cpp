@@ -5,6 +5,7 @@
 #include <QFile>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <gtest/gtest.h>
 
 // Every value the stand-in writes reads back as written, whatever quotes or blanks it holds.
@@ -191,4 +192,45 @@ TEST(Registry, AnotherThreadsWriteDuringABatchIsNotOverwritten)
     other.get();
     EXPECT_EQ(Registry::ReadString(key, name), QStringLiteral("other thread"));
     EXPECT_EQ(TIniFile(Registry::FileName()).ReadString(key, name, QString()), QStringLiteral("other thread"));
+}
+
+// Keys and names that differ in case alone name one value, whichever of the two the code page holds,
+// in the file and inside a write batch: a second write changes the first one's line.
+TEST(Registry, NamesDifferingInCaseAloneNameOneValue)
+{
+    static const struct {
+        const char *Written;
+        const char *Asked;
+        const char *Rule;
+    } rows[] = {
+        {"É", "é", "a capital outside the code page, its small letter inside"},
+        {"ā", "Ā", "a small letter inside the code page, its capital outside"},
+        {"\u212A", "k", "the Kelvin sign and k"},
+        {"ſ", "S", "the long s and S"},
+        {"ς", "Σ", "the final sigma and the capital sigma"},
+        {"Ⅺ", "ⅺ", "a capital inside the code page whose small letter is outside"},
+        {"a=É", "A=é", "a name quoted for its \"=\""},
+    };
+    for (const bool batched : {false, true}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(row.Rule) + (batched ? ", in a batch" : ""));
+            const QString written = QString::fromUtf8(row.Written), asked = QString::fromUtf8(row.Asked);
+            const QString prefix = batched ? QStringLiteral("Software\\QelvTest\\CaseBatch\\") : QStringLiteral("Software\\QelvTest\\Case\\");
+            const qsizetype lines = LineCount(RegistryFileText());
+            {
+                std::optional<Registry::TWriteBatch> batch;
+                if (batched)
+                    batch.emplace();
+                Registry::WriteString(prefix + written, written, QStringLiteral("first"));
+                Registry::WriteString(prefix + asked, asked, QStringLiteral("second"));
+                EXPECT_TRUE(Registry::KeyExists(prefix + asked));
+                EXPECT_TRUE(Registry::ValueExists(prefix + written, asked));
+                EXPECT_EQ(Registry::ReadString(prefix + written, written).toStdString(), "second");
+            }
+            EXPECT_EQ(Registry::ReadString(prefix + asked, written).toStdString(), "second");
+            EXPECT_EQ(LineCount(RegistryFileText()), lines + 2) << "one key line and one value line";
+            Registry::DeleteValue(prefix + written, asked);
+            EXPECT_FALSE(Registry::ValueExists(prefix + asked, written));
+        }
+    }
 }
