@@ -1,9 +1,11 @@
 #include "IniFile.h"
 #include "CodePage.h"
+#include "FileReplace.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,4 +303,33 @@ TEST(IniFileWrites, ReplacingLeavesNoFileOpen)
         ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 51);
+}
+
+// The checked read tells a file that could not be read from one that is missing, and never gives a
+// value from a file it could not read.
+TEST(IniFile, CheckedReadTellsAFailedReadFromAMissingFile)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[LetterSN]\r\nA1=ZT0041\r\n");
+    static const struct {
+        int Fault;        // the read's error, 0 to read
+        const char *Key;
+        int Told;
+        const char *Value;
+    } Rows[] = {
+        {0, "a1", 0, "ZT0041"},
+        {0, "B2", 0, ""},               // a missing key is empty, not a failure
+        {ENOENT, "A1", 0, ""},          // no file: nothing stored yet
+        {EIO, "A1", EIO, ""},
+        {EMFILE, "A1", EMFILE, ""},
+        {EACCES, "A1", EACCES, ""},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Fault);
+        SetFileReadFault([&](const QString &fileName) { return fileName == name ? row.Fault : 0; });
+        QString value = QStringLiteral("-");
+        EXPECT_EQ(TIniFile(name).ReadStringOrError("LetterSN", row.Key, value), row.Told);
+        EXPECT_EQ(value, QString::fromLatin1(row.Value));
+    }
+    SetFileReadFault(nullptr);
 }
