@@ -65,8 +65,10 @@ bool WriteAll(int fd, const QByteArray &bytes)
 }
 
 // A replaced file's blocks are freed when its last user lets go of it; on a file system mounted with
-// online discard that waits for the device, most of a millisecond on every replace. The old copy is
-// held open across the rename and let go on a pool thread, so the caller does not wait for it.
+// online discard that waits for the device. The old copy is held open across the rename and let go on
+// a pool thread, so the caller does not wait for it. Measured on ext4 with discard, a 2 KB Config.ini
+// written 200 times 10 ms apart, four rounds on a loaded machine: 6.7-9.9 ms a write on average held
+// open, 10.3-13.4 ms let go by the rename (the rename itself 0.2-0.5 ms against 1-3 ms).
 void LetGoOfOldCopy(int fd)
 {
     if (fd < 0)
