@@ -1,13 +1,15 @@
 // A batch of 1,000 waybills (the page of WaybillPage.h, eight fields and the Code 128 bound to a
 // .xlsx, the QR code given each row's text) through continuous printing: a PDF file of its own per waybill and the history
-// rows, each run on a fresh copy of the database.
+// rows, each run on a fresh copy of the database. The page comes as an unnumbered template and as a
+// numbered one, whose waybill number moves on and is saved to Config.ini with every waybill.
 // Beside it, the floors for the same work, each timed over its work loop alone as ours is:
 // - plain_waybill writing one single-page PDF file per waybill (its loop's wall time is its run's
 //   less that of a run of no pages; its loop's CPU time it prints itself);
 // - the rows the run stored (the same columns, the same history record bytes) inserted into a fresh
 //   copy of the database through Firebird's own interface, prepared once, values bound, one commit
 //   per waybill.
-// The sides alternate in rounds. Bars: wall time ≤ 1.5× the floors' sum; bytes written per waybill
+// The sides alternate in rounds. Bars: wall time ≤ 1.5× the floors' sum, each template against the
+// floors of its own rows; bytes written per waybill
 // ≤ 4× its history record as stored; the memory a batch adds grows by at most 5 MiB from 1,000 to
 // 5,000 waybills (each size in a process of its own). Every run's outputs are checked: N one-page
 // PDFs, N history rows that decode, the texts and both symbols of the first and last waybill.
@@ -16,6 +18,7 @@
 #include "BenchSupport.h"
 #include "FirebirdFloor.h"
 #include "PrintRunSupport.h"
+#include "ConfigIni.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "FireBirdDb.h"
@@ -24,6 +27,7 @@
 #include "Main.h"
 #include "MessageSink.h"
 #include "OutsideReaders.h"
+#include "PrintControls.h"
 #include "PrintPackage.h"
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
@@ -199,8 +203,16 @@ bool HistoryReadsBack(int count, TProgramRun &run)
 
 // One batch of `count` waybills on a fresh copy of the database, in a main window of its own; the
 // time, bytes and memory of continuous printing alone, and whether everything it left reads back.
+const qint64 FirstWaybillNumber = 7700000001;
+
+// The numbered template's waybill number as Config.ini holds it ("" when none).
+QString StoredWaybillNumber()
+{
+    return GetConfigIni()->ReadString(QStringLiteral("LetterSN"), QStringLiteral("BENCHSN"), QString());
+}
+
 TProgramRun RunProgramBatch(const QTemporaryDir &folder, const QString &freshDb, const QString &workbook, int count,
-                            bool readBack)
+                            bool readBack, bool numbered = false)
 {
     TProgramRun run;
     CloseMainDatabase();
@@ -241,6 +253,12 @@ TProgramRun RunProgramBatch(const QTemporaryDir &folder, const QString &freshDb,
         for (int field = 0; field < 8; ++field)
             Supports<IQELVDBStore>(bind(bill.Fields[field], Captions[field])->GetDesign())->SetDbStoreFlag(StoreFlags[field]);
         bind(bill.Barcode, Captions[8]);
+        if (numbered) {
+            auto *number = dynamic_cast<TQelvLetterSN *>(CreatePrintControl(QStringLiteral("TQelvLetterSN"), page->DesignPanel));
+            number->SetID(QStringLiteral("BENCHSN"));
+            number->setText(QString::number(FirstWaybillNumber));
+            GetConfigIni()->WriteString(QStringLiteral("LetterSN"), QStringLiteral("BENCHSN"), number->text());
+        }
         main.OpenBoundData();
         QCoreApplication::processEvents();
         if (!main.ExcelTabel2 || main.ExcelTabel2->RecordCount() != count) {
@@ -295,6 +313,16 @@ TProgramRun RunProgramBatch(const QTemporaryDir &folder, const QString &freshDb,
     if (ScalarOf(QStringLiteral("select count(*) from PP_EXT_LETTER where iType = 1")) != count) {
         Describe("waybill rows", QString());
         correct = false;
+    }
+    if (numbered) {
+        // Every waybill kept its own number, and Config.ini holds the one after the last.
+        const qint64 last = ScalarOf(QStringLiteral("select max(cast(Value_31 as bigint)) from PP_EXT_LETTER where iType = 1"));
+        const qint64 distinct = ScalarOf(QStringLiteral("select count(distinct Value_31) from PP_EXT_LETTER where iType = 1"));
+        if (last != FirstWaybillNumber + count - 1 || distinct != count
+            || StoredWaybillNumber() != QString::number(FirstWaybillNumber + count)) {
+            Describe("waybill numbers: last", QString::number(last) + QStringLiteral(", stored ") + StoredWaybillNumber());
+            correct = false;
+        }
     }
     if (readBack && correct) {
         // The files are named by the moment they were written: the first is the first waybill's.
@@ -473,32 +501,39 @@ int main(int argc, char **argv)
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
 
     const QByteArray startLoad = waybill::LoadAverage();
-    TProgramRun program;
+    // The two templates, each with the database floor of its own rows.
+    struct TTemplateRuns {
+        const char *Name;
+        bool Numbered;
+        TProgramRun Program;
+        TFloorRun Database;
+        TDatabaseFloor Floor;
+    } templates[] = {{"numbered", true, {}, {}, {}}, {"unnumbered", false, {}, {}, {}}};
     double plainWall = 0, plainEmptyWall = 0, plainCpu = 0;
-    TFloorRun database;
-    TDatabaseFloor floor;
     bool correct = true;
     const QString plainFolder = folder.filePath(QStringLiteral("plain"));
     for (int round = 0; round < rounds; ++round) {
-        // Even rounds run the program first, odd rounds last; the database floor needs one run's rows.
-        for (int step = 0; step < 3; ++step) {
-            const int side = round % 2 == 0 ? step : 2 - step;
-            if (side == 0) {
-                const TProgramRun run = RunProgramBatch(folder, freshDb, workbook, count, true);
+        // Even rounds run the programs first, odd rounds last; a database floor needs one run's rows.
+        constexpr int Sides = 5;
+        for (int step = 0; step < Sides; ++step) {
+            const int side = round % 2 == 0 ? step : Sides - 1 - step;
+            if (side < 2) {
+                TTemplateRuns &runs = templates[side];
+                const TProgramRun run = RunProgramBatch(folder, freshDb, workbook, count, true, runs.Numbered);
                 correct = run.Correct && correct;
-                program.WallMs += run.WallMs;
-                program.CpuMs += run.CpuMs;
-                program.Written += run.Written;
-                program.PdfBytes += run.PdfBytes;
-                program.StoredRecordBytes = run.StoredRecordBytes;
-                program.InflatedRecordBytes = run.InflatedRecordBytes;
-                if (!floor.Letters) {
+                runs.Program.WallMs += run.WallMs;
+                runs.Program.CpuMs += run.CpuMs;
+                runs.Program.Written += run.Written;
+                runs.Program.PdfBytes += run.PdfBytes;
+                runs.Program.StoredRecordBytes = run.StoredRecordBytes;
+                runs.Program.InflatedRecordBytes = run.InflatedRecordBytes;
+                if (!runs.Floor.Letters) {
                     CloseMainDatabase();
-                    correct = floor.ReadRows(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB"))) && correct;
+                    correct = runs.Floor.ReadRows(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB"))) && correct;
                     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
                 }
-                std::printf("  round %d: the program %.0f ms\n", round, run.WallMs);
-            } else if (side == 1) {
+                std::printf("  round %d: the program, %s template %.0f ms\n", round, runs.Name, run.WallMs);
+            } else if (side == 2) {
                 double wall = 0, empty = 0, cpu = 0, emptyCpu = 0;
                 correct = RunPlain(count, plainFolder, wall, cpu) && RunPlain(0, plainFolder, empty, emptyCpu) && correct;
                 plainWall += wall;
@@ -506,37 +541,46 @@ int main(int argc, char **argv)
                 plainCpu += cpu;
                 std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms\n", round, wall, empty);
             } else {
-                const double before = database.WallMs;
-                correct = floor.Run(freshDb, folder.filePath(QStringLiteral("floor.FDB")), database) && correct;
-                std::printf("  round %d: the database floor %.0f ms\n", round, database.WallMs - before);
+                TTemplateRuns &runs = templates[side - 3];
+                if (!runs.Floor.Letters)
+                    continue;   // its template has not run yet
+                const double before = runs.Database.WallMs;
+                correct = runs.Floor.Run(freshDb, folder.filePath(QStringLiteral("floor.FDB")), runs.Database) && correct;
+                std::printf("  round %d: the database floor of the %s template %.0f ms\n", round, runs.Name,
+                            runs.Database.WallMs - before);
             }
         }
     }
     CloseMainDatabase();
 
     const double waybills = double(rounds) * count;
-    const double projectMs = program.WallMs / waybills;
     const double plainLoopMs = (plainWall - plainEmptyWall) / waybills;
-    const double databaseMs = database.WallMs / waybills;
-    const double floorMs = plainLoopMs + databaseMs;
-    const double floorCpuMs = plainCpu / waybills + database.CpuMs / waybills;
-    const double writtenPerWaybill = double(program.Written) / waybills;
     std::printf("batch of %d waybills to PDF files with history rows, %d rounds, alternating\n", count, rounds);
-    std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill"
-                " (%0.f of them PDF)\n",
-                projectMs, program.CpuMs / waybills, writtenPerWaybill, double(program.PdfBytes) / waybills);
     std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop)\n", plainLoopMs,
                 plainCpu / waybills);
-    std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill\n", databaseMs,
-                database.CpuMs / waybills);
-    std::printf("  history record %.0f bytes stored, %.0f bytes inflated\n", program.StoredRecordBytes,
-                program.InflatedRecordBytes);
-    bool met = ReportRatio("batch through continuous printing, wall time / the floors' sum", projectMs, floorMs,
-                           "ms/waybill", 1.5);
-    std::printf("  (CPU time / the floors' CPU time: %.2f)\n", program.CpuMs / waybills / floorCpuMs);
-    met = ReportRatio("bytes written per waybill / its history record as stored", writtenPerWaybill,
-                      program.StoredRecordBytes, "bytes", 4.0)
-          && met;
+    bool met = true;
+    for (const TTemplateRuns &runs : templates) {
+        const double projectMs = runs.Program.WallMs / waybills;
+        const double databaseMs = runs.Database.WallMs / waybills;
+        const double floorMs = plainLoopMs + databaseMs;
+        const double floorCpuMs = plainCpu / waybills + runs.Database.CpuMs / waybills;
+        const double writtenPerWaybill = double(runs.Program.Written) / waybills;
+        std::printf("the %s template:\n", runs.Name);
+        std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill"
+                    " (%0.f of them PDF)\n",
+                    projectMs, runs.Program.CpuMs / waybills, writtenPerWaybill, double(runs.Program.PdfBytes) / waybills);
+        std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill\n", databaseMs,
+                    runs.Database.CpuMs / waybills);
+        std::printf("  history record %.0f bytes stored, %.0f bytes inflated\n", runs.Program.StoredRecordBytes,
+                    runs.Program.InflatedRecordBytes);
+        const QByteArray what = QByteArray("batch through continuous printing, ") + runs.Name
+                                + " template, wall time / the floors' sum";
+        met = ReportRatio(what.constData(), projectMs, floorMs, "ms/waybill", 1.5) && met;
+        std::printf("  (CPU time / the floors' CPU time: %.2f)\n", runs.Program.CpuMs / waybills / floorCpuMs);
+        met = ReportRatio("bytes written per waybill / its history record as stored", writtenPerWaybill,
+                          runs.Program.StoredRecordBytes, "bytes", 4.0)
+              && met;
+    }
 
     // Memory, each size in a process of its own.
     QHash<int, double> growth, peak;

@@ -4,6 +4,7 @@
 #include "FireBirdDb.h"
 #include "FormatSettings.h"
 #include "ProgramClock.h"
+#include "PSerialStore.h"
 
 #include <QLabel>
 #include <QRegularExpressionValidator>
@@ -49,11 +50,30 @@ QString TPCostomGoodsSN::SerialText(int value) const
 void TPCostomGoodsSN::NextAutoValue()
 {
     PrevText = text();
+    FDrawn = 0;
     try {
-        setText(SerialText(GetAppSequenceValue(FSNIdIndex, 1)));
+        FDrawn = SerialStore::AdvanceCounter(FSNIdIndex);
     } catch (const std::exception &error) {
-        LogError(QStringLiteral("流水号: ") + QString::fromLocal8Bit(error.what()));
-    } catch (...) {
+        LogError(QStringLiteral("流水号: ") + QString::fromUtf8(error.what()));
+        throw;
+    }
+    setText(SerialText(FDrawn));
+}
+
+void TPCostomGoodsSN::GiveBackNumber()
+{
+    if (FDrawn > 0)
+        SerialStore::GiveBackCounter(FSNIdIndex, FDrawn);
+    FDrawn = 0;
+    setText(PrevText);
+}
+
+void TPCostomGoodsSN::DrawFirstNumber()
+{
+    try {
+        setText(SerialText(SerialStore::AdvanceCounter(FSNIdIndex)));
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("流水号: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -121,6 +141,6 @@ PrintItem TPGoodsSNPrintData::GetPrintItem(int)
     if (!FControl->PrintFlag)
         return PrintItem();
     if (FControl->text().isEmpty())
-        FControl->NextAutoValue();
+        FControl->DrawFirstNumber();
     return NewSerialTextItem(FControl, FControl->GetDesign(), FControl->PrintText());
 }

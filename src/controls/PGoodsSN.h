@@ -2,7 +2,7 @@
 #include "PLetterSN.h"
 
 // The goods serial: a prefix, today as "yyyymmdd" and the zero-padded next value of one of the
-// ten shared database counters, drawn after each printed job. Read-only; it prints.
+// ten shared database counters, drawn with each printed job. Read-only; it prints.
 class TPCostomGoodsSN : public TQelvPrintableControl<TXLabeledEdit> {
     Q_OBJECT
 public:
@@ -26,9 +26,14 @@ public:
 
     // The text for a counter value at the program's today.
     QString SerialText(int value) const;
-    // After a printed job: keeps the text as PrevText and shows the counter's next value. A
-    // database failure leaves the text as it was.
+    // Before a page goes to the printer: keeps the page's text as PrevText and shows the counter's
+    // next value. A database failure leaves the text as it was and raises.
     void NextAutoValue();
+    // The page did not print: the counter gives back the value drawn, unless another draw came
+    // since, and the page's text is shown again.
+    void GiveBackNumber();
+    // The first job after a start prints a value drawn for it, not an empty text.
+    void DrawFirstNumber();
     QString PrintText() const;
 
     static void RegisterPublished();
@@ -40,6 +45,7 @@ protected:
 private:
     int FTextStyle = 1;
     int FSNIdIndex = 0;
+    int FDrawn = 0;   // the counter value the last NextAutoValue drew, 0 when none
 };
 
 class TPGoodsSNDesigned : public TQelvFontDesigned, public IQelvAutoValue, public IQELVDBStore {
@@ -55,6 +61,7 @@ public:
     void SetTextStyle(int style) override { FControl->SetTextStyle(style); }
 
     void NextAutoValue() override { FControl->NextAutoValue(); }
+    void GiveBackAutoValue() override { FControl->GiveBackNumber(); }
 
     int GetStoreValueType() override { return svtText; }
     void GetStoreValue(TDataStoreValue &value) override;

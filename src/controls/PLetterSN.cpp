@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QRegularExpressionValidator>
+#include <stdexcept>
 
 QString LetterSNTypeName(TLetterSNType type)
 {
@@ -129,6 +130,10 @@ QString TPCostomLetterSN::AdvanceNumber(const QString &text)
 
 void TPCostomLetterSN::NextAutoValue()
 {
+    if (!StoreReadFailure.isEmpty())
+        throw std::runtime_error(StoreReadFailure.toStdString());
+    FPageNumber = text();
+    FPageNumberSaved = false;
     if (AutoEmpty) {
         clear();
         return;
@@ -137,7 +142,21 @@ void TPCostomLetterSN::NextAutoValue()
         return;
     if (FLetterSNType == LSTStd)
         setText(AdvanceNumber(text()));
-    GetConfigIni()->WriteString(QStringLiteral("LetterSN"), ConfigKey(), text());
+    TIniFile *ini = GetConfigIni();
+    if (!ini->WriteString(QStringLiteral("LetterSN"), ConfigKey(), text())) {
+        setText(FPageNumber);
+        throw std::runtime_error(QStringLiteral("快递单号未能保存到 %1").arg(ini->FileName()).toStdString());
+    }
+    FPageNumberSaved = true;
+}
+
+void TPCostomLetterSN::GiveBackNumber()
+{
+    setText(FPageNumber);
+    // A store left on the advanced number only skips it; the number on the page stays unused.
+    if (FPageNumberSaved)
+        GetConfigIni()->WriteString(QStringLiteral("LetterSN"), ConfigKey(), FPageNumber);
+    FPageNumberSaved = false;
 }
 
 std::unique_ptr<TQelvBaseDesigned> TPCostomLetterSN::NewDesign()

@@ -15,7 +15,7 @@ QString AppendPrintMoment(const QString &text, bool appendDate, bool appendTime,
 // The text item of the serial kinds: the design object's font and rotation, its TextStyle.
 PrintItem NewSerialTextItem(QWidget *control, IQELVDesign *design, const QString &text);
 
-// The waybill number: the number of the current waybill, moved on by one after every printed job
+// The waybill number: the number of the current waybill, moved on by one with every printed job
 // and kept in Config.ini section "LetterSN" under the control's ID. It stores, never prints.
 class TPCostomLetterSN : public TQelvPrintableControl<TXLabeledEdit> {
     Q_OBJECT
@@ -42,8 +42,15 @@ public:
     QString PrintText() const;
     // The Config.ini key: the ID upper-cased and trimmed.
     QString ConfigKey() const { return ID().trimmed().toUpper(); }
-    // After a printed job: empties, keeps or counts the number up, then saves it.
+    // Before a page goes to the printer: empties, keeps or counts the number up, then saves it
+    // (file and folder synced). Raises, with the number as it was, when it cannot be saved or
+    // when its stored value could not be read.
     void NextAutoValue();
+    // The page did not print: the number and Config.ini go back to the page's number.
+    void GiveBackNumber();
+    // Why Config.ini could not be read when the page was built, empty when it was: an unknown
+    // stored number never starts again from the text left empty, so it neither moves on nor is saved.
+    QString StoreReadFailure;
     // The standard rule: the last six characters (all of a shorter text) count up by one, padded
     // with "0" to the old length; a part that is no number counts as 0.
     static QString AdvanceNumber(const QString &text);
@@ -59,6 +66,8 @@ private:
     bool FBoAbc = false;
     TLetterSNType FLetterSNType = LSTStd;
     QString FBaseCaption;
+    QString FPageNumber;          // the text before the last NextAutoValue
+    bool FPageNumberSaved = false; // that NextAutoValue saved its number
 };
 
 class TPLetterSNDesigned : public TQelvFontDesigned, public IQelvAutoValue, public IQELVDBStore {
@@ -74,6 +83,7 @@ public:
     void SetTextStyle(int style) override { FControl->SetTextStyle(style); }
 
     void NextAutoValue() override { FControl->NextAutoValue(); }
+    void GiveBackAutoValue() override { FControl->GiveBackNumber(); }
 
     int GetStoreValueType() override { return svtText; }
     void GetStoreValue(TDataStoreValue &value) override;

@@ -304,18 +304,37 @@ bool TProductSerialDesigned::CheckPrintCounters(QString &messages)
 void TProductSerialDesigned::NextAutoValue()
 {
     std::exception_ptr failure;
+    FDrawn.clear();
     const int count = GetPartCount();
     for (int i = 0; i < count; ++i) {
         const TSerialPart part = Part(i);
         if (part.Kind != 8 || !(part.AdvanceAfterPrint || part.InvoiceMode))
             continue;
         try {
-            SerialStore::AdvanceCounter(part.CounterIndex);
+            FDrawn.append({part.CounterIndex, SerialStore::AdvanceCounter(part.CounterIndex)});
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
+    RefreshText();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TProductSerialDesigned::GiveBackAutoValue()
+{
+    // Last drawn first, so two parts on one counter both give theirs back.
+    std::exception_ptr failure;
+    for (auto drawn = FDrawn.crbegin(); drawn != FDrawn.crend(); ++drawn) {
+        try {
+            SerialStore::GiveBackCounter(drawn->first, drawn->second);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    FDrawn.clear();
     RefreshText();
     if (failure)
         std::rethrow_exception(failure);

@@ -3,7 +3,9 @@
 #include "PSerialPart.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QPushButton>
 
@@ -72,6 +74,7 @@ public:
     bool CheckPrintCounters(QString &messages) override;
     // IQelvAutoValue
     void NextAutoValue() override;
+    void GiveBackAutoValue() override;
     // IQelvSerialRunSetting
     void BuildRunSettings(QWidget *owner, QString &caption) override;
 
@@ -97,6 +100,7 @@ private:
     TCustomProductSerial *FSerial;
     QByteArray FBlock;
     QMap<int, QPointer<TSerialResetButton>> FResetButtons;
+    QList<QPair<int, int>> FDrawn;   // (counter, value) the last NextAutoValue drew, in order
     void PerformPartAction(const TSerialPart &part);
 };
 } // namespace PProductSerial

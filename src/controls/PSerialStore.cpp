@@ -76,6 +76,12 @@ void RestartCounter(int counter, int value)
     });
 }
 
+void GiveBackCounter(int counter, int drawn)
+{
+    if (ReadCounter(counter) == drawn)
+        GetAppSequenceValue(counter, -1);
+}
+
 QDate ReadLastDate(int saveIndex, const QString &controlId)
 {
     QDate result(1900, 1, 1);

@@ -16,6 +16,10 @@ int ReadCounter(int counter);
 int AdvanceCounter(int counter);
 // ALTER SEQUENCE ... RESTART WITH v, committed: the counter's current value becomes v. Raises.
 void RestartCounter(int counter, int value);
+// Takes back the value `drawn` that AdvanceCounter gave, committed, when it is still the counter's
+// current value; a counter drawn from since keeps its value, so no value is handed out twice.
+// Raises on failure.
+void GiveBackCounter(int counter, int drawn);
 
 // The last date of a save number and control (1900-01-01 when none). Raises on failure.
 QDate ReadLastDate(int saveIndex, const QString &controlId);

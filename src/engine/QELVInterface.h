@@ -208,10 +208,15 @@ public:
     virtual void BuildRunSettings(QWidget *owner, QString &caption) = 0;
 };
 
+// A number that moves on with every page. The print moves it on, and its store with it, before the
+// page goes to the printer, so a number on paper is never handed out again; a page that then does
+// not print gives it back. NextAutoValue raises, storing nothing, when the number cannot be stored.
 class IQelvAutoValue : public virtual IInterface {
 public:
     static constexpr const char *IID = SID_IQelvAutoValue;
     virtual void NextAutoValue() = 0;
+    // Undoes the last NextAutoValue: the number and its store go back to the page's number.
+    virtual void GiveBackAutoValue() = 0;
 };
 
 class IQelvQueryPrintInfo : public virtual IInterface {

@@ -146,8 +146,6 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(ProgramTitle);
     resize(1024, 720);
-    PrintThread.setMaxThreadCount(1);
-    PrintThread.setExpiryTimeout(-1);
 
     // The tool panel holds the command buttons until the ribbon takes them; it is never shown.
     ToolsPanel = Named<TXPanel>(this, "ToolsPanel");
@@ -539,9 +537,6 @@ void TFrmMain::BuildStatusBar()
 
 TFrmMain::~TFrmMain()
 {
-    FinishPendingPageJob();
-    FinishPendingRecord();
-    CommitPrintRunRows();
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
     SetPdfJobNotice(nullptr);

@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -321,28 +320,14 @@ public:
                            const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                            const std::function<QString()> &printData, bool preview, bool commit = true);
     // A print's recipient, waybill and sender rows, as the print routine writes them, committed
-    // when asked; false when the waybill row was not written.
-    bool WriteRecordRows(TPrintRecordRows &rows, bool commit = true);
-    // Continuous printing opens a print run for its rows. While one is open a page's rows wait for
-    // its history text, compressed while the next page is drawn, and are written before the next
-    // page's rows or when the run ends. The rows of up to PrintRunCommitPages pages share one
-    // commit, made at the latest PrintRunCommitMs after the first of them as soon as an event loop
-    // runs (the pause between pages), and when the run ends. The last job is written once, with
-    // the run's last page.
-    static constexpr int PrintRunCommitPages = 8;
-    static constexpr int PrintRunCommitMs = 1000;
-    // A run's pages on printer objects of their own print on the print thread, one at a time and
-    // in order: the page's job is settled (waited for, its PDF files told, its failure told, its
-    // rows kept for writing only when it printed) before the next page's job starts, before a print
-    // moves the bound rows on, and when the run ends.
+    // together; false when the waybill row was not written.
+    bool WriteRecordRows(TPrintRecordRows &rows);
+    // Continuous printing opens a print run. Each page of it is settled before the next one starts:
+    // its numbers stored, its print ended, its rows written and committed, so a kill loses at most
+    // the page in flight. Only its history text is made on a pool thread while it prints. The last
+    // job is written once, with the run's last page, when the run ends.
     void BeginPrintRun();
     void EndPrintRun();
-    // Settles the page job that prints, if one does; false when it did not print.
-    bool FinishPendingPageJob();
-    // Writes the rows of the page that waits, if one does.
-    void FinishPendingRecord();
-    // Commits the run's written rows, if any wait.
-    void CommitPrintRunRows();
     bool ExtLetterIsNew(const QString &key, int kind);
     bool PrintDataCached(const QString &md5);
     void SavePrintDataCache(const QString &md5, const QString &pictureText);
@@ -503,17 +488,7 @@ private:
     int VideoCount = 0;
     std::unique_ptr<QLockFile> InstanceLock;
     int PrintRunDepth = 0;
-    int UncommittedRunPages = 0;
-    QTimer *PrintRunCommitTimer = nullptr;
-    std::unique_ptr<TPrintRecordRows> PendingRecord;
     std::unique_ptr<TLastJob> PendingLastJob;
-    std::unique_ptr<TRunPageJob> PendingPageJob;
-    // Whether the page job not yet settled prints on this printer object.
-    bool PageJobPrintsOn(const std::shared_ptr<PrinterDevice> &printer) const;
-    // The print thread: one thread that stays, so its fonts are loaded once a run.
-    QThreadPool PrintThread;
-    std::future<TPageJobResult> StartPageJob(const std::shared_ptr<PrinterDevice> &printer, const PrintPackage &package,
-                                             int x, int y, bool autoSpaceLine);
 
 public:
     // --- Reference tables ---

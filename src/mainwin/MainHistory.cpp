@@ -14,7 +14,6 @@
 #include "StoredValues.h"
 
 #include <QSet>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -209,7 +208,7 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
     return ok && committed;
 }
 
-bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
+bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows)
 {
     const TStoredValueTexts &stored = rows.Stored;
     bool written = true;
@@ -225,8 +224,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     }
     try {
         written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                    rows.LinkId, 1, rows.PrintData, rows.Preview,
-                                    commit && !senderIsNew);
+                                    rows.LinkId, 1, rows.PrintData, rows.Preview, !senderIsNew);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
         written = false;
@@ -234,7 +232,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows, bool commit)
     try {
         if (senderIsNew)
             SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues, QVariantList(),
-                              rows.LinkId, 2, [] { return QString(); }, rows.Preview, commit);
+                              rows.LinkId, 2, [] { return QString(); }, rows.Preview);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
     }
@@ -250,57 +248,12 @@ void TFrmMain::EndPrintRun()
 {
     if (PrintRunDepth <= 0 || --PrintRunDepth > 0)
         return;
-    FinishPendingPageJob();
-    FinishPendingRecord();
-    CommitPrintRunRows();
     if (const std::unique_ptr<TLastJob> job = std::move(PendingLastJob)) {
         try {
             QueueLastPrintInfo(job->Package, job->Left, job->Top, job->PaperWidth, job->PaperHeight);
         } catch (const std::exception &error) {
             LogError(QStringLiteral("print run: last job: ") + QString::fromUtf8(error.what()));
         }
-    }
-}
-
-void TFrmMain::FinishPendingRecord()
-{
-    const std::unique_ptr<TPrintRecordRows> rows = std::move(PendingRecord);
-    if (!rows)
-        return;
-    const bool inRun = PrintRunDepth > 0;
-    try {
-        WriteRecordRows(*rows, !inRun);
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral("print run: rows of a page: ") + QString::fromUtf8(error.what()));
-    }
-    if (!inRun)
-        return;
-    if (++UncommittedRunPages >= PrintRunCommitPages) {
-        CommitPrintRunRows();
-    } else if (UncommittedRunPages == 1) {
-        if (!PrintRunCommitTimer) {
-            PrintRunCommitTimer = new QTimer(this);
-            PrintRunCommitTimer->setSingleShot(true);
-            connect(PrintRunCommitTimer, &QTimer::timeout, this, &TFrmMain::CommitPrintRunRows);
-        }
-        PrintRunCommitTimer->start(PrintRunCommitMs);
-    }
-}
-
-void TFrmMain::CommitPrintRunRows()
-{
-    if (PrintRunCommitTimer)
-        PrintRunCommitTimer->stop();
-    if (UncommittedRunPages == 0)
-        return;
-    UncommittedRunPages = 0;
-    try {
-        if (MainTransaction && MainTransaction->InTransaction())
-            MainTransaction->Commit();
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral("print run: commit: ") + QString::fromUtf8(error.what()));
-        RollbackMain();
-        ShowError(QStringLiteral("保存打印记录错误\r\n") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -142,7 +143,12 @@ TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateRead *read)
     for (TQelvLetterSN *number : CurrentPage->DesignPanel->findChildren<TQelvLetterSN *>()) {
         auto *element = dynamic_cast<IQELVElment *>(AsInterface(number));
         const QString key = element ? element->GetID().trimmed().toUpper() : QString();
-        number->setText(key.isEmpty() ? QString() : GetConfigIni()->ReadString(QStringLiteral("LetterSN"), key, QString()));
+        QString value;
+        const int failure = key.isEmpty() ? 0 : GetConfigIni()->ReadStringOrError(QStringLiteral("LetterSN"), key, value);
+        number->setText(value);
+        number->StoreReadFailure = failure ? QStringLiteral("无法读取 %1: %2").arg(GetConfigIni()->FileName(),
+                                                                                  QString::fromLocal8Bit(std::strerror(failure)))
+                                           : QString();
     }
     return CurrentPage;
 }

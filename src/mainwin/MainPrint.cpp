@@ -29,7 +29,6 @@
 #include <QPainter>
 #include <QPrinterInfo>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -203,66 +202,6 @@ void TFrmMain::PNGButton1Click()
         MessageSink()->MessageBox(QStringLiteral("打印数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
 }
 
-std::future<TPageJobResult> TFrmMain::StartPageJob(const std::shared_ptr<PrinterDevice> &printer,
-                                                   const PrintPackage &package, int x, int y, bool autoSpaceLine)
-{
-    auto job = std::make_shared<std::packaged_task<TPageJobResult()>>([printer, package, x, y, autoSpaceLine] {
-        TPageJobResult result;
-        TPdfJobNoticesHeld notices;
-        try {
-            if (QPainter *canvas = printer->BeginDoc()) {
-                RenderPrintPackage(package, canvas, x, y, rlAll, autoSpaceLine);
-                if (!printer->EndDoc())
-                    result.Failure = QStringLiteral("打印文档未能结束");
-            } else {
-                result.Failure = QStringLiteral("打印机无法开始打印");
-            }
-        } catch (const std::exception &error) {
-            result.Failure = QString::fromUtf8(error.what());
-            if (printer->Printing())
-                printer->EndDoc();
-        }
-        result.PdfFiles = notices.Files;
-        return result;
-    });
-    std::future<TPageJobResult> result = job->get_future();
-    PrintThread.start([job] { (*job)(); });
-    return result;
-}
-
-bool TFrmMain::PageJobPrintsOn(const std::shared_ptr<PrinterDevice> &printer) const
-{
-    return PendingPageJob && printer && PendingPageJob->Printer == printer;
-}
-
-bool TFrmMain::FinishPendingPageJob()
-{
-    const std::unique_ptr<TRunPageJob> job = std::move(PendingPageJob);
-    if (!job)
-        return true;
-    TPageJobResult result;
-    try {
-        result = job->Result.get();
-    } catch (const std::exception &error) {
-        result.Failure = QString::fromUtf8(error.what());
-    }
-    for (const QString &file : result.PdfFiles)
-        NotifyPdfJob(file);
-    if (!result.Failure.isEmpty()) {
-        // Nothing of a page that did not print is kept as printed: not its rows, not as the last job.
-        MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + result.Failure, QStringLiteral("错误!"),
-                                  MB_ICONERROR);
-        return false;
-    }
-    if (job->LastJob)
-        PendingLastJob = std::move(job->LastJob);
-    if (job->Rows) {
-        FinishPendingRecord();   // an earlier page's rows that still wait go first
-        PendingRecord = std::move(job->Rows);
-    }
-    return true;
-}
-
 bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 {
     TEditPanels *page = CurrentPage;
@@ -285,9 +224,6 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         printer = ownPrinter.get();
         if (!printer)
             return false;
-        // A printer object still printing a page of the run is free again once that page is settled.
-        if (PageJobPrintsOn(ownPrinter))
-            FinishPendingPageJob();
         printer->SetTitle(ProductBanner);
         if (!preview && printer->Printers().isEmpty()) {
             ShowWarning(QStringLiteral("未发现打印机!"));
@@ -355,11 +291,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 
     bool result = true;
     QList<PrintItem> items;
-    // A run's page on a printer object of its own is drawn and ended on the print thread.
-    const bool pageJob = PrintRunDepth > 0 && !preview && ownPrinter;
-    const TRunPageJob *thisPageJob = nullptr;
-    // This page's job is the one still printing, not yet settled.
-    const auto pagePrinting = [&] { return thisPageJob && PendingPageJob.get() == thisPageJob; };
+    // The numbers moved on for this page, given back when it does not print.
+    QList<IQelvAutoValue *> advanced;
     try {
         if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
             SelectDefaultPrinter(printer);
@@ -395,17 +328,11 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             }
         }
 
-        QPainter *canvas = control.PrinterCanvas;
         if (!preview && control.BoOwnPrinter) {
             try {
                 ApplyPrintOrientation(printer);
             } catch (const std::exception &error) {
                 LogError(QStringLiteral("PrintTemplate: orientation: ") + QString::fromUtf8(error.what()));
-            }
-            if (!pageJob) {
-                canvas = printer->BeginDoc();
-                if (!canvas)
-                    throw EPrintFailed("打印机无法开始打印");
             }
         }
 
@@ -455,71 +382,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         const int AY = control.BoOwnPrinter ? 0 : control.OffsetY;
         const int globalX = BoGlobalOffset ? GX : 0;
         const int globalY = BoGlobalOffset ? GY : 0;
-        if (pageJob) {
-            // The page before is settled first: a run's pages print one at a time, in order.
-            FinishPendingPageJob();
-            auto job = std::make_unique<TRunPageJob>();
-            job->Printer = ownPrinter;
-            job->LastJob = std::make_unique<TLastJob>();
-            job->LastJob->Package = scaled;
-            job->LastJob->Left = OX + globalX;
-            job->LastJob->Top = OY + globalY;
-            job->LastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
-            job->LastJob->PaperHeight = paperHeight;
-            job->Result = StartPageJob(ownPrinter, scaled, OX + AX + globalX, OY + AY + globalY, page->AutoSpaceLine);
-            thisPageJob = job.get();
-            PendingPageJob = std::move(job);
-        } else if (!preview) {
-            // A page that was not drawn, or a document that did not end, is no print: nothing of it
-            // may be kept as printed.
-            if (!canvas)
-                throw EPrintFailed("打印机没有画布");
-            RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
-            if (control.BoOwnPrinter && !printer->EndDoc())
-                throw EPrintFailed("打印文档未能结束");
-            if (PrintRunDepth > 0) {
-                // A run keeps its newest page and writes it as the last job once, when it ends.
-                PendingLastJob = std::make_unique<TLastJob>();
-                PendingLastJob->Package = scaled;
-                PendingLastJob->Left = OX + globalX;
-                PendingLastJob->Top = OY + globalY;
-                PendingLastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
-                PendingLastJob->PaperHeight = paperHeight;
-            } else {
-                try {
-                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
-                } catch (const std::exception &error) {
-                    LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
-                }
-            }
-        }
-
-        if (recording) {
-            QList<IQelvAutoValue *> numbers;
-            for (const QPointer<QWidget> &entry : ControlList())
-                if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data()))
-                    numbers << autoValue;
-            // Numbers move on only past a page that printed: a numbered page waits for its print, and
-            // one that did not print keeps its number for the next page, which takes its place.
-            if (!numbers.isEmpty() && pagePrinting() && !FinishPendingPageJob())
-                return false;
-            try {
-                for (IQelvAutoValue *autoValue : numbers)
-                    autoValue->NextAutoValue();
-            } catch (const std::exception &error) {
-                LogError(QStringLiteral("PrintTemplate: serial numbers: ") + QString::fromUtf8(error.what()));
-            }
-        }
 
         const QString pictureText = page->GetImageData();
-        const QString pictureKey = Md5LowerOfText(pictureText);
-        try {
-            if (!PrintDataCached(pictureKey))
-                SavePrintDataCache(pictureKey, pictureText);
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("PrintTemplate: page picture: ") + QString::fromUtf8(error.what()));
-        }
-
         // The picture control is as large as its picture.
         items.prepend(BuildPageBackgroundItem(WindowFont(this), page->GetBackgroundWidth(), page->GetBackgroundHeight(),
                                               pictureText));
@@ -539,39 +403,84 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         header.OffsetX = ClampToInt16(qint64(OX) + AX + globalX, "X");
         header.OffsetY = ClampToInt16(qint64(OY) + AY + globalY, "Y");
 
+        std::unique_ptr<TPrintRecordRows> rows;
+        if (recording && !BoNoPrintRecords) {
+            rows = std::make_unique<TPrintRecordRows>();
+            rows->Title = page->Title;
+            rows->LinkId = page->LinkPriceId;
+            rows->Preview = preview;
+            rows->Stored = std::move(stored);
+            const QByteArray record = BuildHistoryRecord(header, recordPackage);
+            if (!preview) {
+                // Compressed on a pool thread while the page prints.
+                auto encoding = std::make_shared<TPoolTask<QString>>(
+                    [record, encode = HistoryRecordEncoder] { return encode(record, true); });
+                rows->PrintData = [encoding] { return encoding->Result(); };
+            } else {
+                // Encoded when the waybill row asks for it, inside the row's savepoint.
+                rows->PrintData = [record] { return HistoryRecordEncoder(record, true); };
+            }
+        }
+
         if (recording) {
-            if (!BoNoPrintRecords) {
-                // This page's look-ups of known recipients and senders must see the page before.
-                FinishPendingRecord();
-                auto rows = std::make_unique<TPrintRecordRows>();
-                rows->Title = page->Title;
-                rows->LinkId = page->LinkPriceId;
-                rows->Preview = preview;
-                rows->Stored = std::move(stored);
-                const QByteArray record = BuildHistoryRecord(header, recordPackage);
-                if (PrintRunDepth > 0 && !preview) {
-                    // In a run the record is compressed on a pool thread while the next page is drawn.
-                    auto encoding = std::make_shared<TPoolTask<QString>>(
-                        [record, encode = HistoryRecordEncoder] { return encode(record, true); });
-                    rows->PrintData = [encoding] { return encoding->Result(); };
-                    // A page printing on the print thread keeps its rows until it has printed.
-                    if (pagePrinting())
-                        PendingPageJob->Rows = std::move(rows);
-                    else
-                        PendingRecord = std::move(rows);
+            // The numbers and their stores move on before the page goes to the printer: a kill at any
+            // moment may skip a number, never hand out one that is on paper. One that cannot be
+            // stored stops the page.
+            for (const QPointer<QWidget> &entry : ControlList())
+                if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data())) {
+                    autoValue->NextAutoValue();
+                    advanced << autoValue;
                 }
-                if (rows && pagePrinting() && !FinishPendingPageJob()) {
-                    rows.reset();   // written at once, so the page must have printed first
-                    result = false;
-                }
-                if (rows) {
-                    // Encoded when the waybill row asks for it, inside the row's savepoint.
-                    rows->PrintData = [record] { return HistoryRecordEncoder(record, true); };
-                    if (!WriteRecordRows(*rows) && preview)
-                        result = false;   // recording without printing recorded nothing
+        }
+
+        if (!preview) {
+            // A page that was not drawn, or a document that did not end, is no print: nothing of it
+            // may be kept as printed.
+            QPainter *canvas = control.PrinterCanvas;
+            if (control.BoOwnPrinter) {
+                canvas = printer->BeginDoc();
+                if (!canvas)
+                    throw EPrintFailed("打印机无法开始打印");
+            }
+            if (!canvas)
+                throw EPrintFailed("打印机没有画布");
+            RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
+            if (control.BoOwnPrinter && !printer->EndDoc())
+                throw EPrintFailed("打印文档未能结束");
+        }
+        advanced.clear();   // printed: the numbers stay moved on
+
+        if (!preview) {
+            if (PrintRunDepth > 0) {
+                // A run keeps its newest page and writes it as the last job once, when it ends.
+                PendingLastJob = std::make_unique<TLastJob>();
+                PendingLastJob->Package = scaled;
+                PendingLastJob->Left = OX + globalX;
+                PendingLastJob->Top = OY + globalY;
+                PendingLastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
+                PendingLastJob->PaperHeight = paperHeight;
+            } else {
+                try {
+                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
+                } catch (const std::exception &error) {
+                    LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
                 }
             }
-        } else {
+        }
+
+        const QString pictureKey = Md5LowerOfText(pictureText);
+        try {
+            if (!PrintDataCached(pictureKey))
+                SavePrintDataCache(pictureKey, pictureText);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("PrintTemplate: page picture: ") + QString::fromUtf8(error.what()));
+        }
+
+        if (rows) {
+            // The page's rows are committed before the next page starts.
+            if (!WriteRecordRows(*rows) && preview)
+                result = false;   // recording without printing recorded nothing
+        } else if (!recording) {
             TPrintPageHeader shown = header;
             shown.BackgroundWidth = page->GetBackgroundWidth();
             shown.BackgroundHeight = page->GetBackgroundHeight();
@@ -580,16 +489,20 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
     } catch (const std::exception &error) {
         result = false;
-        // A page on the print thread ends there; its printer object is not touched here.
-        if (ownPrinter && !PageJobPrintsOn(ownPrinter) && ownPrinter->Printing())
+        // The page did not print: it keeps its numbers, last moved on first given back.
+        for (auto number = advanced.crbegin(); number != advanced.crend(); ++number) {
+            try {
+                (*number)->GiveBackAutoValue();
+            } catch (const std::exception &giveBack) {
+                LogError(QStringLiteral("PrintTemplate: giving a number back: ") + QString::fromUtf8(giveBack.what()));
+            }
+        }
+        if (ownPrinter && ownPrinter->Printing())
             ownPrinter->EndDoc();
         MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
                                   QStringLiteral("错误!"), MB_ICONERROR);
     }
 
-    // The bound rows move on only past a page that printed.
-    if (result && !control.BoNoNextRecord && pagePrinting())
-        result = FinishPendingPageJob();
     if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()
         && NextRecordCheck && NextRecordCheck->isChecked()) {
         // The bound rows move on to the next one ("打印后数据自动移向下一行"); a failure is ignored.

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
-#include <future>
 #include <memory>
 
 class PrinterDevice;
@@ -112,19 +111,6 @@ struct TLastJob {
     double PaperWidth = 0;
     double PaperHeight = 0;
     bool AutoSpaceLine = false;
-};
-// A page of a print run on a printer object of its own, drawn and ended on the print thread while
-// the main thread makes the next page ready. Failure is empty once the page printed, else what
-// failed; PdfFiles are the PDF jobs it ended, told by the main thread when it takes the result.
-struct TPageJobResult {
-    QString Failure;
-    QStringList PdfFiles;
-};
-struct TRunPageJob {
-    std::shared_ptr<PrinterDevice> Printer;
-    std::future<TPageJobResult> Result;
-    std::unique_ptr<TLastJob> LastJob;            // the run's last job once the page printed
-    std::unique_ptr<TPrintRecordRows> Rows;       // the page's rows, written only once it printed
 };
 // False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
 // do not hold within the file (logged).

@@ -226,6 +226,17 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     return k < 0 ? defaultValue : p.Lines[size_t(k)].Value;
 }
 
+int TIniFile::ReadStringOrError(const QString &section, const QString &key, QString &value) const
+{
+    int failure = 0;
+    const TParsed p = Load(&failure);
+    int header, end;
+    FindSection(p, section, header, end);
+    const int k = FindKey(p, header, end, key);
+    value = k < 0 ? QString() : p.Lines[size_t(k)].Value;
+    return failure;
+}
+
 QString TIniFile::ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const TParsed p = Load();

@@ -31,6 +31,10 @@ public:
     const QString &FileName() const { return FFileName; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // The key's value (empty when the file or the key is missing) and 0, or the error number of a
+    // file that exists but could not be read, with an empty value: for values that must never be
+    // taken for missing, such as a number that would start again.
+    int ReadStringOrError(const QString &section, const QString &key, QString &value) const;
     bool WriteString(const QString &section, const QString &key, const QString &value);
     // The values in order, in one replace of the file: the file ends as that many WriteString
     // calls would leave it, and a kill or a power cut finds it with all of them or none.

@@ -35,19 +35,7 @@ TPdfJobNotice &InstalledPdfJobNotice()
     static TPdfJobNotice Notice;
     return Notice;
 }
-
-thread_local TPdfJobNoticesHeld *HeldPdfJobNotices = nullptr;
 } // namespace
-
-TPdfJobNoticesHeld::TPdfJobNoticesHeld() : FOuter(HeldPdfJobNotices)
-{
-    HeldPdfJobNotices = this;
-}
-
-TPdfJobNoticesHeld::~TPdfJobNoticesHeld()
-{
-    HeldPdfJobNotices = FOuter;
-}
 
 void SetPdfJobNotice(TPdfJobNotice notice)
 {
@@ -56,10 +44,6 @@ void SetPdfJobNotice(TPdfJobNotice notice)
 
 void NotifyPdfJob(const QString &fileName)
 {
-    if (HeldPdfJobNotices) {
-        HeldPdfJobNotices->Files.append(fileName);
-        return;
-    }
     if (InstalledPdfJobNotice())
         InstalledPdfJobNotice()(fileName);
 }

@@ -122,21 +122,6 @@ using TPdfJobNotice = std::function<void(const QString &fileName)>;
 void SetPdfJobNotice(TPdfJobNotice notice);
 void NotifyPdfJob(const QString &fileName);
 
-// While one lives on a thread, the PDF jobs that end on that thread are listed in Files instead of
-// told: a job ended away from the main thread hands its files over, and the main thread tells them.
-class TPdfJobNoticesHeld {
-public:
-    TPdfJobNoticesHeld();
-    ~TPdfJobNoticesHeld();
-    TPdfJobNoticesHeld(const TPdfJobNoticesHeld &) = delete;
-    TPdfJobNoticesHeld &operator=(const TPdfJobNoticesHeld &) = delete;
-
-    QStringList Files;
-
-private:
-    TPdfJobNoticesHeld *FOuter;
-};
-
 // The real backend: QPrinter over CUPS, raw jobs through libcups, forms kept in the registry
 // stand-in. Its list is the system's printers, or the PDF entry alone when there are none; the PDF
 // entry (or SetPdfOutput) writes each job to a new file under print/ and names it to NotifyPdfJob.

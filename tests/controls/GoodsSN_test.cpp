@@ -56,4 +56,26 @@ TEST_F(GoodsSN, AdvancesAfterPrintingAndTwoControlsShareACounter)
     const QString out = Isql("select gen_id(GEN_PP_APP_ID_3, 0) from rdb$database;\n");
     EXPECT_TRUE(out.contains(QRegularExpression("\\b19\\b"))) << out.toStdString();
 }
+// A page that did not print gives back the value drawn for the next one, unless another control
+// drew from the counter since: then the counter keeps its value and only the text goes back.
+TEST_F(GoodsSN, GiveBackTakesTheCounterBackOnlyWhenNothingDrewSince)
+{
+    SetToday(QDateTime(QDate(2016, 3, 5), QTime(10, 0)));
+    auto *control = Make<TQelvGoodsSN>("TQelvGoodsSN");
+    control->SetSNIdIndex(5);
+    control->BoPrintDate = false;
+    auto *autoValue = Supports<IQelvAutoValue>(control->GetDesign());
+    for (const bool drawnSince : {false, true}) {
+        SCOPED_TRACE(drawnSince ? "drawn since" : "nothing drawn since");
+        SerialStore::RestartCounter(5, 30);
+        control->setText(QStringLiteral("000030"));
+        autoValue->NextAutoValue();
+        EXPECT_EQ(control->text(), QStringLiteral("000031"));
+        if (drawnSince)
+            SerialStore::AdvanceCounter(5);
+        autoValue->GiveBackAutoValue();
+        EXPECT_EQ(control->text(), QStringLiteral("000030"));
+        EXPECT_EQ(SerialStore::ReadCounter(5), drawnSince ? 32 : 30);
+    }
+}
 } // namespace

@@ -74,6 +74,28 @@ TEST_F(LetterSN, NextAutoValueWritesConfigIniUnderTheId)
     EXPECT_EQ(TIniFile(Folder.File("Config.ini")).ReadString("LetterSN", "ABC1", "-"), QStringLiteral("0100"));
 }
 
+// A page that did not print gives its number back, in the field and in Config.ini; a number whose
+// store could not be read neither moves on nor is written, and says why.
+TEST_F(LetterSN, GiveBackAndAnUnreadStore)
+{
+    auto *control = Make<TQelvLetterSN>("TQelvLetterSN");
+    control->SetID(QStringLiteral("abc2"));
+    control->setText(QStringLiteral("0099"));
+    auto *autoValue = Supports<IQelvAutoValue>(control->GetDesign());
+    const auto stored = [this] { return TIniFile(Folder.File("Config.ini")).ReadString("LetterSN", "ABC2", "-"); };
+    autoValue->NextAutoValue();
+    EXPECT_EQ(stored(), QStringLiteral("0100"));
+    autoValue->GiveBackAutoValue();
+    EXPECT_EQ(control->text(), QStringLiteral("0099"));
+    EXPECT_EQ(stored(), QStringLiteral("0099"));
+
+    control->StoreReadFailure = QStringLiteral("无法读取 Config.ini: Input/output error");
+    control->setText(QString());
+    EXPECT_THROW(autoValue->NextAutoValue(), std::runtime_error);
+    EXPECT_TRUE(control->text().isEmpty());
+    EXPECT_EQ(stored(), QStringLiteral("0099"));
+}
+
 TEST_F(LetterSN, TemplateRoundTripKeepsProperties)
 {
     auto *control = Make<TQelvLetterSN>("TQelvLetterSN");

@@ -258,6 +258,13 @@ TEST_F(ProductSerial, NextAutoValueAdvancesOnlyFlaggedCounters)
     EXPECT_EQ(Control->Text(), QStringLiteral("1120"));
     const QString out = Isql("select gen_id(GEN_PP_APP_ID_7, 0), gen_id(GEN_PP_APP_ID_8, 0) from rdb$database;\n");
     EXPECT_TRUE(out.contains(QRegularExpression("\\b11\\s+20\\b"))) << out.toStdString();
+
+    // A page that did not print gives the drawn value back, and the text shows the page's again.
+    Supports<IQelvAutoValue>(Control->GetDesign())->NextAutoValue();
+    EXPECT_EQ(Control->Text(), QStringLiteral("1220"));
+    Supports<IQelvAutoValue>(Control->GetDesign())->GiveBackAutoValue();
+    EXPECT_EQ(Control->Text(), QStringLiteral("1120"));
+    EXPECT_EQ(SerialStore::ReadCounter(6), 11);
 }
 
 TEST_F(ProductSerial, FollowersTakeTheText)

@@ -15,10 +15,9 @@
 #include "XStandard.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QTreeWidget>
-#include <atomic>
 
 namespace {
 
@@ -325,21 +324,54 @@ TEST_F(ContinuousPrinting, SkippedRowsAndThePictureWait)
     }
 }
 
-// A run writes every page's rows, each history text the page's own record at level 9; by its end
-// another attachment sees them all committed (more pages than one commit takes), and the last job
-// holds the run's last page.
-TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
+// A run writes every page's rows, each history text the page's own record at level 9, and commits
+// them before the next row is filled: another attachment sees the pages before each row as it
+// arrives. The last job holds the run's last page.
+TEST_F(ContinuousPrinting, EveryPageIsCommittedBeforeTheNextRowAndTheLastIsTheLastJob)
 {
     QList<QPair<int, QString>> rows;
     QStringList names;
-    for (int row = 0; row <= TFrmMain::PrintRunCommitPages + 2; ++row) {
+    for (int row = 0; row < 10; ++row) {
         names << QStringLiteral("行%1").arg(row);
         rows.append({1, names.last()});
     }
     FillRows("BoPrint", rows);
     QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
+
+    TFireBirdConnect other;
+    TFireBirdTransaction transaction;
+    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
+    other.LoginPrompt = false;
+    other.Params = MainConnectionParams();
+    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
+    other.SetDefaultTransaction(&transaction);
+    other.Open();
+    const auto committedPages = [&] {
+        TFireBirdQuery committed;
+        committed.Database = &other;
+        committed.Transaction = &transaction;
+        committed.SetSQLText("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID and l.ITYPE = 1");
+        committed.Open();
+        const int count = committed.Fields(0)->AsInteger();
+        committed.Close();
+        transaction.Commit();
+        return count;
+    };
+    // Pages committed when each row first arrives.
+    QMap<QString, int> seen;
+    const auto fill = Main->ExcelTabel2->AfterScroll;
+    Main->ExcelTabel2->AfterScroll = [&](TDataSet *data) {
+        fill(data);
+        const QString name = data->FieldByName("NAME")->AsString();
+        if (!seen.contains(name))
+            seen[name] = committedPages();
+    };
     Main->PNGButton2Click();
     EXPECT_EQ(StoredNames(), names);
+    for (int row = 1; row < names.size(); ++row)
+        EXPECT_EQ(seen.value(names[row], -1), row) << names[row].toStdString();
+    EXPECT_EQ(committedPages(), names.size());
+    other.Close();
 
     TFireBirdQuery *query = NewQuery();
     ASSERT_TRUE(OpenSql(query, "select PRINTDATA from PP_PRINTHISTORY order by ID", false));
@@ -353,24 +385,6 @@ TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
     FreeQuery(query);
     EXPECT_EQ(histories, names.size());
 
-    TFireBirdConnect other;
-    TFireBirdTransaction transaction;
-    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
-    other.LoginPrompt = false;
-    other.Params = MainConnectionParams();
-    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
-    other.SetDefaultTransaction(&transaction);
-    other.Open();
-    TFireBirdQuery committed;
-    committed.Database = &other;
-    committed.Transaction = &transaction;
-    committed.SetSQLText("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID and l.ITYPE = 1");
-    committed.Open();
-    EXPECT_EQ(committed.Fields(0)->AsInteger(), names.size());
-    committed.Close();
-    transaction.Commit();
-    other.Close();
-
     TLastJob job;
     ASSERT_TRUE(ReadLastJob(job));
     const auto utf16 = [](const QString &text) {
@@ -378,30 +392,6 @@ TEST_F(ContinuousPrinting, RunCommitsEveryPageAndLeavesTheLastAsTheLastJob)
     };
     EXPECT_TRUE(job.Package.Bytes().contains(utf16(names.last())));
     EXPECT_FALSE(job.Package.Bytes().contains(utf16(names.first())));
-}
-
-// A run's page prints while the next row is filled: the first page's document may end only once
-// the run has moved to the second row (within five seconds, else it ends late and the test fails).
-TEST_F(ContinuousPrinting, APageEndsWhileTheNextRowIsFilled)
-{
-    FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
-    QSemaphore secondRow;
-    const auto fill = Main->ExcelTabel2->AfterScroll;
-    Main->ExcelTabel2->AfterScroll = [&](TDataSet *rows) {
-        fill(rows);
-        if (rows->FieldByName("NAME")->AsString() == "行2")
-            secondRow.release();
-    };
-    std::atomic<bool> endedLate{false};
-    PrintersPerJob([&](int job) {
-        if (job == 1 && !secondRow.tryAcquire(1, 5000))
-            endedLate = true;
-        return true;
-    });
-    Main->PNGButton2Click();
-    EXPECT_FALSE(endedLate);
-    EXPECT_EQ(Jobs, 3);
-    EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
 }
 
 // A page whose document does not end is told as a failed print and keeps nothing: no rows, not the

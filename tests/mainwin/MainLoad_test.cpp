@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "EditPanels.h"
+#include "FileReplace.h"
 #include "FrmNew.h"
 #include "NumEdit.h"
 #include "XWin32.h"
@@ -18,15 +19,19 @@
 #include "XAdditional.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBox>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -388,4 +393,61 @@ TEST_F(MainLoad, EachLoadClearsTheNotesMemoAndTellsItsChangeHandler)
         EXPECT_FALSE(Main->XMemo1->document()->isRedoAvailable()) << row.Name;
         EXPECT_GE(changes, 1) << row.Name;
     }
+}
+
+// A waybill number whose Config.ini cannot be read when the template opens (other than missing) is
+// not taken for an empty one: printing and recording refuse, saying which file and why, and nothing
+// is written back. Once the file reads again, the next open brings the number back and it prints.
+TEST_F(MainLoad, ANumberThatCouldNotBeReadRefusesToPrint)
+{
+    QString xml, numberId;
+    {
+        TTemplateMaker maker;
+        maker.Make<TQELVEdit>("TQELVEdit")->setGeometry(10, 20, 150, 22);
+        numberId = maker.Make<TQelvLetterSN>("TQelvLetterSN")->GetID();
+        xml = maker.Xml();
+    }
+    const QString key = numberId.trimmed().toUpper();
+    const QString config = GetConfigIni()->FileName();
+    StoreAndLoad(xml, Settings({{"REALWIDTH", "200"}, {"REALHEIGHT", "100"}}));
+    ASSERT_TRUE(GetConfigIni()->WriteString("LetterSN", key, "ZT0041"));
+    const auto readAll = [&config] {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto pdfs = [this] { return QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files).size(); };
+    const auto number = [this]() -> TQelvLetterSN * {
+        const QList<TQelvLetterSN *> numbers = Main->CurrentPage->DesignPanel->findChildren<TQelvLetterSN *>();
+        return numbers.isEmpty() ? nullptr : numbers.first();
+    };
+
+    for (const int error : {EIO, EMFILE, EACCES}) {
+        SCOPED_TRACE(std::strerror(error));
+        SetFileReadFault([&](const QString &fileName) { return fileName == config ? error : 0; });
+        Main->LoadTemplate();
+        SetFileReadFault(nullptr);
+        ASSERT_NE(number(), nullptr);
+        const QByteArray before = readAll();
+        const QString told = QStringLiteral("无法读取 %1: %2").arg(config, QString::fromLocal8Bit(std::strerror(error)));
+        Sink.Requests.clear();
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        EXPECT_FALSE(Main->PrintTemplate(1, control));
+        control.BoPreview = control.BoRecordInPreview = true;   // recording without printing
+        EXPECT_FALSE(Main->PrintTemplate(1, control));
+        EXPECT_EQ(Sink.BoxTexts().filter(told).size(), 2) << Sink.BoxTexts().join('|').toStdString();
+        EXPECT_TRUE(number()->text().isEmpty());
+        EXPECT_EQ(readAll(), before);
+        EXPECT_EQ(pdfs(), 0);
+    }
+    EXPECT_TRUE(Isql("select count(*) from PP_EXT_LETTER;").contains(QRegularExpression("\\n\\s*0\\s*\\n")));
+
+    Main->LoadTemplate();
+    ASSERT_NE(number(), nullptr);
+    EXPECT_EQ(number()->text(), "ZT0041");
+    TPrintControlDef control;
+    control.BoOwnPrinter = true;
+    EXPECT_TRUE(Main->PrintTemplate(1, control));
+    EXPECT_EQ(GetConfigIni()->ReadString("LetterSN", key, QString()), "ZT0042");
+    EXPECT_EQ(pdfs(), 1);
 }

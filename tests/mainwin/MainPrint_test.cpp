@@ -1,6 +1,7 @@
 #include "PrintFixture.h"
 
 #include "IniFile.h"
+#include "PSerialStore.h"
 #include "PrintDialogs.h"
 #include "PrintPackage.h"
 #include "PrintPageHeader.h"
@@ -347,4 +348,80 @@ TEST_F(PrintTemplateTest, ADamagedPhotoIsToldBeforeItsFirstPrint)
         delete control;
     }
     QLoggingCategory::setFilterRules(QString());
+}
+
+// The numbers of a page move on, with their stores, before the page reaches the printer: a kill once
+// it printed finds no store still holding a number on paper. A page that does not print gives its
+// numbers back and keeps them: the waybill number in Config.ini and the goods serial's counter.
+TEST_F(PrintTemplateTest, NumbersAreStoredBeforeThePrinterAndGivenBackByAFailedPage)
+{
+    class TWatchedPrinter : public TFailingPrinter {
+    public:
+        using TFailingPrinter::TFailingPrinter;
+        std::function<void()> Ending;
+        bool EndDoc() override
+        {
+            Ending();
+            return TFailingPrinter::EndDoc();
+        }
+    } printer{{QStringLiteral("Image Printer")}, 600, 600};
+    printer.SetUserPaperSize(2300, 1270);
+    OwnDevice = &printer;
+    auto *number = dynamic_cast<TQelvLetterSN *>(CreatePrintControl(QStringLiteral("TQelvLetterSN"), Page->DesignPanel));
+    auto *serial = dynamic_cast<TQelvGoodsSN *>(CreatePrintControl(QStringLiteral("TQelvGoodsSN"), Page->DesignPanel));
+    ASSERT_TRUE(number && serial);
+    number->SetID(QStringLiteral("SN1"));
+    number->setText(QStringLiteral("ZT0041"));
+    serial->SetSNIdIndex(4);
+    serial->BoPrintDate = false;
+    SerialStore::RestartCounter(4, 16);
+    const auto storedNumber = [] { return TIniFile(ProgramFolder() + "Config.ini").ReadString("LetterSN", "SN1", "-"); };
+
+    // The page's numbers as its history row keeps them (the waybill number, the goods serial).
+    const auto lastRow = [] {
+        TFireBirdQuery *query = NewQuery();
+        QStringList row;
+        if (OpenSql(query, "select first 1 trim(VALUE_31), trim(VALUE_1) from PP_EXT_LETTER where ITYPE = 1 order by ID desc", false)
+            && !query->Eof())
+            row << query->Fields(0)->AsString() << query->Fields(1)->AsString();
+        FreeQuery(query);
+        return row.join(' ');
+    };
+
+    static const struct {
+        bool fails;
+        const char *page;           // the page's waybill number and goods serial
+        const char *storedAtEnd;    // Config.ini while the document ends
+        int counterAtEnd;
+        const char *numberAfter;    // the waybill number after the print, shown and stored
+        int counterAfter;
+        const char *serialAfter;
+    } cases[] = {
+        {false, "ZT0041 000017", "ZT0042", 18, "ZT0042", 18, "000018"},
+        {true, "ZT0042 000018", "ZT0043", 19, "ZT0042", 18, "000018"},   // the failed page keeps its numbers
+        {false, "ZT0042 000018", "ZT0043", 19, "ZT0043", 19, "000019"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page + std::string(c.fails ? " fails" : " prints"));
+        QString storedAtEnd;
+        int counterAtEnd = -1;
+        printer.FailEnd = c.fails;
+        printer.Ending = [&] {
+            storedAtEnd = storedNumber();
+            counterAtEnd = SerialStore::ReadCounter(4);
+        };
+        const qint64 rowsBefore = Count("PP_EXT_LETTER", "ITYPE = 1");
+        EXPECT_EQ(PrintOwn(), !c.fails);
+        EXPECT_EQ(storedAtEnd, c.storedAtEnd);
+        EXPECT_EQ(counterAtEnd, c.counterAtEnd);
+        EXPECT_EQ(number->text(), c.numberAfter);
+        EXPECT_EQ(storedNumber(), c.numberAfter);
+        EXPECT_EQ(SerialStore::ReadCounter(4), c.counterAfter);
+        EXPECT_EQ(serial->text(), c.serialAfter);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), rowsBefore + (c.fails ? 0 : 1));
+        if (!c.fails) {
+            EXPECT_EQ(lastRow(), c.page);
+        }
+    }
+    OwnDevice = &Device;
 }

@@ -49,6 +49,7 @@ public:
     bool CanStore() override { return Storable; }
     void SetStoreValue(const TDataStoreValue &value) override { Value = value; }
     void NextAutoValue() override { ++Advanced; }
+    void GiveBackAutoValue() override { --Advanced; }
     bool CheckPrintCounters(QString &messages) override
     {
         if (RefuseCounter)

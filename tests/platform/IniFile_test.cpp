@@ -386,3 +386,32 @@ TEST(IniFileWrites, AFolderSyncThatFailsIsToldAsUnconfirmed)
     EXPECT_EQ(toldFailures[0].FileName, name);
     EXPECT_EQ(toldFailures[0].Reason, QString::fromLocal8Bit(std::strerror(EIO)));
 }
+
+// The checked read tells a file that could not be read from one that is missing, and never gives a
+// value from a file it could not read.
+TEST(IniFile, CheckedReadTellsAFailedReadFromAMissingFile)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[LetterSN]\r\nA1=ZT0041\r\n");
+    static const struct {
+        int Fault;        // the read's error, 0 to read
+        const char *Key;
+        int Told;
+        const char *Value;
+    } Rows[] = {
+        {0, "a1", 0, "ZT0041"},
+        {0, "B2", 0, ""},               // a missing key is empty, not a failure
+        {ENOENT, "A1", 0, ""},          // no file: nothing stored yet
+        {EIO, "A1", EIO, ""},
+        {EMFILE, "A1", EMFILE, ""},
+        {EACCES, "A1", EACCES, ""},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Fault);
+        SetFileReadFault([&](const QString &fileName) { return fileName == name ? row.Fault : 0; });
+        QString value = QStringLiteral("-");
+        EXPECT_EQ(TIniFile(name).ReadStringOrError("LetterSN", row.Key, value), row.Told);
+        EXPECT_EQ(value, QString::fromLatin1(row.Value));
+    }
+    SetFileReadFault(nullptr);
+}
