@@ -41,15 +41,30 @@ void TellUserLater(const QString &text)
     }, Qt::QueuedConnection);
 }
 
-void LogIniWriteFailure(const QString &fileName, const QString &reason)
+// The user's words for each kind of INI failure, ahead of the file's name and the reason.
+const struct {
+    TIniFailure Failure;
+    const char16_t *Text;
+} FailureTexts[] = {
+    {TIniFailure::Read, u"读取配置文件失败: "},
+    {TIniFailure::Write, u"写入配置文件失败: "},
+    {TIniFailure::WrittenUnconfirmed, u"配置已写入，但未能确认已保存到磁盘(断电后可能恢复为旧的配置): "},
+};
+
+void LogIniFailure(TIniFailure failure, const QString &fileName, const QString &reason)
 {
-    const QString text = QStringLiteral("写入配置文件失败: ") + fileName + QStringLiteral(": ") + reason;
+    QString text;
+    for (const auto &row : FailureTexts)
+        if (row.Failure == failure)
+            text = QString::fromUtf16(row.Text);
+    text += fileName + QStringLiteral(": ") + reason;
     LogError(text);
     TellUserLater(text);
 }
 
-// Every program that reads its settings through this unit also gets failed INI writes in its error log.
-[[maybe_unused]] const bool IniFailuresLogged = (SetIniWriteFailureReporter(LogIniWriteFailure), true);
+// Every program that reads its settings through this unit also gets failed INI reads and writes in
+// its error log.
+[[maybe_unused]] const bool IniFailuresLogged = (SetIniFailureReporter(LogIniFailure), true);
 
 } // namespace
 
@@ -68,13 +83,14 @@ TIniFile *GetConfigIni()
 void TraceIfEnabled(const QString &text)
 {
     TIniFile *ini = GetConfigIni();
+    TIniReadFailures failures;
     const QString value = ini->ReadString(QStringLiteral("Log"), QStringLiteral("BoLog"), QString());
     if (StrToIntDef(value, 0) != 0) {
         LogMessage(QStringLiteral("  ") + text);
         return;
     }
     // Switched off: make sure the key is there for the user to find, without a write per call.
-    if (value != QStringLiteral("0"))
+    if (value != QStringLiteral("0") && !failures.Any())
         ini->WriteString(QStringLiteral("Log"), QStringLiteral("BoLog"), QStringLiteral("0"));
 }
 
@@ -85,14 +101,18 @@ void WriteBackServerKeys()
     try {
         TIniFile ini(ProgramFolder() + QStringLiteral("Config.ini"));
         const QString section = QStringLiteral("Server");
-        ini.WriteStrings({
+        TIniReadFailures failures;
+        const std::vector<TIniValue> values = {
             {section, QStringLiteral("DbServerName"),
              ini.ReadString(section, QStringLiteral("DbServerName"), QStringLiteral("127.0.0.1"))},
             {section, QStringLiteral("DBServerIP"),
              ini.ReadString(section, QStringLiteral("DBServerIP"), QStringLiteral("127.0.0.1"))},
             {section, QStringLiteral("AppServerPort"),
              QString::number(ini.ReadInteger(section, QStringLiteral("AppServerPort"), 3611))},
-        });
+        };
+        // Defaults in place of values that could not be read would replace the stored ones.
+        if (!failures.Any())
+            ini.WriteStrings(values);
     } catch (...) {
     }
 }

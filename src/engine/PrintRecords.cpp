@@ -109,8 +109,15 @@ bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, do
     // where its own last step never happened (a crash, a failed write), they are made current.
     std::vector<TIniValue> aside;
     QByteArray held;
-    if (ReadFileBytes(fileName, held))
+    if (ReadFileBytes(fileName, held)) {
+        TIniReadFailures failures;
         aside = CurrentValueTexts(LastPrintValuesOf(held, *ini), DigestOf(held));
+        // Put aside from a read that failed, the held job's values would be replaced by nothing.
+        if (failures.Any()) {
+            LogError(QStringLiteral("SaveLastPrintInfo: cannot read the last job's values from %1").arg(ini->FileName()));
+            return false;
+        }
+    }
     aside.push_back({LastPrintSection, PendingPrintKey,
                      QStringList({digest, QString::number(xOffset), QString::number(yOffset), FloatToStr(paperWidth),
                                   FloatToStr(paperHeight)})
@@ -120,7 +127,13 @@ bool SaveLastPrintInfo(const PrintPackage &package, int xOffset, int yOffset, do
         return false;
     }
     QString error;
-    if (!ReplaceFile(fileName, bytes, error)) {
+    switch (ReplaceFile(fileName, bytes, error)) {
+    case TReplaceResult::Durable:
+        break;
+    case TReplaceResult::Unconfirmed:
+        LogError(QStringLiteral("SaveLastPrintInfo: %1 is written but not yet confirmed on the disk: %2").arg(fileName, error));
+        break;
+    case TReplaceResult::Failed:
         LogError(QStringLiteral("SaveLastPrintInfo: cannot write %1: %2").arg(fileName, error));
         return false;
     }

@@ -91,12 +91,16 @@ void TFrmExports::XButton1Click()
     SetExportRecordInfo(record, info);
     // Written aside, synced and renamed over the old file, so an old file is replaced whole or kept.
     QString error;
-    if (!ReplaceFile(file, record, error)) {
+    const TReplaceResult result = ReplaceFile(file, record, error);
+    if (result == TReplaceResult::Failed) {
         MessageSink()->MessageBox(QStringLiteral("导出模板失败:\r\n") + file + QStringLiteral("\r\n") + error,
                                   QStringLiteral("错误"), MB_OK | MB_ICONERROR);
         return;
     }
-    if (!Quiet)
+    if (result == TReplaceResult::Unconfirmed)
+        MessageSink()->MessageBox(QStringLiteral("文件被创建在:\r\n") + file + QStringLiteral("\r\n但未能确认已保存到磁盘: ") + error,
+                                  QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    else if (!Quiet)
         MessageSink()->MessageBox(QStringLiteral("文件被创建在:\r\n") + file, QStringLiteral("提示"), MB_OK | MB_ICONINFORMATION);
     accept();
 }

@@ -93,8 +93,11 @@ bool TFrmMain::RegisterTemplateImporter()
     try {
         Registry::CreateKey(ImporterKey);
         const QString name = QStringLiteral("Qelv_") + QString::number(AppId ^ 666);
+        TIniReadFailures failures;
         const QString stored = Registry::ReadString(ImporterKey, name).trimmed();
-        if (!stored.isEmpty()) {
+        if (failures.Any()) {
+            result = false;   // the record stays as it is
+        } else if (!stored.isEmpty()) {
             const QString path = Base64DecodeText(stored);
             result = QFileInfo(path).isFile() && path.trimmed().toUpper() != ImporterPath().trimmed().toUpper();
         } else {

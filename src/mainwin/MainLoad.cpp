@@ -397,9 +397,11 @@ void TFrmMain::ApplyLoadedSettings()
                 JvPageControl1->setTabVisible(JvPageControl1->indexOf(TabSheet2), true);
             JvPageControl1->setCurrentIndex(0);
             TIniFile *ini = GetConfigIni();
+            TIniReadFailures failures;
             const int width = ini->ReadInteger(QStringLiteral("UI"), QStringLiteral("RunSerialWidth"), 200);
             JvPageControl1->resize(width, JvPageControl1->height());
-            ini->WriteInteger(QStringLiteral("UI"), QStringLiteral("RunSerialWidth"), width);
+            if (!failures.Any())
+                ini->WriteInteger(QStringLiteral("UI"), QStringLiteral("RunSerialWidth"), width);
         }
         if (!NavigatorBar)
             continue;

@@ -71,8 +71,8 @@ void CountProgramLaunch()
     {
         TIniFile updateIni(ProgramPath(QStringLiteral("update.ini")));
         launchCount = updateIni.ReadInteger(QStringLiteral("web"), QStringLiteral("c"), 0);
-        updateIni.WriteInteger(QStringLiteral("web"), QStringLiteral("c"),
-                               updateIni.ReadInteger(QStringLiteral("web"), QStringLiteral("c"), 0) + 1);
+        // Counted on what the file holds under its lock: a count that cannot be read is left alone.
+        updateIni.IncrementInteger(QStringLiteral("web"), QStringLiteral("c"));
     }
     if (launchCount <= 1)
         OpenPage(PageWithQuery(TFrmMain::WebLinkAddress(QStringLiteral("ProductPage")),
@@ -377,13 +377,15 @@ void TFrmMain::DetermineExcelProviderType()
 {
     TIniFile ini(ProgramPath(QStringLiteral("Config.ini")));
     const QString key = QStringLiteral("exceltype_") + QString::number(RawWindowsVersion());
+    TIniReadFailures failures;
     int type = ini.ReadInteger(QStringLiteral("db"), key, -1);
     if (type < 1) {
         type = DetectExcelConnection(ProgramFolder() + TestWorkbookName);
         if (type < 1)
             type = 3;
     }
-    ini.WriteInteger(QStringLiteral("db"), key, type);
+    if (!failures.Any())   // the stored choice stays when it could not be read
+        ini.WriteInteger(QStringLiteral("db"), key, type);
     ExcelProviderType = type;
 }
 

@@ -129,9 +129,11 @@ void TFrmMain::T3T(QObject *)
     if (!BoNoPrintRecords)
         return;
     TIniFile *ini = GetConfigIni();
+    TIniReadFailures failures;
     const int asked = ini->ReadInteger(QStringLiteral("config"), QStringLiteral("BoShowPrintSave"), 0);
     if (asked > 3)
         return;
+    const bool countRead = !failures.Any();
     const int answer = MessageSink()->MessageBox(
         QStringLiteral("确定保存打印记录卡?\r\n可在设置中心再次设置，此窗口只显示3-5次\r\n按[是]保存，按[否]不保存"),
         QStringLiteral("提示"), MB_YESNO | MB_ICONINFORMATION);
@@ -141,7 +143,8 @@ void TFrmMain::T3T(QObject *)
     } else {
         WriteConfigRow(25, 1);
         BoNoPrintRecords = true;
-        ini->WriteInteger(QStringLiteral("config"), QStringLiteral("BoShowPrintSave"), asked + 1);
+        if (countRead)   // a count that could not be read would start again at 1
+            ini->WriteInteger(QStringLiteral("config"), QStringLiteral("BoShowPrintSave"), asked + 1);
     }
 }
 

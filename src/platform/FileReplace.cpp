@@ -20,9 +20,18 @@ QString ErrorText(int error)
 // The test hooks: set rarely, read on every replace and read.
 std::mutex hookMutex;
 TFileOperationRecorder recorder;
-TFileReadFault readFault;
+TFileFault readFault;
+TFileFault folderSyncFault;
 std::atomic<bool> recording{false};
 std::atomic<bool> faulting{false};
+
+int Fault(const TFileFault &fault, const QByteArray &path)
+{
+    if (!faulting.load())
+        return 0;
+    std::lock_guard<std::mutex> lock(hookMutex);
+    return fault ? fault(QFile::decodeName(path)) : 0;
+}
 // Held across a whole replace while a recorder is set, so that the record keeps the real order.
 std::mutex recordedOrder;
 
@@ -56,8 +65,10 @@ bool WriteAll(int fd, const QByteArray &bytes)
 }
 
 // A replaced file's blocks are freed when its last user lets go of it; on a file system mounted with
-// online discard that waits for the device, most of a millisecond on every replace. The old copy is
-// held open across the rename and let go on a pool thread, so the caller does not wait for it.
+// online discard that waits for the device. The old copy is held open across the rename and let go on
+// a pool thread, so the caller does not wait for it. Measured on ext4 with discard, a 2 KB Config.ini
+// written 200 times 10 ms apart, four rounds on a loaded machine: 6.7-9.9 ms a write on average held
+// open, 10.3-13.4 ms let go by the rename (the rename itself 0.2-0.5 ms against 1-3 ms).
 void LetGoOfOldCopy(int fd)
 {
     if (fd < 0)
@@ -70,6 +81,8 @@ void LetGoOfOldCopy(int fd)
 // durable by itself.
 int SyncFolder(const QByteArray &folder)
 {
+    if (const int failure = Fault(folderSyncFault, folder))
+        return failure;
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -82,7 +95,7 @@ int SyncFolder(const QByteArray &folder)
     return failure;
 }
 
-bool Replace(const QString &fileName, const QByteArray &bytes, bool sync, QString &error)
+TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sync, QString &error)
 {
     std::unique_lock<std::mutex> inOrder(recordedOrder, std::defer_lock);
     if (recording.load())
@@ -93,7 +106,7 @@ bool Replace(const QString &fileName, const QByteArray &bytes, bool sync, QStrin
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = ErrorText(errno);
-        return false;
+        return TReplaceResult::Failed;
     }
     struct stat existing;
     const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : 0644;
@@ -118,13 +131,13 @@ bool Replace(const QString &fileName, const QByteArray &bytes, bool sync, QStrin
         Record(TFileOperation::Rename, temporary, target);
         LetGoOfOldCopy(oldCopy);
         if (!sync)
-            return true;
+            return TReplaceResult::Durable;
         failure = SyncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
         if (failure) {
             error = ErrorText(failure);
-            return false;   // the new file is in place, but a power cut may still undo it
+            return TReplaceResult::Unconfirmed;
         }
-        return true;
+        return TReplaceResult::Durable;
     }
     if (written)
         failure = errno;
@@ -133,18 +146,18 @@ bool Replace(const QString &fileName, const QByteArray &bytes, bool sync, QStrin
     ::unlink(temporary.constData());   // the old file stays as it was
     Record(TFileOperation::Remove, temporary);
     error = ErrorText(failure);
-    return false;
+    return TReplaceResult::Failed;
 }
 } // namespace
 
-bool ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error)
+TReplaceResult ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error)
 {
     return Replace(fileName, bytes, true, error);
 }
 
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)
 {
-    return Replace(fileName, bytes, false, error);
+    return Replace(fileName, bytes, false, error) != TReplaceResult::Failed;
 }
 
 void SetFileOperationRecorder(TFileOperationRecorder function)
@@ -155,22 +168,27 @@ void SetFileOperationRecorder(TFileOperationRecorder function)
     recording.store(bool(recorder));
 }
 
-void SetFileReadFault(TFileReadFault fault)
+void SetFileReadFault(TFileFault fault)
 {
     std::lock_guard<std::mutex> lock(hookMutex);
     readFault = std::move(fault);
-    faulting.store(bool(readFault));
+    faulting.store(readFault || folderSyncFault);
+}
+
+void SetFolderSyncFault(TFileFault fault)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    folderSyncFault = std::move(fault);
+    faulting.store(readFault || folderSyncFault);
 }
 
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
 {
     bytes.clear();
-    if (faulting.load()) {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        if (const int failure = readFault ? readFault(fileName) : 0)
-            return failure;
-    }
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(fileName);
+    if (const int failure = Fault(readFault, path))
+        return failure;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     struct stat info;

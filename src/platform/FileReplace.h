@@ -7,9 +7,14 @@
 // which is synced to disk, then takes the file's name, and the folder is synced so the new name
 // survives a power cut. A reader, a kill or a power cut at any moment finds the old file or the new
 // one, whole. For data that cannot be recomputed (settings, the registry stand-in, the last job,
-// exported files). The file keeps its permissions. False, with the reason in error, when it failed;
-// the old file then stays as it was.
-bool ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error);
+// exported files). The file keeps its permissions.
+enum class TReplaceResult {
+    Durable,      // the new file is in place and on the disk
+    Unconfirmed,  // the new file is in place, but the folder sync after the rename failed (the reason
+                  // in error): not yet confirmed on the disk, a power cut may still bring back the old one
+    Failed,       // the reason in error; the old file stays as it was
+};
+TReplaceResult ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error);
 
 // As ReplaceFile without the syncs: a kill still finds the old file or the new one, whole, but a
 // power cut may leave either, or an empty file. Only for caches that can be made again.
@@ -37,5 +42,7 @@ void SetFileOperationRecorder(TFileOperationRecorder recorder);
 
 // For tests: an error number (EIO, EACCES, ...) the reads of ReadFileBytesOrError fail with for a
 // file, or 0 to read it; null reads every file.
-using TFileReadFault = std::function<int(const QString &fileName)>;
-void SetFileReadFault(TFileReadFault fault);
+using TFileFault = std::function<int(const QString &path)>;
+void SetFileReadFault(TFileFault fault);
+// For tests: an error number the folder sync of ReplaceFile fails with for a folder, or 0 to sync it.
+void SetFolderSyncFault(TFileFault fault);

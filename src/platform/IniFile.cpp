@@ -22,13 +22,19 @@ std::mutex TIniFile::FMutex;
 
 namespace {
 
-std::atomic<TIniWriteFailureReporter> FailureReporter{nullptr};
+std::atomic<TIniFailureReporter> FailureReporter{nullptr};
 std::atomic<int> LockWaitLimit{10000};
+thread_local TIniReadFailures *readFailures = nullptr;
 
-void ReportFailure(const QString &fileName, const QString &reason)
+void ReportFailure(const QString &fileName, const QString &reason, TIniFailure failure = TIniFailure::Write)
 {
-    if (TIniWriteFailureReporter reporter = FailureReporter.load())
-        reporter(fileName, reason);
+    if (TIniFailureReporter reporter = FailureReporter.load())
+        reporter(failure, fileName, reason);
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Holds the in-process mutex and an exclusive lock on "<file>.lock" for one read-modify-write.
@@ -79,9 +85,19 @@ const QString LockRefused = QStringLiteral("另一个程序正在写入此文件
 
 } // namespace
 
-void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter)
+void SetIniFailureReporter(TIniFailureReporter reporter)
 {
     FailureReporter.store(reporter);
+}
+
+TIniReadFailures::TIniReadFailures() : FOuter(readFailures)
+{
+    readFailures = this;
+}
+
+TIniReadFailures::~TIniReadFailures()
+{
+    readFailures = FOuter;
 }
 
 void SetIniLockWaitLimit(int milliseconds)
@@ -98,6 +114,11 @@ TIniFile::TParsed TIniFile::Load(int *failure) const
     const int error = ReadFileBytesOrError(FFileName, bytes);
     if (failure)
         *failure = error == ENOENT ? 0 : error;
+    else if (error && error != ENOENT) {
+        for (TIniReadFailures *scope = readFailures; scope; scope = scope->Outer())
+            scope->Note();
+        ReportFailure(FFileName, ErrorText(error), TIniFailure::Read);
+    }
     if (error)
         return parsed;
     const QString text = FromCodePage(bytes);
@@ -141,7 +162,7 @@ bool TIniFile::LoadForChange(bool locked, TParsed &parsed)
     parsed = Load(&failure);
     if (!failure)
         return true;
-    ReportFailure(FFileName, QStringLiteral("读取失败，未写入: ") + QString::fromLocal8Bit(std::strerror(failure)));
+    ReportFailure(FFileName, QStringLiteral("读取失败，未写入: ") + ErrorText(failure));
     return false;
 }
 
@@ -151,8 +172,16 @@ bool TIniFile::Save(const TParsed &parsed)
     for (const TLine &l : parsed.Lines)
         text += l.Text + QStringLiteral("\r\n");
     QString error;
-    if (ReplaceFile(FFileName, ToCodePage(text), error))
+    switch (ReplaceFile(FFileName, ToCodePage(text), error)) {
+    case TReplaceResult::Durable:
         return true;
+    case TReplaceResult::Unconfirmed:
+        // The new settings are what every read sees from now on: the write happened.
+        ReportFailure(FFileName, error, TIniFailure::WrittenUnconfirmed);
+        return true;
+    case TReplaceResult::Failed:
+        break;
+    }
     ReportFailure(FFileName, error);
     return false;
 }

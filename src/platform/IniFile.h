@@ -23,7 +23,8 @@ struct TIniValue {
 // writing one file keep each other's keys. A file that exists but cannot be read (no file handle left,
 // no right to it, a disk error) is never written: rewriting it from what could be read would drop
 // every other key. A write that fails, or waits longer than the lock limit for another program, leaves
-// the old file as it was, returns false and is told to the failure reporter.
+// the old file as it was, returns false and is told to the failure reporter. A read that fails gives
+// the default and is told there too; only a missing file reads as an empty one.
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
@@ -74,7 +75,7 @@ private:
         std::vector<TLine> Lines;
     };
     // The file's lines; a missing file reads as empty. Otherwise a file that cannot be read reads as
-    // empty too, with the error number in failure when asked for.
+    // empty too, with the error number in failure when asked for, else told as a failed read.
     TParsed Load(int *failure = nullptr) const;
     // Load for a change made under the write lock (locked false: the wait for it ran out): false,
     // told to the failure reporter, when the lock is not held or the file cannot be read.
@@ -93,10 +94,37 @@ private:
     static std::mutex FMutex;
 };
 
-// Told about every INI write that failed: the file's name and the reason. The program's log installs
-// one that writes to the error log; without one, a failed write is only seen in the result.
-using TIniWriteFailureReporter = void (*)(const QString &fileName, const QString &reason);
-void SetIniWriteFailureReporter(TIniWriteFailureReporter reporter);
+// What went wrong with an INI file.
+enum class TIniFailure {
+    Read,                // a read met an error other than "no file"; the caller got its default
+    Write,               // the write was refused or failed; the file is as it was
+    WrittenUnconfirmed,  // the new file is in place, but its folder could not be synced: not yet
+                         // confirmed on the disk, a power cut may still bring the old one back
+};
+// Told about every INI read or write that went wrong: the kind, the file's name and the reason. The
+// program's log installs one that writes to the error log and tells the user; without one, a failed
+// write is only seen in the result and a failed read not at all.
+using TIniFailureReporter = void (*)(TIniFailure failure, const QString &fileName, const QString &reason);
+void SetIniFailureReporter(TIniFailureReporter reporter);
+
+// Notes the INI reads of this thread that failed (other than "no file") while it lives, for a caller
+// that writes back what it read: what such a read gave is only the default, and writing it back
+// would replace the stored value. Scopes may nest; a failure is noted in each.
+class TIniReadFailures {
+public:
+    TIniReadFailures();
+    ~TIniReadFailures();
+    TIniReadFailures(const TIniReadFailures &) = delete;
+    TIniReadFailures &operator=(const TIniReadFailures &) = delete;
+    bool Any() const { return FCount > 0; }
+    void Note() { ++FCount; }
+    TIniReadFailures *Outer() const { return FOuter; }
+
+private:
+    TIniReadFailures *FOuter;
+    int FCount = 0;
+};
+
 // How long a write waits for another program's lock on the file before it gives up (10 s; tests
 // shorten it).
 void SetIniLockWaitLimit(int milliseconds);

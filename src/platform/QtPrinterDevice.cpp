@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DynamicLibrary.h"
+#include "IniFile.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
@@ -315,13 +316,19 @@ bool QtPrinterDevice::GetForm(const QString &name, TPrinterForm &form)
 bool QtPrinterDevice::AddForm(const TPrinterForm &form)
 {
     TPrinterForm existing;
-    if (FIndex < 0 || PrintsToFile() || form.Name.isEmpty() || GetForm(form.Name, existing))
+    if (FIndex < 0 || PrintsToFile() || form.Name.isEmpty())
+        return false;
+    // A list read from a store that could not be read would be written back holding only the new form.
+    TIniReadFailures failures;
+    if (GetForm(form.Name, existing))
         return false;
     const QString printer = PrinterName();
-    Registry::WriteString(FormsKey(printer), form.Name, FormText(form));
     QStringList names = FormNames(printer);
+    if (failures.Any())
+        return false;
     if (!names.contains(form.Name, Qt::CaseInsensitive))
         names.append(form.Name);
+    Registry::WriteString(FormsKey(printer), form.Name, FormText(form));
     Registry::WriteString(FormsRoot, printer, names.join(QLatin1Char('\t')));
     return true;
 }

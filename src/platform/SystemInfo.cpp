@@ -247,7 +247,10 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     const QString storedKey = StoredKey(key);
     const QString storedName = StoredName(name);
     const QString *pending = PendingValue(storedKey, storedName);
+    TIniReadFailures failures;
     const QString raw = pending ? *pending : Store().ReadRawString(storedKey, storedName, QString());
+    if (failures.Any())
+        return defaultValue;   // told once already
     const QString text = raw.trimmed();
     if (!Quoted(text))
         return pending ? text : Store().ReadString(storedKey, storedName, defaultValue);   // a batch's unquoted value is a key's mark

@@ -23,6 +23,8 @@ quint32 RawWindowsVersion();
 // The per-user registry stand-in: an INI file in the user's configuration folder, same key names.
 // Keys are paths with "\" ("Software\\Maker\\Key"); values are texts. Every key, name and value
 // reads back exactly as written, whatever characters it holds; names compare case-insensitively.
+// A read of a store that exists but cannot be read gives the default and is told to the INI failure
+// reporter; a caller that writes back what it read watches with TIniReadFailures.
 namespace Registry {
 QString FileName();
 bool KeyExists(const QString &key);

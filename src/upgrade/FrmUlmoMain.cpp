@@ -203,8 +203,12 @@ void TFrmUlmoMain::PNGButton1Click()
     if (!memo.isEmpty())
         text = memo.split('\n').join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QString error;
-    if (!ReplaceFile(fileName, ToCodePage(text), error))
+    const TReplaceResult result = ReplaceFile(fileName, ToCodePage(text), error);
+    if (result == TReplaceResult::Failed)
         MessageSink()->MessageBox(QStringLiteral("无法写入文件 ") + fileName, QStringLiteral("错误"), MB_OK | MB_ICONERROR);
+    else if (result == TReplaceResult::Unconfirmed)
+        MessageSink()->MessageBox(QStringLiteral("文件已写入，但未能确认已保存到磁盘: ") + fileName + QStringLiteral("\r\n") + error,
+                                  QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
 }
 
 void TFrmUlmoMain::PNGButton2Click()

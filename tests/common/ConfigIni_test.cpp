@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ TEST(ConfigIni, ServerKeysAreWrittenBackWithTheirValuesOrDefaults)
 
 // A settings save whose read of Config.ini fails (no file handle left, no right to the file, a disk
 // error) or that waits too long for another program's lock changes nothing in the file, and the user
-// is told; a missing file is only an empty one.
+// is told of the read and of the refused write, in one box; a missing file is only an empty one.
 TEST(ConfigIni, ASaveThatCannotReadOrLockTheFileLeavesItAndTellsTheUser)
 {
     TTempProgramFolder home;
@@ -89,8 +90,10 @@ TEST(ConfigIni, ASaveThatCannotReadOrLockTheFileLeavesItAndTellsTheUser)
         EXPECT_EQ(ReadAll(name), before);
         QCoreApplication::processEvents();
         ASSERT_EQ(sink.BoxTexts().size(), 1) << sink.BoxTexts().join('|').toStdString();
-        EXPECT_TRUE(sink.BoxTexts()[0].startsWith(QStringLiteral("写入配置文件失败: ") + name)) << sink.BoxTexts()[0].toStdString();
-        EXPECT_TRUE(sink.BoxTexts()[0].contains(QString::fromLocal8Bit(std::strerror(row.Error))));
+        const QString reason = QString::fromLocal8Bit(std::strerror(row.Error));
+        EXPECT_EQ(sink.BoxTexts()[0].split(QStringLiteral("\r\n")),
+                  QStringList({QStringLiteral("读取配置文件失败: ") + name + QStringLiteral(": ") + reason,
+                               QStringLiteral("写入配置文件失败: ") + name + QStringLiteral(": 读取失败，未写入: ") + reason}));
     }
 
     // Another program holds the lock past the limit.
@@ -112,4 +115,53 @@ TEST(ConfigIni, ASaveThatCannotReadOrLockTheFileLeavesItAndTellsTheUser)
     QFile::remove(name);
     EXPECT_TRUE(ini.WriteString("UI", "Style", "2"));
     EXPECT_EQ(ReadAll(name), QByteArray("[UI]\r\nStyle=2\r\n"));
+}
+
+// Callers that write back what they read: a read that fails once (the next read works again) leaves
+// the stored values as they are instead of writing defaults over them, and the user is told.
+TEST(ConfigIni, AReadThatFailsIsNeverWrittenBack)
+{
+    TTempProgramFolder home;
+    const QString name = home.File("Config.ini");
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteStrings({{"Server", "DBServerIP", "10.1.2.3"}, {"Server", "AppServerPort", "4000"},
+                                  {"Server", "DbServerName", "db"}, {"Log", "BoLog", "1"}}));
+    const QByteArray before = ReadAll(name);
+    TRecordingMessageSink sink;
+    TMessageSinkGuard guard(&sink);
+    static const struct {
+        const char *Rule;
+        std::function<void()> Run;
+    } Rows[] = {
+        {"the server keys written back at start", [] { WriteBackServerKeys(); }},
+        {"the trace switch made visible when off", [] { TraceIfEnabled("x"); }},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Rule);
+        sink.Requests.clear();
+        int reads = 0;
+        SetFileReadFault([&](const QString &fileName) { return fileName == name && ++reads == 1 ? EIO : 0; });
+        row.Run();
+        SetFileReadFault(nullptr);
+        EXPECT_EQ(ReadAll(name), before);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sink.BoxTexts(), QStringList(QStringLiteral("读取配置文件失败: ") + name + QStringLiteral(": ") +
+                                               QString::fromLocal8Bit(std::strerror(EIO))));
+    }
+}
+
+// A save whose new file is in place but whose folder sync failed is told as what it is.
+TEST(ConfigIni, ASaveNotYetConfirmedOnTheDiskIsToldAsSuch)
+{
+    TTempProgramFolder home;
+    const QString name = home.File("Config.ini");
+    TRecordingMessageSink sink;
+    TMessageSinkGuard guard(&sink);
+    SetFolderSyncFault([](const QString &) { return EIO; });
+    EXPECT_TRUE(GetConfigIni()->WriteString("UI", "Style", "3"));
+    SetFolderSyncFault(nullptr);
+    EXPECT_EQ(GetConfigIni()->ReadString("UI", "Style", ""), "3");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.BoxTexts(), QStringList(QStringLiteral("配置已写入，但未能确认已保存到磁盘(断电后可能恢复为旧的配置): ") + name +
+                                           QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EIO))));
 }

@@ -1,6 +1,8 @@
 #include "OutsideReaders.h"
 #include "PrinterHelpers.h"
 #include "PrivateCups.h"
+#include "FileReplace.h"
+#include "SystemInfo.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -266,6 +268,38 @@ TEST(PrinterHelpers, TheQtBackendPrintsToPrinterQueues)
     const QSizeF page = PdfPageSizeMm(job);
     EXPECT_NEAR(page.width(), 231, 0.5);
     EXPECT_NEAR(page.height(), 127, 0.5);
+}
+
+// A printer's form list that could not be read is never written back: a form added while the
+// reads of the registry stand-in fail is refused, and the list keeps the forms it held.
+TEST(PrinterHelpers, AFormListThatCouldNotBeReadIsNotWrittenBack)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    QtPrinterDevice printer;
+    ASSERT_FALSE(printer.Printers().isEmpty());
+    printer.SetPrinterIndex(0);
+    const TRect area{0, 0, 100000, 50000};
+    ASSERT_TRUE(EnsurePrinterForm(QStringLiteral("Waybill"), QSize(100000, 50000), area, &printer));
+    static const struct {
+        int FailingReads;
+        const char *Rule;
+    } rows[] = {
+        {2, "the look-ups of the new form failed, then the store reads again"},
+        {3, "the read of the list failed too, then the store reads again"},
+        {1000, "every read fails"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        int reads = 0;
+        SetFileReadFault([&](const QString &fileName) { return fileName == Registry::FileName() && ++reads <= row.FailingReads ? EIO : 0; });
+        EXPECT_FALSE(EnsurePrinterForm(QStringLiteral("Cheque"), QSize(90000, 40000), area, &printer));
+        SetFileReadFault(nullptr);
+        ASSERT_EQ(printer.Forms().size(), 1);
+        EXPECT_EQ(printer.Forms()[0].Name, QStringLiteral("Waybill"));
+    }
+    EXPECT_TRUE(EnsurePrinterForm(QStringLiteral("Cheque"), QSize(90000, 40000), area, &printer));
+    EXPECT_EQ(printer.Forms().size(), 2);
 }
 
 TEST(PrinterHelpers, TheProcessWidePrinterObject)

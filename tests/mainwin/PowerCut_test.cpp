@@ -1,15 +1,20 @@
 // Every state a power cut can leave of the program folder while the program writes its files:
-// Config.ini holds the old or the new settings whole (the waybill numbers with them, never older than
-// what was already on the disk), and LastPrintInfo.dat with its Config.ini values gives one whole job.
+// Config.ini holds the old or the new settings whole, never older than what the user was told was
+// done (a print returned, a setting saved), and LastPrintInfo.dat with its Config.ini values gives
+// one whole job. In a continuous run each page that printed has its history rows committed before
+// the next page ends, and its number is below the one Config.ini keeps from then on.
 #include "PrintFixture.h"
 
 #include "IniFile.h"
 #include "PoolTask.h"
 #include "PowerCutStates.h"
+#include "PrintLayoutDialogs.h"
 #include "PrintPackage.h"
 #include "PrintRecords.h"
+#include "WenkSqlDb.h"
 
 #include <QTemporaryDir>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +32,66 @@ QString Describe(const TLastPrintValues &v)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(v.Left).arg(v.Top).arg(v.PaperWidth).arg(v.PaperHeight);
 }
+
+// Whether the text is one of the versions from the oldest allowed on.
+bool WholeVersionFrom(const QList<QByteArray> &versions, int oldest, const QByteArray &text)
+{
+    for (qsizetype index = qMax(0, oldest); index < versions.size(); ++index)
+        if (versions[index] == text)
+            return true;
+    return false;
+}
+
+// The history column the waybill number is stored in.
+constexpr int NumberColumn = 5;
+
+// The waybill numbers of the committed history, as another connection reads them.
+QStringList CommittedNumbers()
+{
+    TFireBirdConnect other;
+    TFireBirdTransaction transaction;
+    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
+    other.LoginPrompt = false;
+    other.Params = MainConnectionParams();
+    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
+    other.SetDefaultTransaction(&transaction);
+    other.Open();
+    TFireBirdQuery query;
+    query.Database = &other;
+    query.Transaction = &transaction;
+    query.SetSQLText(QStringLiteral("select l.VALUE_%1 from PP_EXT_LETTER l join PP_PRINTHISTORY h on h.LINKID = l.ID "
+                                    "where l.ITYPE = 1 order by l.ID").arg(NumberColumn));
+    query.Open();
+    QStringList numbers;
+    for (query.First(); !query.Eof(); query.Next())
+        numbers << query.Fields(0)->AsString();
+    query.Close();
+    transaction.Commit();
+    other.Close();
+    return numbers;
+}
+
+// The printer object of one page of a run; Ended is called once its document ended.
+class TPagePrinter : public ImagePrinterDevice {
+public:
+    using ImagePrinterDevice::ImagePrinterDevice;
+    std::function<void()> Ended;
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        if (ended)
+            Ended();
+        return ended;
+    }
+};
+
+// A page of a run that printed: the moment its document ended, the numbers the committed history
+// held then, and the number of the waybill form it was printed on.
+struct TPrintedPage {
+    int Moment = 0;
+    QStringList Committed;
+    QString Number;
+};
 
 } // namespace
 
@@ -51,6 +116,8 @@ protected:
         Number->SetID(QStringLiteral("SF1"));
         Number->setText(QStringLiteral("SF1000000001"));
         Number->setGeometry(40, 80, 200, 24);
+        Supports<IQELVDBStore>(Number->GetDesign())->SetDbStoreFlag(NumberColumn);
+        Main->SetUpExcelGrid();
         // A last job left by a version that kept no digest beside its values.
         ASSERT_TRUE(PrintOwn());
         ASSERT_TRUE(ini.DeleteKey("LastPrintInfo", "LastPrintDigest"));
@@ -74,12 +141,94 @@ protected:
         return job;
     }
 
-    // Each state of the recording: failures, described, the first few of them.
-    QStringList CheckStates(const TPowerCutRecorder &recorder)
+    void TearDown() override
+    {
+        if (Main) {
+            Main->ExcelTabel2 = nullptr;
+            Main->ExcelRowsOwner.reset();
+        }
+        BoAutoTimedPrint = false;
+        PrintFixture::TearDown();
+    }
+
+    QStringList DoneFiles() const
+    {
+        return {Folder.File("Config.ini"), Folder.File(QLatin1String(LastPrintInfoFileName))};
+    }
+
+    // "快速连续打印" over five rows of the numbered page, with a question between pages or timed;
+    // the end of each page's document is a page-printed moment. The waybill number is archived, not
+    // printed: the forms in the printer carry it, numbered on from the one shown when the run began.
+    std::vector<TPrintedPage> RunContinuous(const TPowerCutRecorder &recorder, bool timed)
+    {
+        const QString first = Number->text();
+        const auto formNumber = [&first](int form) {
+            return first.left(3) + QString::number(first.mid(3).toLongLong() + form).rightJustified(first.size() - 3, QLatin1Char('0'));
+        };
+        auto rows = std::make_shared<TWenkMemoryDataSet>();
+        rows->FieldDefs().Add("BoPrint", ftInteger, 0);
+        rows->Open();
+        for (int row = 0; row < 5; ++row)
+            rows->AppendRecord({1});
+        Main->ExcelRowsOwner = rows;
+        Main->ExcelTabel2 = rows.get();
+        rows->First();
+        Main->AutoPrint->setChecked(true);
+        Main->NextRecordCheck->setChecked(false);
+        BoAutoTimedPrint = timed;
+        Sink.DialogHandler = [](QDialog *dialog) {
+            if (auto *range = qobject_cast<TFrmPrintType *>(dialog))
+                range->XRadioButton1->setChecked(true);
+            return 1;
+        };
+        std::vector<TPrintedPage> pages;
+        std::mutex pagesMutex;
+        SetOwnPrinterFactory([&] {
+            auto printer = std::make_shared<TPagePrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
+            printer->SetUserPaperSize(2300, 200);   // a strip of the form keeps the pages small
+            printer->Ended = [&] {
+                TPrintedPage page;
+                page.Moment = recorder.Moment();
+                page.Committed = CommittedNumbers();
+                std::lock_guard<std::mutex> lock(pagesMutex);
+                page.Number = formNumber(int(pages.size()));
+                pages.push_back(page);
+            };
+            return printer;
+        });
+        Main->PNGButton2Click();
+        SetOwnPrinterFactory([this] { return std::shared_ptr<PrinterDevice>(OwnDevice, [](PrinterDevice *) {}); });
+        Sink.DialogHandler = nullptr;
+        return pages;
+    }
+
+    // A run's pages against the numbers of their forms: the history committed when each page ended
+    // held the pages before it, and at the end it holds every page's number, once, in order.
+    QStringList CheckPages(const std::vector<TPrintedPage> &pages)
+    {
+        QStringList failures;
+        QStringList printed;
+        for (const TPrintedPage &page : pages) {
+            for (const QString &before : std::as_const(printed))
+                if (!page.Committed.contains(before))
+                    failures << QStringLiteral("when page %1 (%2) ended, page %3 was not in the committed history (%4)")
+                                    .arg(printed.size() + 1).arg(page.Number, before, page.Committed.join(','));
+            printed << page.Number;
+        }
+        QStringList committed = CommittedNumbers();
+        if (committed != printed)
+            failures << QStringLiteral("the history holds %1 for the pages %2").arg(committed.join(','), printed.join(','));
+        return failures;
+    }
+
+    // Each state of the recording: failures, described, the first few of them. From the moment a
+    // page of a run ended, Config.ini must keep a number above the page's.
+    QStringList CheckStates(const TPowerCutRecorder &recorder, const std::vector<TPrintedPage> &pages = {})
     {
         const QString config = Folder.File("Config.ini");
         const QString lastJob = Folder.File(QLatin1String(LastPrintInfoFileName));
         const QList<QByteArray> versions = recorder.Versions(config);
+        const QList<QByteArray> jobVersions = recorder.Versions(lastJob);
         QTemporaryDir scratch;
         const QString stateConfig = scratch.filePath("Config.ini");
         QStringList failures;
@@ -90,11 +239,9 @@ protected:
         };
         const int states = recorder.ForEachState([&](const TPowerCutRecorder::TState &state) {
             const QByteArray text = state.Files.value(config);
-            bool whole = false;
-            for (qsizetype index = qMax(0, state.DurableVersion.value(config, 0)); index < versions.size(); ++index)
-                whole = whole || (state.Files.contains(config) && versions[index] == text);
-            if (!whole) {
-                fail(state, QStringLiteral("Config.ini is no whole version at or after the durable one (%1 bytes)")
+            if (!state.Files.contains(config) || !WholeVersionFrom(versions, state.ToldVersion.value(config, 0), text)) {
+                fail(state, QStringLiteral("Config.ini is no whole version at or after version %1, the last one told done (%2 bytes)")
+                                .arg(state.ToldVersion.value(config, 0))
                                 .arg(state.Files.contains(config) ? text.size() : -1));
                 return;
             }
@@ -103,10 +250,20 @@ protected:
                 return;
             }
             const QByteArray bytes = state.Files.value(lastJob);
+            if (!WholeVersionFrom(jobVersions, state.ToldVersion.value(lastJob, 0), bytes)) {
+                fail(state, QStringLiteral("LastPrintInfo.dat is older than the last job told done"));
+                return;
+            }
             QFile file(stateConfig);
             if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
                 ADD_FAILURE() << "cannot write " << stateConfig.toStdString();
             file.close();
+            const QString kept = TIniFile(stateConfig).ReadString("LetterSN", "SF1", QString());
+            for (const TPrintedPage &page : pages)
+                if (page.Moment <= state.Moment && !(kept.size() == page.Number.size() && kept > page.Number)) {
+                    fail(state, QStringLiteral("Config.ini keeps the number %1, not above %2 on a printed page").arg(kept, page.Number));
+                    return;
+                }
             const TLastPrintValues values = LastPrintValuesOf(bytes, TIniFile(stateConfig));
             const auto job = std::find_if(Jobs.begin(), Jobs.end(), [&](const TJob &j) { return j.Bytes == bytes; });
             if (job == Jobs.end() || PrintPackage::FromBytes(bytes).IsNull())
@@ -129,39 +286,43 @@ TEST_F(PowerCutTest, EveryStateKeepsTheSettingsAndOneWholeLastJob)
 {
     struct TScenario {
         const char *Name;
-        std::function<void()> Run;
+        std::function<void(TPowerCutRecorder &recorder)> Run;
     };
     const TScenario scenarios[] = {
         {"the template-open counter, on a pool thread as a load raises it",
-         [] {
+         [this](TPowerCutRecorder &recorder) {
              for (int load = 0; load < 3; ++load) {
                  TPoolTask<void> counted([] { GetConfigIni()->IncrementInteger(QStringLiteral("histroy"), QStringLiteral("T1")); });
                  counted.Result();
+                 recorder.MarkDone(DoneFiles());
              }
          }},
-        {"a print", [this] {
+        {"a print", [this](TPowerCutRecorder &recorder) {
              Page->PrintLeft = 3;
              ASSERT_TRUE(PrintOwn());
              Jobs.push_back(SettledJob());
+             recorder.MarkDone(DoneFiles());
          }},
-        {"a settings save", [this] {
+        {"a settings save", [this](TPowerCutRecorder &recorder) {
              WriteBackServerKeys();
              Main->CheckForUpdate(false);
+             recorder.MarkDone(DoneFiles());
          }},
-        {"a batch of 5 waybills, each at offsets and paper of its own", [this] {
+        {"a batch of 5 waybills, each at offsets and paper of its own", [this](TPowerCutRecorder &recorder) {
              for (int waybill = 0; waybill < 5; ++waybill) {
                  Page->PrintLeft = 10 + waybill;
                  Page->PrintTop = waybill;
                  Page->PrintPaperWidth = 230 + waybill;
                  ASSERT_TRUE(PrintOwn());
                  Jobs.push_back(SettledJob());
+                 recorder.MarkDone(DoneFiles());
              }
          }},
     };
     for (const TScenario &scenario : scenarios) {
         SCOPED_TRACE(scenario.Name);
         TPowerCutRecorder recorder({Folder.Path()});
-        scenario.Run();
+        scenario.Run(recorder);
         recorder.Stop();
         ASSERT_FALSE(recorder.Operations().empty());
         const QStringList failures = CheckStates(recorder);
@@ -170,4 +331,26 @@ TEST_F(PowerCutTest, EveryStateKeepsTheSettingsAndOneWholeLastJob)
     // The batch advanced the waybill number once per print.
     EXPECT_EQ(GetConfigIni()->ReadString("LetterSN", "SF1", ""), QStringLiteral("SF1000000008"));
     EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", "T1", 0), 10);
+}
+
+// "快速连续打印" on the numbered page, with the question between pages and timed: the numbers on the
+// pages against the committed history and against every state Config.ini can be left in.
+TEST_F(PowerCutTest, AContinuousRunKeepsEveryPrintedPageAndItsNumber)
+{
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "a question between pages");
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        TPowerCutRecorder recorder({Folder.Path()});
+        const std::vector<TPrintedPage> pages = RunContinuous(recorder, timed);
+        WaitForLastPrintInfo();
+        Jobs.push_back(SettledJob());
+        recorder.MarkDone(DoneFiles());
+        recorder.Stop();
+        ASSERT_EQ(pages.size(), 5u) << Sink.BoxTexts().join('|').toStdString();
+        const QStringList pageFailures = CheckPages(pages);
+        EXPECT_TRUE(pageFailures.isEmpty()) << pageFailures.join('\n').toStdString();
+        const QStringList failures = CheckStates(recorder, pages);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    }
 }

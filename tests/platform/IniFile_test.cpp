@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,7 +135,9 @@ TEST(IniFileWrites, FullDiskFailsAndKeepsTheOldFile)
     for (const bool batch : {false, true}) {
         const pid_t child = Spawn([&] {
             static bool reported = false;
-            SetIniWriteFailureReporter([](const QString &, const QString &) { reported = true; });
+            SetIniFailureReporter([](TIniFailure failure, const QString &, const QString &) {
+                reported = failure == TIniFailure::Write;
+            });
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{1024, 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -303,6 +306,85 @@ TEST(IniFileWrites, ReplacingLeavesNoFileOpen)
         ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(ini.ReadInteger("histroy", "T1", 0), 51);
+}
+
+namespace {
+struct TToldFailure {
+    TIniFailure Failure;
+    QString FileName;
+    QString Reason;
+};
+std::vector<TToldFailure> toldFailures;
+void NoteFailure(TIniFailure failure, const QString &fileName, const QString &reason)
+{
+    toldFailures.push_back({failure, fileName, reason});
+}
+} // namespace
+
+// A file that exists but cannot be read gives every reader its default and is told, once a read,
+// with the file and the reason; a missing file is only an empty one and is not told.
+TEST(IniFileReads, AReadThatFailsGivesTheDefaultAndIsTold)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[LetterSN]\r\nSF1=ZT0041\r\n[UI]\r\nStyle=3\r\n");
+    SetIniFailureReporter(NoteFailure);
+    const TIniFile ini(name);
+    static const struct {
+        int Error;
+        const char *Rule;
+    } rows[] = {
+        {EIO, "a disk error"},
+        {EMFILE, "out of file handles"},
+        {EACCES, "no right to the file (root reads any file, so only the seam can show it)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        toldFailures.clear();
+        SetFileReadFault([&](const QString &fileName) { return fileName == name ? row.Error : 0; });
+        TIniReadFailures failures;
+        EXPECT_EQ(ini.ReadString("LetterSN", "SF1", "default"), "default");
+        EXPECT_EQ(ini.ReadInteger("UI", "Style", 7), 7);
+        EXPECT_FALSE(ini.SectionExists("UI"));
+        EXPECT_TRUE(ini.ReadSectionValues("LetterSN").isEmpty());
+        SetFileReadFault(nullptr);
+        EXPECT_TRUE(failures.Any());
+        ASSERT_EQ(toldFailures.size(), 4u);
+        for (const TToldFailure &told : toldFailures) {
+            EXPECT_EQ(told.Failure, TIniFailure::Read);
+            EXPECT_EQ(told.FileName, name);
+            EXPECT_EQ(told.Reason, QString::fromLocal8Bit(std::strerror(row.Error)));
+        }
+    }
+
+    // Read again, and a missing file: defaults, nothing told, nothing noted.
+    toldFailures.clear();
+    TIniReadFailures failures;
+    EXPECT_EQ(ini.ReadString("LetterSN", "SF1", "default"), "ZT0041");
+    EXPECT_EQ(TIniFile(dir.path() + "/none.ini").ReadString("LetterSN", "SF1", "default"), "default");
+    EXPECT_FALSE(failures.Any());
+    EXPECT_TRUE(toldFailures.empty());
+    SetIniFailureReporter(nullptr);
+}
+
+// A folder sync that fails once the new file is in place: the write happened (every read sees it),
+// so it is told as not yet confirmed on the disk, not as a failed write.
+TEST(IniFileWrites, AFolderSyncThatFailsIsToldAsUnconfirmed)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + "/Config.ini";
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteString("LetterSN", "SF1", "ZT0041"));
+    SetIniFailureReporter(NoteFailure);
+    toldFailures.clear();
+    SetFolderSyncFault([&](const QString &folder) { return folder == dir.path() ? EIO : 0; });
+    EXPECT_TRUE(ini.WriteString("LetterSN", "SF1", "ZT0042"));
+    SetFolderSyncFault(nullptr);
+    SetIniFailureReporter(nullptr);
+    EXPECT_EQ(ini.ReadString("LetterSN", "SF1", ""), "ZT0042");
+    ASSERT_EQ(toldFailures.size(), 1u);
+    EXPECT_EQ(toldFailures[0].Failure, TIniFailure::WrittenUnconfirmed);
+    EXPECT_EQ(toldFailures[0].FileName, name);
+    EXPECT_EQ(toldFailures[0].Reason, QString::fromLocal8Bit(std::strerror(EIO)));
 }
 
 // The checked read tells a file that could not be read from one that is missing, and never gives a

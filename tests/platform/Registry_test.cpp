@@ -1,8 +1,11 @@
 #include "CodePage.h"
+#include "FileReplace.h"
 #include "IniFile.h"
 #include "SystemInfo.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -44,6 +47,31 @@ TEST(Registry, UnquotedStoredValuesReadAsBefore)
     store.WriteString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain"), QStringLiteral("  text  "));
     EXPECT_EQ(Registry::ReadString(QStringLiteral("Software\\QelvTest\\Older"), QStringLiteral("Plain")).toStdString(),
               "text");
+}
+
+// A store that exists but cannot be read gives the default, told once with the store's name and the
+// reason, and the caller that watches sees it.
+TEST(Registry, AReadThatFailsGivesTheDefaultAndIsToldOnce)
+{
+    static QStringList told;
+    SetIniFailureReporter([](TIniFailure failure, const QString &fileName, const QString &reason) {
+        told << QStringLiteral("%1 %2: %3").arg(int(failure)).arg(fileName, reason);
+    });
+    const QString key = QStringLiteral("Software\\QelvTest\\Unreadable");
+    Registry::WriteString(key, QStringLiteral("Value"), QStringLiteral("stored"));
+    for (const int error : {EIO, EMFILE, EACCES}) {
+        SCOPED_TRACE(error);
+        told.clear();
+        SetFileReadFault([error](const QString &fileName) { return fileName == Registry::FileName() ? error : 0; });
+        TIniReadFailures failures;
+        EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Value"), QStringLiteral("default")), QStringLiteral("default"));
+        SetFileReadFault(nullptr);
+        EXPECT_TRUE(failures.Any());
+        EXPECT_EQ(told, QStringList{QStringLiteral("%1 %2: %3").arg(int(TIniFailure::Read)).arg(Registry::FileName(),
+                                                                    QString::fromLocal8Bit(std::strerror(error)))});
+    }
+    EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Value")), QStringLiteral("stored"));
+    SetIniFailureReporter(nullptr);
 }
 
 namespace {

@@ -30,6 +30,23 @@ void TPowerCutRecorder::Stop()
     SetFileOperationRecorder(nullptr);
 }
 
+void TPowerCutRecorder::MarkDone(const QStringList &fileNames)
+{
+    for (const QString &fileName : fileNames) {
+        const int version = int(Versions(fileName).size()) - 1;
+        if (version < 0)
+            continue;   // never written: nothing to keep
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDone.push_back({int(FOperations.size()), fileName, version});
+    }
+}
+
+int TPowerCutRecorder::Moment() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return int(FOperations.size());
+}
+
 std::vector<TFileOperation> TPowerCutRecorder::Operations() const
 {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -64,7 +81,6 @@ struct TNameChange {
     QString Path;
     QString Target;
     int Inode = -1;
-    int Version = -1;   // for a rename: the version of the target it makes
 };
 
 QString FolderOf(const QString &path)
@@ -89,20 +105,26 @@ void Apply(QMap<QString, int> &names, const TNameChange &change)
 int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state)> &visit) const
 {
     const std::vector<TFileOperation> operations = Operations();
+    std::vector<TDone> done;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        done = FDone;
+    }
     std::vector<TInode> inodes;
     QMap<QString, int> live, durableNames;
-    QMap<QString, int> versionCount, durableVersion;
     for (auto it = FStart.begin(); it != FStart.end(); ++it) {
         inodes.push_back({it.value(), true});
         live.insert(it.key(), int(inodes.size()) - 1);
-        versionCount.insert(it.key(), 1);
-        durableVersion.insert(it.key(), 0);
     }
     durableNames = live;
     std::vector<TNameChange> pending;
     int states = 0;
 
     for (size_t moment = 0; moment <= operations.size(); ++moment) {
+        QMap<QString, int> told;
+        for (const TDone &mark : done)
+            if (mark.Moment <= int(moment))
+                told.insert(mark.FileName, qMax(told.value(mark.FileName, mark.Version), mark.Version));
         // The changes of names kept by the cut: from none of the pending ones to all, in order.
         for (size_t kept = 0; kept <= pending.size(); ++kept) {
             QMap<QString, int> names = durableNames;
@@ -119,7 +141,7 @@ int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state
             for (int combination = 0; combination < combinations; ++combination) {
                 TState state;
                 state.Moment = int(moment);
-                state.DurableVersion = durableVersion;
+                state.ToldVersion = told;
                 for (auto it = names.begin(); it != names.end(); ++it) {
                     const TInode &inode = inodes[size_t(it.value())];
                     QByteArray data = inode.Data;
@@ -145,7 +167,7 @@ int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state
         case TFileOperation::Write:
             inodes.push_back({operation.Bytes, false});
             live.insert(operation.Path, int(inodes.size()) - 1);
-            pending.push_back({operation.Kind, operation.Path, QString(), int(inodes.size()) - 1, -1});
+            pending.push_back({operation.Kind, operation.Path, QString(), int(inodes.size()) - 1});
             break;
         case TFileOperation::Sync:
             if (live.contains(operation.Path))
@@ -154,11 +176,11 @@ int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state
         case TFileOperation::Rename:
             if (live.contains(operation.Path))
                 live.insert(operation.Target, live.take(operation.Path));
-            pending.push_back({operation.Kind, operation.Path, operation.Target, -1, versionCount[operation.Target]++});
+            pending.push_back({operation.Kind, operation.Path, operation.Target, -1});
             break;
         case TFileOperation::Remove:
             live.remove(operation.Path);
-            pending.push_back({operation.Kind, operation.Path, QString(), -1, -1});
+            pending.push_back({operation.Kind, operation.Path, QString(), -1});
             break;
         case TFileOperation::SyncFolder: {
             const QString folder = QFileInfo(operation.Path).absoluteFilePath();
@@ -169,8 +191,6 @@ int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state
                     continue;
                 }
                 Apply(durableNames, change);
-                if (change.Kind == TFileOperation::Rename)
-                    durableVersion.insert(change.Target, change.Version);
             }
             pending = left;
             break;

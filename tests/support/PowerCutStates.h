@@ -3,7 +3,9 @@
 // write, sync, rename and folder sync of FileReplace is recorded; afterwards it builds every state
 // of the recorded folders that a power cut could leave at any moment, under POSIX rules: data not
 // yet synced may be lost or cut (the file then holds nothing, half of it or all of it), and the
-// changes of names not yet made durable by a folder sync may be undone from the last one back.
+// changes of names not yet made durable by a folder sync may be undone from the last one back (a
+// rename is durable only once its folder is synced). The moments the user was told "done" are
+// marked; from each on, a state must hold the files at least as new as they were then.
 #include "FileReplace.h"
 
 #include <QByteArray>
@@ -24,23 +26,36 @@ public:
 
     // Stops the recording (the destructor does too).
     void Stop();
+    // The user was told "done" (a print returned, a setting saved): from now on every state must
+    // hold each of the files at its newest version now, or a newer one. Called where no replace is
+    // under way.
+    void MarkDone(const QStringList &fileNames);
+    // The number of operations recorded so far: the moment that is now.
+    int Moment() const;
     std::vector<TFileOperation> Operations() const;
     // The file's content at the start, then after each rename onto it, in order.
     QList<QByteArray> Versions(const QString &fileName) const;
 
     // One state a power cut leaves: the files by path (a missing file is absent), the number of
-    // operations done before the cut, and, per file, how many of its versions were durable then
-    // (the last one whose rename a folder sync made durable, counting the start as version 0).
+    // operations done before the cut, and, per file, the oldest of its versions (in the order of
+    // Versions) the state may hold by what the user had been told by then; a file without one may
+    // hold any.
     struct TState {
         QMap<QString, QByteArray> Files;
         int Moment = 0;
-        QMap<QString, int> DurableVersion;
+        QMap<QString, int> ToldVersion;
     };
     // Calls visit with every state; the number of states.
     int ForEachState(const std::function<void(const TState &state)> &visit) const;
 
 private:
+    struct TDone {
+        int Moment;
+        QString FileName;
+        int Version;
+    };
     QMap<QString, QByteArray> FStart;
     mutable std::mutex FMutex;
     std::vector<TFileOperation> FOperations;
+    std::vector<TDone> FDone;
 };
