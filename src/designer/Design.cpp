@@ -155,6 +155,7 @@ TEditPanels *TFrmDesign::LoadDesign(const QString &xml)
     }
     surface->ClearSelection();
     page->DesignPanel->SetOnSelectionChange([this](QObject *sender) { SelectionChanged(sender); });
+    page->DesignPanel->SetOnChange([this](QObject *) { RefreshPanes(); });
     CurrentDesignPage = page.release();
     RefreshControlList();
     return CurrentDesignPage;

@@ -114,6 +114,10 @@ public:
 
     // ---- Selection and pages.
     void SelectionChanged(QObject *sender);
+    // Every pane that shows the tools' target reads it again (the property grid, the font tools, the
+    // extension page, the grips, the status bar); one that is gone leaves them empty. Runs after each
+    // change made through the surface, the grid, a tool, a page or a batch command.
+    void RefreshPanes();
     void PickControlFromList(const QString &caption);
     void LoadGoodsNameCaptions();
     void RenameGoodsOption(int tag);
@@ -297,7 +301,6 @@ private:
     void FreeExprWindow();
     void ExprHandBack(const QString &text, bool enabled);
     QString FLastOpenedSource;
-    QString FLastTable, FLastSource;
     QString FExprA, FExprB, FExprC;
     QStringList FExprSum;
     QPointer<QDialog> FExprWindow;
@@ -329,6 +332,8 @@ private:
     void FillShapePage();
     void Inspector1AfterItemCreate(TInspectorItem &item);
     void ClearSelectionState();
+    // The panes of a selection as they are with no control: empty grid, no page, no binding.
+    void ClearSelectionPanes();
     void RefreshTimerTick();
     // Asks before closing when a text differs from the one last loaded or saved; true to close.
     bool QueryClose();
@@ -337,6 +342,7 @@ private:
     void ClearFontBoxes();
 
     bool FillingPage = false;
+    bool FRefreshingPanes = false;
     bool FClosed = false;
     int FPaletteColumns = 1;
     QTimer *FRefreshTimer = nullptr;

@@ -174,13 +174,21 @@ void TFrmDesign::BuildOperateMenu(QMenuBar *menu)
             OperateMenu->addSeparator();
         QAction *action = OperateMenu->addAction(QString::fromUtf8(item.Caption));
         action->setObjectName(QString::fromLatin1(item.Name));
+        // The panes show what the command changed in the selected control.
         if (item.Handler)
-            connect(action, &QAction::triggered, this, item.Handler);
+            connect(action, &QAction::triggered, this, [this, handler = item.Handler] {
+                (this->*handler)();
+                RefreshPanes();
+            });
     }
-    connect(OperateMenu->findChild<QAction *>(QStringLiteral("N13")), &QAction::triggered, this,
-            [this] { MoveAllClick(true); });
-    connect(OperateMenu->findChild<QAction *>(QStringLiteral("N14")), &QAction::triggered, this,
-            [this] { MoveAllClick(false); });
+    connect(OperateMenu->findChild<QAction *>(QStringLiteral("N13")), &QAction::triggered, this, [this] {
+        MoveAllClick(true);
+        RefreshPanes();
+    });
+    connect(OperateMenu->findChild<QAction *>(QStringLiteral("N14")), &QAction::triggered, this, [this] {
+        MoveAllClick(false);
+        RefreshPanes();
+    });
 }
 
 void TFrmDesign::AlignRowClick()
@@ -238,10 +246,10 @@ void TFrmDesign::BatchFontClick()
         font.Name = text->GetFontName();
         font.Size = text->GetFontSize();
         font.TextStyle = text->GetTextStyle();
+        font.Bold = text->GetFontBold();
     }
     if (!ExecFrmFont(font, this))
         return;
-    // The column's font, size and alignment; its bold box belongs to the whole-template run.
     for (QWidget *control : Targets(TBatchRule::Column, model)) {
         IInterface *design = DesignOf(control);
         IQELVTextDesign *text = design && Supports<IQELVDBStore>(design) ? Supports<IQELVTextDesign>(design) : nullptr;
@@ -250,6 +258,7 @@ void TFrmDesign::BatchFontClick()
         text->SetFontName(font.Name);
         text->SetFontSize(font.Size);
         text->SetTextStyle(font.TextStyle);
+        text->SetFontBold(font.Bold);
     }
 }
 

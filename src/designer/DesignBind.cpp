@@ -247,8 +247,6 @@ void TFrmDesign::ShowBindPanel(int kind)
                                                                CBFieldLabel, CBFieldCombobox})
             input->setVisible(true);
         CBFieldCombobox->clear();
-        FLastTable.clear();
-        FLastSource.clear();
         break;
     case 3: {
         SerialCombobox->clear();
@@ -454,16 +452,12 @@ void TFrmDesign::OpenBindSource(const QString &connection, int kind, int index, 
             CopyDataSetToMemData(&query, &data, {}, true);
             query.Close();
         }
-        const bool sameTable = table.trimmed().compare(FLastTable.trimmed(), Qt::CaseInsensitive) == 0;
-        const bool sameSource = connection.trimmed().compare(FLastSource.trimmed(), Qt::CaseInsensitive) == 0;
-        if (!(sameTable && sameSource)) {
-            const QString shown = CBFieldCombobox->currentText();
-            CBFieldCombobox->clear();
-            CBFieldCombobox->addItems(FieldNamesOf(&data));
-            CBFieldCombobox->setCurrentIndex(shown.isEmpty() ? -1 : CBFieldCombobox->findText(shown));
-        }
-        FLastTable = table;
-        FLastSource = connection;
+        // Refilled on every opening, the same source and table again included: the caller may have
+        // emptied the list.
+        const QString shown = CBFieldCombobox->currentText();
+        CBFieldCombobox->clear();
+        CBFieldCombobox->addItems(FieldNamesOf(&data));
+        CBFieldCombobox->setCurrentIndex(shown.isEmpty() ? -1 : CBFieldCombobox->findText(shown));
         if (!(connection == FLastOpenedSource && DbTableCombobox->count() > 0)) {
             DbTableCombobox->clear();
             DbTableCombobox->addItems(tables);

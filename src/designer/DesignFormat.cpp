@@ -102,6 +102,14 @@ void TFrmDesign::BuildFormatTools(QWidget *host, QBoxLayout *first, QBoxLayout *
     connect(XSpeedButton2, &QToolButton::clicked, this, &TFrmDesign::XSpeedButton2Click);
     for (QToolButton *button : {BKImgBtn, XSpeedButton2, XSpeedButton1})
         first->addWidget(button);
+
+    // Connected after the tools' own handlers, so the panes show what the tool has just done.
+    connect(FontComboBox, &QComboBox::textActivated, this, &TFrmDesign::RefreshPanes);
+    connect(FontSizeCombobox, &QComboBox::textActivated, this, &TFrmDesign::RefreshPanes);
+    for (QToolButton *tool : {FontBoldBtn, FontItalicBtn, FontUnderLineBtn, FontStrikeOutBtn, FontColorBtn, BkColorBtn,
+                              TextStyleBtn1, TextStyleBtn2, TextStyleBtn3, TextStyleExBtn1, TextStyleExBtn2,
+                              TextStyleExBtn3, TextStyleExBtn4, cPosBtn2, cPosBtn3, cPosBtn4, cPosBtn5, cPosBtn6})
+        connect(tool, &QToolButton::clicked, this, &TFrmDesign::RefreshPanes);
 }
 
 void TFrmDesign::FontComboBoxChange(const QString &name)
@@ -244,11 +252,7 @@ void TFrmDesign::DelBtnClick()
             if (CurrentDesignPage && CurrentDesignPage->DesignPanel)
                 CurrentDesignPage->DesignPanel->Surface()->ClearSelection();
             control->hide();
-            SelectedElement = nullptr;
-            SelectedControl = nullptr;
-            Inspector1->ClearItems();
-            DelBtn->setEnabled(false);
-            ClearFontBoxes();
+            RefreshPanes();
         }
     }
     RefreshControlList();

@@ -420,8 +420,10 @@ void TFrmDesign::BuildPictureLibraryPage(QWidget *page)
         ImageThumbnails->setRootIndex(ImageFileModel->setRootPath(ImageFolderModel->filePath(index)));
     });
     connect(ImageThumbnails, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (IQelvImageDesign *image = SelectedDesignAs<IQelvImageDesign>())
+        if (IQelvImageDesign *image = SelectedDesignAs<IQelvImageDesign>()) {
             image->LoadImageFile(ImageFileModel->filePath(index));
+            RefreshPanes();
+        }
     });
     OpenImageFolderBtn = new QPushButton(QStringLiteral("打开目录"), page);
     connect(OpenImageFolderBtn, &QPushButton::clicked, this, [this] {
@@ -569,6 +571,7 @@ void TFrmDesign::ApplyBarcodePage()
     barcode->SetBarCodeSubTextType(BarcodeAllDataCb->isChecked() ? 0 : 1);
     barcode->SetBarCodeSubTextMin(BarcodeFromEdit->value());
     barcode->SetBarCodeSubTextMax(BarcodeToEdit->value());
+    RefreshPanes();
 }
 
 namespace {
@@ -618,6 +621,7 @@ void TFrmDesign::ApplyLinePage()
         line->SetPenStyle(style);
     line->SetPenWidth(LineWidthEdit->value());
     line->SetPenColor(LineColorPanel->property("TColor").toInt());
+    RefreshPanes();
 }
 
 void TFrmDesign::FillShapePage()
@@ -648,6 +652,7 @@ void TFrmDesign::ApplyShapePage()
         shape->SetpenStyle(style);
     shape->SetpenWidth(ShapeWidthEdit->value());
     shape->SetpenColor(ShapeColorPanel->property("TColor").toInt());
+    RefreshPanes();
 }
 
 void TFrmDesign::FillStoreOptions()
@@ -673,8 +678,10 @@ void TFrmDesign::SetStoreFlagFromOption(int tag)
             option->setChecked(false);
     LetterAddrNone->setChecked(tag == 0);
     IQELVDBStore *store = SelectedDesignAs<IQELVDBStore>();
-    if (SelectedElement && !FillingPage && store)
+    if (SelectedElement && !FillingPage && store) {
         store->SetDbStoreFlag(tag);
+        RefreshPanes();
+    }
 }
 
 void TFrmDesign::LoadGoodsNameCaptions()

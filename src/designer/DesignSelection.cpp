@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTimer>
@@ -96,9 +97,8 @@ void RaiseButtons(std::initializer_list<QToolButton *> buttons)
 
 }  // namespace
 
-void TFrmDesign::SelectionChanged(QObject *)
+void TFrmDesign::ClearSelectionPanes()
 {
-    // 1. A serial part being edited would be stored here; no serial page is offered.
     HideExtPages();
     Inspector1->ClearItems();
     for (QWidget *child : GroupBox1->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -110,6 +110,12 @@ void TFrmDesign::SelectionChanged(QObject *)
                        TextStyleExBtn3, TextStyleExBtn4, DelBtn}, false);
     TextStyleExBtn3->setVisible(false);
     TextStyleExBtn4->setVisible(false);
+}
+
+void TFrmDesign::SelectionChanged(QObject *)
+{
+    // 1. A serial part being edited would be stored here; no serial page is offered.
+    ClearSelectionPanes();
 
     TJvDesignSurface *surface = CurrentDesignPage && CurrentDesignPage->DesignPanel
                                     ? CurrentDesignPage->DesignPanel->Surface() : nullptr;
@@ -161,6 +167,51 @@ void TFrmDesign::SelectionChanged(QObject *)
         LogError(QStringLiteral("TFrmDesign.SelectionChanged: ") + QString::fromUtf8(error.what()));
     } catch (...) {
         LogError(QStringLiteral("TFrmDesign.SelectionChanged: unknown failure"));
+    }
+}
+
+void TFrmDesign::RefreshPanes()
+{
+    // Filling a page writes its boxes, whose handlers would come back here.
+    if (FRefreshingPanes)
+        return;
+    const QScopedValueRollback<bool> refreshing(FRefreshingPanes, true);
+    IQELVDesign *design = SelectedElement && SelectedControl && !SelectedControl->isHidden()
+                              ? SelectedElement->GetDesign() : nullptr;
+    if (!design) {
+        // The target went (deleted): nothing of it stays on show.
+        SelectedElement = nullptr;
+        SelectedControl = nullptr;
+        ClearSelectionPanes();
+        StatusPanel(0)->clear();
+        ApplyFontTools(nullptr);
+        return;
+    }
+    try {
+        QString caption;
+        design->GetHelpText(caption);
+        if (Inspector1->InspectedObject() && Inspector1->InspectedObject() == design->GetDesignInstance()) {
+            Inspector1->RefreshValues();
+            Inspector1->topLevelItem(0)->setText(0, caption);
+            StatusPanel(0)->setText(caption + QStringLiteral("[按上方的删除组件按钮删除]"));
+        }
+        ApplyFontTools(design);
+        // Only the page on show is filled: a page for another kind keeps what it shows.
+        const QString page = VisibleExtPage();
+        if (page == QStringLiteral("条码"))
+            FillBarcodePage();
+        else if (page == QStringLiteral("直线"))
+            FillLinePage();
+        else if (page == QStringLiteral("多边型"))
+            FillShapePage();
+        else if (page == QStringLiteral("快递单数据保存选项"))
+            FillStoreOptions();
+        if (CurrentDesignPage && CurrentDesignPage->DesignPanel)
+            CurrentDesignPage->DesignPanel->Surface()->RefreshHandles();
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("TFrmDesign.RefreshPanes: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        LogError(QStringLiteral("TFrmDesign.RefreshPanes: unknown failure"));
     }
 }
 

@@ -280,6 +280,7 @@ void TFrmDesign::BuildLeftTabs(QWidget *host)
     Inspector1->setFont(nameFont);
     Inspector1->AfterItemCreate = [this](TInspectorItem &item) { Inspector1AfterItemCreate(item); };
     Inspector1->OnItemSelected = [this](const QString &name) { ShowPropertyHelp(name); };
+    Inspector1->OnValueChanged = [this] { RefreshPanes(); };
     PropertyHelpLbl = new QLabel(XPanel3);
     PropertyHelpLbl->setObjectName(QStringLiteral("PropertyHelpLbl"));
     PropertyHelpLbl->setWordWrap(true);

@@ -197,6 +197,8 @@ bool TQELVPInspector::ApplyItemText(QTreeWidgetItem *item, const QString &text)
         changed = false;
     }
     RefreshValues();
+    if (changed && OnValueChanged)
+        OnValueChanged();
     return changed;
 }
 

@@ -29,6 +29,8 @@ public:
     std::function<void(TInspectorItem &item)> AfterItemCreate;
     // A property row (not the category) was selected.
     std::function<void(const QString &propertyName)> OnItemSelected;
+    // A row's editor wrote a new value into the object (the rows already show it).
+    std::function<void()> OnValueChanged;
 
     // Removes every row.
     void ClearItems();

@@ -261,7 +261,10 @@ void TFrmMain::BuildLeftColumn()
     DocInfo->setMinimumHeight(DocInfo->fontMetrics().height() + 4);
     column->addWidget(DocInfo);
     XMemo1 = Named<TXMemo>(LeftPanel, "XMemo1");
-    XMemo1->setFixedHeight(10);
+    // Its full height from the start: grown on its first note, it would move the library's buttons
+    // above it under the user's pointer.
+    XMemo1->setFixedHeight(89);
+    XMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(XMemo1, &QPlainTextEdit::textChanged, this, [this] { XMemo1Change(XMemo1); });
     column->addWidget(XMemo1);
 

@@ -346,6 +346,13 @@ void TFrmMain::ApplyLoadedSettings()
             connect(page->DefaultPrinterLink, &TMylinkEx::clicked, this, [this] { Button1Click(nullptr); });
             page->DefaultPrinterLink->show();
         }
+        // The links stand above the page's fields, each as wide as its words: a field placed under a
+        // link neither hides it nor loses more of its own area to it than the words cover.
+        for (TMylinkEx *link : {page->PaperFeedLink, page->PrintRangeLink, page->DefaultPrinterLink})
+            if (link) {
+                link->adjustSize();
+                link->raise();
+            }
 
         UserPrintSetting = SettingInt(this, QStringLiteral("BoUserPrintSetting"), 0) != 0;
         PrintXCount = SettingInt(this, QStringLiteral("PrintXCount"), 1);

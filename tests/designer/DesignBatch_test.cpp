@@ -230,7 +230,7 @@ TEST_F(DesignBatch, ColumnOfEditsTakesReadOnlyButtonAndNumberFormat)
     }
 }
 
-TEST_F(DesignBatch, ColumnFontTakesNameSizeAlignmentButNotBold)
+TEST_F(DesignBatch, ColumnFontTakesNameSizeAlignmentAndBold)
 {
     Open();
     Panel()->resize(1000, 800);
@@ -259,6 +259,7 @@ TEST_F(DesignBatch, ColumnFontTakesNameSizeAlignmentButNotBold)
     EXPECT_EQ(shown.Name, "ModelFace");
     EXPECT_EQ(shown.Size, 11);
     EXPECT_EQ(shown.TextStyle, 2);
+    EXPECT_FALSE(shown.Bold);
     EXPECT_EQ(textOf(inColumn)->GetFontSize(), textOf(aside)->GetFontSize());
 
     Sink.DialogHandler = [](QDialog *dialog) {
@@ -272,9 +273,10 @@ TEST_F(DesignBatch, ColumnFontTakesNameSizeAlignmentButNotBold)
         EXPECT_EQ(textOf(control)->GetFontName(), "ColumnFace");
         EXPECT_EQ(textOf(control)->GetFontSize(), 16);
         EXPECT_EQ(textOf(control)->GetTextStyle(), 3);
-        EXPECT_FALSE(textOf(control)->GetFontBold());
+        EXPECT_TRUE(textOf(control)->GetFontBold());
     }
     EXPECT_EQ(textOf(aside)->GetFontName(), asideFont);
+    EXPECT_FALSE(textOf(aside)->GetFontBold());
 }
 
 TEST_F(DesignBatch, BatchFontModeAppliesOneFontSavesOnceAndCloses)

@@ -134,6 +134,25 @@ TEST_F(DesignBind, ExternalBindingPointedAtASheetAndColumnIsSavedAndShownAgain)
     EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
 }
 
+// The source chosen again, as a user picks the entry the box already shows: its fields stay listed.
+TEST_F(DesignBind, TheSameSourceChosenAgainListsItsFieldsAgain)
+{
+    const QString workbook = Folder.File("sources.xlsx");
+    ASSERT_TRUE(QFile::copy(Fixture("sources.xlsx"), workbook));
+    Open();
+    AddSource("{SRC-XLSX}", "订单表", workbook, 0);
+    QWidget *edit = Place("EditBtn", QPoint(20, 20));
+    ASSERT_TRUE(edit);
+    Restore(edit, 2, "{SRC-XLSX}");
+    Select(edit);
+    const QStringList fields = Items(Form->CBFieldCombobox);
+    ASSERT_TRUE(fields.contains(QStringLiteral("姓名")));
+
+    Choose(Form->DbConnCombobox, QStringLiteral("订单表"));
+    EXPECT_EQ(Items(Form->CBFieldCombobox), fields);
+    EXPECT_EQ(Items(Form->DbTableCombobox), QStringList({"SHEET1$", "订单$", "'MY SHEET$'"}));
+}
+
 TEST_F(DesignBind, ANewSourceRepointsEveryExternallyBoundControlAndClearsTheirValues)
 {
     ASSERT_TRUE(QFile::copy(Fixture("sources.xlsx"), Folder.File("a.xlsx")));

@@ -365,8 +365,8 @@ TEST_F(MainLoad, EachLoadClearsTheNotesMemoAndTellsItsChangeHandler)
         maker.Make<TQELVEdit>("TQELVEdit")->setGeometry(10, 20, 150, 22);
         xml = maker.Xml();
     }
-    // The change handler opens the memo up to its full height, even when it was empty already.
-    ASSERT_EQ(Main->XMemo1->height(), 10);
+    // The memo has its full height from the start: a load does not push what stands above it.
+    ASSERT_EQ(Main->XMemo1->height(), 89);
     StoreAndLoad(xml, Settings({{"REALWIDTH", "200"}}));
     EXPECT_EQ(Main->XMemo1->height(), 89);
 
