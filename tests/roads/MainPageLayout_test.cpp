@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-// These roads run on a screen of 1366 x 768 (the offscreen platform's screen, set by the test's
-// environment), where the main window has the least room.
+// These roads run on a screen of 1366 x 768 (the offscreen platform's screen, set by the roads'
+// application), where the main window has the least room.
 
 namespace {
 
