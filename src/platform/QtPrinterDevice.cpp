@@ -11,8 +11,10 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cups/cups.h>
 
 namespace {
@@ -23,6 +25,10 @@ namespace {
 QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
 
 constexpr int PdfResolution = 600;
+
+// Qt's CUPS print engine passes these name/value pairs to the spooler with the job; its own print
+// dialog sets them under this key.
+constexpr auto CupsJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // Forms live per printer under one key; a second key lists each printer's form names in order.
 const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
@@ -157,6 +163,30 @@ void QtPrinterDevice::SetOrientation(TPrinterOrientation orientation)
                                                                                   : QPageLayout::Portrait);
 }
 
+bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
+{
+    if (PrintsToFile())
+        return true;
+    // Qt hands any size to the spooler, which prints a size its printer lacks on the printer's
+    // own paper, fitted and turned: only a paper the printer lists or a custom size within its
+    // limits is asked for.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(F->Printer.printerName());
+    const QList<QPageSize> listed = info.supportedPageSizes();
+    if (std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); }))
+        return true;
+    if (!info.supportsCustomPageSizes())
+        return false;
+    const QSizeF wanted = paper.size(QPageSize::Point);
+    const QPageSize least = info.minimumPhysicalPageSize();
+    const QPageSize most = info.maximumPhysicalPageSize();
+    const auto within = [&](const QSizeF &low, const QSizeF &high) {
+        return wanted.width() >= low.width() && wanted.height() >= low.height() && wanted.width() <= high.width()
+               && wanted.height() <= high.height();
+    };
+    return within(least.isValid() ? least.size(QPageSize::Point) : QSizeF(0, 0),
+                  most.isValid() ? most.size(QPageSize::Point) : wanted);
+}
+
 bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
 {
     if (widthTenthsMm <= 0 || lengthTenthsMm <= 0)
@@ -164,7 +194,7 @@ bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
     const QPageSize size(QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     // setPageSize keeps the layout's orientation and margins.
-    return F->Printer.setPageSize(size);
+    return TakesPaper(size) && F->Printer.setPageSize(size);
 }
 
 QSizeF QtPrinterDevice::PaperSizeMm() const
@@ -215,6 +245,16 @@ QPainter *QtPrinterDevice::BeginDoc()
         const QString file = PdfFileName();
         QDir().mkpath(QFileInfo(file).absolutePath());
         F->Printer.setOutputFileName(file);
+    }
+    if (F->Printer.outputFormat() == QPrinter::NativeFormat) {
+        // The page is the paper's size and each value at its place from the paper's edge: the
+        // spooler prints it as it is, never fitted to the paper or turned to it, whatever the
+        // queue's defaults say. A landscape layout is told to the spooler by Qt itself.
+        QStringList options{QStringLiteral("print-scaling"), QStringLiteral("none"), QStringLiteral("pdfAutoRotate"),
+                            QStringLiteral("false")};
+        if (Orientation() == TPrinterOrientation::poPortrait)
+            options << QStringLiteral("orientation-requested") << QStringLiteral("3");
+        F->Printer.printEngine()->setProperty(CupsJobOptions, options);
     }
     auto *painter = new QPainter;
     if (!painter->begin(&F->Printer)) {
@@ -352,7 +392,7 @@ QList<TPrinterForm> QtPrinterDevice::Forms() const
 bool QtPrinterDevice::SelectForm(const QString &name)
 {
     TPrinterForm form;
-    return GetForm(name, form) && F->Printer.setPageSize(FormPageSize(form));
+    return GetForm(name, form) && TakesPaper(FormPageSize(form)) && F->Printer.setPageSize(FormPageSize(form));
 }
 
 void QtPrinterDevice::ShowProperties(QWidget *parent)
