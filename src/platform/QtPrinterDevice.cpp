@@ -7,6 +7,7 @@
 #include "SystemInfo.h"
 
 #include <QDir>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -82,6 +83,9 @@ struct QtPrinterDevice::TState {
     bool RawWritten = false;
     QByteArray RawPrinter;
     QByteArray RawDocument;
+    // Whether a printer takes a paper, by printer and paper: asked of the spooler once, not for
+    // every page of a run.
+    QHash<QString, bool> TakenPapers;
 };
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
@@ -121,13 +125,17 @@ void QtPrinterDevice::SetPrinterIndex(int index)
         // Another printer brings its own default paper, as its device mode does; choosing the same
         // one again keeps the user paper set on it. The orientation stays.
         const QString name = F->SystemNames.at(index);
-        QPageLayout layout = F->Printer.pageLayout();
+        const QPageLayout kept = F->Printer.pageLayout();
+        QPageSize paper = kept.pageSize();
         if (otherPrinter)
-            if (const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize(); paper.isValid())
-                layout.setPageSize(paper, QMarginsF());
+            if (const QPageSize own = QPrinterInfo::printerInfo(name).defaultPageSize(); own.isValid())
+                paper = own;
         F->Printer.setOutputFormat(QPrinter::NativeFormat);
         F->Printer.setPrinterName(name);
-        F->Printer.setPageLayout(layout);
+        // Set apart: a whole layout of zero margins is refused for a paper whose driver keeps
+        // margins, and the job would stay on the paper the object had before.
+        F->Printer.setPageOrientation(kept.orientation());
+        F->Printer.setPageSize(paper);
     }
 }
 
@@ -170,21 +178,23 @@ bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
     // Qt hands any size to the spooler, which prints a size its printer lacks on the printer's
     // own paper, fitted and turned: only a paper the printer lists or a custom size within its
     // limits is asked for.
+    const QString key = F->Printer.printerName() + QLatin1Char('\t') + paper.key();
+    if (const auto known = F->TakenPapers.constFind(key); known != F->TakenPapers.constEnd())
+        return known.value();
     const QPrinterInfo info = QPrinterInfo::printerInfo(F->Printer.printerName());
     const QList<QPageSize> listed = info.supportedPageSizes();
-    if (std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); }))
-        return true;
-    if (!info.supportsCustomPageSizes())
-        return false;
-    const QSizeF wanted = paper.size(QPageSize::Point);
-    const QPageSize least = info.minimumPhysicalPageSize();
-    const QPageSize most = info.maximumPhysicalPageSize();
-    const auto within = [&](const QSizeF &low, const QSizeF &high) {
-        return wanted.width() >= low.width() && wanted.height() >= low.height() && wanted.width() <= high.width()
-               && wanted.height() <= high.height();
-    };
-    return within(least.isValid() ? least.size(QPageSize::Point) : QSizeF(0, 0),
-                  most.isValid() ? most.size(QPageSize::Point) : wanted);
+    bool taken = std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
+    if (!taken && info.supportsCustomPageSizes()) {
+        const QSizeF wanted = paper.size(QPageSize::Point);
+        const QPageSize least = info.minimumPhysicalPageSize();
+        const QPageSize most = info.maximumPhysicalPageSize();
+        const QSizeF low = least.isValid() ? least.size(QPageSize::Point) : QSizeF(0, 0);
+        const QSizeF high = most.isValid() ? most.size(QPageSize::Point) : wanted;
+        taken = wanted.width() >= low.width() && wanted.height() >= low.height() && wanted.width() <= high.width()
+                && wanted.height() <= high.height();
+    }
+    F->TakenPapers.insert(key, taken);
+    return taken;
 }
 
 bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)

@@ -8,11 +8,13 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPageSize>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // A printer as a shop has it: a queue of cups-filters' generic PDF driver as it ships, standard
-// papers only (Letter first), no custom size. The waybill template is 231 x 127 mm, which this
+// papers only, no custom size. The waybill template is 231 x 127 mm, which this
 // printer does not have. Its jobs, the print and the reprint of the last job alike, keep the
 // printer's paper, each value at its millimetres from the paper's edge: nothing fitted or turned.
 
@@ -20,7 +22,6 @@ namespace {
 
 constexpr double MmPerPoint = 25.4 / 72;
 constexpr double MmPerPixel = 25.4 / 96;   // the design page
-const QSizeF LetterMm(215.9, 279.4);
 
 // Two values: one near the form's top left corner, one far from it, where a page fitted to the
 // paper would move it by centimetres.
@@ -47,10 +48,12 @@ bool RoadWaybillWithTwoFields(TRoadProgram &program)
 QRectF FieldMm(TRoadProgram &program, int index)
 {
     QWidget *edit = RoadPageEdits(program).value(index);
+    // The form's page: its top left corner is the paper's.
     TEditPanels *page = program.Window()->CurrentPage;
-    if (!edit || !page)
+    QWidget *form = page ? page->DesignPanel.data() : nullptr;
+    if (!edit || !form || !form->isAncestorOf(edit))
         return QRectF();
-    const QRect box(edit->mapTo(page, QPoint(0, 0)), edit->size());
+    const QRect box(edit->mapTo(form, QPoint(0, 0)), edit->size());
     return QRectF(box.x() * MmPerPixel, box.y() * MmPerPixel, box.width() * MmPerPixel, box.height() * MmPerPixel);
 }
 
@@ -86,11 +89,11 @@ TJobPage ReadJob(const QString &pdf)
     return job;
 }
 
-// The job stands on the printer's Letter, unturned, each value inside its field as the form has it.
-void ExpectOnTheForm(const TJobPage &job, const QRectF &nearField, const QRectF &farField)
+// The job stands on the printer's own paper, unturned, each value inside its field as the form has it.
+void ExpectOnTheForm(const TJobPage &job, const QSizeF &paperMm, const QRectF &nearField, const QRectF &farField)
 {
-    EXPECT_NEAR(job.PageMm.width(), LetterMm.width(), 0.5);
-    EXPECT_NEAR(job.PageMm.height(), LetterMm.height(), 0.5);
+    EXPECT_NEAR(job.PageMm.width(), paperMm.width(), 0.5);
+    EXPECT_NEAR(job.PageMm.height(), paperMm.height(), 0.5);
     EXPECT_EQ(job.Rotation, 0);
     // Half a millimetre for the glyphs' own bearings.
     const auto inside = [](const QRectF &word, const QRectF &field) {
@@ -140,7 +143,8 @@ void RoadAutoPaperFeed(TRoadProgram &program, bool on)
 
 // "打印" on the queue, then "批量重复打印" (the default printer, the same queue): with
 // "(C).自动走纸" off neither asks for a paper; with it on both ask for the form's, which the printer
-// lacks, and the status bar says so. Each job is on Letter with the values where the form has them.
+// lacks, and the status bar says so. Each job is on the queue's paper with the values where the form
+// has them.
 TEST(StockQueueRoads, PrintAndReprintKeepThePrintersPaper)
 {
     TPrivateCups cups(TPrivateCups::TPdfDriver::Stock);
@@ -150,6 +154,9 @@ TEST(StockQueueRoads, PrintAndReprintKeepThePrintersPaper)
     const QRectF nearField = FieldMm(program, 0);
     const QRectF farField = FieldMm(program, 1);
     ASSERT_FALSE(nearField.isEmpty());
+    // The queue's paper as the scheduler set it up (Letter or A4, after the machine's paper size).
+    const QSizeF paper = QPrinterInfo::printerInfo(TPrivateCups::PdfQueue).defaultPageSize().size(QPageSize::Millimeter);
+    ASSERT_FALSE(paper.isEmpty());
     const QString notTaken = PaperNotTakenNotice.arg(TPrivateCups::PdfQueue, QStringLiteral("231.00"), QStringLiteral("127.00"));
     QLabel *status = program.Window()->HintLabel;
 
@@ -163,14 +170,14 @@ TEST(StockQueueRoads, PrintAndReprintKeepThePrintersPaper)
             ASSERT_TRUE(printer->Wait(QStringLiteral("the printer list")));
         }
         const TJobPage printed = NextJob(cups, before);
-        ExpectOnTheForm(printed, nearField, farField);
+        ExpectOnTheForm(printed, paper, nearField, farField);
         EXPECT_EQ(status->text() == notTaken, autoFeed) << status->text().toStdString();
 
         status->clear();
         before = cups.CompletedJobs(TPrivateCups::PdfQueue);
         ASSERT_TRUE(RoadReprint(program));
         const TJobPage reprinted = NextJob(cups, before);
-        ExpectOnTheForm(reprinted, nearField, farField);
+        ExpectOnTheForm(reprinted, paper, nearField, farField);
         EXPECT_EQ(status->text() == notTaken, autoFeed) << status->text().toStdString();
         EXPECT_NEAR(reprinted.Far.x(), printed.Far.x(), 0.1);
         EXPECT_NEAR(reprinted.Far.y(), printed.Far.y(), 0.1);
