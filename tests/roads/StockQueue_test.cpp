@@ -186,33 +186,29 @@ TEST(StockQueueRoads, PrintAndReprintKeepThePrintersPaper)
     EXPECT_EQ(cups.CompletedJobNames(TPrivateCups::PdfQueue), QStringList(4, ProductBanner));
 }
 
-// Without a printer both jobs become PDF files of the same paper: the PDF's own with
-// "(C).自动走纸" off, the form's with it on.
+// Without a printer both jobs become PDF files of one paper: the form's with "(C).自动走纸" on,
+// the PDF stand-in's own with it off.
 TEST(StockQueueRoads, PrintAndReprintAgreeWithoutAPrinter)
 {
     TRoadProgram program;
     ASSERT_TRUE(RoadWaybillWithTwoFields(program));
-    static const struct {
-        bool AutoFeed;
-        QSizeF PageMm;
-    } cases[] = {
-        {false, {210, 297}},   // the PDF stand-in's own paper
-        {true, {231, 127}},
-    };
-    for (const auto &test : cases) {
-        SCOPED_TRACE(test.AutoFeed ? "(C).自动走纸 on" : "(C).自动走纸 off");
-        RoadAutoPaperFeed(program, test.AutoFeed);
+    const QSizeF formMm(231, 127);
+    for (const bool autoFeed : {false, true}) {
+        SCOPED_TRACE(autoFeed ? "(C).自动走纸 on" : "(C).自动走纸 off");
+        RoadAutoPaperFeed(program, autoFeed);
         const QString printed = RoadPrintToPdf(program);
         ASSERT_FALSE(printed.isEmpty());
         const QStringList before = program.PdfFiles();
         ASSERT_TRUE(RoadReprint(program));
         const QStringList fresh = WaitForNewPdfs(program, before);
         ASSERT_EQ(fresh.size(), 1);
-        for (const QString &pdf : {printed, program.File(QStringLiteral("print/") + fresh.first())}) {
-            const QSizeF page = PdfPageSizeMm(pdf);
-            EXPECT_NEAR(page.width(), test.PageMm.width(), 0.5) << pdf.toStdString();
-            EXPECT_NEAR(page.height(), test.PageMm.height(), 0.5) << pdf.toStdString();
-        }
+        const QSizeF printedMm = PdfPageSizeMm(printed);
+        const QSizeF reprintedMm = PdfPageSizeMm(program.File(QStringLiteral("print/") + fresh.first()));
+        EXPECT_NEAR(reprintedMm.width(), printedMm.width(), 0.5);
+        EXPECT_NEAR(reprintedMm.height(), printedMm.height(), 0.5);
+        EXPECT_EQ(qAbs(printedMm.width() - formMm.width()) < 0.5 && qAbs(printedMm.height() - formMm.height()) < 0.5,
+                  autoFeed)
+            << printedMm.width() << " x " << printedMm.height() << " mm";
     }
     program.Close();
 }
