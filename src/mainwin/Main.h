@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -351,6 +352,9 @@ public:
     void AddPrintNote(const QString &line);
     // Tells the user where a print to the PDF stand-in went: the status bar and a desktop alert.
     void ShowPdfJob(const QString &fileName);
+    // Tells the user on the status bar that the printer has no paper of the job's size (millimetres),
+    // so the job printed on the printer's own paper.
+    void ShowPaperNotTaken(const PrinterDevice *printer, QSizeF paperMm);
     // Connects the offsets row and the library menu to the commands above.
     void ConnectPrintCommands();
 

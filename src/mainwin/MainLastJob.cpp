@@ -56,22 +56,25 @@ bool ReadLastJob(TLastJob &job)
     return true;
 }
 
-void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
+bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
 {
     SelectDefaultPrinter(printer);
+    printer->SetTitle(ProductBanner);
     try {
         ApplyPrintOrientation(printer);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("last job: orientation: ") + QString::fromUtf8(error.what()));
     }
+    bool paperTaken = true;
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
-        SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
+        paperTaken = SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
         throw std::runtime_error("the printer did not start the job");
     RenderPrintPackage(job.Package, canvas, job.Left, job.Top, rlAll, job.AutoSpaceLine);
     if (!printer->EndDoc())
         throw std::runtime_error("the printer did not end the job");
+    return paperTaken;
 }
 
 void TFrmMain::ReprintLastJob(int count)
@@ -98,7 +101,8 @@ void TFrmMain::ReprintLastJob(int count)
             } else {
                 try {
                     for (int pass = 0; pass < passes; ++pass) {
-                        PrintLastJobOnce(printer.get(), job);
+                        if (!PrintLastJobOnce(printer.get(), job))
+                            ShowPaperNotTaken(printer.get(), QSizeF(job.PaperWidth, job.PaperHeight));
                         GetCommFun()->UpdateWait(QStringLiteral("打印准备中..."));
                         if (pass + 1 < passes)
                             PrintWait(quint32(qBound<qint64>(0, interval * 1000, qint64(60000))));
@@ -131,7 +135,8 @@ void TFrmMain::N3Click()
         return;
     }
     try {
-        PrintLastJobOnce(printer.get(), job);
+        if (!PrintLastJobOnce(printer.get(), job))
+            ShowPaperNotTaken(printer.get(), QSizeF(job.PaperWidth, job.PaperHeight));
     } catch (const std::exception &error) {
         LogError(QStringLiteral("N3Click: ") + QString::fromUtf8(error.what()));
     }

@@ -301,6 +301,9 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         // program feeds the paper; the width by the left offset when it compensates for it.
         double paperHeight = page->PrintPaperHeight;
         double paperLeft = 0;
+        // The paper this job asks for; none (0) when it prints on the printer's own, as the last
+        // job's reprint will then.
+        QSizeF jobPaper(0, 0);
         if (!preview) {
             try {
                 const auto toMm = [&](int offset, int axis) {
@@ -315,13 +318,11 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 }
                 if (BoAutoPaperFeed) {
                     paperHeight += toMm(page->PrintTop, 0);
-                    if (BoPaperWidthCompensation) {
+                    if (BoPaperWidthCompensation)
                         paperLeft = toMm(page->PrintLeft, 1);
-                        SetUserPaperSize(printer, PaperUnits(paperLeft + page->PrintPaperWidth, 10),
-                                         PaperUnits(paperHeight, 10));
-                    } else {
-                        SetUserPaperSize(printer, PaperUnits(page->PrintPaperWidth, 10), PaperUnits(paperHeight, 10));
-                    }
+                    jobPaper = QSizeF(paperLeft + page->PrintPaperWidth, paperHeight);
+                    if (!SetUserPaperSize(printer, PaperUnits(jobPaper.width(), 10), PaperUnits(jobPaper.height(), 10)))
+                        ShowPaperNotTaken(printer, jobPaper);
                 }
             } catch (const std::exception &error) {
                 LogError(QStringLiteral("PrintTemplate: paper size: ") + QString::fromUtf8(error.what()));
@@ -457,11 +458,11 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
                 PendingLastJob->Package = scaled;
                 PendingLastJob->Left = OX + globalX;
                 PendingLastJob->Top = OY + globalY;
-                PendingLastJob->PaperWidth = paperLeft + page->PrintPaperWidth;
-                PendingLastJob->PaperHeight = paperHeight;
+                PendingLastJob->PaperWidth = jobPaper.width();
+                PendingLastJob->PaperHeight = jobPaper.height();
             } else {
                 try {
-                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, paperLeft + page->PrintPaperWidth, paperHeight);
+                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, jobPaper.width(), jobPaper.height());
                 } catch (const std::exception &error) {
                     LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
                 }

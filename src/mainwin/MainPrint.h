@@ -20,6 +20,10 @@ inline const QString PdfJobNoticePrefix = QStringLiteral("已打印到文件: ")
 // The document title of every print job.
 inline const QString ProductBanner = QStringLiteral("QelvLetter 5.03");
 
+// What the status bar says when the printer has no paper of a job's size: the printer, the width
+// and the height in millimetres.
+inline const QString PaperNotTakenNotice = QStringLiteral("打印机[%1]不支持纸张 宽:[%2] 高:[%3]毫米，已按打印机当前的纸张打印");
+
 // What a caller wants of one PrintTemplate call, and the preview pages it gets back. Callers start
 // from a default-constructed record (all zero).
 struct TPrintControlDef {
@@ -108,6 +112,7 @@ struct TLastJob {
     PrintPackage Package;
     int Left = 0;
     int Top = 0;
+    // The paper the print asked for in millimetres; 0 when it printed on the printer's own.
     double PaperWidth = 0;
     double PaperHeight = 0;
     bool AutoSpaceLine = false;
@@ -115,5 +120,6 @@ struct TLastJob {
 // False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
 // do not hold within the file (logged).
 bool ReadLastJob(TLastJob &job);
-// One pass on the default printer; raises when the document cannot be printed.
-void PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job);
+// One pass on the default printer; raises when the document cannot be printed. False when the
+// printer had no paper of the job's size and printed on its own.
+bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job);

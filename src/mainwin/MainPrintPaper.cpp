@@ -171,3 +171,13 @@ void TFrmMain::cySpeedButton13Click()
         bar->setValue(count);
     }
 }
+
+void TFrmMain::ShowPaperNotTaken(const PrinterDevice *printer, QSizeF paperMm)
+{
+    const QString text = PaperNotTakenNotice.arg(printer ? printer->PrinterName() : QString())
+                             .arg(paperMm.width(), 0, 'f', 2)
+                             .arg(paperMm.height(), 0, 'f', 2);
+    LogMessage(text);
+    if (HintLabel)
+        HintLabel->setText(text);
+}

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 TMessageSink *currentSink = nullptr;
@@ -23,6 +26,10 @@ class TCopyableMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
+    // Only one of the buttons ends the box: Esc and the close box do nothing. Qt would take 否 for
+    // them, and for "是否保存修改?" 否 throws the work away.
+    bool AnswerRequired = false;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -30,7 +37,18 @@ protected:
             QApplication::clipboard()->setText(windowTitle() + "\r\n" + text());
             return;
         }
+        if (AnswerRequired && event->matches(QKeySequence::Cancel))
+            return;
         QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (AnswerRequired) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
     }
 };
 } // namespace
@@ -82,6 +100,10 @@ int TQtMessageSink::MessageBox(const QString &text, const QString &caption, unsi
     }
     for (const TButton &b : buttons)
         box.addButton(b.Button);
+    // As the platform's own boxes: a box can be dismissed only when it offers 取消 (which dismissing
+    // answers) or has a single button.
+    const auto cancel = std::find_if(buttons.begin(), buttons.end(), [](const TButton &b) { return b.Id == IDCANCEL; });
+    box.AnswerRequired = cancel == buttons.end() && buttons.size() > 1;
     const size_t defIndex = (flags >> 8) & 0x3;
     if (defIndex < buttons.size())
         box.setDefaultButton(buttons[defIndex].Button);
@@ -90,9 +112,13 @@ int TQtMessageSink::MessageBox(const QString &text, const QString &caption, unsi
     for (const TButton &b : buttons)
         if (b.Button == clicked)
             return b.Id;
-    // Closed with the close box or Esc: the cancelling answer of the set.
+    if (cancel != buttons.end())
+        return cancel->Id;
+    if (buttons.size() == 1)
+        return buttons.front().Id;
+    // Only ended from outside (the program closing its windows): nothing was agreed to.
     for (const TButton &b : buttons)
-        if (b.Id == IDCANCEL || b.Id == IDNO)
+        if (b.Id == IDNO || b.Id == IDABORT)
             return b.Id;
     return buttons.front().Id;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QPainter;
+class QPageSize;
 class QPaintDevice;
 class QPrinter;
 class QWidget;
@@ -165,6 +166,9 @@ public:
     QPrinter *NativePrinter() const;
 
 private:
+    // The chosen printer takes a page of this size as it is (a PDF file takes any).
+    bool TakesPaper(const QPageSize &paper) const;
+
     struct TState;
     std::unique_ptr<TState> F;
     int FIndex = -1;

@@ -8,12 +8,15 @@
 #include "SystemInfo.h"
 
 #include <QDir>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cups/cups.h>
 
 namespace {
@@ -24,6 +27,10 @@ namespace {
 QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
 
 constexpr int PdfResolution = 600;
+
+// Qt's CUPS print engine passes these name/value pairs to the spooler with the job; its own print
+// dialog sets them under this key.
+constexpr auto CupsJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // Forms live per printer under one key; a second key lists each printer's form names in order.
 const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
@@ -77,6 +84,9 @@ struct QtPrinterDevice::TState {
     bool RawWritten = false;
     QByteArray RawPrinter;
     QByteArray RawDocument;
+    // Whether a printer takes a paper, by printer and paper: asked of the spooler once, not for
+    // every page of a run.
+    QHash<QString, bool> TakenPapers;
 };
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
@@ -116,13 +126,17 @@ void QtPrinterDevice::SetPrinterIndex(int index)
         // Another printer brings its own default paper, as its device mode does; choosing the same
         // one again keeps the user paper set on it. The orientation stays.
         const QString name = F->SystemNames.at(index);
-        QPageLayout layout = F->Printer.pageLayout();
+        const QPageLayout kept = F->Printer.pageLayout();
+        QPageSize paper = kept.pageSize();
         if (otherPrinter)
-            if (const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize(); paper.isValid())
-                layout.setPageSize(paper, QMarginsF());
+            if (const QPageSize own = QPrinterInfo::printerInfo(name).defaultPageSize(); own.isValid())
+                paper = own;
         F->Printer.setOutputFormat(QPrinter::NativeFormat);
         F->Printer.setPrinterName(name);
-        F->Printer.setPageLayout(layout);
+        // Set apart: a whole layout of zero margins is refused for a paper whose driver keeps
+        // margins, and the job would stay on the paper the object had before.
+        F->Printer.setPageOrientation(kept.orientation());
+        F->Printer.setPageSize(paper);
     }
 }
 
@@ -158,6 +172,32 @@ void QtPrinterDevice::SetOrientation(TPrinterOrientation orientation)
                                                                                   : QPageLayout::Portrait);
 }
 
+bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
+{
+    if (PrintsToFile())
+        return true;
+    // Qt hands any size to the spooler, which prints a size its printer lacks on the printer's
+    // own paper, fitted and turned: only a paper the printer lists or a custom size within its
+    // limits is asked for.
+    const QString key = F->Printer.printerName() + QLatin1Char('\t') + paper.key();
+    if (const auto known = F->TakenPapers.constFind(key); known != F->TakenPapers.constEnd())
+        return known.value();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(F->Printer.printerName());
+    const QList<QPageSize> listed = info.supportedPageSizes();
+    bool taken = std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
+    if (!taken && info.supportsCustomPageSizes()) {
+        const QSizeF wanted = paper.size(QPageSize::Point);
+        const QPageSize least = info.minimumPhysicalPageSize();
+        const QPageSize most = info.maximumPhysicalPageSize();
+        const QSizeF low = least.isValid() ? least.size(QPageSize::Point) : QSizeF(0, 0);
+        const QSizeF high = most.isValid() ? most.size(QPageSize::Point) : wanted;
+        taken = wanted.width() >= low.width() && wanted.height() >= low.height() && wanted.width() <= high.width()
+                && wanted.height() <= high.height();
+    }
+    F->TakenPapers.insert(key, taken);
+    return taken;
+}
+
 bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
 {
     if (widthTenthsMm <= 0 || lengthTenthsMm <= 0)
@@ -165,7 +205,7 @@ bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
     const QPageSize size(QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     // setPageSize keeps the layout's orientation and margins.
-    return F->Printer.setPageSize(size);
+    return TakesPaper(size) && F->Printer.setPageSize(size);
 }
 
 QSizeF QtPrinterDevice::PaperSizeMm() const
@@ -216,6 +256,16 @@ QPainter *QtPrinterDevice::BeginDoc()
         const QString file = PdfFileName();
         QDir().mkpath(QFileInfo(file).absolutePath());
         F->Printer.setOutputFileName(file);
+    }
+    if (F->Printer.outputFormat() == QPrinter::NativeFormat) {
+        // The page is the paper's size and each value at its place from the paper's edge: the
+        // spooler prints it as it is, never fitted to the paper or turned to it, whatever the
+        // queue's defaults say. A landscape layout is told to the spooler by Qt itself.
+        QStringList options{QStringLiteral("print-scaling"), QStringLiteral("none"), QStringLiteral("pdfAutoRotate"),
+                            QStringLiteral("false")};
+        if (Orientation() == TPrinterOrientation::poPortrait)
+            options << QStringLiteral("orientation-requested") << QStringLiteral("3");
+        F->Printer.printEngine()->setProperty(CupsJobOptions, options);
     }
     auto *painter = new QPainter;
     if (!painter->begin(&F->Printer)) {
@@ -359,7 +409,7 @@ QList<TPrinterForm> QtPrinterDevice::Forms() const
 bool QtPrinterDevice::SelectForm(const QString &name)
 {
     TPrinterForm form;
-    return GetForm(name, form) && F->Printer.setPageSize(FormPageSize(form));
+    return GetForm(name, form) && TakesPaper(FormPageSize(form)) && F->Printer.setPageSize(FormPageSize(form));
 }
 
 void QtPrinterDevice::ShowProperties(QWidget *parent)

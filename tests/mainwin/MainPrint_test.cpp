@@ -89,26 +89,32 @@ TEST_F(PrintTemplateTest, OffsetsMoveTheDrawingAndTheLastJob)
 }
 
 // The paper the program feeds: the form's size, the top offset added to the length and, with
-// compensation, the left offset to the width.
+// compensation, the left offset to the width. The last job keeps the paper asked for, none when the
+// print kept the printer's own, so that its reprint asks for the same.
 TEST_F(PrintTemplateTest, PaperFeedSizeAndLastPaper)
 {
     AddEdit(QStringLiteral("纸"), 40, 40);
-    BoAutoPaperFeed = true;
     Page->OffsetUnit = 1;
     Page->PrintLeft = 5;
     Page->PrintTop = 3;
     struct Row {
-        bool compensation;
-        double width, height;
+        bool autoFeed, compensation;
+        QSizeF paper;       // on the printer after the print
+        double lastWidth, lastHeight;
     };
-    static const Row rows[] = {{true, 235, 130}, {false, 230, 130}};
+    static const Row rows[] = {
+        {true, true, {235, 130}, 235, 130},
+        {true, false, {230, 130}, 230, 130},
+        {false, false, {230, 130}, 0, 0},   // the printer's paper stays as it was
+    };
     for (const Row &row : rows) {
+        BoAutoPaperFeed = row.autoFeed;
         BoPaperWidthCompensation = row.compensation;
         ASSERT_TRUE(PrintOwn());
-        EXPECT_EQ(Device.PaperSizeMm(), QSizeF(row.width, row.height));
+        EXPECT_EQ(Device.PaperSizeMm(), row.paper);
         TIniFile ini(ProgramFolder() + "Config.ini");
-        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperWidth", 0), row.width);
-        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperHeigth", 0), row.height);
+        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperWidth", -1), row.lastWidth);
+        EXPECT_EQ(ini.ReadFloat("LastPrintInfo", "LastPaperHeigth", -1), row.lastHeight);
     }
 }
 

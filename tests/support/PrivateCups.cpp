@@ -90,9 +90,9 @@ void UseNoPrinter()
     PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
 }
 
-TPrivateCups::TPrivateCups()
+TPrivateCups::TPrivateCups(TPdfDriver driver)
 {
-    FRunning = Start();
+    FRunning = Start(driver);
     if (FRunning)
         PointCupsAt(Socket());
     else
@@ -140,7 +140,7 @@ bool TPrivateCups::Run(const QStringList &arguments, QByteArray *output) const
     return code == 0;
 }
 
-bool TPrivateCups::Start()
+bool TPrivateCups::Start(TPdfDriver driver)
 {
     if (!FFolder.isValid()) {
         FError = QStringLiteral("no temporary folder");
@@ -239,17 +239,21 @@ bool TPrivateCups::Start()
         return false;
     }
 
-    QFile driver(PdfDriver);
-    if (!driver.open(QIODevice::ReadOnly) ||
-        !WriteText(folder + QStringLiteral("FormPrinter.ppd"), driver.readAll() + FormPaper, text)) {
-        FError = QStringLiteral("could not read the driver ") + PdfDriver;
-        return false;
+    QString pdfDriver = PdfDriver;
+    if (driver == TPdfDriver::FormPaper) {
+        QFile stock(PdfDriver);
+        pdfDriver = folder + QStringLiteral("FormPrinter.ppd");
+        if (!stock.open(QIODevice::ReadOnly) || !WriteText(pdfDriver, stock.readAll() + FormPaper, text)) {
+            FError = QStringLiteral("could not read the driver ") + PdfDriver;
+            return false;
+        }
     }
     const QString lpadmin = QStringLiteral("/usr/sbin/lpadmin");
     if (!Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), PdfQueue, QStringLiteral("-E"),
-              QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(PdfQueue), QStringLiteral("-P"), folder + QStringLiteral("FormPrinter.ppd")}) ||
+              QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(PdfQueue), QStringLiteral("-P"), pdfDriver}) ||
         !Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), RawQueue, QStringLiteral("-E"),
-              QStringLiteral("-v"), QStringLiteral("keep:") + DeviceFile(RawQueue)})) {
+              QStringLiteral("-v"), QStringLiteral("keep:") + DeviceFile(RawQueue)}) ||
+        !Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-d"), PdfQueue})) {
         FError = QStringLiteral("the queues could not be added");
         return false;
     }
@@ -327,4 +331,19 @@ QStringList TPrivateCups::SentDocuments(const QString &queue) const
     for (const int id : JobIds(queue, QStringLiteral("completed")))
         files << Folder() + QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0'));
     return files;
+}
+
+QStringList TPrivateCups::CompletedJobNames(const QString &queue) const
+{
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_COMPLETED);
+    QList<std::pair<int, QString>> named;
+    for (int i = 0; i < count; ++i)
+        named.append({jobs[i].id, QString::fromUtf8(jobs[i].title)});
+    cupsFreeJobs(count, jobs);
+    std::sort(named.begin(), named.end());
+    QStringList names;
+    for (const auto &job : named)
+        names << job.second;
+    return names;
 }

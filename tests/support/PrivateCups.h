@@ -14,9 +14,10 @@ void UseNoPrinter();
 
 // A private CUPS scheduler in a temporary folder: its own configuration, spool, logs and a socket
 // there, nothing of the system's scheduler touched. It holds two queues: `PdfQueue`, a PDF printer
-// (cups-filters' generic PDF driver) whose device is a file in the folder, and `RawQueue`, without a
-// driver, whose device keeps the bytes it receives in another file. While it runs, this process's
-// CUPS calls go to it; the destructor stops it by its pid and points them nowhere again.
+// (cups-filters' generic PDF driver) whose device is a file in the folder, the scheduler's default
+// printer, and `RawQueue`, without a driver, whose device keeps the bytes it receives in another
+// file. While it runs, this process's CUPS calls go to it; the destructor stops it by its pid and
+// points them nowhere again.
 //
 // cupsd runs its filters as the configured user. An ordinary user runs it as themself; root (as CI
 // runs) must name an unprivileged account, so the folder is handed to `lp` then.
@@ -25,7 +26,12 @@ public:
     inline static const QString PdfQueue = QStringLiteral("QelvPdf");
     inline static const QString RawQueue = QStringLiteral("QelvRaw");
 
-    TPrivateCups();
+    // The PDF queue's driver: by default a copy told to take any paper from the edge, as a printer
+    // for pre-printed forms does; Stock is the driver as cups-filters ships it (standard papers only,
+    // Letter first, no custom size).
+    enum class TPdfDriver { FormPaper, Stock };
+
+    explicit TPrivateCups(TPdfDriver driver = TPdfDriver::FormPaper);
     ~TPrivateCups();
     TPrivateCups(const TPrivateCups &) = delete;
     TPrivateCups &operator=(const TPrivateCups &) = delete;
@@ -50,9 +56,11 @@ public:
     // The documents the program sent, one file per job in the order of the job ids (the spool keeps
     // them), for a queue.
     QStringList SentDocuments(const QString &queue) const;
+    // The names of the queue's completed jobs, as the scheduler lists them, in the order of the ids.
+    QStringList CompletedJobNames(const QString &queue) const;
 
 private:
-    bool Start();
+    bool Start(TPdfDriver driver);
     bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;
     QString DeviceFile(const QString &queue) const;
     QList<int> JobIds(const QString &queue, const QString &which) const;
