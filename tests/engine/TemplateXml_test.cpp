@@ -358,9 +358,15 @@ QString QtParseMessage(const QString &text, QDomDocument &document)
     return QString("XML parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
 }
 
+bool HoldsControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c < u' ' && c != u'\t' && c != u'\n' && c != u'\r'; });
+}
+
 // Reads the text both ways: the same message when refused, else the same elements; and as Qt's
-// own parse reads it, where the text nests within the limit and holds no NUL (which XML forbids,
-// pugixml refuses and Qt's reader lets through). True when the document parse refused it.
+// own parse reads it, where the text nests within the limit and holds no control character
+// (which XML forbids, pugixml refuses and Qt's reader lets through in places). True when the
+// document parse refused it.
 bool ExpectReadAsDocument(const QString &text)
 {
     QString documentError, nodesError;
@@ -379,7 +385,7 @@ bool ExpectReadAsDocument(const QString &text)
     EXPECT_EQ(nodesError, documentError) << text.left(300).toStdString();
     if (documentError.isEmpty() && nodesError.isEmpty())
         ExpectSameAsDocument(root, document.documentElement());
-    if (documentError != TooDeep && !text.contains(QChar(0))) {
+    if (documentError != TooDeep && !HoldsControlCharacter(text)) {
         QDomDocument reference;
         const QString qtError = QtParseMessage(text, reference);
         EXPECT_EQ(qtError.isEmpty(), documentError.isEmpty()) << qtError.toStdString() << " | " << text.left(300).toStdString();
@@ -515,12 +521,28 @@ TEST_F(TemplateXml, WhatPugixmlTakesMoreLooselyIsRefusedWithQtsMessage)
     }
     // A lone surrogate would reach pugixml as U+FFFD: Qt's reader reads the text.
     EXPECT_FALSE(ExpectReadAsDocument(QString("<R VALUE=\"a") + QChar(0xD800) + "\"/>"));
-    // Where Qt's reader is the looser one, pugixml's refusal holds, with its own message.
-    try {
-        ReadTemplateNodes(QString("<R><A VALUE=\"1\"/>\n<B VAL") + QChar(0) + "=\"2\"/></R>");
-        ADD_FAILURE() << "a NUL was taken";
-    } catch (const EXmlError &error) {
-        EXPECT_EQ(error.Message().toStdString(), "XML parse error at line 2, column 7: Error parsing element attribute");
+    // Where Qt's reader is the looser one (it takes a NUL, and "^" starting a name), pugixml's
+    // refusal holds, with its own message.
+    static const struct {
+        QString Text;
+        const char *Message;
+    } QtTakes[] = {
+        {QString("<R><A VALUE=\"1\"/>\n<B VAL") + QChar(0) + "=\"2\"/></R>", "XML parse error at line 2, column 7: Error parsing element attribute"},
+        {QString("<R>\n<W ^ALUE=\"1\"/></R>"), "XML parse error at line 2, column 3: Error parsing start element tag"},
+    };
+    for (const auto &row : QtTakes) {
+        QDomDocument reference;
+        EXPECT_EQ(QtParseMessage(row.Text, reference), "");
+        const auto expectRefused = [&](const auto &read) {
+            try {
+                read(row.Text);
+                ADD_FAILURE() << row.Message;
+            } catch (const EXmlError &error) {
+                EXPECT_EQ(error.Message().toStdString(), row.Message);
+            }
+        };
+        expectRefused(ReadTemplateNodes);
+        expectRefused([](const QString &text) { return NewXmlDocumentFromText(text); });
     }
 }
 
