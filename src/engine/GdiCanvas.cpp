@@ -89,7 +89,8 @@ QPen TGdiPen::ToQPen() const
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
     } else {
-        pen.setWidth(Width);
+        // QPen takes whole widths only below 32768; a stored width may be wider.
+        pen.setWidthF(Width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
