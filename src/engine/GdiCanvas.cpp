@@ -89,8 +89,9 @@ QPen TGdiPen::ToQPen() const
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
     } else {
-        // QPen takes whole widths only below 32768; a stored width may be wider.
-        pen.setWidthF(Width);
+        // QPen refuses a width from 32768 on and keeps its old one: a wider stored pen draws at the
+        // widest it takes, already wider than any page.
+        pen.setWidth(qMin(Width, 32767));
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
