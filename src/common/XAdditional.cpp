@@ -1,6 +1,7 @@
 #include "XAdditional.h"
 
 #include <QPainter>
+#include <QPaintEvent>
 
 TXLabeledEdit::TXLabeledEdit(QWidget *owner) : QLineEdit(owner), FEditLabel(new QLabel(owner ? owner : this))
 {
@@ -102,4 +103,18 @@ void TXPanel::paintEvent(QPaintEvent *event)
     }
     if (OnPaint)
         OnPaint(this, painter);
+}
+
+void TXImage::paintEvent(QPaintEvent *event)
+{
+    const QPixmap picture = pixmap();
+    if (!hasScaledContents() || picture.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRegion(event->region());
+    painter.drawPixmap(contentsRect(), picture);
 }

@@ -40,6 +40,11 @@ public:
     void SetPicture(const QPixmap &picture) { setPixmap(picture); }
     bool Stretch() const { return hasScaledContents(); }
     void SetStretch(bool stretch) { setScaledContents(stretch); }
+
+protected:
+    // A stretched picture is drawn by the painter, only where the widget is painted: QLabel would
+    // first scale a copy to the widget's whole size, gigabytes for a stored size of millions.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class TXShape : public QFrame {

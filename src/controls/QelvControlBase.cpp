@@ -148,12 +148,16 @@ int ReadBoundsEdge(const QWidget *control, TBoundsEdge edge)
     return 0;
 }
 
+// Styles and pictures paint a control through buffers of its size, so a side is held far below the
+// widget limit; 8192 pixels at 96 dpi are over two metres of paper.
+constexpr int MaxControlSide = 8192;
+
 void WriteBoundsEdge(QWidget *control, TBoundsEdge edge, int value)
 {
     switch (edge) {
     case TBoundsEdge::Left: control->move(value, control->y()); break;
     case TBoundsEdge::Top: control->move(control->x(), value); break;
-    case TBoundsEdge::Width: control->resize(qMax(0, value), control->height()); break;
-    case TBoundsEdge::Height: control->resize(control->width(), qMax(0, value)); break;
+    case TBoundsEdge::Width: control->resize(qBound(0, value, MaxControlSide), control->height()); break;
+    case TBoundsEdge::Height: control->resize(control->width(), qBound(0, value, MaxControlSide)); break;
     }
 }

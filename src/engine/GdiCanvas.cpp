@@ -89,7 +89,9 @@ QPen TGdiPen::ToQPen() const
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
     } else {
-        pen.setWidth(Width);
+        // QPen refuses a width from 32768 on and keeps its old one: a wider stored pen draws at the
+        // widest it takes, already wider than any page.
+        pen.setWidth(qMin(Width, 32767));
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }

@@ -36,7 +36,9 @@ QString WithValue(const QString &xml, const QString &property, const QString &va
 void DrawControl(QWidget *control)
 {
     QImage picture(40, 40, QImage::Format_RGB32);
-    control->render(&picture, QPoint(), QRegion(0, 0, 40, 40));
+    // A control squeezed to nothing is never painted.
+    if (!control->size().isEmpty())
+        control->render(&picture, QPoint(), QRegion(0, 0, 40, 40));
     PrintPackage package = BuildPrintPackage(PrintItemsOf(control));
     (void)RenderedPage(package, QSize(40, 40));
     ScalePrintPackage(package, 600.0 / 96.0, 600.0 / 96.0);

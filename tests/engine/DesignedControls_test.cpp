@@ -25,7 +25,6 @@ protected:
         C = Add("C", "ID-2");                  // the same ID, created later
         D = Add("D", "ID-4");
         Bind(D, "  ", "  ", "NAME", "vd");     // bound, but with a blank source
-        F = Add("F", "");                      // saved without an ID
         DesignerOpen = true;
         E = Add("E", "ID-1");
         E->Design->HelpText = QStringLiteral("文本框1");
@@ -58,7 +57,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
-    TStandInEdit *A, *B, *C, *D, *E, *F;
+    TStandInEdit *A, *B, *C, *D, *E;
 };
 
 QString NameOf(QObject *object)
@@ -91,6 +90,7 @@ struct TLookupRow {
 
 TEST_F(DesignedControls, LookupsInBothListModes)
 {
+    Add("F", "");   // saved without an ID
     const TLookupRow Rows[] = {
         {false, [] { return NameOf(FindControlById("ID-1")); }, "A", "ID stored in lower case"},
         {false, [] { return NameOf(FindControlById("  id-2")); }, "C", "two with one ID: the later one"},
