@@ -25,12 +25,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Readable failures.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << text.toStdString();
-}
-
 namespace {
 
 using ClientTest = RecordsDbTest;

@@ -24,12 +24,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Readable failures.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << text.toStdString();
-}
-
 namespace {
 
 using SupplierTest = RecordsDbTest;
