@@ -293,6 +293,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
     QList<PrintItem> items;
     // The numbers moved on for this page, given back when it does not print.
     QList<IQelvAutoValue *> advanced;
+    // True while the page is drawn on an open document.
+    bool drawing = false;
     try {
         if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
             SelectDefaultPrinter(printer);
@@ -445,7 +447,9 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             }
             if (!canvas)
                 throw EPrintFailed("打印机没有画布");
+            drawing = true;
             RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
+            drawing = false;
             if (control.BoOwnPrinter && !printer->EndDoc())
                 throw EPrintFailed("打印文档未能结束");
         }
@@ -490,6 +494,10 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
     } catch (const std::exception &error) {
         result = false;
+        // A page that failed while it was drawn still goes to the spooler when its job ends (Qt cannot
+        // cancel a job), so part of it may be on paper: its numbers stay used, one skipped at worst.
+        if (drawing)
+            advanced.clear();
         // The page did not print: it keeps its numbers, last moved on first given back.
         for (auto number = advanced.crbegin(); number != advanced.crend(); ++number) {
             try {
