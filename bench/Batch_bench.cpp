@@ -336,6 +336,7 @@ TProgramRun RunProgramBatch(const QTemporaryDir &folder, const QString &freshDb,
 struct TFloorRun {
     double WallMs = 0;
     double CpuMs = 0;
+    qint64 Written = 0;   // by the embedded engine, in this process
 };
 
 // The rows of the run just made, then put back into fresh copies of the database by the floor.
@@ -371,11 +372,13 @@ struct TDatabaseFloor {
             {
                 floor_rows::TInserter inserter(Master, attachment, *Letters, *Histories);
                 const double cpu = waybill::ProcessCpuMs();
+                const qint64 written = WrittenBytes();
                 QElapsedTimer wall;
                 wall.start();
                 inserter.Run();
                 time.WallMs += double(wall.nsecsElapsed()) / 1e6;
                 time.CpuMs += waybill::ProcessCpuMs() - cpu;
+                time.Written += WrittenBytes() - written;
             }
             floor_rows::TStatus st(Master);
             attachment->detach(st.W());
@@ -569,8 +572,8 @@ int main(int argc, char **argv)
         std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill"
                     " (%0.f of them PDF)\n",
                     projectMs, runs.Program.CpuMs / waybills, writtenPerWaybill, double(runs.Program.PdfBytes) / waybills);
-        std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill\n", databaseMs,
-                    runs.Database.CpuMs / waybills);
+        std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill\n",
+                    databaseMs, runs.Database.CpuMs / waybills, double(runs.Database.Written) / waybills);
         std::printf("  history record %.0f bytes stored, %.0f bytes inflated\n", runs.Program.StoredRecordBytes,
                     runs.Program.InflatedRecordBytes);
         const QByteArray what = QByteArray("batch through continuous printing, ") + runs.Name

@@ -410,7 +410,7 @@ TEST_F(MainLoad, ANumberThatCouldNotBeReadRefusesToPrint)
     const QString key = numberId.trimmed().toUpper();
     const QString config = GetConfigIni()->FileName();
     StoreAndLoad(xml, Settings({{"REALWIDTH", "200"}, {"REALHEIGHT", "100"}}));
-    ASSERT_TRUE(GetConfigIni()->WriteString("LetterSN", key, "ZT0041"));
+    ASSERT_TRUE(GetConfigIni()->WriteString("LetterSN", key, "ZT000041"));
     const auto readAll = [&config] {
         QFile file(config);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -444,10 +444,10 @@ TEST_F(MainLoad, ANumberThatCouldNotBeReadRefusesToPrint)
 
     Main->LoadTemplate();
     ASSERT_NE(number(), nullptr);
-    EXPECT_EQ(number()->text(), "ZT0041");
+    EXPECT_EQ(number()->text(), "ZT000041");
     TPrintControlDef control;
     control.BoOwnPrinter = true;
     EXPECT_TRUE(Main->PrintTemplate(1, control));
-    EXPECT_EQ(GetConfigIni()->ReadString("LetterSN", key, QString()), "ZT0042");
+    EXPECT_EQ(GetConfigIni()->ReadString("LetterSN", key, QString()), "ZT000042");
     EXPECT_EQ(pdfs(), 1);
 }

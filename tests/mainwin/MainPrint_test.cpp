@@ -371,7 +371,7 @@ TEST_F(PrintTemplateTest, NumbersAreStoredBeforeThePrinterAndGivenBackByAFailedP
     auto *serial = dynamic_cast<TQelvGoodsSN *>(CreatePrintControl(QStringLiteral("TQelvGoodsSN"), Page->DesignPanel));
     ASSERT_TRUE(number && serial);
     number->SetID(QStringLiteral("SN1"));
-    number->setText(QStringLiteral("ZT0041"));
+    number->setText(QStringLiteral("ZT000041"));
     serial->SetSNIdIndex(4);
     serial->BoPrintDate = false;
     SerialStore::RestartCounter(4, 16);
@@ -397,9 +397,9 @@ TEST_F(PrintTemplateTest, NumbersAreStoredBeforeThePrinterAndGivenBackByAFailedP
         int counterAfter;
         const char *serialAfter;
     } cases[] = {
-        {false, "ZT0041 000017", "ZT0042", 18, "ZT0042", 18, "000018"},
-        {true, "ZT0042 000018", "ZT0043", 19, "ZT0042", 18, "000018"},   // the failed page keeps its numbers
-        {false, "ZT0042 000018", "ZT0043", 19, "ZT0043", 19, "000019"},
+        {false, "ZT000041 000017", "ZT000042", 18, "ZT000042", 18, "000018"},
+        {true, "ZT000042 000018", "ZT000043", 19, "ZT000042", 18, "000018"},   // the failed page keeps its numbers
+        {false, "ZT000042 000018", "ZT000043", 19, "ZT000043", 19, "000019"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page + std::string(c.fails ? " fails" : " prints"));
