@@ -9,8 +9,8 @@
 //   copy of the database through Firebird's own interface, prepared once, values bound, one commit
 //   per waybill.
 // The sides alternate in rounds. Bars: wall time ≤ 1.5× the floors' sum, each template against the
-// floors of its own rows; bytes written per waybill
-// ≤ 4× its history record as stored; the memory a batch adds grows by at most 5 MiB from 1,000 to
+// floors of its own rows; bytes written per waybill besides its PDF
+// ≤ 1.5× the Firebird floor's; the memory a batch adds grows by at most 5 MiB from 1,000 to
 // 5,000 waybills (each size in a process of its own). Every run's outputs are checked: N one-page
 // PDFs, N history rows that decode, the texts and both symbols of the first and last waybill.
 // QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds, QELV_BENCH_MEMORY the
@@ -580,8 +580,10 @@ int main(int argc, char **argv)
                                 + " template, wall time / the floors' sum";
         met = ReportRatio(what.constData(), projectMs, floorMs, "ms/waybill", 1.5) && met;
         std::printf("  (CPU time / the floors' CPU time: %.2f)\n", runs.Program.CpuMs / waybills / floorCpuMs);
-        met = ReportRatio("bytes written per waybill / its history record as stored", writtenPerWaybill,
-                          runs.Program.StoredRecordBytes, "bytes", 4.0)
+        // Both sides commit every waybill, so the database's own writes are compared with the floor's.
+        met = ReportRatio("bytes written per waybill besides its PDF / the Firebird floor's",
+                          writtenPerWaybill - double(runs.Program.PdfBytes) / waybills,
+                          double(runs.Database.Written) / waybills, "bytes", 1.5)
               && met;
     }
 
