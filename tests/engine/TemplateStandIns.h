@@ -92,7 +92,7 @@ public:
                             [](D *d, const QString &v) { d->SetControlName(v); }),
             CharProperty<D>("Caption", [](const D *d) { return d->Caption; }, [](D *d, const QString &v) { d->Caption = v; }),
             BoolProperty<D>("Transparent", [](const D *d) { return d->Transparent; }, [](D *d, bool v) { d->Transparent = v; }),
-            NumProperty<D>("FontColor", [](const D *d) { return d->FontColor; }, [](D *d, qint64 v) { d->FontColor = qint32(v); }),
+            Int32Property<D>("FontColor", [](const D *d) { return d->FontColor; }, [](D *d, qint64 v) { d->FontColor = qint32(v); }),
             EnumProperty<D>("Alignment", {"taLeftJustify", "taRightJustify", "taCenter"},
                             [](const D *d) { return d->Alignment; }, [](D *d, int v) { d->Alignment = v; }),
             FloatProperty<D>("LineSpace", [](const D *d) { return d->LineSpace; }, [](D *d, double v) { d->LineSpace = v; }),
