@@ -4,16 +4,10 @@
 
 #include "MainFormulas.h"
 
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    OpenCopiedMainDatabase();
-    return 0;
-}
+QELV_FUZZ_MAIN_DATABASE_INITIALIZER()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    StartFuzzProcess();
     OpenCopiedMainDatabase();
     if (size < 1)
         return 0;

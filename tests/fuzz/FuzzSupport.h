@@ -21,9 +21,17 @@ QString FuzzFolder();
 // Copies files of the build's program folder (QELV_BUILD_BIN, as the tests use it), such as
 // "db/QELV_DATA3.FDB" or "qelv.xml", into the private folder, writable.
 void CopyBuiltProgramFiles(const QStringList &files);
-// Once per process, after StartFuzzProcess: a copy of the built main database opened as the main
-// database, closed at exit.
+// Once per process (StartFuzzProcess called first when it was not): a copy of the built main
+// database opened as the main database, closed at exit.
 void OpenCopiedMainDatabase();
+// The initializer of a harness on the main database: the copy opened before the inputs are timed.
+// Its input still opens it, as the replay calls no initializer.
+#define QELV_FUZZ_MAIN_DATABASE_INITIALIZER()                                                             \
+    extern "C" int LLVMFuzzerInitialize(int *, char ***)                                                  \
+    {                                                                                                     \
+        OpenCopiedMainDatabase();                                                                         \
+        return 0;                                                                                         \
+    }
 // The highest category ID of the opened copy: the categories up to it stay.
 qint64 LastCategoryId();
 // Removes what a template import added to the copy: its templates and settings, and the categories

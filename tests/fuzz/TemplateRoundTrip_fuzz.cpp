@@ -79,15 +79,10 @@ QString LoadDrawAndWrite(const QString &xml, TJvDesignScrollBox *host)
 } // namespace
 
 // Serial controls take their numbers from the database when printed.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    OpenCopiedMainDatabase();
-    return 0;
-}
+QELV_FUZZ_MAIN_DATABASE_INITIALIZER()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    StartFuzzProcess();
     OpenCopiedMainDatabase();
     static TJvDesignScrollBox *host = [] {
         CopyBuiltProgramFiles({QStringLiteral("qelv.xml")});

@@ -56,18 +56,6 @@ public:
     }
 };
 
-// A printer object of one job, as a run makes one per page; its document ends as Ending says.
-class TJobPrinter : public ImagePrinterDevice {
-public:
-    using ImagePrinterDevice::ImagePrinterDevice;
-    std::function<bool()> Ending;
-    bool EndDoc() override
-    {
-        const bool ended = ImagePrinterDevice::EndDoc();
-        return Ending() && ended;
-    }
-};
-
 void SetEditText(QWidget *edit, const QString &text)
 {
     auto *store = Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign());
@@ -182,10 +170,7 @@ protected:
     {
         Jobs = 0;
         SetOwnPrinterFactory([this, ending] {
-            auto printer = std::make_shared<TJobPrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
-            printer->SetUserPaperSize(2300, 200);
-            printer->Ending = [ending, job = ++Jobs] { return ending(job); };
-            return printer;
+            return std::make_shared<TRunPagePrinter>([ending, job = ++Jobs] { return ending(job); });
         });
     }
     // A case of a table starts on an empty page with no prints stored.
@@ -338,24 +323,11 @@ TEST_F(ContinuousPrinting, EveryPageIsCommittedBeforeTheNextRowAndTheLastIsTheLa
     FillRows("BoPrint", rows);
     QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
 
-    TFireBirdConnect other;
-    TFireBirdTransaction transaction;
-    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
-    other.LoginPrompt = false;
-    other.Params = MainConnectionParams();
-    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
-    other.SetDefaultTransaction(&transaction);
-    other.Open();
+    TOtherAttachment other;
     const auto committedPages = [&] {
-        TFireBirdQuery committed;
-        committed.Database = &other;
-        committed.Transaction = &transaction;
-        committed.SetSQLText("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID and l.ITYPE = 1");
-        committed.Open();
-        const int count = committed.Fields(0)->AsInteger();
-        committed.Close();
-        transaction.Commit();
-        return count;
+        return other.Column("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on l.ID = h.LINKID and l.ITYPE = 1")
+            .value(0, QStringLiteral("-1"))
+            .toInt();
     };
     // Pages committed when each row first arrives.
     QMap<QString, int> seen;

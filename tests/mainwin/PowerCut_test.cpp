@@ -48,42 +48,13 @@ constexpr int NumberColumn = 5;
 // The waybill numbers of the committed history, as another connection reads them.
 QStringList CommittedNumbers()
 {
-    TFireBirdConnect other;
-    TFireBirdTransaction transaction;
-    other.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
-    other.LoginPrompt = false;
-    other.Params = MainConnectionParams();
-    transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
-    other.SetDefaultTransaction(&transaction);
-    other.Open();
-    TFireBirdQuery query;
-    query.Database = &other;
-    query.Transaction = &transaction;
-    query.SetSQLText(QStringLiteral("select l.VALUE_%1 from PP_EXT_LETTER l join PP_PRINTHISTORY h on h.LINKID = l.ID "
-                                    "where l.ITYPE = 1 order by l.ID").arg(NumberColumn));
-    query.Open();
-    QStringList numbers;
-    for (query.First(); !query.Eof(); query.Next())
-        numbers << query.Fields(0)->AsString();
-    query.Close();
-    transaction.Commit();
+    TOtherAttachment other;
+    const QStringList numbers = other.Column(QStringLiteral("select l.VALUE_%1 from PP_EXT_LETTER l join PP_PRINTHISTORY h "
+                                                            "on h.LINKID = l.ID where l.ITYPE = 1 order by l.ID")
+                                                 .arg(NumberColumn));
     other.Close();
     return numbers;
 }
-
-// The printer object of one page of a run; Ended is called once its document ended.
-class TPagePrinter : public ImagePrinterDevice {
-public:
-    using ImagePrinterDevice::ImagePrinterDevice;
-    std::function<void()> Ended;
-    bool EndDoc() override
-    {
-        const bool ended = ImagePrinterDevice::EndDoc();
-        if (ended)
-            Ended();
-        return ended;
-    }
-};
 
 // A page of a run that printed: the moment its document ended, the numbers the committed history
 // held then, and the number of the waybill form it was printed on.
@@ -184,17 +155,15 @@ protected:
         std::vector<TPrintedPage> pages;
         std::mutex pagesMutex;
         SetOwnPrinterFactory([&] {
-            auto printer = std::make_shared<TPagePrinter>(QStringList{QStringLiteral("Image Printer")}, 600, 600);
-            printer->SetUserPaperSize(2300, 200);   // a strip of the form keeps the pages small
-            printer->Ended = [&] {
+            return std::make_shared<TRunPagePrinter>([&] {
                 TPrintedPage page;
                 page.Moment = recorder.Moment();
                 page.Committed = CommittedNumbers();
                 std::lock_guard<std::mutex> lock(pagesMutex);
                 page.Number = formNumber(int(pages.size()));
                 pages.push_back(page);
-            };
-            return printer;
+                return true;
+            });
         });
         Main->PNGButton2Click();
         SetOwnPrinterFactory([this] { return std::shared_ptr<PrinterDevice>(OwnDevice, [](PrinterDevice *) {}); });

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -85,6 +86,60 @@ public:
         const bool ended = ImagePrinterDevice::EndDoc();
         return ended && !FailEnd;
     }
+};
+
+// A printer object of one job, as a run makes one per page, on a strip of the form that keeps the
+// pages small. Once its document ended, Ended is told and says whether the job ended.
+class TRunPagePrinter : public ImagePrinterDevice {
+public:
+    explicit TRunPagePrinter(std::function<bool()> ended)
+        : ImagePrinterDevice({QStringLiteral("Image Printer")}, 600, 600), Ended(std::move(ended))
+    {
+        SetUserPaperSize(2300, 200);
+    }
+    bool EndDoc() override
+    {
+        const bool ended = ImagePrinterDevice::EndDoc();
+        return ended && Ended();
+    }
+
+private:
+    std::function<bool()> Ended;
+};
+
+// A second attachment to the program's database, as another process reads it: each read sees what
+// was committed before it.
+class TOtherAttachment {
+public:
+    TOtherAttachment()
+    {
+        Connection.DatabaseName = ResolveDatabaseFile("db\\QELV_DATA3.FDB");
+        Connection.LoginPrompt = false;
+        Connection.Params = MainConnectionParams();
+        Transaction.Params = QStringList{"read_committed", "rec_version", "nowait"};
+        Connection.SetDefaultTransaction(&Transaction);
+        Connection.Open();
+    }
+    // The first column of the rows the statement selects; the read is committed.
+    QStringList Column(const QString &sql)
+    {
+        TFireBirdQuery query;
+        query.Database = &Connection;
+        query.Transaction = &Transaction;
+        query.SetSQLText(sql);
+        query.Open();
+        QStringList values;
+        for (query.First(); !query.Eof(); query.Next())
+            values << query.Fields(0)->AsString();
+        query.Close();
+        Transaction.Commit();
+        return values;
+    }
+    void Close() { Connection.Close(); }
+
+private:
+    TFireBirdConnect Connection;
+    TFireBirdTransaction Transaction;
 };
 
 // A JPEG picture of the given size, as the page keeps it (base64 "_").

@@ -26,7 +26,6 @@
 
 namespace {
 
-const qint64 FirstNumber = 7700000001;
 constexpr int Rows = 20;
 constexpr int KillAfter = 5;   // pages printed when the kill comes
 
@@ -59,7 +58,7 @@ void RunKilledBatch(const QString &out, const QString &mode)
     const bool timed = mode.contains(QLatin1String("timed"));
     if (timed)
         RoadBatchTimedPrinting(*program);
-    ASSERT_TRUE(TypeInto(BatchWaybillNumber(), QString::number(FirstNumber)));
+    ASSERT_TRUE(TypeInto(BatchWaybillNumber(), QString::number(BatchFirstNumber)));
     // The count-down between pages runs on the program's clock: 100 ms of it pass every 20 ms.
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [program] { program->Ticks += 100; });
@@ -71,7 +70,7 @@ void RunKilledBatch(const QString &out, const QString &mode)
     if (!atPause)
         SetOwnPrinterFactory([] { return std::make_shared<TKilledAfterPrinting>(); });
     // The pause before each page, the first one too: the one after KillAfter pages is the kill's.
-    RoadBatchFromFirstRow(*program, Rows, [atPause](int pause, QWidget *) {
+    RoadBatchPrint(*program, TBatchStart::FirstRow, Rows, [atPause](int pause, QWidget *) {
         if (atPause && pause == KillAfter)
             std::raise(SIGKILL);
         return false;
@@ -124,12 +123,7 @@ QList<int> RowsOnPaper(const QStringList &texts)
 
 void CheckLeftBehind(const TKill &kill, const QString &folder, const QStringList &pages)
 {
-    QStringList texts;
-    for (const QString &page : pages) {
-        EXPECT_EQ(PdfPageCount(page), 1) << page.toStdString();
-        texts << PdfText(page);
-    }
-    const QList<int> onPaper = RowsOnPaper(texts);
+    const QList<int> onPaper = RowsOnPaper(BatchPageTexts(pages));
     QList<int> expected;
     for (int row = 1; row <= KillAfter; ++row)
         expected << row;
@@ -141,13 +135,13 @@ void CheckLeftBehind(const TKill &kill, const QString &folder, const QStringList
     QStringList names, numbers;
     for (int row = 1; row <= kill.HistoryPages; ++row) {
         names << BatchRecipientName(row);
-        numbers << QString::number(FirstNumber + row - 1);
+        numbers << QString::number(BatchFirstNumber + row - 1);
     }
     EXPECT_EQ(history.Names, names);
     EXPECT_EQ(history.Numbers, numbers);
 
     // The next number is above the number of every page on paper: none is handed out again.
-    const qint64 highestOnPaper = onPaper.isEmpty() ? FirstNumber - 1 : FirstNumber + onPaper.last() - 1;
+    const qint64 highestOnPaper = onPaper.isEmpty() ? BatchFirstNumber - 1 : BatchFirstNumber + onPaper.last() - 1;
     EXPECT_EQ(StoredWaybillNumbers(folder), QStringList{QString::number(highestOnPaper + 1)});
 }
 

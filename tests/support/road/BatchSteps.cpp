@@ -127,28 +127,22 @@ QWidget *BatchWaybillNumber(bool mustBe)
 
 void RoadBatchTimedPrinting(TRoadProgram &program)
 {
-    auto settings = AnswerNextModal([](QWidget *window) {
-        auto *config = dynamic_cast<TFrmConfig *>(window);
-        ASSERT_NE(config, nullptr) << window->windowTitle().toStdString();
-        if (!config->CheckAutoTimedPrint->isChecked()) {
-            ASSERT_TRUE(ClickWidget(config->CheckAutoTimedPrint, QPoint(6, config->CheckAutoTimedPrint->height() / 2)));
-        }
-        ASSERT_TRUE(TypeInto(config->SpinPrintInterval, QStringLiteral("200")));
-        ClickCaption(config, QStringLiteral("保存并关闭"));
-    });
-    ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("设置中心"), QStringLiteral("设置中心")));
-    ASSERT_TRUE(settings->Wait(QStringLiteral("\"设置中心\"")));
+    ASSERT_TRUE(RoadSettingsCentre(program, [](TFrmConfig *settings) {
+        ASSERT_TRUE(SetChecked(settings->CheckAutoTimedPrint));
+        ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("200")));
+    }));
 }
 
-int RoadBatchFromFirstRow(TRoadProgram &program, int pages,
-                          const std::function<bool(int pause, QWidget *window)> &interrupt)
+int RoadBatchPrint(TRoadProgram &program, TBatchStart start, int pages,
+                   const std::function<bool(int pause, QWidget *window)> &interrupt)
 {
-    TFrmMain *main = program.Window();
-    if (!main->AutoPrint->isChecked()) {
-        EXPECT_TRUE(ClickWidget(main->AutoPrint, QPoint(6, main->AutoPrint->height() / 2)));
-    }
-    EXPECT_TRUE(main->AutoPrint->isChecked());
-    auto range = AnswerNextModal([](QWidget *dialog) { ClickCaption(dialog, QStringLiteral("确定")); });
+    EXPECT_TRUE(SetChecked(program.Window()->AutoPrint));
+    auto range = AnswerNextModal([start](QWidget *dialog) {
+        if (start == TBatchStart::SelectedRow) {
+            ASSERT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
+        }
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
     std::vector<std::unique_ptr<TModalAnswer>> pauses;
     for (int pause = 0; pause < pages; ++pause)
         pauses.push_back(AnswerNextModal([pause, &interrupt](QWidget *window) {
@@ -163,6 +157,16 @@ int RoadBatchFromFirstRow(TRoadProgram &program, int pages,
     for (const auto &answer : pauses)
         answered += answer->Answered();
     return answered;
+}
+
+QStringList BatchPageTexts(const QStringList &files)
+{
+    QStringList texts;
+    for (const QString &file : files) {
+        EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
+        texts << PdfText(file);
+    }
+    return texts;
 }
 
 QStringList BatchNamesIn(const QStringList &texts)
@@ -193,16 +197,10 @@ TBatchHistory ReadBatchHistory(const QString &database)
 
 QStringList StoredWaybillNumbers(const QString &folder)
 {
-    QFile config(folder + QStringLiteral("Config.ini"));
-    EXPECT_TRUE(config.open(QIODevice::ReadOnly));
+    const QString config = folder + QStringLiteral("Config.ini");
+    EXPECT_TRUE(QFile::exists(config)) << config.toStdString();
     QStringList numbers;
-    bool inSection = false;
-    for (const QByteArray &raw : config.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inSection = line.compare(QStringLiteral("[LetterSN]"), Qt::CaseInsensitive) == 0;
-        else if (inSection && line.contains(QLatin1Char('=')))
-            numbers << line.section(QLatin1Char('='), 1);
-    }
+    for (const QString &line : IniSectionLines(config, QStringLiteral("LetterSN")))
+        numbers << line.section(QLatin1Char('='), 1);
     return numbers;
 }

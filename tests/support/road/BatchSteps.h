@@ -10,6 +10,7 @@
 
 // The bound template's title and the waybill number typed before a batch.
 inline const QString BatchTemplateTitle = QStringLiteral("韵达批量");
+inline constexpr qint64 BatchFirstNumber = 7700000001;
 
 // The page's recipient on a row's page ("收件人007").
 QString BatchRecipientName(int row);
@@ -22,12 +23,17 @@ void RoadBoundBatchTemplate(TRoadProgram &program, const QString &workbook, int 
 QWidget *BatchWaybillNumber(bool mustBe = true);
 // "设置中心": "(B).自动定时连续打印" ticked with a 200 ms interval, saved.
 void RoadBatchTimedPrinting(TRoadProgram &program);
-// "快速连续打印" over the rows from the first one with "自动连续快速打印" ticked: each pause
+// Where the range dialog of "快速连续打印" starts the batch: the first row, or the grid's selected one
+// ("从选择的数据开始打印").
+enum class TBatchStart { FirstRow, SelectedRow };
+// "快速连续打印" over the rows with "自动连续快速打印" ticked, from the row `start` says: each pause
 // between pages (before each page) answered "是", or its count-down left to run out; `interrupt`
 // may act on a pause instead (true: it did). The number of pauses met.
-int RoadBatchFromFirstRow(TRoadProgram &program, int pages,
-                          const std::function<bool(int pause, QWidget *window)> &interrupt = nullptr);
+int RoadBatchPrint(TRoadProgram &program, TBatchStart start, int pages,
+                   const std::function<bool(int pause, QWidget *window)> &interrupt = nullptr);
 
+// The texts of the PDF files, each checked to be one page.
+QStringList BatchPageTexts(const QStringList &files);
 // The recipients' names found in PDF texts, sorted.
 QStringList BatchNamesIn(const QStringList &texts);
 // The history as isql-fb reads it once the program is gone: the printed pages, and the waybill
