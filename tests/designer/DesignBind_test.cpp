@@ -87,6 +87,15 @@ protected:
         return XmlGetValue(xml, key, &owner);
     }
 
+    // The designer open, with the workbook "sources.xlsx" copied in as the source "订单表".
+    void OpenWithWorkbookSource()
+    {
+        const QString workbook = Folder.File("sources.xlsx");
+        ASSERT_TRUE(QFile::copy(Fixture("sources.xlsx"), workbook));
+        Open();
+        AddSource("{SRC-XLSX}", "订单表", workbook, 0);
+    }
+
     QString LastSettings() const
     {
         for (auto it = Saved.rbegin(); it != Saved.rend(); ++it)
@@ -98,10 +107,7 @@ protected:
 
 TEST_F(DesignBind, ExternalBindingPointedAtASheetAndColumnIsSavedAndShownAgain)
 {
-    const QString workbook = Folder.File("sources.xlsx");
-    ASSERT_TRUE(QFile::copy(Fixture("sources.xlsx"), workbook));
-    Open();
-    AddSource("{SRC-XLSX}", "订单表", workbook, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenWithWorkbookSource());
     QWidget *edit = Place("EditBtn", QPoint(20, 20));
     QWidget *other = Place("EditBtn", QPoint(20, 120));
     ASSERT_TRUE(edit && other);
@@ -137,10 +143,7 @@ TEST_F(DesignBind, ExternalBindingPointedAtASheetAndColumnIsSavedAndShownAgain)
 // The source chosen again, as a user picks the entry the box already shows: its fields stay listed.
 TEST_F(DesignBind, TheSameSourceChosenAgainListsItsFieldsAgain)
 {
-    const QString workbook = Folder.File("sources.xlsx");
-    ASSERT_TRUE(QFile::copy(Fixture("sources.xlsx"), workbook));
-    Open();
-    AddSource("{SRC-XLSX}", "订单表", workbook, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenWithWorkbookSource());
     QWidget *edit = Place("EditBtn", QPoint(20, 20));
     ASSERT_TRUE(edit);
     Restore(edit, 2, "{SRC-XLSX}");
