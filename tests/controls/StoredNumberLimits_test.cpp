@@ -138,7 +138,7 @@ TEST_F(StoredNumberLimits, EveryIntegerPropertyIsHeldWhenReadFromATemplate)
 }
 
 // Every control kind read with both sides at the limit, in the designer and in the main window,
-// paints the parts a window shows (its corners) and prints in bounded time and memory: a style that
+// paints the parts a window may show and prints in bounded time and memory: a style that
 // buffered the whole control would take seconds and hundreds of megabytes for each paint.
 TEST_F(StoredNumberLimits, EveryKindAtTheLargestSizePaintsInBoundedTimeAndMemory)
 {
