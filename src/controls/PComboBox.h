@@ -14,6 +14,7 @@ public:
     static void RegisterPublished();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     std::unique_ptr<TQelvBaseDesigned> NewDesign() override;
     std::unique_ptr<TQelvBasePrint> NewPrintData() override;
 };

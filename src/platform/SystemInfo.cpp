@@ -171,6 +171,59 @@ QString StoredName(const QString &name)
     return QLatin1Char('"') + Escaped(folded, u"=") + QLatin1Char('"');
 }
 
+// What a stored key or name stands for: a quoted one with its escapes undone, any other as it is.
+QString StoredMeaning(const QString &stored)
+{
+    return Quoted(stored) ? Unescaped(QStringView(stored).mid(1, stored.size() - 2)) : stored;
+}
+
+// Whether the file may hold the text under another spelling than this build gives it: earlier builds
+// kept a name as it stood even where its folded form cannot stand (Ⅺ, whose ⅺ the code page lacks),
+// and quoted names unfolded. ASCII folds to ASCII, which the file compares without case anyway.
+bool MayBeSpelledOtherwise(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
+// The spellings among those stored under which the file holds the text whose spelling is given:
+// that spelling itself first, then any that stands for a text of the same folded form.
+QStringList SpellingsOf(const QString &spelling, const QStringList &stored, QString (*storedForm)(const QString &))
+{
+    QStringList same, others;
+    for (const QString &s : stored)
+        if (s.compare(spelling, Qt::CaseInsensitive) == 0)
+            same << s;
+        else if (storedForm(StoredMeaning(s)).compare(spelling, Qt::CaseInsensitive) == 0)
+            others << s;
+    return same + others;
+}
+
+QStringList KeySpellings(const QString &key)
+{
+    const QString stored = StoredKey(key);
+    const QStringList found = MayBeSpelledOtherwise(key) ? SpellingsOf(stored, Store().ReadSections(), StoredKey) : QStringList();
+    return found.isEmpty() ? QStringList{stored} : found;
+}
+
+QStringList NameSpellings(const QString &storedKey, const QString &name)
+{
+    const QString stored = StoredName(name);
+    const QStringList found =
+        MayBeSpelledOtherwise(name) ? SpellingsOf(stored, Store().ReadSection(storedKey), StoredName) : QStringList();
+    return found.isEmpty() ? QStringList{stored} : found;
+}
+
+// The key and name as the file holds them, so that a read finds a value whichever build wrote it
+// and a write changes its line instead of adding a second one; this build's spelling when the file
+// holds neither. False when the file could not be read (told already).
+bool FoundSpelling(const QString &key, const QString &name, QString &storedKey, QString &storedName)
+{
+    TIniReadFailures failures;
+    storedKey = KeySpellings(key).constFirst();
+    storedName = failures.Any() ? StoredName(name) : NameSpellings(storedKey, name).constFirst();
+    return !failures.Any();
+}
+
 // The stored text of a value the batch holds (the latest), or null.
 const QString *PendingValue(const QString &key, const QString &name)
 {
@@ -228,8 +281,9 @@ QString FileName()
 bool KeyExists(const QString &key)
 {
     TExclusive exclusive(Exclusive());
-    const QString stored = StoredKey(key);
-    return PendingKey(stored) || Store().SectionExists(stored);
+    TIniReadFailures failures;
+    const QString stored = KeySpellings(key).constFirst();
+    return PendingKey(stored) || (!failures.Any() && Store().SectionExists(stored));
 }
 
 void CreateKey(const QString &key)
@@ -244,10 +298,11 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     TExclusive exclusive(Exclusive());
     // Values this stand-in wrote are quoted and escaped; values stored earlier without quotes read
     // as they stand.
-    const QString storedKey = StoredKey(key);
-    const QString storedName = StoredName(name);
-    const QString *pending = PendingValue(storedKey, storedName);
     TIniReadFailures failures;
+    QString storedKey, storedName;
+    if (!FoundSpelling(key, name, storedKey, storedName))
+        return defaultValue;   // told once already
+    const QString *pending = PendingValue(storedKey, storedName);
     const QString raw = pending ? *pending : Store().ReadRawString(storedKey, storedName, QString());
     if (failures.Any())
         return defaultValue;   // told once already
@@ -266,9 +321,12 @@ QString StoredText(const QString &value)
     return QLatin1Char('"') + Escaped(value) + QLatin1Char('"');
 }
 
+// Under the spelling the file holds already, if any: a file that cannot be read is not written.
 TIniValue StoredValue(const QString &key, const QString &name, const QString &value)
 {
-    return {StoredKey(key), StoredName(name), StoredText(value)};
+    TIniValue stored{QString(), QString(), StoredText(value)};
+    FoundSpelling(key, name, stored.Section, stored.Key);
+    return stored;
 }
 } // namespace
 
@@ -291,9 +349,9 @@ void WriteStrings(const std::vector<TIniValue> &values)
 bool ValueExists(const QString &key, const QString &name)
 {
     TExclusive exclusive(Exclusive());
-    const QString storedKey = StoredKey(key);
-    const QString storedName = StoredName(name);
-    return PendingValue(storedKey, storedName) || Store().ValueExists(storedKey, storedName);
+    QString storedKey, storedName;
+    const bool read = FoundSpelling(key, name, storedKey, storedName);
+    return PendingValue(storedKey, storedName) || (read && Store().ValueExists(storedKey, storedName));
 }
 
 void DeleteValue(const QString &key, const QString &name)
@@ -304,7 +362,11 @@ void DeleteValue(const QString &key, const QString &name)
         Store().WriteStrings(*pendingValues);
         pendingValues->clear();
     }
-    Store().DeleteKey(StoredKey(key), StoredName(name));
+    // Every spelling goes, or an earlier build's would be found again.
+    TIniReadFailures failures;
+    for (const QString &storedKey : KeySpellings(key))
+        for (const QString &storedName : failures.Any() ? QStringList() : NameSpellings(storedKey, name))
+            Store().DeleteKey(storedKey, storedName);
 }
 
 bool ProgIdRegistered(const QString &progId)

@@ -262,3 +262,53 @@ TEST(Registry, NamesDifferingInCaseAloneNameOneValue)
         }
     }
 }
+
+// A name or key an earlier build stored in another spelling (as it stood, or quoted unfolded) is
+// found under either case of the name, a write changes its line instead of adding one, and a delete
+// removes it.
+TEST(Registry, NamesStoredByAnEarlierBuildAreFoundEitherWay)
+{
+    static const struct {
+        const char *Key;
+        const char *Stored;   // the name as the file holds it
+        const char *Written;
+        const char *Asked;
+        const char *Rule;
+    } rows[] = {
+        {"Software\\QelvTest\\Earlier", "Ⅺ", "Ⅺ", "ⅺ", "a capital kept as it stood, its small letter outside the code page"},
+        {"Software\\QelvTest\\Earlier", "中通Ⅻ号", "中通ⅻ号", "中通Ⅻ号", "the same inside a Chinese name"},
+        {"Software\\QelvTest\\Earlier", "\"Ⅺ\\u003D1\"", "Ⅺ=1", "ⅺ=1", "a name quoted for its \"=\", not folded"},
+        {"Software\\QelvTest\\Earlier", "\"\\u00C9\"", "É", "é", "a capital outside the code page, quoted as it stood"},
+        {"Software\\QelvTest\\Earlier", "\"\\u00C9\\u003D\"", "É=", "é=", "the same with an \"=\""},
+        {"Software\\QelvTest\\EarlierⅪ", "Name", "Name", "Name", "a key with Ⅺ kept as it stood"},
+    };
+    TIniFile store(Registry::FileName());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        const QString key = QString::fromUtf8(row.Key), written = QString::fromUtf8(row.Written),
+                      asked = QString::fromUtf8(row.Asked);
+        const QString folded = key.toCaseFolded();   // a key the way it is asked for another time
+        store.WriteString(key, QString::fromUtf8(row.Stored), QStringLiteral("\"earlier\""));
+        EXPECT_TRUE(Registry::KeyExists(folded));
+        EXPECT_TRUE(Registry::ValueExists(key, written));
+        EXPECT_EQ(Registry::ReadString(key, written).toStdString(), "earlier");
+        EXPECT_EQ(Registry::ReadString(folded, asked).toStdString(), "earlier");
+        const qsizetype lines = LineCount(RegistryFileText());
+        Registry::WriteString(folded, asked, QStringLiteral("later"));
+        {
+            Registry::TWriteBatch batch;
+            Registry::WriteString(key, written, QStringLiteral("batched"));
+        }
+        EXPECT_EQ(LineCount(RegistryFileText()), lines) << "the earlier line is changed, none added";
+        EXPECT_EQ(Registry::ReadString(key, asked).toStdString(), "batched");
+        Registry::DeleteValue(key, asked);
+        EXPECT_FALSE(Registry::ValueExists(key, written));
+    }
+    // Both spellings in one file: this build's is read, and a delete leaves neither.
+    const QString key = QStringLiteral("Software\\QelvTest\\Earlier");
+    store.WriteString(key, QStringLiteral("Ⅺ"), QStringLiteral("\"earlier\""));
+    store.WriteString(key, QStringLiteral("\"\\u217A\""), QStringLiteral("\"later\""));
+    EXPECT_EQ(Registry::ReadString(key, QStringLiteral("Ⅺ")).toStdString(), "later");
+    Registry::DeleteValue(key, QStringLiteral("Ⅺ"));
+    EXPECT_FALSE(Registry::ValueExists(key, QStringLiteral("ⅺ")));
+}
