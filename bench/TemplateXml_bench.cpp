@@ -1,16 +1,20 @@
 // Template load: the main window's LoadTemplate of a stored waybill (30 controls with their texts,
-// bindings and a photo) beside QDomDocument::setContent of the same text, three ways, both sides
+// bindings and a photo) beside a floor that pays what every load must: QDomDocument::setContent of
+// the same text (the previous document freed, as the load frees the previous page) and, on a
+// thread meanwhile, the use counter raised in a copy of Config.ini replaced durably as the load
+// replaces Config.ini (written beside, synced, renamed, folder synced). Three ways, both sides
 // alternating in one run:
 //   re-open    the same template every round;
 //   different  another template every round (its own texts, bindings and photo);
 //   first open each side once in a new process of its own, after the same untimed set-up.
-// Bar: at most 3 times setContent, for each. Then the designer's own round trip: a page of 200
+// Bar: at most 3 times the floor, for each. Then the designer's own round trip: a page of 200
 // controls saved, loaded in two passes and saved again, each under 0.3 s, the second text equal to
 // the first. A benchmark, not a test: the exit code says whether the bars held.
 #include "BenchSupport.h"
 #include "BenchDatabase.h"
 #include "AppFolder.h"
 #include "Base64.h"
+#include "ConfigIni.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "FireBirdDb.h"
@@ -38,7 +42,11 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 int failures = 0;
@@ -154,13 +162,86 @@ QTreeWidgetItem *TemplateNode(const TFrmMain &main, int variant)
     return nullptr;
 }
 
-double SetContentMs(const QString &xml, bool &parsed)
+// The floor's use counter: a copy of Config.ini in the same folder whose last line counts the opens.
+QString CounterFile(const QString &folder)
+{
+    return folder + QStringLiteral("/floor-counter.ini");
+}
+
+// Raises the counter as a plain program would keep it on the disk: the file read, its last line's
+// number plus one, the text written to a file beside it, synced, renamed over it, the folder synced.
+// The old file stays open across the rename and is let go after the timed step (oldCopy), as the
+// load lets its old Config.ini go on a pool thread: neither waits for its blocks to be discarded.
+bool RaiseCounterDurably(const QString &fileName, int &oldCopy)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.readAll();
+    file.close();
+    const qsizetype line = text.lastIndexOf('=') + 1;
+    if (line <= 0)
+        return false;
+    text = text.left(line) + QByteArray::number(text.mid(line).trimmed().toLongLong() + 1) + "\r\n";
+    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fdatasync(fd) == 0;
+    oldCopy = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), path.constData()) != 0)
+        return false;
+    const int folder = ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
+}
+
+// The floor's time for one open: the counter raised on a thread while the previous document is
+// freed and the text parsed (the load, too, replaces Config.ini on a pool thread while it builds
+// the page), the open ending when both are done.
+double FloorMs(const QString &xml, QDomDocument &document, const QString &counterFile, bool &correct)
 {
     QElapsedTimer timer;
     timer.start();
-    QDomDocument document;
-    parsed = bool(document.setContent(xml)) && parsed;
-    return double(timer.nsecsElapsed()) / 1e6;
+    bool raised = false;
+    int oldCopy = -1;
+    std::thread counter([&] { raised = RaiseCounterDurably(counterFile, oldCopy); });
+    document = QDomDocument();
+    correct = bool(document.setContent(xml)) && correct;
+    counter.join();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (oldCopy >= 0)
+        ::close(oldCopy);
+    correct = raised && correct;
+    return ms;
+}
+
+// The floor's counter file as Config.ini stands now (none yet: empty), counting from 0.
+bool StartCounterFile(const QString &folder)
+{
+    QFile ini(ProgramPath(QStringLiteral("Config.ini")));
+    const QByteArray settings = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    QFile counter(CounterFile(folder));
+    return counter.open(QIODevice::WriteOnly) && counter.write(settings + "\r\n[floor]\r\nT0=0\r\n") > 0;
+}
+
+// How often the load counted template 0 in Config.ini.
+int OursCounted()
+{
+    return GetConfigIni()->ReadInteger(QStringLiteral("histroy"), QStringLiteral("T0"), 0);
+}
+
+// The number the floor's counter file ends on.
+qint64 CounterValue(const QString &folder)
+{
+    QFile counter(CounterFile(folder));
+    if (!counter.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = counter.readAll();
+    return text.mid(text.lastIndexOf('=') + 1).trimmed().toLongLong();
 }
 
 // The program folder's database with the templates stored in one category, and each text
@@ -216,7 +297,10 @@ int FirstOpenChild(const QString &side, const QString &folder, const QString &re
             ms = double(timer.nsecsElapsed()) / 1e6;
             correct = correct && ShowsTemplate(main, 0);
         } else {
-            ms = SetContentMs(xml, correct);
+            QDomDocument document;
+            correct = StartCounterFile(folder) && correct;
+            ms = FloorMs(xml, document, CounterFile(folder), correct);
+            correct = CounterValue(folder) == 1 && correct;
         }
     }
     MainControlList.clear();
@@ -246,8 +330,11 @@ void TemplateLoad(const QTemporaryDir &folder)
     std::vector<QString> texts;
     for (int variant = 0; variant < Templates; ++variant)
         texts.push_back(TemplateText(folder.path(), variant));
-    bool correct = true;
+    bool correct = StartCounterFile(folder.path());
     std::vector<double> reopenOurs, reopenDom, differentOurs, differentDom;
+    QDomDocument floorDocument;
+    const QString counterFile = CounterFile(folder.path());
+    int oursCounted = 0;
     {
         TFrmMain main;
         main.InitTemplateLibrary();
@@ -255,6 +342,7 @@ void TemplateLoad(const QTemporaryDir &folder)
         correct = main.TemplateNodeList.size() == Templates;
         if (!correct)
             std::printf("%d templates in the library\n", int(main.TemplateNodeList.size()));
+        oursCounted = OursCounted();
         QElapsedTimer timer;
         for (int round = 0; round < Rounds && correct; ++round) {
             // Re-open: template 0 again (the first round opens it for the first time and is left out).
@@ -263,7 +351,7 @@ void TemplateLoad(const QTemporaryDir &folder)
             main.LoadTemplate();
             const double reopen = double(timer.nsecsElapsed()) / 1e6;
             correct = correct && ShowsTemplate(main, 0);
-            const double reopenReference = SetContentMs(texts[0], correct);
+            const double reopenReference = FloorMs(texts[0], floorDocument, counterFile, correct);
             // Different: templates 1 to 6 in turn, each text new to setContent as well.
             const int variant = 1 + round % (Templates - 1);
             main.QelvDocTreeView->setCurrentItem(TemplateNode(main, variant));
@@ -271,7 +359,7 @@ void TemplateLoad(const QTemporaryDir &folder)
             main.LoadTemplate();
             differentOurs.push_back(double(timer.nsecsElapsed()) / 1e6);
             correct = correct && ShowsTemplate(main, variant);
-            differentDom.push_back(SetContentMs(texts[size_t(variant)], correct));
+            differentDom.push_back(FloorMs(texts[size_t(variant)], floorDocument, counterFile, correct));
             if (round > 0) {
                 reopenOurs.push_back(reopen);
                 reopenDom.push_back(reopenReference);
@@ -279,6 +367,8 @@ void TemplateLoad(const QTemporaryDir &folder)
         }
     }
     MainControlList.clear();
+    // The floor counted every open, as the load did.
+    correct = correct && CounterValue(folder.path()) == 2 * Rounds && OursCounted() - oursCounted == Rounds;
     // The new processes open the database themselves: this one lets it go first.
     CloseMainDatabase();
     std::vector<double> firstOurs, firstDom;
@@ -298,9 +388,9 @@ void TemplateLoad(const QTemporaryDir &folder)
         const char *What;
         const std::vector<double> &Ours, &Reference;
     } Rows[] = {
-        {"LoadTemplate re-open / QDomDocument::setContent", reopenOurs, reopenDom},
-        {"LoadTemplate different each round / QDomDocument::setContent", differentOurs, differentDom},
-        {"LoadTemplate first open / QDomDocument::setContent", firstOurs, firstDom},
+        {"LoadTemplate re-open / setContent + durable counter", reopenOurs, reopenDom},
+        {"LoadTemplate different each round / setContent + durable counter", differentOurs, differentDom},
+        {"LoadTemplate first open / setContent + durable counter", firstOurs, firstDom},
     };
     for (const auto &row : Rows)
         if (!ReportRatio(row.What, MedianOf(row.Ours), MedianOf(row.Reference), "ms", 3.0))
