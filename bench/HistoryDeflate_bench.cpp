@@ -116,9 +116,8 @@ void Print(const char *what, const std::vector<TSide> &sides, double recordBytes
 
 std::vector<TSide> Sides()
 {
-    return {{"zlib compress2, level 9", Compress2}, {"the program's DeflateZlib, level 9", [](const QByteArray &record) {
-                 return DeflateZlib(record, 9);
-             }}};
+    const auto program = [](const QByteArray &record) { return DeflateZlib(record, 9); };
+    return {{"zlib compress2, level 9", Compress2}, {"the program's DeflateZlib, level 9", program}};
 }
 
 } // namespace
@@ -128,8 +127,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int pages = qEnvironmentVariableIntValue("QELV_BENCH_PAGES") > 0 ? qEnvironmentVariableIntValue("QELV_BENCH_PAGES") : 200;
-    const int rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 4);
+    const int pages = qEnvironmentVariableIntValue("QELV_BENCH_PAGES") > 0 ? qEnvironmentVariableIntValue("QELV_BENCH_PAGES")
+                                                                           : 200;
+    const int rounds = qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS")
+                                                                             : 4;
     QTemporaryDir home;
     SetProgramFolderForTest(home.path());
     RegisterPrintControls();
