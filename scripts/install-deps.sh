@@ -12,7 +12,7 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core
-  zlib1g-dev zlib1g libjpeg62-turbo-dev
+  zlib1g-dev zlib1g libdeflate-dev libdeflate0 libjpeg62-turbo-dev
   libxlsxwriter-dev libzip-dev libcups2-dev libpugixml-dev
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
   unixodbc libqt6sql6-odbc        # the ODBC provider of external data sources

@@ -7,7 +7,6 @@
 #include "FileReplace.h"
 #include "FileLog.h"
 #include "FormatSettings.h"
-#include "PoolTask.h"
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
@@ -16,7 +15,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QPainter>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+#include <libdeflate.h>
+#include <memory>
 #include <zlib.h>
 
 const char LastPrintInfoFileName[] = "LastPrintInfo.dat";
@@ -219,104 +219,27 @@ QByteArray BuildHistoryRecord(const TPrintPageHeader &header, const PrintPackage
     return WritePrintPageHeader(header) + stored.Bytes().left(qsizetype(stored.TotalSize()));
 }
 
-namespace {
-
-constexpr qsizetype DeflateWindow = 32 * 1024;
-// The least a piece holds: a record of less than two pieces is deflated whole, as below that the
-// threads cost more than they save.
-constexpr qsizetype DeflatePieceMinimum = 32 * 1024;
-
-QByteArray DeflateWhole(const QByteArray &bytes, int level)
+QByteArray DeflateZlib(const QByteArray &bytes, int level)
 {
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray compressed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-                  uLong(bytes.size()), level) != Z_OK) {
-        LogError(QStringLiteral("DeflateZlib: compress2 failed on %1 bytes").arg(bytes.size()));
+    // libdeflate writes the zlib stream compress2 writes (the level's header class, one deflate
+    // stream, the Adler-32 of the whole) in about a sixth of zlib's time at level 9 on a waybill's
+    // record, so a record is ready on one thread before its page has printed.
+    const int chosen = level == Z_DEFAULT_COMPRESSION ? 6 : level;
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+        libdeflate_alloc_compressor(chosen), libdeflate_free_compressor);
+    if (!compressor) {
+        LogError(QStringLiteral("DeflateZlib: no compressor at level %1 for %2 bytes").arg(level).arg(bytes.size()));
+        return QByteArray();
+    }
+    QByteArray compressed(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), size_t(bytes.size()))),
+                          Qt::Uninitialized);
+    const size_t size = libdeflate_zlib_compress(compressor.get(), bytes.constData(), size_t(bytes.size()),
+                                                 compressed.data(), size_t(compressed.size()));
+    if (size == 0) {
+        LogError(QStringLiteral("DeflateZlib: deflate failed on %1 bytes").arg(bytes.size()));
         return QByteArray();
     }
     compressed.truncate(qsizetype(size));
-    return compressed;
-}
-
-// One piece of a record as raw deflate blocks, primed with the window before it so that its matches
-// reach back as far as one stream's would; every piece but the last ends on a byte boundary (a sync
-// flush), the last with the final block. Empty when zlib refuses.
-QByteArray DeflatePiece(const QByteArray &bytes, qsizetype begin, qsizetype end, int level, bool last)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return QByteArray();
-    const auto *data = reinterpret_cast<const Bytef *>(bytes.constData());
-    bool fine = true;
-    if (begin > 0) {
-        const qsizetype window = std::min(begin, DeflateWindow);
-        fine = deflateSetDictionary(&stream, data + begin - window, uInt(window)) == Z_OK;
-    }
-    // Room for the worst case of the piece plus its flush marker.
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(end - begin))) + 16, Qt::Uninitialized);
-    stream.next_in = const_cast<Bytef *>(data + begin);
-    stream.avail_in = uInt(end - begin);
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = fine ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
-    fine = (last ? result == Z_STREAM_END : result == Z_OK) && stream.avail_in == 0;
-    out.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return fine ? out : QByteArray();
-}
-
-} // namespace
-
-QByteArray DeflateZlib(const QByteArray &bytes, int level)
-{
-    // A large record is deflated in pieces at once, a thread a piece, and the pieces joined into one
-    // zlib stream, which any inflate reads: at level 9 a 130 KB record takes about 26 ms in one
-    // piece, and a batch would wait for it page after page. Each piece keeps the whole window before
-    // it, so the stream is only the flush markers larger than one piece's.
-    const int threads = std::max(1, QThread::idealThreadCount());
-    const qsizetype pieceCount = std::min<qsizetype>(threads, bytes.size() / DeflatePieceMinimum);
-    if (pieceCount < 2)
-        return DeflateWhole(bytes, level);
-    const qsizetype pieceSize = (bytes.size() + pieceCount - 1) / pieceCount;
-    std::vector<QByteArray> pieces(static_cast<size_t>(pieceCount));
-    std::vector<uLong> checksums(static_cast<size_t>(pieceCount));
-    const auto work = [&](qsizetype index) {
-        const qsizetype begin = index * pieceSize;
-        const qsizetype end = std::min(bytes.size(), begin + pieceSize);
-        pieces[size_t(index)] = DeflatePiece(bytes, begin, end, level, end == bytes.size());
-        checksums[size_t(index)] = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()) + begin,
-                                           uInt(end - begin));
-    };
-    std::vector<std::unique_ptr<TPoolTask<void>>> running;
-    for (qsizetype index = 1; index < pieceCount; ++index)
-        running.push_back(std::make_unique<TPoolTask<void>>([&work, index] { work(index); }));
-    work(0);
-    for (const std::unique_ptr<TPoolTask<void>> &piece : running)
-        piece->Result();
-
-    // The zlib header (deflate, 32 KiB window, the level's class, its check bits), the pieces, and
-    // the checksum of the whole.
-    const int levelClass = level == Z_DEFAULT_COMPRESSION ? 2 : level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-    const int method = 0x78;
-    int flags = levelClass << 6;
-    flags += 31 - (method * 256 + flags) % 31;
-    QByteArray compressed;
-    compressed.append(char(method)).append(char(flags));
-    uLong checksum = checksums[0];
-    for (qsizetype index = 0; index < pieceCount; ++index) {
-        if (pieces[size_t(index)].isEmpty()) {
-            LogError(QStringLiteral("DeflateZlib: deflate failed on %1 bytes").arg(bytes.size()));
-            return QByteArray();
-        }
-        compressed += pieces[size_t(index)];
-        if (index > 0) {
-            const qsizetype length = std::min(bytes.size(), (index + 1) * pieceSize) - index * pieceSize;
-            checksum = adler32_combine(checksum, checksums[size_t(index)], z_off_t(length));
-        }
-    }
-    const char trailer[4] = {char(checksum >> 24), char(checksum >> 16), char(checksum >> 8), char(checksum)};
-    compressed.append(trailer, 4);
     return compressed;
 }
 

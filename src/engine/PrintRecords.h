@@ -49,6 +49,8 @@ QByteArray LoadHistoryRecord(const QString &text);
 // grow past the limit.
 bool InflateZlib(const QByteArray &compressed, QByteArray &inflated, QString *error = nullptr,
                  qint64 limit = HistoryRecordInflateLimit);
+// The bytes as one zlib stream (RFC 1950) at the level of zlib's scale (Z_DEFAULT_COMPRESSION
+// being 6); empty, and logged, when it cannot be made.
 QByteArray DeflateZlib(const QByteArray &bytes, int level = 9);
 // Either stored form back to the record; false, with the reason, on text or data that give none.
 bool DecodeHistoryRecord(bool isGZip, const QString &text, QByteArray &record, QString *error = nullptr);

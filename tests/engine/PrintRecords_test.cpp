@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QThread>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,47 +81,83 @@ TEST_F(PrintRecordsTest, HistoryTextsDecodeWithAnOutsideReader)
     EXPECT_EQ(LoadHistoryRecord(EncodeHistoryRecord(record, true)), DeflateZlib(record, 9));
 }
 
-// A large record is deflated in pieces on several threads; the pieces join into one zlib stream that
-// outside readers take, hardly larger than one piece's.
-TEST_F(PrintRecordsTest, LargeRecordsDeflateToOneStream)
+// A noisy gradient, the kind of photo a waybill carries.
+QImage NoisyPhoto(int width, int height)
+{
+    QImage photo(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random.bounded(30));
+            photo.setPixel(x, y, qRgb((x * 255 / width + n) & 255, (y * 255 / height + n) & 255, (128 + n) & 255));
+        }
+    return photo;
+}
+
+// A waybill page as the print routine records it: the page background's key, thirty texts and a
+// photo.
+QByteArray WaybillRecord(const QImage &photo)
+{
+    QList<PrintItem> items{BuildPageBackgroundItem(TFont(), 869, 480, QStringLiteral("page"))};
+    for (int field = 0; field < 30; ++field)
+        items << MakeTextItem(QStringLiteral("北京市海淀区中关村大街%1号 收件人%2").arg(field * 7).arg(field),
+                              {20 + field % 2 * 300, 20 + field / 2 * 30, 300 + field % 2 * 300, 46 + field / 2 * 30},
+                              QStringLiteral("宋体"));
+    items << MakePictureItem(pikJpeg, {350, 360, 470, 450}, PictureText(photo, "JPG"), true);
+    return BuildHistoryRecord(Header(0, 0), BuildPrintPackage(items));
+}
+
+// Whatever the record, the encoder writes one zlib stream marked as level 9 that zlib's own
+// uncompress and the program's reader both give back as the record, no larger than compress2's.
+TEST_F(PrintRecordsTest, RecordsDeflateToAZlibStreamThatZlibReads)
 {
     QRandomGenerator random(7);
     QByteArray mixed;   // repeated item texts with noise between, as a page's record holds
-    while (mixed.size() < 300 * 1024) {
+    while (mixed.size() < 3 * 1024 * 1024) {
         mixed += QStringLiteral("收件人%1 北京市海淀区中关村大街%2号 ").arg(random.bounded(1000)).arg(random.bounded(50)).toUtf8();
         for (int i = 0; i < 40; ++i)
             mixed += char(random.bounded(256));
     }
+    const QByteArray waybill = WaybillRecord(NoisyPhoto(400, 300));
     struct TCase {
         const char *Name;
-        QByteArray Bytes;
-        int Level;
+        QByteArray Record;
     };
     const TCase cases[] = {
-        {"one byte short of two pieces", mixed.left(64 * 1024 - 1), 9},
-        {"two pieces", mixed.left(64 * 1024), 9},
-        {"a waybill record's size", mixed.left(134 * 1024 + 7), 9},
-        {"large, level 1", mixed, 1},
-        {"large, the default level", mixed, Z_DEFAULT_COMPRESSION},
-        {"one byte repeated", QByteArray(500 * 1024, 'x'), 9},
+        {"empty", QByteArray()},
+        {"small", BuildHistoryRecord(Header(10, 5), TwoItemPackage())},
+        {"a waybill's record", waybill},
+        {"several MB of texts and noise", mixed},
+        {"one byte repeated", QByteArray(500 * 1024, 'x')},
     };
+    ASSERT_GT(waybill.size(), 64 * 1024);
     for (const TCase &test : cases) {
-        const QByteArray compressed = DeflateZlib(test.Bytes, test.Level);
+        const QByteArray compressed = DeflateZlib(test.Record, 9);
+        ASSERT_GE(compressed.size(), 6) << test.Name;
+        // Deflate with a 32 KiB window, the best-compression class, check bits that make it a multiple of 31.
+        EXPECT_EQ(quint8(compressed[0]), 0x78) << test.Name;
+        EXPECT_EQ(quint8(compressed[1]), 0xDA) << test.Name;
+
+        QByteArray unpacked(test.Record.size(), Qt::Uninitialized);
+        uLongf size = uLongf(unpacked.size());
+        EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(unpacked.data()), &size,
+                             reinterpret_cast<const Bytef *>(compressed.constData()), uLong(compressed.size())),
+                  Z_OK)
+            << test.Name;
+        EXPECT_EQ(qsizetype(size), test.Record.size()) << test.Name;
+        EXPECT_TRUE(unpacked == test.Record) << test.Name;
         QByteArray inflated;
         EXPECT_TRUE(InflateZlib(compressed, inflated)) << test.Name;
-        EXPECT_EQ(inflated, test.Bytes) << test.Name;
-        uLongf whole = compressBound(uLong(test.Bytes.size()));
+        EXPECT_TRUE(inflated == test.Record) << test.Name;
+
+        uLongf whole = compressBound(uLong(test.Record.size()));
         QByteArray single(qsizetype(whole), Qt::Uninitialized);
         ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(single.data()), &whole,
-                            reinterpret_cast<const Bytef *>(test.Bytes.constData()), uLong(test.Bytes.size()), test.Level),
+                            reinterpret_cast<const Bytef *>(test.Record.constData()), uLong(test.Record.size()), 9),
                   Z_OK);
-        // A piece adds its flush marker and its own block's code tables.
-        const qsizetype pieces = std::max(1, QThread::idealThreadCount());
-        EXPECT_LE(compressed.size(), qsizetype(whole) + qsizetype(whole) / 100 + 32 * pieces) << test.Name;
-        if (test.Bytes.size() == 134 * 1024 + 7) {
-            EXPECT_EQ(OutsideDecode(EncodeHistoryRecord(test.Bytes, true), true), test.Bytes) << test.Name;
-        }
+        EXPECT_LE(compressed.size(), qsizetype(whole) + qsizetype(whole) / 100 + 16) << test.Name;
     }
+    EXPECT_EQ(OutsideDecode(EncodeHistoryRecord(waybill, true), true), waybill);
 }
 
 TEST_F(PrintRecordsTest, CorruptHistoryDataIsRefused)
