@@ -12,6 +12,7 @@
 class QPainter;
 class QPageSize;
 class QPaintDevice;
+class QPrintEngine;
 class QPrinter;
 class QWidget;
 
@@ -122,6 +123,13 @@ inline const QString PdfPrinterName = QStringLiteral("PDF");
 using TPdfJobNotice = std::function<void(const QString &fileName)>;
 void SetPdfJobNotice(TPdfJobNotice notice);
 void NotifyPdfJob(const QString &fileName);
+
+// Hands a job's options (name, value, name, value...) to Qt's CUPS print engine, which sends them to
+// the spooler with the job; false when the engine did not keep them.
+bool SetSpoolerJobOptions(QPrintEngine *engine, const QStringList &options);
+// Told once by a printer object whose engine did not keep the job's options.
+inline const QString JobOptionsNotKeptNotice =
+    QStringLiteral("打印机[%1]未能设置打印选项(不缩放 不旋转)，将按打印机的默认设置打印，打印内容可能被缩放或旋转");
 
 // The real backend: QPrinter over CUPS, raw jobs through libcups, forms kept in the registry
 // stand-in. Its list is the system's printers, or the PDF entry alone when there are none; the PDF

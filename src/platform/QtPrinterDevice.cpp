@@ -75,8 +75,21 @@ QPageSize FormPageSize(const TPrinterForm &form)
 }
 } // namespace
 
+bool SetSpoolerJobOptions(QPrintEngine *engine, const QStringList &options)
+{
+    if (!engine)
+        return false;
+    engine->setProperty(CupsJobOptions, options);
+    return engine->property(CupsJobOptions).toStringList() == options;
+}
+
 struct QtPrinterDevice::TState {
-    QPrinter Printer{QPrinter::HighResolution};
+    // The system's default printer, asked for once: the printer object starts on it.
+    QPrinterInfo Default = QPrinterInfo::defaultPrinter();
+    QPrinter Printer{Default, QPrinter::HighResolution};
+    // Each printer's description (papers, limits, default paper) by name, asked of the spooler once
+    // in the object's life: it is a whole query and the driver's file each time.
+    QHash<QString, QPrinterInfo> Descriptions;
     QStringList SystemNames;      // the system's printers in its order
     QString PdfFile;              // forced PDF output
     QPainter *Painter = nullptr;
@@ -84,9 +97,17 @@ struct QtPrinterDevice::TState {
     bool RawWritten = false;
     QByteArray RawPrinter;
     QByteArray RawDocument;
-    // Whether a printer takes a paper, by printer and paper: asked of the spooler once, not for
-    // every page of a run.
+    // Whether a printer takes a paper, by printer and paper: worked out once, not for every page.
     QHash<QString, bool> TakenPapers;
+    bool OptionsNoticeShown = false;
+
+    const QPrinterInfo &Description(const QString &name)
+    {
+        auto known = Descriptions.find(name);
+        if (known == Descriptions.end())
+            known = Descriptions.insert(name, name == Default.printerName() ? Default : QPrinterInfo::printerInfo(name));
+        return known.value();
+    }
 };
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
@@ -94,7 +115,7 @@ QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
     F->SystemNames = QPrinterInfo::availablePrinterNames();
     F->Printer.setFullPage(true);
     F->Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    SetPrinterIndex(qMax(0, int(Printers().indexOf(QPrinterInfo::defaultPrinterName()))));
+    SetPrinterIndex(qMax(0, int(Printers().indexOf(F->Default.printerName()))));
 }
 
 QtPrinterDevice::~QtPrinterDevice()
@@ -129,7 +150,7 @@ void QtPrinterDevice::SetPrinterIndex(int index)
         const QPageLayout kept = F->Printer.pageLayout();
         QPageSize paper = kept.pageSize();
         if (otherPrinter)
-            if (const QPageSize own = QPrinterInfo::printerInfo(name).defaultPageSize(); own.isValid())
+            if (const QPageSize own = F->Description(name).defaultPageSize(); own.isValid())
                 paper = own;
         F->Printer.setOutputFormat(QPrinter::NativeFormat);
         F->Printer.setPrinterName(name);
@@ -182,7 +203,7 @@ bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
     const QString key = F->Printer.printerName() + QLatin1Char('\t') + paper.key();
     if (const auto known = F->TakenPapers.constFind(key); known != F->TakenPapers.constEnd())
         return known.value();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(F->Printer.printerName());
+    const QPrinterInfo &info = F->Description(F->Printer.printerName());
     const QList<QPageSize> listed = info.supportedPageSizes();
     bool taken = std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
     if (!taken && info.supportsCustomPageSizes()) {
@@ -265,7 +286,10 @@ QPainter *QtPrinterDevice::BeginDoc()
                             QStringLiteral("false")};
         if (Orientation() == TPrinterOrientation::poPortrait)
             options << QStringLiteral("orientation-requested") << QStringLiteral("3");
-        F->Printer.printEngine()->setProperty(CupsJobOptions, options);
+        if (!SetSpoolerJobOptions(F->Printer.printEngine(), options) && !F->OptionsNoticeShown) {
+            F->OptionsNoticeShown = true;
+            MessageSink()->MessageBox(JobOptionsNotKeptNotice.arg(PrinterName()), QStringLiteral("提示"), MB_ICONWARNING);
+        }
     }
     auto *painter = new QPainter;
     if (!painter->begin(&F->Printer)) {

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPrintEngine>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -300,6 +302,41 @@ TEST(PrinterHelpers, AFormListThatCouldNotBeReadIsNotWrittenBack)
     }
     EXPECT_TRUE(EnsurePrinterForm(QStringLiteral("Cheque"), QSize(90000, 40000), area, &printer));
     EXPECT_EQ(printer.Forms().size(), 2);
+}
+
+// The printer object asks the spooler about a printer's papers once in its life: with the scheduler
+// gone it still answers for the paper it asked about, and from the printer's limits it learnt then
+// for another size, within them or not.
+TEST(PrinterHelpers, ThePrinterObjectAsksAboutPapersOnce)
+{
+    auto cups = std::make_unique<TPrivateCups>();
+    ASSERT_TRUE(cups->Running());
+    QtPrinterDevice printer;
+    ASSERT_EQ(printer.PrinterName(), TPrivateCups::PdfQueue);
+    ASSERT_TRUE(SetUserPaperSize(&printer, 2310, 1270));
+    cups.reset();
+    EXPECT_TRUE(SetUserPaperSize(&printer, 2310, 1270));
+    EXPECT_TRUE(SetUserPaperSize(&printer, 1800, 1200));
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(180, 120));
+    // The queue takes at most 3600 points (1270 mm) either way.
+    EXPECT_FALSE(SetUserPaperSize(&printer, 13000, 1200));
+    EXPECT_EQ(printer.PaperSizeMm(), QSizeF(180, 120));
+}
+
+// The job's options are read back from the engine they were handed to: Qt's CUPS engine keeps
+// them, the PDF engine (as any engine without the key) does not.
+TEST(PrinterHelpers, SpoolerJobOptionsAreReadBack)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    QtPrinterDevice printer;
+    ASSERT_FALSE(printer.PrintsToFile());
+    const QStringList options{QStringLiteral("print-scaling"), QStringLiteral("none")};
+    EXPECT_TRUE(SetSpoolerJobOptions(printer.NativePrinter()->printEngine(), options));
+    QPrinter pdf;
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    EXPECT_FALSE(SetSpoolerJobOptions(pdf.printEngine(), options));
+    EXPECT_FALSE(SetSpoolerJobOptions(nullptr, options));
 }
 
 TEST(PrinterHelpers, TheProcessWidePrinterObject)

@@ -13,10 +13,11 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-// A printer as a shop has it: a queue of cups-filters' generic PDF driver as it ships, standard
-// papers only, no custom size. The waybill template is 231 x 127 mm, which this
-// printer does not have. Its jobs, the print and the reprint of the last job alike, keep the
-// printer's paper, each value at its millimetres from the paper's edge: nothing fitted or turned.
+// Printers as a shop has them. A queue of cups-filters' generic PDF driver as it ships, standard
+// papers only, no custom size: the waybill template is 231 x 127 mm, which this printer does not
+// have. Its jobs, the print and the reprint of the last job alike, keep the printer's paper, each
+// value at its millimetres from the paper's edge: nothing fitted or turned. And a queue set to fit
+// every page to the paper and turn it, whose defaults the program's jobs override.
 
 namespace {
 
@@ -28,14 +29,18 @@ constexpr double MmPerPixel = 25.4 / 96;   // the design page
 const QString NearValue = QStringLiteral("张三");
 const QString FarValue = QStringLiteral("李四");
 
-bool RoadWaybillWithTwoFields(TRoadProgram &program)
+// A waybill template (of the new-template dialog's own size, 231 x 127 mm, when none is given) with
+// the near value's field at the top left and the far value's at `far` (design pixels).
+bool RoadWaybillWithTwoFields(TRoadProgram &program, QSize formMm = QSize(), QPoint far = QPoint(600, 300))
 {
-    if (!RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")))
+    const QString category = QStringLiteral("快递单");
+    if (!program.Start() || !RoadNewCategory(program, category) || !RoadSelectNode(program, category) ||
+        !RoadNewTemplate(program, QStringLiteral("中通运单"), QString(), formMm.width(), formMm.height()))
         return false;
     bool designed = false;
     RoadDesign(program, [&](TFrmDesign *designer) {
         if (!RoadAddControl(designer, QStringLiteral("编辑框"), QPoint(60, 80)) ||
-            !RoadAddControl(designer, QStringLiteral("编辑框"), QPoint(600, 300)))
+            !RoadAddControl(designer, QStringLiteral("编辑框"), far))
             return;
         auto saved = AnswerNextBox(QMessageBox::Ok);
         designed = ClickCaption(designer, QStringLiteral("保存模板"));
@@ -209,6 +214,39 @@ TEST(StockQueueRoads, PrintAndReprintAgreeWithoutAPrinter)
         EXPECT_EQ(qAbs(printedMm.width() - formMm.width()) < 0.5 && qAbs(printedMm.height() - formMm.height()) < 0.5,
                   autoFeed)
             << printedMm.width() << " x " << printedMm.height() << " mm";
+    }
+    program.Close();
+}
+
+// A queue that fits every page to its paper's printable area and turns it to landscape, and a form
+// of 180 x 120 mm: smaller than the queue's Letter and turned to it. Printed on the form's own paper
+// ("(C).自动走纸" on) and on the queue's (off, the form in the paper's corner), the job is as drawn:
+// its page of that paper's size and unturned, each value at the form's millimetres.
+TEST(StockQueueRoads, AQueueThatFitsAndTurnsPrintsTheFormAsDrawn)
+{
+    TPrivateCups cups(TPrivateCups::TPdfDriver::FormPaper, TPrivateCups::TQueueDefaults::FitAndTurn);
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    const QSizeF formMm(180, 120);
+    ASSERT_TRUE(RoadWaybillWithTwoFields(program, formMm.toSize(), QPoint(480, 300)));
+    const QRectF nearField = FieldMm(program, 0);
+    const QRectF farField = FieldMm(program, 1);
+    ASSERT_FALSE(nearField.isEmpty());
+    ASSERT_LT(farField.right(), formMm.width());
+    ASSERT_LT(farField.bottom(), formMm.height());
+    const QSizeF letterMm(215.9, 279.4);
+    ASSERT_EQ(QPrinterInfo::printerInfo(TPrivateCups::PdfQueue).defaultPageSize().id(), QPageSize::Letter);
+
+    for (const bool autoFeed : {true, false}) {
+        SCOPED_TRACE(autoFeed ? "(C).自动走纸 on" : "(C).自动走纸 off");
+        RoadAutoPaperFeed(program, autoFeed);
+        const int before = cups.CompletedJobs(TPrivateCups::PdfQueue);
+        {
+            auto printer = AnswerPrinterList(nullptr, TPrivateCups::PdfQueue);
+            ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
+            ASSERT_TRUE(printer->Wait(QStringLiteral("the printer list")));
+        }
+        ExpectOnTheForm(NextJob(cups, before), autoFeed ? formMm : letterMm, nearField, farField);
     }
     program.Close();
 }

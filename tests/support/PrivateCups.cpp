@@ -90,9 +90,9 @@ void UseNoPrinter()
     PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
 }
 
-TPrivateCups::TPrivateCups(TPdfDriver driver)
+TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults)
 {
-    FRunning = Start(driver);
+    FRunning = Start(driver, defaults);
     if (FRunning)
         PointCupsAt(Socket());
     else
@@ -140,7 +140,7 @@ bool TPrivateCups::Run(const QStringList &arguments, QByteArray *output) const
     return code == 0;
 }
 
-bool TPrivateCups::Start(TPdfDriver driver)
+bool TPrivateCups::Start(TPdfDriver driver, TQueueDefaults defaults)
 {
     if (!FFolder.isValid()) {
         FError = QStringLiteral("no temporary folder");
@@ -249,8 +249,12 @@ bool TPrivateCups::Start(TPdfDriver driver)
         }
     }
     const QString lpadmin = QStringLiteral("/usr/sbin/lpadmin");
-    if (!Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), PdfQueue, QStringLiteral("-E"),
-              QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(PdfQueue), QStringLiteral("-P"), pdfDriver}) ||
+    QStringList pdfQueue{lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), PdfQueue, QStringLiteral("-E"),
+                         QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(PdfQueue), QStringLiteral("-P"), pdfDriver};
+    if (defaults == TQueueDefaults::FitAndTurn)
+        pdfQueue << QStringLiteral("-o") << QStringLiteral("print-scaling-default=fit") << QStringLiteral("-o")
+                 << QStringLiteral("orientation-requested-default=4");
+    if (!Run(pdfQueue) ||
         !Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-p"), RawQueue, QStringLiteral("-E"),
               QStringLiteral("-v"), QStringLiteral("keep:") + DeviceFile(RawQueue)}) ||
         !Run({lpadmin, QStringLiteral("-h"), Socket(), QStringLiteral("-d"), PdfQueue})) {

@@ -30,8 +30,13 @@ public:
     // for pre-printed forms does; Stock is the driver as cups-filters ships it (standard papers only,
     // Letter first, no custom size).
     enum class TPdfDriver { FormPaper, Stock };
+    // The PDF queue's defaults for a job that names none: the scheduler's own, or those of a queue a
+    // shop set to fit every page to the paper's printable area and to turn it to landscape
+    // (print-scaling-default=fit, orientation-requested-default=4). cups-filters' pdftopdf honours
+    // both, and turns on its own a page whose shape is not the paper's.
+    enum class TQueueDefaults { Scheduler, FitAndTurn };
 
-    explicit TPrivateCups(TPdfDriver driver = TPdfDriver::FormPaper);
+    explicit TPrivateCups(TPdfDriver driver = TPdfDriver::FormPaper, TQueueDefaults defaults = TQueueDefaults::Scheduler);
     ~TPrivateCups();
     TPrivateCups(const TPrivateCups &) = delete;
     TPrivateCups &operator=(const TPrivateCups &) = delete;
@@ -60,7 +65,7 @@ public:
     QStringList CompletedJobNames(const QString &queue) const;
 
 private:
-    bool Start(TPdfDriver driver);
+    bool Start(TPdfDriver driver, TQueueDefaults defaults);
     bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;
     QString DeviceFile(const QString &queue) const;
     QList<int> JobIds(const QString &queue, const QString &which) const;
