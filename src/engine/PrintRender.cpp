@@ -42,6 +42,9 @@ void PlayPagePicture(QPainter *canvas, const TPagePicture &page)
     // own); the page was recorded in the printer's pixels, so that scale is undone.
     const QPicture plain;
     canvas->save();
+    // A picture plays only some of the hints it was drawn with: the canvas starts as the renderer
+    // readies its own.
+    PrepareGdiPainter(canvas);
     canvas->scale(double(plain.logicalDpiX()) / device->logicalDpiX(), double(plain.logicalDpiY()) / device->logicalDpiY());
     canvas->drawPicture(0, 0, page);
     canvas->restore();

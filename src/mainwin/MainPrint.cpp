@@ -85,6 +85,24 @@ TPageRenderer PrintPageRenderer = [](const PrintPackage &package, QPainter *canv
     RenderPrintPackage(package, canvas, xOffset, yOffset, rlAll);
 };
 
+std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
+                                                int yOffset)
+{
+    auto *native = dynamic_cast<QtPrinterDevice *>(printer);
+    auto *image = dynamic_cast<ImagePrinterDevice *>(printer);
+    QSize pixels(qRound(printer->PaperSizeMm().width() / 25.4 * printer->dpiX()),
+                 qRound(printer->PaperSizeMm().height() / 25.4 * printer->dpiY()));
+    if (native)
+        pixels = QSize(native->NativePrinter()->width(), native->NativePrinter()->height());
+    else if (image)
+        pixels = image->PagePixelSize();
+    auto page = std::make_unique<TPagePicture>(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
+    QPainter drawing(page.get());
+    PrintPageRenderer(package, &drawing, xOffset, yOffset);
+    drawing.end();
+    return page;
+}
+
 std::shared_ptr<PrinterDevice> NewOwnPrinter()
 {
     if (OwnPrinterFactory())
@@ -554,18 +572,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         if (!preview) {
             // Drawn whole where a failure cannot reach the printer: only a page drawn to its end is
             // played onto the printer's canvas.
-            auto *native = dynamic_cast<QtPrinterDevice *>(printer);
-            auto *image = dynamic_cast<ImagePrinterDevice *>(printer);
-            QSize pixels(qRound(printer->PaperSizeMm().width() / 25.4 * printer->dpiX()),
-                         qRound(printer->PaperSizeMm().height() / 25.4 * printer->dpiY()));
-            if (native)
-                pixels = QSize(native->NativePrinter()->width(), native->NativePrinter()->height());
-            else if (image)
-                pixels = image->PagePixelSize();
-            inFlight.Drawing = std::make_unique<TPagePicture>(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
-            QPainter drawing(inFlight.Drawing.get());
-            PrintPageRenderer(scaled, &drawing, OX + AX + globalX, OY + AY + globalY);
-            drawing.end();
+            inFlight.Drawing = DrawPageForPrinter(printer, scaled, OX + AX + globalX, OY + AY + globalY);
             inFlight.LastJob = scaled;
             inFlight.Left = OX + globalX;
             inFlight.Top = OY + globalY;

@@ -142,6 +142,10 @@ extern std::function<QString(const QByteArray &record, bool isGZip)> HistoryReco
 // one that fails part-way.
 using TPageRenderer = std::function<void(const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset)>;
 extern TPageRenderer PrintPageRenderer;
+// The page drawn whole for the printer, in its pixels, before anything of it reaches the printer;
+// raises when the drawing failed.
+std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
+                                                int yOffset);
 
 struct TLastJob {
     PrintPackage Package;
