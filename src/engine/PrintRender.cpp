@@ -13,6 +13,43 @@
 #include <cmath>
 #include <exception>
 
+TPagePicture::TPagePicture(int dpiX, int dpiY, QSize pixels, bool rasterTarget)
+    : FDpiX(qMax(1, dpiX)), FDpiY(qMax(1, dpiY)), FPixels(pixels), FRasterTarget(rasterTarget)
+{
+}
+
+int TPagePicture::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth: return FPixels.width();
+    case PdmHeight: return FPixels.height();
+    case PdmWidthMM: return qRound(FPixels.width() * 25.4 / FDpiX);
+    case PdmHeightMM: return qRound(FPixels.height() * 25.4 / FDpiY);
+    case PdmDpiX:
+    case PdmPhysicalDpiX: return FDpiX;
+    case PdmDpiY:
+    case PdmPhysicalDpiY: return FDpiY;
+    default: return QPicture::metric(metric);
+    }
+}
+
+void PlayPagePicture(QPainter *canvas, const TPagePicture &page)
+{
+    const QPaintDevice *device = canvas ? canvas->device() : nullptr;
+    if (!device || device->logicalDpiX() <= 0 || device->logicalDpiY() <= 0)
+        return;
+    // Qt plays a picture scaled by the device's resolution over its default one (a plain picture's
+    // own); the page was recorded in the printer's pixels, so that scale is undone.
+    const QPicture plain;
+    canvas->save();
+    // A picture plays only some of the hints it was drawn with: the canvas starts as the renderer
+    // readies its own.
+    PrepareGdiPainter(canvas);
+    canvas->scale(double(plain.logicalDpiX()) / device->logicalDpiX(), double(plain.logicalDpiY()) / device->logicalDpiY());
+    canvas->drawPicture(0, 0, page);
+    canvas->restore();
+}
+
 TPageBackgroundResolver PageBackgroundResolver;
 TItemDrawHook Barcode1dDrawHook;
 TItemDrawHook Code2dDrawHook;
@@ -121,10 +158,25 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
 }
 
 // Canvases whose pixels the painter fills itself; every other engine (PDF, printer) records shapes.
+// A page recorded for a printer is readied as that printer's canvas would be.
+const TPagePicture *PagePicture(QPainter *canvas)
+{
+    return dynamic_cast<const TPagePicture *>(canvas->device());
+}
+
 bool IsRasterCanvas(QPainter *canvas)
 {
+    if (const TPagePicture *page = PagePicture(canvas))
+        return page->RasterTarget();
     const QPaintEngine *engine = canvas->paintEngine();
     return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2);
+}
+
+bool IsRasterEngine(QPainter *canvas)
+{
+    if (const TPagePicture *page = PagePicture(canvas))
+        return page->RasterTarget();
+    return canvas->paintEngine() && canvas->paintEngine()->type() == QPaintEngine::Raster;
 }
 
 // Where ink can land, in the canvas's coordinates; empty when the device gives no bounds.
@@ -133,7 +185,7 @@ QRectF VisibleArea(QPainter *canvas)
     const QPaintDevice *device = canvas->device();
     const int type = device ? device->devType() : 0;
     if (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget
-        && type != QInternal::Printer && type != QInternal::PaintBuffer)
+        && type != QInternal::Printer && type != QInternal::PaintBuffer && !PagePicture(canvas))
         return QRectF();
     QRectF area = canvas->transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
     if (canvas->hasClipping())
@@ -166,7 +218,7 @@ void DrawPictureInto(QPainter *canvas, const QImage &image, qint64 left, qint64 
     if (shown.isEmpty())
         return;
     if (shown == target) {
-        if (IsRasterCanvas(canvas) && canvas->paintEngine()->type() == QPaintEngine::Raster && WholePixelShift(canvas)
+        if (IsRasterEngine(canvas) && WholePixelShift(canvas)
             && width <= MaxStoredNumber && height <= MaxStoredNumber) {
             const QImage scaled = PrintPictureCache().ScaledPicture(image, QSize(int(width), int(height)));
             if (!scaled.isNull()) {

@@ -1,10 +1,34 @@
 #pragma once
 #include "PrintPackage.h"
 
+#include <QPicture>
+#include <QSize>
 #include <QString>
 #include <functional>
 
 class QPainter;
+
+// A page drawn before it goes to a printer: it answers as the printer's page does (resolution and
+// size in the printer's pixels), so the renderer lays out on it what it would on the printer, and
+// the page is played onto the printer's canvas only once it was drawn whole. RasterTarget: the
+// printer fills pixels itself (the image printer), so pictures are readied as for a raster page.
+class TPagePicture : public QPicture {
+public:
+    TPagePicture(int dpiX, int dpiY, QSize pixels, bool rasterTarget);
+    bool RasterTarget() const { return FRasterTarget; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int FDpiX;
+    int FDpiY;
+    QSize FPixels;
+    bool FRasterTarget;
+};
+
+// Plays a recorded page onto the printer's canvas, pixel for pixel.
+void PlayPagePicture(QPainter *canvas, const TPagePicture &page);
 
 // The one page renderer: printer, PDF, preview bitmaps and the test image printer all draw a
 // print package through RenderPrintPackage onto a QPainter.

@@ -309,6 +309,19 @@ public:
     // 1 takes the default one. False after a refusal or a failure (the user was told).
     bool PrintTemplate(int printerChoice, TPrintControlDef &control);
     bool UseTemplatePrinter(PrinterDevice *printer);
+    // A new printer object chosen for a print (the template's printer, the default one or the
+    // user's choice); nullptr after a refusal the user was told.
+    std::shared_ptr<PrinterDevice> OpenOwnPrinter(int printerChoice, bool preview, bool &templatePrinter);
+    // Prints a sheet in flight as one document. Once the document ended, each page is kept: last
+    // job, page picture, rows committed one page after the other. When it did not, no row is
+    // written, the numbers are given back unless part of the sheet may be on paper, the user is
+    // told and the result is false.
+    bool PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet);
+    // False when the page's waybill row was not written.
+    bool KeepPrintedPage(TPageInFlight &page);
+    void GiveBackNumbers(TPageInFlight &page);
+    // Lets the run's printer object go once the outermost print run has ended.
+    void ReleaseRunPrinter();
     // History writers.
     TStoredValueTexts CollectStoredValues();
     // Without commit, the row waits in the main transaction for the commit of the print's next row.
@@ -493,6 +506,10 @@ private:
     std::unique_ptr<QLockFile> InstanceLock;
     int PrintRunDepth = 0;
     std::unique_ptr<TLastJob> PendingLastJob;
+    // A print run prints on one printer object, chosen with the run's first page; released when
+    // the run ends.
+    std::shared_ptr<PrinterDevice> RunPrinter;
+    bool RunTemplatePrinter = false;
 
 public:
     // --- Reference tables ---

@@ -70,8 +70,10 @@ bool AskFromFirstRow(QWidget *owner)
     return dialog.XRadioButton1->isChecked();
 }
 
-// One run of tiled continuous printing: rows fill PrintXCount x PrintYCount tiles of one document
-// per sheet of paper, on a printer object of the run's own.
+// One run of tiled continuous printing: rows fill PrintXCount x PrintYCount tiles of one sheet of
+// paper, on a printer object of the run's own. The sheet is the page in flight: its tiles are drawn
+// and numbered as they come, and the sheet goes to the printer as one document once it is full, the
+// rows ran out or the run stops; its rows are committed only once that document ended.
 class TTiledRun {
 public:
     explicit TTiledRun(TFrmMain &main) : Main(main)
@@ -83,42 +85,37 @@ public:
         if (Printer) {
             Printer->SetTitle(ProductBanner);
             SelectDefaultPrinter(Printer.get());
+            try {
+                ApplyPrintOrientation(Printer.get());
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("tiled printing: orientation: ") + QString::fromUtf8(error.what()));
+            }
         }
         Control.BoOwnPrinter = false;
         Control.Printer = Printer.get();
+        Control.Sheet = &Sheet;
         Control.TileStepX = CmToPixels(Printer.get(), 1, qMax(main.PrintXWidth, 1) / 10.0);
         Control.TileStepY = CmToPixels(Printer.get(), 0, qMax(main.PrintYWidth, 1) / 10.0);
     }
     ~TTiledRun()
     {
-        if (DocumentOpen)
-            EndDocument();
+        // A run left by a failure still prints the tiles drawn whole.
+        EndSheet();
     }
     TTiledRun(const TTiledRun &) = delete;
     TTiledRun &operator=(const TTiledRun &) = delete;
 
-    void BeginDocument()
+    // Prints the sheet drawn so far; false when it did not print (the user was told).
+    bool EndSheet()
     {
-        if (!Printer)
-            return;
+        TileCounter = 0;
+        if (Sheet.Pages.empty())
+            return true;
         try {
-            ApplyPrintOrientation(Printer.get());
+            return Main.PrintSheet(Printer.get(), Sheet);
         } catch (const std::exception &error) {
-            LogError(QStringLiteral("tiled printing: orientation: ") + QString::fromUtf8(error.what()));
-        }
-        Control.PrinterCanvas = Printer->BeginDoc();
-        DocumentOpen = true;
-    }
-
-    void EndDocument()
-    {
-        DocumentOpen = false;
-        Control.PrinterCanvas = nullptr;
-        try {
-            if (Printer && Printer->Printing() && !Printer->EndDoc())
-                LogError(QStringLiteral("tiled printing: the document did not end"));
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("tiled printing: end of document: ") + QString::fromUtf8(error.what()));
+            LogError(QStringLiteral("tiled printing: ") + QString::fromUtf8(error.what()));
+            return false;
         }
     }
 
@@ -130,26 +127,20 @@ public:
         Control.OffsetYmm = (index / XCount) * Main.PrintYWidth;
     }
 
-    // Prints the current row as the next tile; true when a sheet of paper was finished (full, or
-    // the print failed, which also stops the run).
+    // Draws the current row as the next tile; true when a sheet of paper was finished (full, or
+    // the tile failed, which also stops the run).
     bool NextTile()
     {
         ++TileCounter;
         PlaceTile(TileCounter - 1);
         bool finished = false;
         if (TileCounter > TileCount) {
-            TileCounter = 0;
-            EndDocument();
+            EndSheet();
             finished = true;
         }
-        if (TileCounter > 0) {
-            // A sheet's document begins with its first tile, so no run leaves an empty sheet.
-            if (!DocumentOpen)
-                BeginDocument();
-            if (!PrintTile()) {
-                finished = true;
-                Stopped = true;
-            }
+        if (TileCounter > 0 && !PrintTile()) {
+            finished = true;
+            Stopped = true;
         }
         return finished;
     }
@@ -157,13 +148,12 @@ public:
     // Fills every tile of one sheet with the page as it stands.
     void PrintAllTiles()
     {
-        BeginDocument();
         for (int index = 0; index < TileCount; ++index) {
             PlaceTile(index);
             if (!PrintTile())
                 break;
         }
-        EndDocument();
+        EndSheet();
     }
 
     bool PrintTile()
@@ -178,12 +168,12 @@ public:
 
     TFrmMain &Main;
     std::shared_ptr<PrinterDevice> Printer;
+    TSheetInFlight Sheet;
     TPrintControlDef Control;
     int XCount = 1;
     int YCount = 1;
     int TileCount = 1;
     int TileCounter = 0;
-    bool DocumentOpen = false;
     bool Stopped = false;
 };
 
@@ -191,7 +181,11 @@ public:
 class TPrintRunOpen {
 public:
     explicit TPrintRunOpen(TFrmMain &main) : FMain(main) { FMain.BeginPrintRun(); }
-    ~TPrintRunOpen() { FMain.EndPrintRun(); }
+    ~TPrintRunOpen()
+    {
+        FMain.EndPrintRun();
+        FMain.ReleaseRunPrinter();
+    }
     TPrintRunOpen(const TPrintRunOpen &) = delete;
     TPrintRunOpen &operator=(const TPrintRunOpen &) = delete;
 
@@ -262,8 +256,7 @@ void TFrmMain::PNGButton2Click()
                         if (run->Stopped || !PauseBetweenPrints(this))
                             break;
                     }
-                    if (run->DocumentOpen)
-                        run->EndDocument();
+                    run->EndSheet();
                 }
             } else if (overRows) {
                 if (fromFirst)

@@ -68,10 +68,12 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     bool paperTaken = true;
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
         paperTaken = SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
+    // Drawn whole before the job begins, as every print is: a failure sends no half page.
+    const std::unique_ptr<TPagePicture> page = DrawPageForPrinter(printer, job.Package, job.Left, job.Top);
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
         throw std::runtime_error("the printer did not start the job");
-    RenderPrintPackage(job.Package, canvas, job.Left, job.Top, rlAll, job.AutoSpaceLine);
+    PlayPagePicture(canvas, *page);
     if (!printer->EndDoc())
         throw std::runtime_error("the printer did not end the job");
     return paperTaken;

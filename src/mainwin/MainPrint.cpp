@@ -50,12 +50,6 @@ TPrintWait &InstalledPrintWait()
 // When the last reminder about switched-off print records was shown (program ticks).
 qint64 LastNoRecordsReminder = 0;
 
-// A failure that stops the print: the user sees its text after the routine's own words.
-class EPrintFailed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 template <class I>
 I *DesignInterface(QWidget *control)
 {
@@ -86,6 +80,28 @@ TFont WindowFont(const QWidget *window)
 }
 
 } // namespace
+
+TPageRenderer PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset) {
+    RenderPrintPackage(package, canvas, xOffset, yOffset, rlAll);
+};
+
+std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
+                                                int yOffset)
+{
+    auto *native = dynamic_cast<QtPrinterDevice *>(printer);
+    auto *image = dynamic_cast<ImagePrinterDevice *>(printer);
+    QSize pixels(qRound(printer->PaperSizeMm().width() / 25.4 * printer->dpiX()),
+                 qRound(printer->PaperSizeMm().height() / 25.4 * printer->dpiY()));
+    if (native)
+        pixels = QSize(native->NativePrinter()->width(), native->NativePrinter()->height());
+    else if (image)
+        pixels = image->PagePixelSize();
+    auto page = std::make_unique<TPagePicture>(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
+    QPainter drawing(page.get());
+    PrintPageRenderer(package, &drawing, xOffset, yOffset);
+    drawing.end();
+    return page;
+}
 
 std::shared_ptr<PrinterDevice> NewOwnPrinter()
 {
@@ -194,6 +210,139 @@ bool TFrmMain::UseTemplatePrinter(PrinterDevice *printer)
     }
 }
 
+TPageInFlight::TPageInFlight() = default;
+TPageInFlight::TPageInFlight(TPageInFlight &&) noexcept = default;
+TPageInFlight &TPageInFlight::operator=(TPageInFlight &&) noexcept = default;
+TPageInFlight::~TPageInFlight() = default;
+
+std::shared_ptr<PrinterDevice> TFrmMain::OpenOwnPrinter(int printerChoice, bool preview, bool &templatePrinter)
+{
+    templatePrinter = false;
+    std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
+    if (!printer)
+        return nullptr;
+    printer->SetTitle(ProductBanner);
+    if (!preview && printer->Printers().isEmpty()) {
+        ShowWarning(QStringLiteral("未发现打印机!"));
+        return nullptr;
+    }
+    templatePrinter = UseTemplatePrinter(printer.get());
+    if (!templatePrinter && printerChoice == 0) {
+        TFrmPrint dialog(this);
+        SelectDefaultPrinter(printer.get());
+        if (!ChoosePrinter(dialog, printer.get()))
+            return nullptr;
+    }
+    if (!printer->HasDevice()) {
+        ShowWarning(QStringLiteral("请选择打印机"));
+        return nullptr;
+    }
+    return printer;
+}
+
+void TFrmMain::ReleaseRunPrinter()
+{
+    if (PrintRunDepth <= 0) {
+        RunPrinter.reset();
+        RunTemplatePrinter = false;
+    }
+}
+
+void TFrmMain::GiveBackNumbers(TPageInFlight &page)
+{
+    // Last moved on first given back.
+    for (auto number = page.Advanced.crbegin(); number != page.Advanced.crend(); ++number) {
+        try {
+            (*number)->GiveBackAutoValue();
+        } catch (const std::exception &giveBack) {
+            LogError(QStringLiteral("PrintTemplate: giving a number back: ") + QString::fromUtf8(giveBack.what()));
+        }
+    }
+    page.Advanced.clear();
+}
+
+bool TFrmMain::KeepPrintedPage(TPageInFlight &page)
+{
+    page.Advanced.clear();   // printed: the numbers stay moved on
+    if (!page.LastJob.IsNull()) {
+        if (PrintRunDepth > 0) {
+            // A run keeps its newest page and writes it as the last job once, when it ends.
+            PendingLastJob = std::make_unique<TLastJob>();
+            PendingLastJob->Package = page.LastJob;
+            PendingLastJob->Left = page.Left;
+            PendingLastJob->Top = page.Top;
+            PendingLastJob->PaperWidth = page.Paper.width();
+            PendingLastJob->PaperHeight = page.Paper.height();
+        } else {
+            try {
+                QueueLastPrintInfo(page.LastJob, page.Left, page.Top, page.Paper.width(), page.Paper.height());
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
+            }
+        }
+    }
+    const QString pictureKey = Md5LowerOfText(page.PictureText);
+    try {
+        if (!PrintDataCached(pictureKey))
+            SavePrintDataCache(pictureKey, page.PictureText);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral("PrintTemplate: page picture: ") + QString::fromUtf8(error.what()));
+    }
+    // The page's rows are committed before the next page starts.
+    const std::unique_ptr<TPrintRecordRows> rows = std::move(page.Rows);
+    return !rows || WriteRecordRows(*rows);
+}
+
+bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
+{
+    std::vector<TPageInFlight> pages = std::move(sheet.Pages);
+    sheet.Pages.clear();
+    if (pages.empty())
+        return true;
+    QString failure;
+    bool begun = false;
+    // A failure while the sheet was played may still send part of it to the spooler (Qt cannot
+    // cancel a job): its numbers then stay used, skipped at worst.
+    bool partOnPaper = false;
+    try {
+        QPainter *canvas = printer ? printer->BeginDoc() : nullptr;
+        if (!canvas) {
+            failure = QStringLiteral("打印机无法开始打印");
+        } else {
+            begun = true;
+            // A played page does not carry the lossless drawing its symbols asked for: every
+            // picture goes to the printer as it is.
+            canvas->setRenderHint(QPainter::LosslessImageRendering, true);
+            for (const TPageInFlight &page : pages)
+                PlayPagePicture(canvas, *page.Drawing);
+            if (!printer->EndDoc())
+                failure = QStringLiteral("打印文档未能结束");
+        }
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+        partOnPaper = begun;
+        try {
+            if (printer->Printing())
+                printer->EndDoc();
+        } catch (const std::exception &ending) {
+            LogError(QStringLiteral("PrintSheet: end of document: ") + QString::fromUtf8(ending.what()));
+        }
+    }
+    if (failure.isEmpty()) {
+        for (TPageInFlight &page : pages)
+            KeepPrintedPage(page);
+        return true;
+    }
+    // A sheet that did not print keeps no row; its numbers go back, its last page's first.
+    for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+        if (partOnPaper)
+            page->Advanced.clear();
+        GiveBackNumbers(*page);
+    }
+    MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + failure, QStringLiteral("错误!"), MB_ICONERROR);
+    return false;
+}
+
 void TFrmMain::PNGButton1Click()
 {
     TPrintControlDef control;
@@ -219,30 +368,27 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
     std::shared_ptr<PrinterDevice> ownPrinter;
     PrinterDevice *printer = nullptr;
     bool templatePrinter = false;
+    // A printer object made for this print is set up here; the run's one was set up with its first page.
+    bool newPrinter = false;
     if (control.BoOwnPrinter) {
-        ownPrinter = NewOwnPrinter();
-        printer = ownPrinter.get();
-        if (!printer)
-            return false;
-        printer->SetTitle(ProductBanner);
-        if (!preview && printer->Printers().isEmpty()) {
-            ShowWarning(QStringLiteral("未发现打印机!"));
-            return false;
-        }
-        templatePrinter = UseTemplatePrinter(printer);
-        if (!templatePrinter && printerChoice == 0) {
-            TFrmPrint dialog(this);
-            SelectDefaultPrinter(printer);
-            if (!ChoosePrinter(dialog, printer))
+        const bool runPrinter = PrintRunDepth > 0 && !preview;
+        if (runPrinter && RunPrinter) {
+            ownPrinter = RunPrinter;
+            templatePrinter = RunTemplatePrinter;
+        } else {
+            ownPrinter = OpenOwnPrinter(printerChoice, preview, templatePrinter);
+            if (!ownPrinter)
                 return false;
+            newPrinter = true;
+            if (runPrinter) {
+                RunPrinter = ownPrinter;
+                RunTemplatePrinter = templatePrinter;
+            }
         }
-        if (!printer->HasDevice()) {
-            ShowWarning(QStringLiteral("请选择打印机"));
-            return false;
-        }
+        printer = ownPrinter.get();
     } else {
         printer = control.Printer;
-        if (!printer)
+        if (!printer || (!preview && !control.Sheet))
             return false;
     }
 
@@ -291,12 +437,10 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 
     bool result = true;
     QList<PrintItem> items;
-    // The numbers moved on for this page, given back when it does not print.
-    QList<IQelvAutoValue *> advanced;
-    // True while the page is drawn on an open document.
-    bool drawing = false;
+    // The page until it printed: its numbers moved on are given back when it does not.
+    TPageInFlight inFlight;
     try {
-        if (printerChoice == 1 && !printer->Printing() && !templatePrinter)
+        if (newPrinter && printerChoice == 1 && !templatePrinter)
             SelectDefaultPrinter(printer);
 
         // Paper: the height grows to the width for turned texts and by the top offset when the
@@ -331,7 +475,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             }
         }
 
-        if (!preview && control.BoOwnPrinter) {
+        if (!preview && newPrinter) {
             try {
                 ApplyPrintOrientation(printer);
             } catch (const std::exception &error) {
@@ -425,6 +569,18 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             }
         }
 
+        if (!preview) {
+            // Drawn whole where a failure cannot reach the printer: only a page drawn to its end is
+            // played onto the printer's canvas.
+            inFlight.Drawing = DrawPageForPrinter(printer, scaled, OX + AX + globalX, OY + AY + globalY);
+            inFlight.LastJob = scaled;
+            inFlight.Left = OX + globalX;
+            inFlight.Top = OY + globalY;
+            inFlight.Paper = jobPaper;
+        }
+        inFlight.Rows = std::move(rows);
+        inFlight.PictureText = pictureText;
+
         if (recording) {
             // The numbers and their stores move on before the page goes to the printer: a kill at any
             // moment may skip a number, never hand out one that is on paper. One that cannot be
@@ -432,82 +588,33 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             for (const QPointer<QWidget> &entry : ControlList())
                 if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data())) {
                     autoValue->NextAutoValue();
-                    advanced << autoValue;
+                    inFlight.Advanced << autoValue;
                 }
         }
 
-        if (!preview) {
-            // A page that was not drawn, or a document that did not end, is no print: nothing of it
-            // may be kept as printed.
-            QPainter *canvas = control.PrinterCanvas;
-            if (control.BoOwnPrinter) {
-                canvas = printer->BeginDoc();
-                if (!canvas)
-                    throw EPrintFailed("打印机无法开始打印");
-            }
-            if (!canvas)
-                throw EPrintFailed("打印机没有画布");
-            drawing = true;
-            RenderPrintPackage(scaled, canvas, OX + AX + globalX, OY + AY + globalY, rlAll, page->AutoSpaceLine);
-            drawing = false;
-            if (control.BoOwnPrinter && !printer->EndDoc())
-                throw EPrintFailed("打印文档未能结束");
-        }
-        advanced.clear();   // printed: the numbers stay moved on
-
-        if (!preview) {
-            if (PrintRunDepth > 0) {
-                // A run keeps its newest page and writes it as the last job once, when it ends.
-                PendingLastJob = std::make_unique<TLastJob>();
-                PendingLastJob->Package = scaled;
-                PendingLastJob->Left = OX + globalX;
-                PendingLastJob->Top = OY + globalY;
-                PendingLastJob->PaperWidth = jobPaper.width();
-                PendingLastJob->PaperHeight = jobPaper.height();
-            } else {
-                try {
-                    QueueLastPrintInfo(scaled, OX + globalX, OY + globalY, jobPaper.width(), jobPaper.height());
-                } catch (const std::exception &error) {
-                    LogError(QStringLiteral("PrintTemplate: last job: ") + QString::fromUtf8(error.what()));
-                }
-            }
-        }
-
-        const QString pictureKey = Md5LowerOfText(pictureText);
-        try {
-            if (!PrintDataCached(pictureKey))
-                SavePrintDataCache(pictureKey, pictureText);
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("PrintTemplate: page picture: ") + QString::fromUtf8(error.what()));
-        }
-
-        if (rows) {
-            // The page's rows are committed before the next page starts.
-            if (!WriteRecordRows(*rows) && preview)
+        if (!preview && !control.BoOwnPrinter) {
+            // The caller prints the sheet and keeps or gives back the page with it.
+            control.Sheet->Pages.push_back(std::move(inFlight));
+        } else if (!preview) {
+            TSheetInFlight sheet;
+            sheet.Pages.push_back(std::move(inFlight));
+            result = PrintSheet(printer, sheet);
+        } else {
+            inFlight.Advanced.clear();   // recorded: the numbers stay moved on
+            if (!KeepPrintedPage(inFlight))
                 result = false;   // recording without printing recorded nothing
-        } else if (!recording) {
-            TPrintPageHeader shown = header;
-            shown.BackgroundWidth = page->GetBackgroundWidth();
-            shown.BackgroundHeight = page->GetBackgroundHeight();
-            control.PreviewPages.append(WritePrintPageHeader(shown)
-                                        + recordPackage.Bytes().left(qsizetype(recordPackage.TotalSize())));
+            if (!recording) {
+                TPrintPageHeader shown = header;
+                shown.BackgroundWidth = page->GetBackgroundWidth();
+                shown.BackgroundHeight = page->GetBackgroundHeight();
+                control.PreviewPages.append(WritePrintPageHeader(shown)
+                                            + recordPackage.Bytes().left(qsizetype(recordPackage.TotalSize())));
+            }
         }
     } catch (const std::exception &error) {
         result = false;
-        // A page that failed while it was drawn still goes to the spooler when its job ends (Qt cannot
-        // cancel a job), so part of it may be on paper: its numbers stay used, one skipped at worst.
-        if (drawing)
-            advanced.clear();
-        // The page did not print: it keeps its numbers, last moved on first given back.
-        for (auto number = advanced.crbegin(); number != advanced.crend(); ++number) {
-            try {
-                (*number)->GiveBackAutoValue();
-            } catch (const std::exception &giveBack) {
-                LogError(QStringLiteral("PrintTemplate: giving a number back: ") + QString::fromUtf8(giveBack.what()));
-            }
-        }
-        if (ownPrinter && ownPrinter->Printing())
-            ownPrinter->EndDoc();
+        // Nothing of the page reached the printer: it keeps its numbers.
+        GiveBackNumbers(inFlight);
         MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
                                   QStringLiteral("错误!"), MB_ICONERROR);
     }

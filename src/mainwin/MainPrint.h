@@ -5,14 +5,43 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class IQelvAutoValue;
 class PrinterDevice;
 class QPainter;
+class TPagePicture;
+struct TPrintRecordRows;
+
+// A page drawn and numbered but not printed yet: its drawing in the printer's pixels, the numbers
+// moved on (and stored) for it, and what is kept of it once it printed.
+struct TPageInFlight {
+    std::unique_ptr<TPagePicture> Drawing;
+    QList<IQelvAutoValue *> Advanced;
+    std::unique_ptr<TPrintRecordRows> Rows;
+    PrintPackage LastJob;         // the page as the last job keeps it, with its offsets and paper
+    int Left = 0;
+    int Top = 0;
+    QSizeF Paper;
+    QString PictureText;          // the page picture, cached once the page printed
+    TPageInFlight();
+    TPageInFlight(TPageInFlight &&) noexcept;
+    TPageInFlight &operator=(TPageInFlight &&) noexcept;
+    ~TPageInFlight();
+};
+
+// One sheet of paper in flight: its pages (the tiles of tiled printing, else one page) go to the
+// printer as one document. Their numbers were stored before; their rows are committed once the
+// document ended.
+struct TSheetInFlight {
+    std::vector<TPageInFlight> Pages;
+};
 
 // What the user is told before the file of a print that became a PDF.
 inline const QString PdfJobNoticePrefix = QStringLiteral("已打印到文件: ");
@@ -27,12 +56,14 @@ inline const QString PaperNotTakenNotice = QStringLiteral("打印机[%1]不支�
 // What a caller wants of one PrintTemplate call, and the preview pages it gets back. Callers start
 // from a default-constructed record (all zero).
 struct TPrintControlDef {
-    // True: the routine takes its own printer object, begins and ends the document itself.
-    // False: the caller's Printer has begun the document; PrinterCanvas is the painter its
-    // BeginDoc gave.
+    // True: the routine takes its own printer object (the run's one inside a print run), begins
+    // and ends the document itself.
+    // False: the page is drawn for the caller's Printer and added to the caller's Sheet with its
+    // numbers stored; the caller prints the sheet (TFrmMain::PrintSheet), which keeps its pages or
+    // gives them back.
     bool BoOwnPrinter = false;
     PrinterDevice *Printer = nullptr;
-    QPainter *PrinterCanvas = nullptr;
+    TSheetInFlight *Sheet = nullptr;
     bool BoPreview = false;
     // With BoPreview: still store the history and advance the serial numbers.
     bool BoRecordInPreview = false;
@@ -107,6 +138,14 @@ bool NodeRecord(QTreeWidgetItem *node, TRPItem &record);
 // to make one row of a print fail.
 extern std::function<qint64(const QString &generatorName)> ExtLetterIdSource;
 extern std::function<QString(const QByteArray &record, bool isGZip)> HistoryRecordEncoder;
+// How the print routine draws a page for the printer: RenderPrintPackage, unless a test installed
+// one that fails part-way.
+using TPageRenderer = std::function<void(const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset)>;
+extern TPageRenderer PrintPageRenderer;
+// The page drawn whole for the printer, in its pixels, before anything of it reaches the printer;
+// raises when the drawing failed.
+std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
+                                                int yOffset);
 
 struct TLastJob {
     PrintPackage Package;

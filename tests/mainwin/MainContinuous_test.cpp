@@ -7,6 +7,7 @@
 #include "PrintLayoutDialogs.h"
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
+#include "PrintRender.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
 #include "ValidateEdit.h"
@@ -55,6 +56,14 @@ public:
         return ended;
     }
 };
+
+// The text a page's field holds.
+QString EditText(QWidget *edit)
+{
+    TDataStoreValue value;
+    Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign())->GetStoreValue(value);
+    return value.TextValue;
+}
 
 void SetEditText(QWidget *edit, const QString &text)
 {
@@ -164,14 +173,27 @@ protected:
             names << print.Name;
         return names;
     }
-    // Printer objects made one per job, as the program makes them; ending(job) says whether the
-    // document of the job-th of them ends. Jobs counts them.
-    void PrintersPerJob(std::function<bool(int job)> ending)
+    // Printer objects as the program asks for them: ending(document) says whether the document-th
+    // document (counted over all of them) ends. Documents counts the documents, Printers the
+    // objects made, Made the last of them.
+    void EndingDocuments(std::function<bool(int document)> ending)
     {
-        Jobs = 0;
+        Documents = 0;
+        Printers = 0;
         SetOwnPrinterFactory([this, ending] {
-            return std::make_shared<TRunPagePrinter>([ending, job = ++Jobs] { return ending(job); });
+            ++Printers;
+            auto printer = std::make_shared<TRunPagePrinter>([this, ending] { return ending(++Documents); });
+            Made = printer;
+            return printer;
         });
+    }
+    // Five rows across tiles of 70 mm, three to a sheet, when tiled.
+    void TileThree(bool tiled)
+    {
+        Main->UserPrintSetting = tiled;
+        Main->PrintXCount = 3;
+        Main->PrintYCount = 1;
+        Main->PrintXWidth = 70;
     }
     // A case of a table starts on an empty page with no prints stored.
     void StartCase()
@@ -192,7 +214,9 @@ protected:
     QWidget *Name = nullptr;
     QStringList Arrivals;
     QString ThrowAt;
-    int Jobs = 0;
+    int Documents = 0;
+    int Printers = 0;
+    std::shared_ptr<TRunPagePrinter> Made;
 };
 
 } // namespace
@@ -387,9 +411,9 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
         TStubStoreControl *number = c.numbered ? AddText(3, QStringLiteral("序号")) : nullptr;
         QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
-        PrintersPerJob([&](int job) { return job != c.failing; });
+        EndingDocuments([&](int document) { return document != c.failing; });
         Main->PNGButton2Click();
-        EXPECT_EQ(Jobs, 3);
+        EXPECT_EQ(Documents, 3);
         EXPECT_EQ(StoredNames(), c.stored);
         EXPECT_EQ(Sink.BoxTexts().filter("打印文档未能结束").size(), 1) << Sink.BoxTexts().join('|').toStdString();
         if (number) {
@@ -401,6 +425,97 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         EXPECT_TRUE(job.Package.Bytes().contains(
             QByteArray(reinterpret_cast<const char *>(last.utf16()), last.size() * 2)));
     }
+}
+
+// A tiled sheet is the page in flight: a sheet whose document does not end keeps none of its tiles'
+// rows, gives their numbers back and is told once; the next sheet prints and is kept. A tile that
+// fails while it is drawn reaches no sheet: the tiles before it print on their sheet and are kept,
+// it gives its numbers back, and the run stops.
+TEST_F(ContinuousPrinting, ATiledSheetIsKeptOnlyOnceItPrinted)
+{
+    static const struct {
+        const char *rule;
+        int failingDocument;          // 0 none
+        QString failingTile;          // the row whose tile fails while drawn, empty none
+        QStringList stored;
+        int documents;
+        int inkGroupsOfLast;          // tiles on the last sheet that printed
+        int advanced;                 // the page's number moved on, at the end
+        int failureBoxes;
+    } cases[] = {
+        {"the first sheet does not end", 1, "", {"行4", "行5"}, 2, 2, 2, 1},
+        {"the second tile fails while drawn", 0, "行2", {"行1"}, 1, 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_NO_FATAL_FAILURE(StartCase());
+        Sink.Requests.clear();
+        FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}, {1, "行4"}, {1, "行5"}});
+        TStubStoreControl *number = AddText(3, QStringLiteral("序号"));
+        TileThree(true);
+        QList<QList<int>> inks;
+        EndingDocuments([&](int document) {
+            inks << InkGroups(Made->Pages.value(0), 200);
+            return document != c.failingDocument;
+        });
+        PrintPageRenderer = [&](const PrintPackage &package, QPainter *canvas, int x, int y) {
+            RenderPrintPackage(package, canvas, x, y, rlAll);
+            if (EditText(Name) == c.failingTile)
+                throw std::runtime_error("画布失败");
+        };
+        Main->PNGButton2Click();
+        PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+            RenderPrintPackage(package, canvas, x, y, rlAll);
+        };
+        EXPECT_EQ(StoredNames(), c.stored);
+        EXPECT_EQ(Documents, c.documents);
+        EXPECT_EQ(Printers, 1);
+        ASSERT_FALSE(inks.isEmpty());
+        EXPECT_EQ(inks.last().size(), c.inkGroupsOfLast) << "whole tiles only on the sheet";
+        EXPECT_EQ(number->Design.Advanced, c.advanced);
+        EXPECT_EQ(Sink.BoxTexts().filter("打印失败!").size(), c.failureBoxes) << Sink.BoxTexts().join('|').toStdString();
+    }
+}
+
+// A run prints on one printer object, asked once for what it knows from the start (the printer
+// list, the orientation), however many pages or sheets it prints; a print outside a run takes a
+// printer object of its own each time.
+TEST_F(ContinuousPrinting, ARunPrintsOnOnePrinterObject)
+{
+    static const struct {
+        bool tiled;
+        int rows;
+        int documents;
+    } cases[] = {{false, 2, 2}, {false, 5, 5}, {true, 2, 1}, {true, 5, 2}};
+    int listAsked = -1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 rows%2").arg(c.rows).arg(c.tiled ? " tiled" : "").toStdString());
+        ASSERT_NO_FATAL_FAILURE(StartCase());
+        BoLandscapePrint = true;
+        QList<QPair<int, QString>> rows;
+        for (int row = 1; row <= c.rows; ++row)
+            rows.append({1, QStringLiteral("行%1").arg(row)});
+        FillRows("BoPrint", rows);
+        TileThree(c.tiled);
+        EndingDocuments([](int) { return true; });
+        Main->PNGButton2Click();
+        EXPECT_EQ(Printers, 1);
+        EXPECT_EQ(Documents, c.documents);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), c.rows);
+        EXPECT_EQ(Made->OrientationSet, 1);
+        if (!c.tiled) {
+            if (listAsked < 0)
+                listAsked = Made->ListAsked;
+            EXPECT_EQ(Made->ListAsked, listAsked) << "the printer list is asked once per run, not per page";
+        }
+    }
+    BoLandscapePrint = false;
+    Main->ExcelTabel2 = nullptr;
+    TileThree(false);
+    EndingDocuments([](int) { return true; });
+    ASSERT_TRUE(PrintOwn());
+    ASSERT_TRUE(PrintOwn());
+    EXPECT_EQ(Printers, 2);
 }
 
 // With no printer installed, a run's pages become PDF files under print/, one per row, each named

@@ -6,6 +6,7 @@
 #include "PrintPackage.h"
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
+#include "PrintRender.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
 
@@ -223,6 +224,36 @@ TEST_F(PrintTemplateTest, FailedDeviceLeavesNoTraces)
         EXPECT_TRUE(Sink.LastBox()->Text.startsWith("打印失败!\r\n打印失败:\r\n"));
         EXPECT_EQ(Sink.LastBox()->Caption, "错误!");
     }
+}
+
+// A page whose drawing fails part-way reaches no printer: no job begins, its numbers are given back,
+// no row, no last job; the user is told. The next page prints whole.
+TEST_F(PrintTemplateTest, APageThatFailsWhileDrawnNeverReachesThePrinter)
+{
+    AddEdit(QStringLiteral("半页"), 40, 40, 2);
+    TStubStoreControl *serial = AddText(3, QStringLiteral("序号"));
+    PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+        RenderPrintPackage(package, canvas, x, y, rlAll);
+        canvas->fillRect(0, 0, 400, 400, Qt::black);
+        throw std::runtime_error("画布失败");
+    };
+    EXPECT_FALSE(PrintOwn());
+    PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+        RenderPrintPackage(package, canvas, x, y, rlAll);
+    };
+    EXPECT_TRUE(Device.Titles.isEmpty()) << "a job began";
+    EXPECT_TRUE(Device.Pages.isEmpty()) << "a page was drawn on the printer";
+    EXPECT_EQ(serial->Design.Advanced, 0);
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 0);
+    EXPECT_FALSE(QFile::exists(LastPrintInfoFile()));
+    ASSERT_NE(Sink.LastBox(), nullptr);
+    EXPECT_TRUE(Sink.LastBox()->Text.endsWith("画布失败")) << Sink.LastBox()->Text.toStdString();
+
+    ASSERT_TRUE(PrintOwn());
+    ASSERT_EQ(Device.Pages.size(), 1);
+    EXPECT_EQ(FirstInk(Device.Pages.first()).x() > 0, true) << "the page printed whole";
+    EXPECT_EQ(serial->Design.Advanced, 1);
+    EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 1);
 }
 
 // Refusals before printing: no page, a page without size, a counter that ran out, a cancelled

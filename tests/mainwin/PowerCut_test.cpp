@@ -56,12 +56,12 @@ QStringList CommittedNumbers()
     return numbers;
 }
 
-// A page of a run that printed: the moment its document ended, the numbers the committed history
-// held then, and the number of the waybill form it was printed on.
+// A page (or tiled sheet) of a run that printed: the moment its document ended, the numbers the
+// committed history held then, and the numbers of the waybill forms it was printed on.
 struct TPrintedPage {
     int Moment = 0;
     QStringList Committed;
-    QString Number;
+    QStringList Numbers;
 };
 
 } // namespace
@@ -127,10 +127,11 @@ protected:
         return {Folder.File("Config.ini"), Folder.File(QLatin1String(LastPrintInfoFileName))};
     }
 
-    // "快速连续打印" over five rows of the numbered page, with a question between pages or timed;
-    // the end of each page's document is a page-printed moment. The waybill number is archived, not
-    // printed: the forms in the printer carry it, numbered on from the one shown when the run began.
-    std::vector<TPrintedPage> RunContinuous(const TPowerCutRecorder &recorder, bool timed)
+    // "快速连续打印" over five rows of the numbered page, with a question between pages or timed,
+    // one row a page or `across` tiles a sheet; the end of each document is a page-printed moment.
+    // The waybill number is archived, not printed: the forms in the printer carry it, numbered on
+    // from the one shown when the run began.
+    std::vector<TPrintedPage> RunContinuous(const TPowerCutRecorder &recorder, bool timed, int across)
     {
         const QString first = Number->text();
         const auto formNumber = [&first](int form) {
@@ -147,6 +148,10 @@ protected:
         Main->AutoPrint->setChecked(true);
         Main->NextRecordCheck->setChecked(false);
         BoAutoTimedPrint = timed;
+        Main->UserPrintSetting = across > 1;
+        Main->PrintXCount = across;
+        Main->PrintYCount = 1;
+        Main->PrintXWidth = 70;
         Sink.DialogHandler = [](QDialog *dialog) {
             if (auto *range = qobject_cast<TFrmPrintType *>(dialog))
                 range->XRadioButton1->setChecked(true);
@@ -154,13 +159,16 @@ protected:
         };
         std::vector<TPrintedPage> pages;
         std::mutex pagesMutex;
+        int forms = 0;
         SetOwnPrinterFactory([&] {
             return std::make_shared<TRunPagePrinter>([&] {
                 TPrintedPage page;
                 page.Moment = recorder.Moment();
                 page.Committed = CommittedNumbers();
                 std::lock_guard<std::mutex> lock(pagesMutex);
-                page.Number = formNumber(int(pages.size()));
+                for (int tile = 0; tile < qMin(across, 5 - forms); ++tile)
+                    page.Numbers << formNumber(forms + tile);
+                forms += int(page.Numbers.size());
                 pages.push_back(page);
                 return true;
             });
@@ -172,17 +180,22 @@ protected:
     }
 
     // A run's pages against the numbers of their forms: the history committed when each page ended
-    // held the pages before it, and at the end it holds every page's number, once, in order.
+    // held the pages before it and none of its own, and at the end it holds every page's number,
+    // once, in order.
     QStringList CheckPages(const std::vector<TPrintedPage> &pages)
     {
         QStringList failures;
         QStringList printed;
         for (const TPrintedPage &page : pages) {
+            const QString numbers = page.Numbers.join(',');
             for (const QString &before : std::as_const(printed))
                 if (!page.Committed.contains(before))
-                    failures << QStringLiteral("when page %1 (%2) ended, page %3 was not in the committed history (%4)")
-                                    .arg(printed.size() + 1).arg(page.Number, before, page.Committed.join(','));
-            printed << page.Number;
+                    failures << QStringLiteral("when the page of %1 ended, %2 was not in the committed history (%3)")
+                                    .arg(numbers, before, page.Committed.join(','));
+            for (const QString &own : page.Numbers)
+                if (page.Committed.contains(own))
+                    failures << QStringLiteral("%1 was committed before its page (%2) ended").arg(own, numbers);
+            printed << page.Numbers;
         }
         QStringList committed = CommittedNumbers();
         if (committed != printed)
@@ -229,8 +242,10 @@ protected:
             file.close();
             const QString kept = TIniFile(stateConfig).ReadString("LetterSN", "SF1", QString());
             for (const TPrintedPage &page : pages)
-                if (page.Moment <= state.Moment && !(kept.size() == page.Number.size() && kept > page.Number)) {
-                    fail(state, QStringLiteral("Config.ini keeps the number %1, not above %2 on a printed page").arg(kept, page.Number));
+                if (page.Moment <= state.Moment
+                    && !(kept.size() == page.Numbers.last().size() && kept > page.Numbers.last())) {
+                    fail(state, QStringLiteral("Config.ini keeps the number %1, not above %2 on a printed page")
+                                    .arg(kept, page.Numbers.last()));
                     return;
                 }
             const TLastPrintValues values = LastPrintValuesOf(bytes, TIniFile(stateConfig));
@@ -302,21 +317,32 @@ TEST_F(PowerCutTest, EveryStateKeepsTheSettingsAndOneWholeLastJob)
     EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", "T1", 0), 10);
 }
 
-// "快速连续打印" on the numbered page, with the question between pages and timed: the numbers on the
-// pages against the committed history and against every state Config.ini can be left in.
+// "快速连续打印" on the numbered page, with the question between pages and timed, and tiled two to a
+// sheet: the numbers on the pages against the committed history and against every state
+// Config.ini can be left in.
 TEST_F(PowerCutTest, AContinuousRunKeepsEveryPrintedPageAndItsNumber)
 {
-    for (const bool timed : {false, true}) {
-        SCOPED_TRACE(timed ? "timed" : "a question between pages");
+    static const struct {
+        const char *rule;
+        bool timed;
+        int across;
+        size_t documents;
+    } cases[] = {
+        {"a question between pages", false, 1, 5},
+        {"timed", true, 1, 5},
+        {"tiled two to a sheet", false, 2, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
         ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
         ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
         TPowerCutRecorder recorder({Folder.Path()});
-        const std::vector<TPrintedPage> pages = RunContinuous(recorder, timed);
+        const std::vector<TPrintedPage> pages = RunContinuous(recorder, c.timed, c.across);
         WaitForLastPrintInfo();
         Jobs.push_back(SettledJob());
         recorder.MarkDone(DoneFiles());
         recorder.Stop();
-        ASSERT_EQ(pages.size(), 5u) << Sink.BoxTexts().join('|').toStdString();
+        ASSERT_EQ(pages.size(), c.documents) << Sink.BoxTexts().join('|').toStdString();
         const QStringList pageFailures = CheckPages(pages);
         EXPECT_TRUE(pageFailures.isEmpty()) << pageFailures.join('\n').toStdString();
         const QStringList failures = CheckStates(recorder, pages);

@@ -88,8 +88,9 @@ public:
     }
 };
 
-// A printer object of one job, as a run makes one per page, on a strip of the form that keeps the
-// pages small. Once its document ended, Ended is told and says whether the job ended.
+// A run's printer object on a strip of the form that keeps the pages small. Once a document ended,
+// Ended is told and says whether the job ended. It counts what is asked of it that a run knows
+// from its start: the printer list and the orientation.
 class TRunPagePrinter : public ImagePrinterDevice {
 public:
     explicit TRunPagePrinter(std::function<bool()> ended)
@@ -102,6 +103,18 @@ public:
         const bool ended = ImagePrinterDevice::EndDoc();
         return ended && Ended();
     }
+    QStringList Printers() const override
+    {
+        ++ListAsked;
+        return ImagePrinterDevice::Printers();
+    }
+    void SetOrientation(TPrinterOrientation orientation) override
+    {
+        ++OrientationSet;
+        ImagePrinterDevice::SetOrientation(orientation);
+    }
+    mutable int ListAsked = 0;
+    int OrientationSet = 0;
 
 private:
     std::function<bool()> Ended;
