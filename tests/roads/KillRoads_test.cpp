@@ -248,7 +248,8 @@ void StartKilledChild(TKilledChild &child)
 // The child's program folder once it is gone ("" when it never named one).
 QString FinishKilledChild(TKilledChild &child)
 {
-    if (!child.Process.waitForFinished(240000)) {
+    // A child may be gone already, noticed while the parent waited on another one's scheduler.
+    if (child.Process.state() != QProcess::NotRunning && !child.Process.waitForFinished(240000)) {
         ADD_FAILURE() << "the child did not end";
         child.Process.kill();
         child.Process.waitForFinished();
