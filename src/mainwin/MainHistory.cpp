@@ -64,6 +64,7 @@ void RollbackMain()
 
 std::function<qint64(const QString &)> ExtLetterIdSource = NextGeneratorValue;
 std::function<QString(const QByteArray &, bool)> HistoryRecordEncoder = EncodeHistoryRecord;
+std::function<void()> BeforeRecordRowsCommit;
 
 TStoredValueTexts TFrmMain::CollectStoredValues()
 {
@@ -195,6 +196,8 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
     bool committed = true;
     if (commit) {
         try {
+            if (ok && kind == 1 && BeforeRecordRowsCommit)
+                BeforeRecordRowsCommit();
             if (MainTransaction->InTransaction())
                 MainTransaction->Commit();
         } catch (const std::exception &error) {
@@ -212,8 +215,9 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows)
 {
     const TStoredValueTexts &stored = rows.Stored;
     bool written = true;
-    // The print's rows are committed at once, with its last row: one write of the database per
-    // print.
+    // The recipient row waits for the waybill row's commit: one write of the database per print. A
+    // new sender's row is written after that commit, so its failure cannot undo a waybill row that
+    // is already reported written; the user is told of the sender row as of any row.
     const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
     try {
         if (ExtLetterIsNew(stored.RecipientKey, 0))
@@ -224,7 +228,7 @@ bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows)
     }
     try {
         written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                    rows.LinkId, 1, rows.PrintData, rows.Preview, !senderIsNew);
+                                    rows.LinkId, 1, rows.PrintData, rows.Preview);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
         written = false;

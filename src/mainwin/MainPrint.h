@@ -133,6 +133,10 @@ struct TRPItem;
 // The record of a library node, copied; false for a node without one.
 bool NodeRecord(QTreeWidgetItem *node, TRPItem &record);
 
+// Called inside a print's row write, its waybill and history rows in the transaction, just before
+// their commit; tests arm it to end the process there. Null calls nothing.
+extern std::function<void()> BeforeRecordRowsCommit;
+
 // The last job as the print routine left it: the package file and its Config.ini values.
 // Where the history writer takes a row's id and how it encodes the page record; tests replace them
 // to make one row of a print fail.

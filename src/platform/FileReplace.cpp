@@ -77,6 +77,31 @@ void LetGoOfOldCopy(int fd)
         ::close(fd);
 }
 
+// The durable steps: each makes its system call and records only what the call did, in one step, so
+// that the record of a power-cut test can never hold a sync or a rename the disk did not see.
+// Each answers 0 or the error number.
+int SyncData(int fd, const QByteArray &path)
+{
+    if (::fdatasync(fd) != 0)
+        return errno;
+    Record(TFileOperation::Sync, path);
+    return 0;
+}
+
+int RenameFile(const QByteArray &path, const QByteArray &target)
+{
+    if (::rename(path.constData(), target.constData()) != 0)
+        return errno;
+    Record(TFileOperation::Rename, path, target);
+    return 0;
+}
+
+void RemoveFile(const QByteArray &path)
+{
+    if (::unlink(path.constData()) == 0)
+        Record(TFileOperation::Remove, path);
+}
+
 // Makes the folder's names durable; a file system that cannot sync a folder (EINVAL) keeps them
 // durable by itself.
 int SyncFolder(const QByteArray &folder)
@@ -86,9 +111,7 @@ int SyncFolder(const QByteArray &folder)
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    int failure = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        failure = errno;
+    const int failure = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
     if (!failure)
         Record(TFileOperation::SyncFolder, folder);
@@ -117,18 +140,16 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
     // The data must be on the disk before the name points at it, or a power cut can leave the
     // name on an empty or cut file.
     if (written && sync) {
-        written = ::fdatasync(fd) == 0;
-        failure = written ? 0 : errno;
-        if (written)
-            Record(TFileOperation::Sync, temporary);
+        failure = SyncData(fd, temporary);
+        written = failure == 0;
     }
     if (::close(fd) != 0 && written) {
         written = false;
         failure = errno;
     }
     const int oldCopy = written ? ::open(target.constData(), O_RDONLY | O_CLOEXEC) : -1;
-    if (written && ::rename(temporary.constData(), target.constData()) == 0) {
-        Record(TFileOperation::Rename, temporary, target);
+    const int renameFailure = written ? RenameFile(temporary, target) : 0;
+    if (written && !renameFailure) {
         LetGoOfOldCopy(oldCopy);
         if (!sync)
             return TReplaceResult::Durable;
@@ -140,11 +161,10 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
         return TReplaceResult::Durable;
     }
     if (written)
-        failure = errno;
+        failure = renameFailure;
     if (oldCopy >= 0)
         ::close(oldCopy);
-    ::unlink(temporary.constData());   // the old file stays as it was
-    Record(TFileOperation::Remove, temporary);
+    RemoveFile(temporary);   // the old file stays as it was
     error = ErrorText(failure);
     return TReplaceResult::Failed;
 }

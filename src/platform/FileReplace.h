@@ -26,7 +26,8 @@ bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes);
 
 // For tests: the steps of every replace as they reach the file system, so that a test can build the
-// states a power cut would leave. Write carries the whole new content of Path (a temporary file),
+// states a power cut would leave; each is recorded by the step that makes its system call, and only
+// once the call succeeded. Write carries the whole new content of Path (a temporary file),
 // Sync makes Path's data durable, Rename moves Path to Target, SyncFolder makes the names in the
 // folder Path durable, Remove deletes Path.
 struct TFileOperation {

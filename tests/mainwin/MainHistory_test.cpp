@@ -140,6 +140,28 @@ TEST_F(HistoryWriterTest, AFailedRowOfAPrintLeavesItsOtherRowsCommitted)
     }
 }
 
+// A new sender's row whose commit the database refuses takes nothing with it: the waybill row and
+// its history row, reported written, are committed as another attachment reads them, and the user
+// is told of the sender row.
+TEST_F(HistoryWriterTest, ASenderRowThatCannotCommitLeavesTheWaybillRowKept)
+{
+    AddText(2, QStringLiteral("张三"));
+    AddText(101, QStringLiteral("李四"));
+    ASSERT_TRUE(ExecSqlCommit("create exception REFUSED_COMMIT 'refused'"));
+    ASSERT_TRUE(ExecSqlCommit("create trigger REFUSE_SENDER_COMMIT on transaction commit as begin "
+                              "if (exists(select 1 from PP_EXT_LETTER where ITYPE = 2)) then exception REFUSED_COMMIT; end"));
+    EXPECT_TRUE(PrintOwn());
+    EXPECT_FALSE(MainTransaction->InTransaction());
+    TOtherAttachment other;
+    EXPECT_EQ(other.Column("select VALUE_2 from PP_EXT_LETTER where ITYPE = 1"), QStringList{QStringLiteral("张三")});
+    EXPECT_EQ(other.Column("select count(*) from PP_PRINTHISTORY h join PP_EXT_LETTER l on h.LINKID = l.ID"),
+              QStringList{"1"});
+    EXPECT_EQ(other.Column("select count(*) from PP_EXT_LETTER where ITYPE = 0"), QStringList{"1"});
+    EXPECT_EQ(other.Column("select count(*) from PP_EXT_LETTER where ITYPE = 2"), QStringList{"0"});
+    other.Close();
+    EXPECT_TRUE(Sink.BoxTexts().join('|').contains("保存打印记录错误")) << Sink.BoxTexts().join('|').toStdString();
+}
+
 // A waybill row that gets no id, or whose page record cannot be encoded, is undone on that way out
 // too and the user is told: the print's other rows are committed as after a refused statement, and
 // a later print's commit never saves a waybill row without its history row.

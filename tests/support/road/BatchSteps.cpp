@@ -5,11 +5,14 @@
 #include "FrmConfig.h"
 #include "Main.h"
 #include "MainExcelRows.h"
+#include "NumEdit.h"
 #include "PEdit.h"
 #include "PrintControls.h"
+#include "PrintLayoutDialogs.h"
 #include "RoadSteps.h"
 #include "TestSupport.h"
 #include "WenkSqlDb.h"
+#include "XStandard.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -131,6 +134,24 @@ void RoadBatchTimedPrinting(TRoadProgram &program)
         ASSERT_TRUE(SetChecked(settings->CheckAutoTimedPrint));
         ASSERT_TRUE(TypeInto(settings->SpinPrintInterval, QStringLiteral("200")));
     }));
+}
+
+void RoadBatchTiles(TRoadProgram &program, int across, int widthMm)
+{
+    auto layout = AnswerNextModal([&](QWidget *window) {
+        auto *dialog = dynamic_cast<TFrmPrintSettings *>(window);
+        ASSERT_TRUE(dialog) << "not the layout dialog";
+        ASSERT_TRUE(SetChecked(dialog->CBBoUserPrintSetting));
+        ASSERT_TRUE(TypeInto(dialog->EdPrintXCount, QString::number(across)));
+        ASSERT_TRUE(TypeInto(dialog->EdPrintXWidth, QString::number(widthMm)));
+        ASSERT_TRUE(TypeInto(dialog->EdPrintYCount, QStringLiteral("1")));
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
+    program.Window()->cySpeedButton4Click();
+    ASSERT_TRUE(layout->Wait(QStringLiteral("\"打印布局设置\"")));
+    ASSERT_TRUE(program.Window()->UserPrintSetting);
+    ASSERT_EQ(program.Window()->PrintXCount, across);
+    ASSERT_EQ(program.Window()->PrintXWidth, widthMm);
 }
 
 int RoadBatchPrint(TRoadProgram &program, TBatchStart start, int pages,

@@ -23,6 +23,10 @@ void RoadBoundBatchTemplate(TRoadProgram &program, const QString &workbook, int 
 QWidget *BatchWaybillNumber(bool mustBe = true);
 // "设置中心": "(B).自动定时连续打印" ticked with a 200 ms interval, saved.
 void RoadBatchTimedPrinting(TRoadProgram &program);
+// "打印布局设置": "使用打印布局" ticked, `across` copies across of `widthMm` millimetres each and one
+// down, saved with the template. The main window shows no command for it, so the road calls the
+// window's handler and answers the dialog as a user does.
+void RoadBatchTiles(TRoadProgram &program, int across, int widthMm);
 // Where the range dialog of "快速连续打印" starts the batch: the first row, or the grid's selected one
 // ("从选择的数据开始打印").
 enum class TBatchStart { FirstRow, SelectedRow };
