@@ -1,13 +1,14 @@
-// The plainest window program over the history browser's opening statement: Qt's widgets and
-// Firebird's own interface alone. It attaches the database as isql-fb does, runs the statement of a
-// script file, puts every row's columns as text into a table widget, shows it, lets it paint once and
-// ends. The history benchmark times it beside isql-fb and the program's own browser: what any window
-// costs over a command-line reader of the same rows.
-//   plain_history_window DATABASE SCRIPT      prints "<rows> rows"; exit code 0 when rows came
+// The plainest window program over a statement: Qt's widgets and Firebird's own interface alone. It
+// attaches the database as isql-fb does (and any further databases named, held until the end, as the
+// program holds its area database), runs the statement of a script file, puts every row's columns as
+// text into a table widget, shows it, lets it paint once and ends. The window and start benchmarks
+// time it beside the program doing the same work: their floor.
+//   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when rows came
 #include <firebird/Interface.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 #include <QTableWidget>
 #include <cstdio>
@@ -31,14 +32,24 @@ IMessageMetadata *TextLayout(ThrowStatusWrapper *st, IMessageMetadata *columns)
     return layout;
 }
 
-int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql)
+IAttachment *Attach(IMaster *master, ThrowStatusWrapper *st, IProvider *provider, const char *database)
 {
     IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
     dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
-    IProvider *provider = master->getDispatcher();
     IAttachment *attachment = provider->attachDatabase(st, database, dpb->getBufferLength(st), dpb->getBuffer(st));
     dpb->dispose();
+    return attachment;
+}
+
+int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql,
+             const QList<QByteArray> &others)
+{
+    IProvider *provider = master->getDispatcher();
+    IAttachment *attachment = Attach(master, st, provider, database);
+    QList<IAttachment *> held;
+    for (const QByteArray &other : others)
+        held << Attach(master, st, provider, other.constData());
     ITransaction *transaction = attachment->startTransaction(st, 0, nullptr);
     IStatement *statement = attachment->prepare(st, transaction, 0, sql.constData(), 3, 0);
     IMessageMetadata *columns = statement->getOutputMetadata(st);
@@ -54,7 +65,10 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
     QByteArray message(int(layout->getMessageLength(st)), 0);
     int rows = 0;
     while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK) {
-        table.insertRow(rows);
+        // Rows are added a block at a time: one at a time, the header would lay out its sections anew
+        // for every row.
+        if (rows == table.rowCount())
+            table.setRowCount(rows + 4096);
         for (unsigned i = 0; i < count; ++i) {
             qint16 null = 0;
             quint16 length = 0;
@@ -67,6 +81,7 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
         ++rows;
     }
     cursor->close(st);
+    table.setRowCount(rows);
     table.resize(1000, 700);
     table.show();
     QCoreApplication::processEvents();
@@ -74,6 +89,8 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
     statement->free(st);
     transaction->commit(st);
     attachment->detach(st);
+    for (IAttachment *other : held)
+        other->detach(st);
     layout->release();
     columns->release();
     provider->release();
@@ -87,8 +104,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 3)
         return 2;
+    QList<QByteArray> others;
+    for (int i = 3; i < argc; ++i)
+        others << argv[i];
     QFile script(QString::fromLocal8Bit(argv[2]));
     if (!script.open(QIODevice::ReadOnly))
         return 2;
@@ -99,7 +119,7 @@ int main(int argc, char **argv)
     ThrowStatusWrapper st(master->getStatus());
     int rows = 0;
     try {
-        rows = ShowRows(master, &st, argv[1], sql);
+        rows = ShowRows(master, &st, argv[1], sql, others);
     } catch (const FbException &error) {
         char text[1024];
         master->getUtilInterface()->formatStatus(text, sizeof text, error.getStatus());
