@@ -192,8 +192,8 @@ void FillHistory(const QString &file, const QString &page)
 } // namespace
 
 // The measured programs: the browser opened and shown on the database of the program folder, its
-// list holding the newest page of rows and the newest row's page drawn; or the waybill query with
-// every row shown.
+// list holding the newest page of rows and the newest row's page drawn; or the waybill query shown
+// with every row, as the plain window shows its table.
 int OpenWindowOnly(const QString &home, bool waybillQuery)
 {
     SetProgramFolderForTest(home);
@@ -201,7 +201,9 @@ int OpenWindowOnly(const QString &home, bool waybillQuery)
     bool shown = false;
     if (waybillQuery) {
         TFrmViewExt_Letter2 query;
+        query.show();
         query.BtnShowAllClick();
+        QCoreApplication::processEvents();
         shown = query.ListQuery()->RecordCount() == Rows;
     } else {
         TFrmView view;
