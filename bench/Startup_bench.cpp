@@ -127,10 +127,11 @@ int main(int argc, char **argv)
         out.write(text);
     }
 
-    // The everyday start: a program folder that has started once, untimed; the floors' folder too.
+    // The everyday start: a program folder that has started once, untimed; isql-fb's folder too. The
+    // plain window reads the library of the folder that started.
     QTemporaryDir started;
     if (!CopyShippedFiles(started.path()) || LetterRun(started).ExitCode != 0 || IsqlRun(reference.path(), script).ExitCode != 0
-        || PlainRun(reference.path(), library).ExitCode != 0) {
+        || PlainRun(started.path(), library).ExitCode != 0) {
         std::printf("the first start of the program folder, of isql-fb or of the plain window failed, or showed a message\n");
         return 1;
     }
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
         TChildRun runs[6];
         const std::function<void()> sides[] = {
             [&] { runs[0] = LetterRun(started); },
-            [&] { runs[1] = PlainRun(reference.path(), library); },
+            [&] { runs[1] = PlainRun(started.path(), library); },
             [&] { runs[2] = IsqlRun(reference.path(), script); },
             [&] { runs[3] = FirstRun(); },
             [&] { runs[4] = FirstFloorRun(PlainRun, library); },
@@ -149,9 +150,11 @@ int main(int argc, char **argv)
         };
         for (int i = 0; i < 6; ++i)
             sides[(round + i) % 6]();
-        for (const TChildRun &run : runs)
-            if (run.ExitCode != 0) {
-                std::printf("a run failed or showed a message\n");
+        static const char *const Names[] = {"the program", "the plain window", "isql-fb", "the program's first start",
+                                            "the plain window on a new copy", "isql-fb on a new copy"};
+        for (int i = 0; i < 6; ++i)
+            if (runs[i].ExitCode != 0) {
+                std::printf("a run of %s failed (exit code %d) or showed a message\n", Names[i], runs[i].ExitCode);
                 return 1;
             }
         everyday.Add(runs[0]);

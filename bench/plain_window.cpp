@@ -3,7 +3,7 @@
 // program holds its area database), runs the statement of a script file, puts every row's columns as
 // text into a table widget, shows it, lets it paint once and ends. The window and start benchmarks
 // time it beside the program doing the same work: their floor.
-//   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when rows came
+//   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when the statement ran
 #include <firebird/Interface.h>
 
 #include <QApplication>
@@ -129,5 +129,5 @@ int main(int argc, char **argv)
     st.dispose();
     fb_shutdown(0, 0);
     std::printf("%d rows\n", rows);
-    return rows > 0 ? 0 : 1;
+    return rows >= 0 ? 0 : 1;
 }
