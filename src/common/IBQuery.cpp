@@ -1,6 +1,5 @@
 #include "IBQuery.h"
 
-
 #include "CodePage.h"
 #include "FbClient.h"
 
