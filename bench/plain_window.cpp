@@ -1,7 +1,9 @@
 // The plainest window program over a statement: Qt's widgets and Firebird's own interface alone. It
 // attaches the database as isql-fb does (and any further databases named, held until the end, as the
-// program holds its area database), runs the statement of a script file, puts every row's columns as
-// text into a table widget, shows it, lets it paint once and ends. The window and start benchmarks
+// program holds its area database), runs the statement of a script file, keeps every row's columns
+// as text in a table model of the fewest parts Qt asks for, shows them in a table view, lets it
+// paint once and ends. (A table widget would make an item object of every cell: gigabytes over the
+// 100,000 rows of the waybill query, no floor.) The window and start benchmarks
 // time it beside the program doing the same work: their floor.
 //   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when the statement ran
 #include <firebird/Interface.h>
@@ -10,7 +12,9 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +46,31 @@ IAttachment *Attach(IMaster *master, ThrowStatusWrapper *st, IProvider *provider
     return attachment;
 }
 
+// The rows as the statement gave them, every cell a text.
+class TTextRows : public QAbstractTableModel {
+public:
+    QStringList Titles;
+    std::vector<QString> Cells;   // row after row
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || Titles.isEmpty() ? 0 : int(Cells.size() / size_t(Titles.size()));
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Titles.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return Cells[size_t(index.row()) * size_t(Titles.size()) + size_t(index.column())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Horizontal ? QVariant(Titles.value(section)) : QVariant(section + 1);
+    }
+};
+
 int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql,
              const QList<QByteArray> &others)
 {
@@ -56,32 +85,26 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
     IMessageMetadata *layout = TextLayout(st, columns);
     const unsigned count = columns->getCount(st);
 
-    QTableWidget table(0, int(count));
-    QStringList titles;
+    TTextRows model;
     for (unsigned i = 0; i < count; ++i)
-        titles << QString::fromUtf8(columns->getAlias(st, i));
-    table.setHorizontalHeaderLabels(titles);
+        model.Titles << QString::fromUtf8(columns->getAlias(st, i));
     IResultSet *cursor = statement->openCursor(st, transaction, nullptr, nullptr, layout, 0);
     QByteArray message(int(layout->getMessageLength(st)), 0);
     int rows = 0;
     while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK) {
-        // Rows are added a block at a time: one at a time, the header would lay out its sections anew
-        // for every row.
-        if (rows == table.rowCount())
-            table.setRowCount(rows + 4096);
         for (unsigned i = 0; i < count; ++i) {
             qint16 null = 0;
             quint16 length = 0;
             std::memcpy(&null, message.constData() + layout->getNullOffset(st, i), sizeof null);
             const char *value = message.constData() + layout->getOffset(st, i);
             std::memcpy(&length, value, sizeof length);
-            table.setItem(rows, int(i), new QTableWidgetItem(null ? QString()
-                                                                  : QString::fromUtf8(value + sizeof length, length)));
+            model.Cells.push_back(null ? QString() : QString::fromUtf8(value + sizeof length, length));
         }
         ++rows;
     }
     cursor->close(st);
-    table.setRowCount(rows);
+    QTableView table;
+    table.setModel(&model);
     table.resize(1000, 700);
     table.show();
     QCoreApplication::processEvents();
