@@ -7,13 +7,18 @@
 //   less that of a run of no pages; its loop's CPU time it prints itself);
 // - the rows the run stored (the same columns, the same history record bytes) inserted into a fresh
 //   copy of the database through Firebird's own interface, prepared once, values bound, one commit
-//   per waybill.
-// The sides alternate in rounds. Bars: wall time ≤ 1.5× the floors' sum, each template against the
-// floors of its own rows; bytes written per waybill besides its PDF
+//   per waybill; for the numbered template the floor also stores the settings file before each
+//   waybill (the program's Config.ini bytes with the waybill's number: written, synced, renamed, the
+//   folder synced), as the program stores its number before the page.
+// The sides alternate in rounds (even rounds the programs first, odd rounds last). Each round gives
+// each template its ratios against the floors of that round; the bars hold the medians of the rounds
+// (the range is printed beside): wall time ≤ 1.5× the floors' sum and CPU time ≤ 2× the floors' CPU
+// time, each template against the floors of its own rows; bytes written per waybill besides its PDF
 // ≤ 1.5× the Firebird floor's; the memory a batch adds grows by at most 5 MiB from 1,000 to
 // 5,000 waybills (each size in a process of its own). Every run's outputs are checked: N one-page
 // PDFs, N history rows that decode, the texts and both symbols of the first and last waybill.
-// QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds, QELV_BENCH_MEMORY the
+// Run it pinned, both sides on the same processors: taskset -c 4,5 build/bench/Batch_bench
+// QELV_BENCH_PAGES sets the waybill count, QELV_BENCH_ROUNDS the rounds (3), QELV_BENCH_MEMORY the
 // memory sizes ("100,1000,5000"; "0" leaves the memory part out).
 #include "BenchSupport.h"
 #include "FirebirdFloor.h"
@@ -44,8 +49,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <tuple>
 #include <malloc.h>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
@@ -343,6 +353,26 @@ struct TFloorRun {
 struct TDatabaseFloor {
     Firebird::IMaster *Master = Firebird::fb_get_master_interface();
     std::unique_ptr<floor_rows::TTable> Letters, Histories;
+    floor_rows::TSettingsFile Settings;   // set for the numbered template
+
+    // The program's Config.ini as the numbered run left it, its number's place found, stored by the
+    // floor as a file of its own beside it.
+    bool ReadSettings(const QString &programFolder, const QString &lastStored)
+    {
+        QFile config(programFolder + QStringLiteral("/Config.ini"));
+        if (!config.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = config.readAll();
+        const QByteArray number = lastStored.toLatin1();
+        const qsizetype at = bytes.lastIndexOf("=" + number);
+        if (number.isEmpty() || at < 0)
+            return false;
+        Settings.Path = QFile::encodeName(programFolder + QStringLiteral("/FloorConfig.ini"));
+        Settings.Before = bytes.left(at + 1);
+        Settings.After = bytes.mid(at + 1 + number.size());
+        Settings.FirstNumber = FirstWaybillNumber;
+        return true;
+    }
 
     bool ReadRows(const QString &database)
     {
@@ -370,7 +400,7 @@ struct TDatabaseFloor {
             Firebird::IAttachment *attachment = floor_rows::Attach(Master, target);
             bool counted = false;
             {
-                floor_rows::TInserter inserter(Master, attachment, *Letters, *Histories);
+                floor_rows::TInserter inserter(Master, attachment, *Letters, *Histories, Settings);
                 const double cpu = waybill::ProcessCpuMs();
                 const qint64 written = WrittenBytes();
                 QElapsedTimer wall;
@@ -395,6 +425,16 @@ struct TDatabaseFloor {
             check->detach(st.W());
             st.Check("detach");
             QFile::remove(target);
+            if (Settings.IsSet()) {
+                // The settings file holds the number after the last waybill's, as Config.ini does.
+                QFile stored(QFile::decodeName(Settings.Path));
+                const bool last = stored.open(QIODevice::ReadOnly)
+                                  && stored.readAll() == Settings.Bytes(Histories->Rows.size() - 1);
+                if (!last)
+                    std::printf("  WRONG: the floor's settings file does not hold the last number\n");
+                counted = counted && last;
+                QFile::remove(QFile::decodeName(Settings.Path));
+            }
             if (!counted)
                 std::printf("  WRONG: the floor's rows differ from the program's\n");
             return counted;
@@ -474,7 +514,7 @@ int main(int argc, char **argv)
 
     const int count = qEnvironmentVariableIntValue("QELV_BENCH_PAGES") > 0 ? qEnvironmentVariableIntValue("QELV_BENCH_PAGES")
                                                                             : 1000;
-    const int rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 2);
+    const int rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 3);
     QList<int> memorySizes = {100, 1000, 5000};
     if (qEnvironmentVariableIsSet("QELV_BENCH_MEMORY")) {
         memorySizes.clear();
@@ -504,15 +544,28 @@ int main(int argc, char **argv)
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
 
     const QByteArray startLoad = waybill::LoadAverage();
-    // The two templates, each with the database floor of its own rows.
+    // The processors this run (and the programs it starts) may use: a pinned run names a few.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QStringList processors;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                processors << QString::number(cpu);
+    std::printf("running on processors %s\n", qPrintable(processors.join(QLatin1Char(','))));
+    // The two templates, each with the database floor of its own rows; every side's figures per round.
+    struct TRound {
+        double WallMs = 0, CpuMs = 0;
+    };
     struct TTemplateRuns {
         const char *Name;
         bool Numbered;
-        TProgramRun Program;
+        TProgramRun Program;   // sums over the rounds
         TFloorRun Database;
         TDatabaseFloor Floor;
-    } templates[] = {{"numbered", true, {}, {}, {}}, {"unnumbered", false, {}, {}, {}}};
-    double plainWall = 0, plainEmptyWall = 0, plainCpu = 0;
+        std::vector<TRound> ProgramRounds, FloorRounds;
+    } templates[] = {{"numbered", true, {}, {}, {}, {}, {}}, {"unnumbered", false, {}, {}, {}, {}, {}}};
+    std::vector<TRound> plainRounds;   // plain_waybill's page loop
     bool correct = true;
     const QString plainFolder = folder.filePath(QStringLiteral("plain"));
     for (int round = 0; round < rounds; ++round) {
@@ -530,57 +583,91 @@ int main(int argc, char **argv)
                 runs.Program.PdfBytes += run.PdfBytes;
                 runs.Program.StoredRecordBytes = run.StoredRecordBytes;
                 runs.Program.InflatedRecordBytes = run.InflatedRecordBytes;
+                runs.ProgramRounds.push_back({run.WallMs, run.CpuMs});
                 if (!runs.Floor.Letters) {
+                    if (runs.Numbered && !runs.Floor.ReadSettings(folder.path(), StoredWaybillNumber())) {
+                        std::printf("  WRONG: Config.ini holds no waybill number\n");
+                        correct = false;
+                    }
                     CloseMainDatabase();
                     correct = runs.Floor.ReadRows(folder.filePath(QStringLiteral("db/QELV_DATA3.FDB"))) && correct;
                     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
                 }
-                std::printf("  round %d: the program, %s template %.0f ms\n", round, runs.Name, run.WallMs);
+                std::printf("  round %d: the program, %s template %.0f ms, CPU %.0f ms\n", round, runs.Name, run.WallMs,
+                            run.CpuMs);
             } else if (side == 2) {
                 double wall = 0, empty = 0, cpu = 0, emptyCpu = 0;
                 correct = RunPlain(count, plainFolder, wall, cpu) && RunPlain(0, plainFolder, empty, emptyCpu) && correct;
-                plainWall += wall;
-                plainEmptyWall += empty;
-                plainCpu += cpu;
-                std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms\n", round, wall, empty);
+                plainRounds.push_back({wall - empty, cpu});
+                std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms, page loop CPU %.0f ms\n", round, wall,
+                            empty, cpu);
             } else {
                 TTemplateRuns &runs = templates[side - 3];
-                if (!runs.Floor.Letters)
-                    continue;   // its template has not run yet
-                const double before = runs.Database.WallMs;
-                correct = runs.Floor.Run(freshDb, folder.filePath(QStringLiteral("floor.FDB")), runs.Database) && correct;
-                std::printf("  round %d: the database floor of the %s template %.0f ms\n", round, runs.Name,
-                            runs.Database.WallMs - before);
+                TFloorRun floor;
+                correct = runs.Floor.Letters && runs.Floor.Run(freshDb, folder.filePath(QStringLiteral("floor.FDB")), floor)
+                          && correct;
+                runs.Database.WallMs += floor.WallMs;
+                runs.Database.CpuMs += floor.CpuMs;
+                runs.Database.Written += floor.Written;
+                runs.FloorRounds.push_back({floor.WallMs, floor.CpuMs});
+                std::printf("  round %d: the database floor of the %s template %.0f ms, CPU %.0f ms%s\n", round, runs.Name,
+                            floor.WallMs, floor.CpuMs, runs.Floor.Settings.IsSet() ? " (settings file stored per waybill)" : "");
             }
         }
     }
     CloseMainDatabase();
 
     const double waybills = double(rounds) * count;
-    const double plainLoopMs = (plainWall - plainEmptyWall) / waybills;
+    double plainWall = 0, plainCpu = 0;
+    for (const TRound &round : plainRounds) {
+        plainWall += round.WallMs;
+        plainCpu += round.CpuMs;
+    }
     std::printf("batch of %d waybills to PDF files with history rows, %d rounds, alternating\n", count, rounds);
-    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop)\n", plainLoopMs,
+    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop)\n", plainWall / waybills,
                 plainCpu / waybills);
     bool met = true;
+    // The median of the rounds' ratios and their range.
+    const auto spread = [](std::vector<double> ratios) {
+        std::sort(ratios.begin(), ratios.end());
+        return std::array<double, 3>{MedianOf(ratios), ratios.front(), ratios.back()};
+    };
     for (const TTemplateRuns &runs : templates) {
-        const double projectMs = runs.Program.WallMs / waybills;
-        const double databaseMs = runs.Database.WallMs / waybills;
-        const double floorMs = plainLoopMs + databaseMs;
-        const double floorCpuMs = plainCpu / waybills + runs.Database.CpuMs / waybills;
         const double writtenPerWaybill = double(runs.Program.Written) / waybills;
         std::printf("the %s template:\n", runs.Name);
         std::printf("  program's run          %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill"
                     " (%0.f of them PDF)\n",
-                    projectMs, runs.Program.CpuMs / waybills, writtenPerWaybill, double(runs.Program.PdfBytes) / waybills);
-        std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill\n",
-                    databaseMs, runs.Database.CpuMs / waybills, double(runs.Database.Written) / waybills);
+                    runs.Program.WallMs / waybills, runs.Program.CpuMs / waybills, writtenPerWaybill,
+                    double(runs.Program.PdfBytes) / waybills);
+        std::printf("  Firebird API inserts   %8.2f ms wall/waybill  %8.2f ms CPU/waybill  %9.0f bytes written/waybill%s\n",
+                    runs.Database.WallMs / waybills, runs.Database.CpuMs / waybills,
+                    double(runs.Database.Written) / waybills,
+                    runs.Floor.Settings.IsSet() ? " (with the settings file)" : "");
         std::printf("  history record %.0f bytes stored, %.0f bytes inflated\n", runs.Program.StoredRecordBytes,
                     runs.Program.InflatedRecordBytes);
-        const QByteArray what = QByteArray("batch through continuous printing, ") + runs.Name
-                                + " template, wall time / the floors' sum";
-        met = ReportRatio(what.constData(), projectMs, floorMs, "ms/waybill", 1.5) && met;
-        std::printf("  (CPU time / the floors' CPU time: %.2f)\n", runs.Program.CpuMs / waybills / floorCpuMs);
-        // Both sides commit every waybill, so the database's own writes are compared with the floor's.
+        std::vector<double> wallRatios, cpuRatios;
+        for (size_t round = 0; round < runs.ProgramRounds.size() && round < runs.FloorRounds.size()
+                               && round < plainRounds.size(); ++round) {
+            wallRatios.push_back(runs.ProgramRounds[round].WallMs
+                                 / std::max(1e-9, plainRounds[round].WallMs + runs.FloorRounds[round].WallMs));
+            cpuRatios.push_back(runs.ProgramRounds[round].CpuMs
+                                / std::max(1e-9, plainRounds[round].CpuMs + runs.FloorRounds[round].CpuMs));
+        }
+        if (wallRatios.empty()) {
+            correct = false;
+            continue;
+        }
+        for (const auto &[what, ratios, bar] : {std::tuple{"wall time", wallRatios, 1.5}, std::tuple{"CPU time", cpuRatios, 2.0}}) {
+            const auto [median, low, high] = spread(ratios);
+            const bool ok = median <= bar;
+            std::printf("batch through continuous printing, %s template, %s / the floors' sum: median ratio %.2f"
+                        " [%.2f-%.2f] over %zu rounds (bar %.1f)  %s  (load average %s)\n",
+                        runs.Name, what, median, low, high, ratios.size(), bar, ok ? "ok" : "OVER",
+                        LoadAverageText().constData());
+            met = ok && met;
+        }
+        // Both sides commit every waybill, so the database's own writes are compared with the floor's
+        // (the floor's settings file among them for the numbered template, as Config.ini is the program's).
         met = ReportRatio("bytes written per waybill besides its PDF / the Firebird floor's",
                           writtenPerWaybill - double(runs.Program.PdfBytes) / waybills,
                           double(runs.Database.Written) / waybills, "bytes", 1.5)

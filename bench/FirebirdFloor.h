@@ -2,7 +2,9 @@
 // The database floor of the batch benchmark: the rows a run of the program stored, inserted again
 // into a fresh copy of the database through Firebird's own interface alone, as the strongest plain
 // program would: each statement prepared once, every value bound in the select's own message
-// layout, history texts as blobs, one transaction and one commit per waybill.
+// layout, history texts as blobs, one transaction and one commit per waybill. For a numbered
+// template it also stores the settings file with the waybill's number before the waybill's rows, as
+// the program stores its Config.ini: written, synced, renamed over the old one, the folder synced.
 #include <firebird/Interface.h>
 
 #include <QByteArray>
@@ -12,9 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace floor_rows {
 
@@ -40,6 +46,36 @@ private:
     IStatus *FStatus;
     CheckStatusWrapper FWrapper;
 };
+
+// The settings file the floor stores before each waybill of a numbered template: the program's own
+// Config.ini bytes, the number's text at NumberAt replaced by each waybill's number.
+struct TSettingsFile {
+    QByteArray Path;          // the file; its folder is synced
+    QByteArray Before, After; // the bytes around the number
+    qint64 FirstNumber = 0;
+
+    bool IsSet() const { return !Path.isEmpty(); }
+    QByteArray Bytes(qint64 index) const { return Before + QByteArray::number(FirstNumber + index + 1) + After; }
+};
+
+// Plain system calls, as the plainest program stores a file durably.
+inline void StoreDurably(const QByteArray &path, const QByteArray &bytes)
+{
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("settings file: open");
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size())
+                         && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), path.constData()) != 0)
+        throw std::runtime_error("settings file: write");
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 || ::fsync(folderFd) != 0)
+        throw std::runtime_error("settings file: folder sync");
+    ::close(folderFd);
+}
 
 inline const unsigned char WriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                          isc_tpb_rec_version, isc_tpb_nowait};
@@ -172,11 +208,13 @@ inline std::unique_ptr<TTable> ReadTable(IMaster *master, IAttachment *attachmen
 }
 
 // The floor itself: prepares the inserts on the attachment, then puts the rows back one waybill per
-// transaction (its recipient row, the waybill row and its history row, then its sender row).
+// transaction (its recipient row, the waybill row and its history row, then its sender row); with a
+// settings file, each waybill's number is stored in it first.
 class TInserter {
 public:
-    TInserter(IMaster *master, IAttachment *attachment, const TTable &letters, const TTable &histories)
-        : FMaster(master), FAttachment(attachment), FLetters(letters), FHistories(histories)
+    TInserter(IMaster *master, IAttachment *attachment, const TTable &letters, const TTable &histories,
+              const TSettingsFile &settings = TSettingsFile())
+        : FMaster(master), FAttachment(attachment), FLetters(letters), FHistories(histories), FSettings(settings)
     {
         for (qsizetype index = 0; index < histories.Rows.size(); ++index)
             FHistoryOf.insert(histories.Rows[index].Key, index);
@@ -209,7 +247,11 @@ public:
             }
         };
         const QList<TRow> &rows = FLetters.Rows;
+        qint64 waybills = 0;
         for (qsizetype index = 0; index < rows.size(); ++index) {
+            // A waybill's recipient row comes first: its number is stored before any of its rows.
+            if (FSettings.IsSet() && !transaction)
+                StoreDurably(FSettings.Path, FSettings.Bytes(waybills++));
             begin();
             Insert(transaction, FLetterInsert, FLetters, rows[index]);
             if (rows[index].Kind != 1)
@@ -265,6 +307,7 @@ private:
     IAttachment *FAttachment;
     const TTable &FLetters;
     const TTable &FHistories;
+    const TSettingsFile &FSettings;
     QHash<qint64, qsizetype> FHistoryOf;
     IStatement *FLetterInsert = nullptr;
     IStatement *FHistoryInsert = nullptr;

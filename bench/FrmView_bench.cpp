@@ -1,16 +1,16 @@
 // The history windows over 100,000 rows. Opening the print-history browser, measured from outside
-// as a program that opens the database and shows the window (time to exit, peak memory), beside
-// isql-fb running the statement the browser opens its list with (its columns, the newest 200 rows),
-// both whole programs, alternating in one run (bars: 1.2 times in time and in memory). Beside them
-// runs plain_history_window, the plainest Qt window over the same statement (Qt's widgets and
-// Firebird's interface alone): what showing any window costs over isql-fb, reported with the
-// browser's ratio to it. Then moving
-// from row to row over waybill-like pages in this process (a median of at most 30 ms per row), and
-// "显示全部数据" of the waybill query as a whole program beside isql-fb running its select (bar 2).
+// as a program that opens the database and shows the window (time to exit, peak memory), against
+// plain_window, the plainest Qt program doing the same work (a QApplication, the same attach, the
+// statement the browser opens its list with, one table filled with its rows and shown once, then
+// exit), alternating in one run (bars: 1.1 times in time and in peak memory); isql-fb running the
+// same statement is reported beside, never as the bar: a console program stays below any window.
+// Then moving from row to row over waybill-like pages in this process (a median of at most 30 ms per
+// row), and "显示全部数据" of the waybill query as a whole program against plain_window over its
+// select (bars 1.1 in time and memory), isql-fb again beside.
 // The rows are stored once before anything is timed, by a process of its own through Firebird's
 // interface (one prepared statement per table, values bound, one transaction), into the database
 // both sides then read. Every bar and every check of the rows decides the exit code.
-// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/FrmView_bench
+// Run offscreen and pinned: QT_QPA_PLATFORM=offscreen taskset -c 4 build/bench/FrmView_bench
 #include "BenchSupport.h"
 #include "FirebirdFloor.h"
 #include "AppFolder.h"
@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,8 +192,8 @@ void FillHistory(const QString &file, const QString &page)
 } // namespace
 
 // The measured programs: the browser opened and shown on the database of the program folder, its
-// list holding the newest page of rows and the newest row's page drawn; or the waybill query with
-// every row shown.
+// list holding the newest page of rows and the newest row's page drawn; or the waybill query shown
+// with every row, as the plain window shows its table.
 int OpenWindowOnly(const QString &home, bool waybillQuery)
 {
     SetProgramFolderForTest(home);
@@ -199,7 +201,9 @@ int OpenWindowOnly(const QString &home, bool waybillQuery)
     bool shown = false;
     if (waybillQuery) {
         TFrmViewExt_Letter2 query;
+        query.show();
         query.BtnShowAllClick();
+        QCoreApplication::processEvents();
         shown = query.ListQuery()->RecordCount() == Rows;
     } else {
         TFrmView view;
@@ -307,67 +311,81 @@ int main(int argc, char **argv)
         std::printf("WRONG RESULT: isql-fb printed %d and %d rows\n", isqlPageRows, isqlWaybillRows);
         ok = false;
     }
-    // So is the plainest window's: the rows it put into its table.
-    const QString plainWindow = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_history_window");
-    {
+    // So are the plainest window's: the rows it put into its table.
+    const QString plainWindow = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_window");
+    for (const auto &[script, rows] : {std::pair{pageScript, TFrmView::ListPageRows}, std::pair{waybillScript, Rows}}) {
         QProcess plain;
-        plain.start(plainWindow, {file, pageScript});
+        plain.start(plainWindow, {file, script});
         plain.waitForFinished(-1);
         const QByteArray said = plain.readAllStandardOutput().trimmed();
-        if (plain.exitCode() != 0 || said != QByteArray::number(TFrmView::ListPageRows) + " rows") {
-            std::printf("WRONG RESULT: plain_history_window printed \"%s\"\n", said.constData());
+        if (plain.exitCode() != 0 || said != QByteArray::number(rows) + " rows") {
+            std::printf("WRONG RESULT: plain_window printed \"%s\"\n", said.constData());
             ok = false;
         }
     }
     const QStringList isqlArguments = {"-q", "-ch", "UTF8", "-user", "SYSDBA", file, "-i"};
-    std::vector<double> windowMs, windowMiB, pageMs, pageMiB, plainMs, plainMiB, waybillsMs, isqlWaybillsMs, startMs,
-        startMiB;
+    struct TSeries {
+        std::vector<double> Ms, MiB;
+        void Add(const TChildRun &run)
+        {
+            Ms.push_back(run.Ms);
+            MiB.push_back(run.PeakMiB);
+        }
+    };
+    TSeries window, plain, isql, waybills, plainWaybills, isqlWaybills, started;
+    const QString self = QCoreApplication::applicationFilePath();
     for (int round = 0; round < Rounds; ++round) {
-        // The three go first in turn.
-        TChildRun window, page, plain;
-        const std::function<void()> runs[] = {
-            [&] { window = RunChild(QCoreApplication::applicationFilePath(), {"--window", dir.path()}); },
-            [&] { page = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript}); },
-            [&] { plain = RunChild(plainWindow, {file, pageScript}); },
+        // Each side goes first in turn.
+        TChildRun runs[6];
+        const std::function<void()> sides[] = {
+            [&] { runs[0] = RunChild(self, {"--window", dir.path()}); },
+            [&] { runs[1] = RunChild(plainWindow, {file, pageScript}); },
+            [&] { runs[2] = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{pageScript}); },
+            [&] { runs[3] = RunChild(self, {"--waybills", dir.path()}); },
+            [&] { runs[4] = RunChild(plainWindow, {file, waybillScript}); },
+            [&] { runs[5] = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{waybillScript}); },
         };
         for (int i = 0; i < 3; ++i)
-            runs[(round + i) % 3]();
-        const TChildRun started = RunChild(QCoreApplication::applicationFilePath(), {"--start-only"});
-        startMs.push_back(started.Ms);
-        startMiB.push_back(started.PeakMiB);
-        const TChildRun waybills = RunChild(QCoreApplication::applicationFilePath(), {"--waybills", dir.path()});
-        const TChildRun isqlWaybills = RunChild(QStringLiteral("isql-fb"), isqlArguments + QStringList{waybillScript});
-        if (window.ExitCode != 0 || page.ExitCode != 0 || plain.ExitCode != 0 || waybills.ExitCode != 0
-            || isqlWaybills.ExitCode != 0) {
-            std::printf("WRONG RESULT: round %d: exit codes %d %d %d %d %d\n", round, window.ExitCode, page.ExitCode,
-                        plain.ExitCode, waybills.ExitCode, isqlWaybills.ExitCode);
-            ok = false;
-        }
-        windowMs.push_back(window.Ms);
-        windowMiB.push_back(window.PeakMiB);
-        pageMs.push_back(page.Ms);
-        pageMiB.push_back(page.PeakMiB);
-        plainMs.push_back(plain.Ms);
-        plainMiB.push_back(plain.PeakMiB);
-        waybillsMs.push_back(waybills.Ms);
-        isqlWaybillsMs.push_back(isqlWaybills.Ms);
+            sides[(round + i) % 3]();
+        for (int i = 0; i < 3; ++i)
+            sides[3 + (round + i) % 3]();
+        started.Add(RunChild(self, {"--start-only"}));
+        for (int i = 0; i < 6; ++i)
+            if (runs[i].ExitCode != 0) {
+                std::printf("WRONG RESULT: round %d: side %d exited with %d\n", round, i, runs[i].ExitCode);
+                ok = false;
+            }
+        window.Add(runs[0]);
+        plain.Add(runs[1]);
+        isql.Add(runs[2]);
+        waybills.Add(runs[3]);
+        plainWaybills.Add(runs[4]);
+        isqlWaybills.Add(runs[5]);
     }
-    std::printf("history browser opened over %d rows, medians of %d alternating runs of whole programs\n", Rows, Rounds);
-    bool met = ReportRatio("history window against isql-fb running its opening statement, time", MedianOf(windowMs),
-                           MedianOf(pageMs), "ms", 1.2);
-    met = ReportRatio("history window against isql-fb running its opening statement, peak memory",
-                      MedianOf(windowMiB), MedianOf(pageMiB), "MiB", 1.2) && met;
-    // What any window pays: the plainest one over the same rows, against isql-fb and against the browser.
-    std::printf("  plainest Qt window over the same statement: %.1f ms, %.1f MiB, %.2f and %.2f times isql-fb;"
-                " the browser %.2f and %.2f times it\n",
-                MedianOf(plainMs), MedianOf(plainMiB), MedianOf(plainMs) / MedianOf(pageMs),
-                MedianOf(plainMiB) / MedianOf(pageMiB), MedianOf(windowMs) / MedianOf(plainMs),
-                MedianOf(windowMiB) / MedianOf(plainMiB));
+    const auto spread = [](const std::vector<double> &values) {
+        return QByteArray::number(MedianOf(values), 'f', 1) + " ["
+               + QByteArray::number(*std::min_element(values.begin(), values.end()), 'f', 1) + "-"
+               + QByteArray::number(*std::max_element(values.begin(), values.end()), 'f', 1) + "]";
+    };
+    std::printf("history browser opened over %d rows, medians [ranges] of %d alternating runs of whole programs\n", Rows,
+                Rounds);
+    bool met = true;
+    for (const auto &[what, ours, floor, console] :
+         {std::tuple{"history window", &window, &plain, &isql},
+          std::tuple{"waybill query, 显示全部数据,", &waybills, &plainWaybills, &isqlWaybills}}) {
+        std::printf("%s the program %s ms, %s MiB; the plain window %s ms, %s MiB; isql-fb %s ms, %s MiB"
+                    " (the program %.2f and %.2f times isql-fb)\n",
+                    what, spread(ours->Ms).constData(), spread(ours->MiB).constData(), spread(floor->Ms).constData(),
+                    spread(floor->MiB).constData(), spread(console->Ms).constData(), spread(console->MiB).constData(),
+                    MedianOf(ours->Ms) / MedianOf(console->Ms), MedianOf(ours->MiB) / MedianOf(console->MiB));
+        const QByteArray time = QByteArray(what) + " against the plainest Qt window over its statement, time";
+        const QByteArray memory = QByteArray(what) + " against the plainest Qt window over its statement, peak memory";
+        met = ReportRatio(time.constData(), MedianOf(ours->Ms), MedianOf(floor->Ms), "ms", 1.1) && met;
+        met = ReportRatio(memory.constData(), MedianOf(ours->MiB), MedianOf(floor->MiB), "MiB", 1.1) && met;
+    }
     // What any program of ours pays before its window: Qt's start alone.
     std::printf("  (this program started and ended without a window, its Qt application made: %.1f ms, %.1f MiB)\n",
-                MedianOf(startMs), MedianOf(startMiB));
-    met = ReportRatio("waybill query, 显示全部数据, against isql-fb running its select, time", MedianOf(waybillsMs),
-                      MedianOf(isqlWaybillsMs), "ms", 2.0) && met;
+                MedianOf(started.Ms), MedianOf(started.MiB));
 
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     QElapsedTimer timer;

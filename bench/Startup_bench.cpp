@@ -1,13 +1,15 @@
-// QelvLetter's start measured from outside, from process start to process exit, beside isql-fb
-// opening the same database, running "select 1" and ending, all alternating in one run:
-// QELV_AUTOCLOSE_MS=0 closes the main window in the first pass of its event loop, so the program's
-// run is its start up to the shown window and its shutdown, as isql-fb's is its start, one
-// statement and its end. Two kinds of start: the one a user meets every day, in a program folder
-// that has started before, and the very first start in a new program folder (which also writes the
-// settings files for the first time and registers the file types); isql-fb's reference for the
-// first start opens a new copy of the database too. The time to the shown window (the program's
-// line on standard output) is printed beside it.
-// Medians of 9 runs each; bar: the program's whole run at most 1.3 times isql-fb's.
+// QelvLetter's start measured from outside, from process start to process exit, against the
+// plainest Qt program doing the same work (bench/plain_window: a QApplication, the same two
+// databases attached, the template library's statement, one widget filled with its rows and shown
+// once, then exit), with isql-fb opening the database and running "select 1" reported beside, all
+// alternating in one run: QELV_AUTOCLOSE_MS=0 closes the main window in the first pass of its event
+// loop, so the program's run is its start up to the shown window and its shutdown. Two kinds of
+// start: the one a user meets every day, in a program folder that has started before, and the very
+// first start in a new program folder (which also writes the settings files for the first time and
+// registers the file types); the floors of the first start run on new copies of the shipped files
+// too. The time to the shown window (the program's line on standard output) is printed beside.
+// Medians of 9 runs each, with their ranges; bars: the program's whole run at most 1.1 times the
+// plain window's, in time and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
 #include "BenchSupport.h"
 #include "IniFile.h"
 
@@ -15,7 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,18 +67,44 @@ TChildRun FirstRun()
 }
 
 // isql-fb opening the database of the program folder and running "select 1".
-double IsqlRun(const QString &home, const QString &script)
+TChildRun IsqlRun(const QString &home, const QString &script)
 {
-    const TChildRun run = RunChild(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", home + QStringLiteral("/db/QELV_DATA3.FDB"),
-                                                              "-i", script});
-    return run.ExitCode == 0 ? run.Ms : -1;
+    TChildRun run = RunChild(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", home + QStringLiteral("/db/QELV_DATA3.FDB"),
+                                                        "-i", script});
+    return run;
 }
 
-// isql-fb in a new program folder, as the first start has it.
-double FirstIsqlRun(const QString &script)
+// The plainest Qt program over the program folder's databases: the library's rows in a table.
+TChildRun PlainRun(const QString &home, const QString &script)
+{
+    return RunChild(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_window"),
+                    {home + QStringLiteral("/db/QELV_DATA3.FDB"), script, home + QStringLiteral("/db/QELV_AREA.FDB")});
+}
+
+// A floor in a new program folder, as the first start has it.
+template <typename TRun>
+TChildRun FirstFloorRun(TRun run, const QString &script)
 {
     QTemporaryDir home;
-    return CopyShippedFiles(home.path()) ? IsqlRun(home.path(), script) : -1;
+    return CopyShippedFiles(home.path()) ? run(home.path(), script) : TChildRun();
+}
+
+struct TSeries {
+    std::vector<double> Ms, MiB;
+    void Add(const TChildRun &run)
+    {
+        Ms.push_back(run.Ms);
+        MiB.push_back(run.PeakMiB);
+    }
+};
+
+// "median [lowest-highest]"
+QByteArray Spread(const std::vector<double> &values)
+{
+    if (values.empty())
+        return "-";
+    return QByteArray::number(MedianOf(values), 'f', 1) + " [" + QByteArray::number(*std::min_element(values.begin(), values.end()), 'f', 1)
+           + "-" + QByteArray::number(*std::max_element(values.begin(), values.end()), 'f', 1) + "]";
 }
 
 } // namespace
@@ -87,38 +119,72 @@ int main(int argc, char **argv)
     if (!CopyShippedFiles(reference.path()))
         return 1;
     const QString script = reference.filePath("select1.sql");
-    QFile scriptFile(script);
-    scriptFile.open(QIODevice::WriteOnly);
-    scriptFile.write("select 1 from rdb$database;\n");
-    scriptFile.close();
+    const QString library = reference.filePath("library.sql");
+    for (const auto &[file, text] : {std::pair{script, "select 1 from rdb$database;\n"},
+                                     std::pair{library, "select ID, InnerID, ParaID, Title from PP_List;\n"}}) {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
 
-    // The everyday start: a program folder that has started once, untimed; isql-fb's folder too.
+    // The everyday start: a program folder that has started once, untimed; isql-fb's folder too. The
+    // plain window reads the library of the folder that started.
     QTemporaryDir started;
-    if (!CopyShippedFiles(started.path()) || LetterRun(started).ExitCode != 0 || IsqlRun(reference.path(), script) < 0) {
-        std::printf("the first start of the program folder or of isql-fb failed, or showed a message\n");
+    if (!CopyShippedFiles(started.path()) || LetterRun(started).ExitCode != 0 || IsqlRun(reference.path(), script).ExitCode != 0
+        || PlainRun(started.path(), library).ExitCode != 0) {
+        std::printf("the first start of the program folder, of isql-fb or of the plain window failed, or showed a message\n");
         return 1;
     }
-    std::vector<double> everydayWindow, everydayWhole, everydayIsql, firstWindow, firstWhole, firstIsql;
+    TSeries everyday, everydayPlain, everydayIsql, first, firstPlain, firstIsql;
+    std::vector<double> everydayWindow, firstWindow;
     for (int round = 0; round < Rounds; ++round) {
-        const TChildRun everyday = LetterRun(started);
-        everydayIsql.push_back(IsqlRun(reference.path(), script));
-        const TChildRun first = FirstRun();
-        firstIsql.push_back(FirstIsqlRun(script));
-        if (everyday.ExitCode != 0 || first.ExitCode != 0 || everydayIsql.back() < 0 || firstIsql.back() < 0) {
-            std::printf("a run failed or showed a message\n");
-            return 1;
-        }
-        everydayWindow.push_back(everyday.FirstLineMs);
-        everydayWhole.push_back(everyday.Ms);
-        firstWindow.push_back(first.FirstLineMs);
-        firstWhole.push_back(first.Ms);
+        // Each side goes first in turn.
+        TChildRun runs[6];
+        const std::function<void()> sides[] = {
+            [&] { runs[0] = LetterRun(started); },
+            [&] { runs[1] = PlainRun(started.path(), library); },
+            [&] { runs[2] = IsqlRun(reference.path(), script); },
+            [&] { runs[3] = FirstRun(); },
+            [&] { runs[4] = FirstFloorRun(PlainRun, library); },
+            [&] { runs[5] = FirstFloorRun(IsqlRun, script); },
+        };
+        for (int i = 0; i < 6; ++i)
+            sides[(round + i) % 6]();
+        static const char *const Names[] = {"the program", "the plain window", "isql-fb", "the program's first start",
+                                            "the plain window on a new copy", "isql-fb on a new copy"};
+        for (int i = 0; i < 6; ++i)
+            if (runs[i].ExitCode != 0) {
+                std::printf("a run of %s failed (exit code %d) or showed a message\n", Names[i], runs[i].ExitCode);
+                return 1;
+            }
+        everyday.Add(runs[0]);
+        everydayPlain.Add(runs[1]);
+        everydayIsql.Add(runs[2]);
+        first.Add(runs[3]);
+        firstPlain.Add(runs[4]);
+        firstIsql.Add(runs[5]);
+        everydayWindow.push_back(runs[0].FirstLineMs);
+        firstWindow.push_back(runs[3].FirstLineMs);
     }
-    std::printf("medians of %d alternating runs, each side timed from process start to process exit\n", Rounds);
-    const bool everydayOk = ReportRatio("start to exit, program folder that started before / isql-fb select 1",
-                                        MedianOf(everydayWhole), MedianOf(everydayIsql), "ms", 1.3);
-    const bool firstOk = ReportRatio("start to exit, first start in a new program folder / isql-fb select 1 on a new copy",
-                                     MedianOf(firstWhole), MedianOf(firstIsql), "ms", 1.3);
+    std::printf("medians [ranges] of %d alternating runs, each side timed from process start to process exit\n", Rounds);
+    for (const auto &[what, program, plain, isql] : {std::tuple{"program folder that started before", &everyday, &everydayPlain, &everydayIsql},
+                                                    std::tuple{"first start in a new program folder", &first, &firstPlain, &firstIsql}}) {
+        std::printf("%s: the program %s ms, %s MiB; the plain window %s ms, %s MiB; isql-fb select 1 %s ms, %s MiB\n", what,
+                    Spread(program->Ms).constData(), Spread(program->MiB).constData(), Spread(plain->Ms).constData(),
+                    Spread(plain->MiB).constData(), Spread(isql->Ms).constData(), Spread(isql->MiB).constData());
+        std::printf("  (against isql-fb: %.2f times in time, %.2f in memory)\n", MedianOf(program->Ms) / MedianOf(isql->Ms),
+                    MedianOf(program->MiB) / MedianOf(isql->MiB));
+    }
+    bool met = true;
+    met = ReportRatio("start to exit, program folder that started before / the plain window, time", MedianOf(everyday.Ms),
+                      MedianOf(everydayPlain.Ms), "ms", 1.1) && met;
+    met = ReportRatio("start to exit, program folder that started before / the plain window, peak memory",
+                      MedianOf(everyday.MiB), MedianOf(everydayPlain.MiB), "MiB", 1.1) && met;
+    met = ReportRatio("start to exit, first start in a new program folder / the plain window on a new copy, time",
+                      MedianOf(first.Ms), MedianOf(firstPlain.Ms), "ms", 1.1) && met;
+    met = ReportRatio("start to exit, first start in a new program folder / the plain window on a new copy, peak memory",
+                      MedianOf(first.MiB), MedianOf(firstPlain.MiB), "MiB", 1.1) && met;
     std::printf("time to the shown main window: started before %.1f ms, first start %.1f ms\n", MedianOf(everydayWindow),
                 MedianOf(firstWindow));
-    return everydayOk && firstOk ? 0 : 1;
+    return met ? 0 : 1;
 }

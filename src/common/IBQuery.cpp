@@ -1,7 +1,5 @@
 #include "IBQuery.h"
 
-#include <QRegularExpression>
-
 #include "CodePage.h"
 #include "FbClient.h"
 
@@ -221,15 +219,35 @@ struct TReleaser {
 
 } // namespace
 
+// Whether the statement begins, after white space, with the words "execute block" (any case).
+// Read by hand: a regular expression here would have every program's first statement compile it.
+static bool StartsExecuteBlock(const QString &sql)
+{
+    qsizetype at = 0;
+    const auto space = [&] {
+        const qsizetype from = at;
+        while (at < sql.size() && sql[at].isSpace())
+            ++at;
+        return at > from;
+    };
+    const auto word = [&](QLatin1StringView expected) {
+        if (QStringView(sql).mid(at, expected.size()).compare(expected, Qt::CaseInsensitive) != 0)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    space();
+    return word(QLatin1StringView("execute")) && space() && word(QLatin1StringView("block"))
+           && (at == sql.size() || !(sql[at].isLetterOrNumber() || sql[at] == QLatin1Char('_')));
+}
+
 QString PrepareParameterText(const QString &sql, QStringList &names)
 {
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
     // In an EXECUTE BLOCK only the header takes parameters; its body names its own variables as ":x".
-    static const QRegularExpression blockStart(QStringLiteral("^\\s*execute\\s+block\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const bool isBlock = blockStart.match(sql).hasMatch();
+    const bool isBlock = StartsExecuteBlock(sql);
     bool inBody = false;
     int i = 0;
     while (i < n) {

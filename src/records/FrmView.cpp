@@ -337,9 +337,15 @@ void TFrmView::ShowPicture()
 {
     if (!FPageLoaded)
         return;
+    QWidget *area = ScrollBox1->widget();
+    const QColor fill = area->palette().color(QPalette::Window);
+    // The picture depends on the page and the area's colour alone: a resize or a moved splitter
+    // shows the one drawn already.
+    if (!FPageImage.isNull() && fill == FPageFill)
+        return;
     try {
-        QWidget *area = ScrollBox1->widget();
-        FPageImage = DrawHistoryPage(FPage, area->palette().color(QPalette::Window));
+        FPageFill = fill;
+        FPageImage = DrawHistoryPage(FPage, fill);
         Image1->setPixmap(QPixmap::fromImage(FPageImage));
         Image1->setGeometry(5, 5, FPageImage.width(), FPageImage.height());
         area->resize(FPageImage.width() + 10, FPageImage.height() + 10);

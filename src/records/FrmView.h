@@ -120,5 +120,6 @@ private:
     THistoryPage FPage;
     bool FPageLoaded = false;
     QImage FPageImage;
+    QColor FPageFill;               // the colour FPageImage was drawn on
     QLabel *FStatusPanels[3] = {};
 };

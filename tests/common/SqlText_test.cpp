@@ -50,6 +50,29 @@ TEST(SqlText, ParameterText)
     EXPECT_EQ(names, QStringList({"A", "", "a"}));
 }
 
+// An EXECUTE BLOCK takes parameters in its header only (after white space, in any case); text that
+// merely starts alike is an ordinary statement.
+TEST(SqlText, ExecuteBlockParameters)
+{
+    const struct {
+        const char *Sql;
+        const char *Prepared;
+        QStringList Names;
+    } cases[] = {
+        {"execute block (a int = :A) as begin x = :a; end", "execute block (a int = ?) as begin x = :a; end", {"A"}},
+        {" \n\tEXECUTE\n  Block(a int = :A) as begin x = :a; end", " \n\tEXECUTE\n  Block(a int = ?) as begin x = :a; end", {"A"}},
+        {"execute blocks (a int = :A) as begin x = :a; end", "execute blocks (a int = ?) as begin x = ?; end", {"A", "a"}},
+        {"executeblock (a int = :A) as begin x = :a; end", "executeblock (a int = ?) as begin x = ?; end", {"A", "a"}},
+        {"execute block_1 (a int = :A) as x = :a", "execute block_1 (a int = ?) as x = ?", {"A", "a"}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.Sql);
+        QStringList names;
+        EXPECT_EQ(PrepareParameterText(QString::fromUtf8(test.Sql), names), QString::fromUtf8(test.Prepared));
+        EXPECT_EQ(names, test.Names);
+    }
+}
+
 TEST(SqlText, ScriptSplitter)
 {
     const auto statements = TIBScript::Split(

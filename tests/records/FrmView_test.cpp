@@ -167,7 +167,8 @@ TEST_F(FrmViewTest, RecordsShowTheirPage)
     }
 }
 
-// Wrapped lines are moved down once per loaded record, not at every repaint.
+// Wrapped lines are moved down once per loaded record, not at every repaint; a resize or a moved
+// splitter shows the picture drawn already, a new colour of the picture area draws it again.
 TEST_F(FrmViewTest, RepaintsDoNotMoveWrappedLines)
 {
     PrintItem wrapped = MakeTextItem(QStringLiteral("第二行"), {50, 300, 300, 330});
@@ -183,6 +184,12 @@ TEST_F(FrmViewTest, RepaintsDoNotMoveWrappedLines)
     view.Splitter1->setSizes({300, 700});
     emit view.Splitter1->splitterMoved(300, 1);
     EXPECT_EQ(view.PageImage(), first);
+    EXPECT_EQ(view.PageImage().cacheKey(), first.cacheKey()) << "drawn again with nothing changed";
+    QPalette palette = view.ScrollBox1->widget()->palette();
+    palette.setColor(QPalette::Window, QColor(200, 220, 240));
+    view.ScrollBox1->widget()->setPalette(palette);
+    view.resize(view.width() + 50, view.height());
+    EXPECT_EQ(view.PageImage(), RenderedDirectly({moved}, first.size(), QColor(200, 220, 240)));
 }
 
 // Title with a quote, "%" and Chinese; dates by whole days; numbers with a title.

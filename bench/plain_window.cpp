@@ -1,15 +1,20 @@
-// The plainest window program over the history browser's opening statement: Qt's widgets and
-// Firebird's own interface alone. It attaches the database as isql-fb does, runs the statement of a
-// script file, puts every row's columns as text into a table widget, shows it, lets it paint once and
-// ends. The history benchmark times it beside isql-fb and the program's own browser: what any window
-// costs over a command-line reader of the same rows.
-//   plain_history_window DATABASE SCRIPT      prints "<rows> rows"; exit code 0 when rows came
+// The plainest window program over a statement: Qt's widgets and Firebird's own interface alone. It
+// attaches the database as isql-fb does (and any further databases named, held until the end, as the
+// program holds its area database), runs the statement of a script file, keeps every row's columns
+// as text in a table model of the fewest parts Qt asks for, shows them in a table view, lets it
+// paint once and ends. (A table widget would make an item object of every cell: gigabytes over the
+// 100,000 rows of the waybill query, no floor.) The window and start benchmarks
+// time it beside the program doing the same work: their floor.
+//   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when the statement ran
 #include <firebird/Interface.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QList>
 #include <QStringList>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -31,42 +36,75 @@ IMessageMetadata *TextLayout(ThrowStatusWrapper *st, IMessageMetadata *columns)
     return layout;
 }
 
-int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql)
+IAttachment *Attach(IMaster *master, ThrowStatusWrapper *st, IProvider *provider, const char *database)
 {
     IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
     dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
-    IProvider *provider = master->getDispatcher();
     IAttachment *attachment = provider->attachDatabase(st, database, dpb->getBufferLength(st), dpb->getBuffer(st));
     dpb->dispose();
+    return attachment;
+}
+
+// The rows as the statement gave them, every cell a text.
+class TTextRows : public QAbstractTableModel {
+public:
+    QStringList Titles;
+    std::vector<QString> Cells;   // row after row
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || Titles.isEmpty() ? 0 : int(Cells.size() / size_t(Titles.size()));
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Titles.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return Cells[size_t(index.row()) * size_t(Titles.size()) + size_t(index.column())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Horizontal ? QVariant(Titles.value(section)) : QVariant(section + 1);
+    }
+};
+
+int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql,
+             const QList<QByteArray> &others)
+{
+    IProvider *provider = master->getDispatcher();
+    IAttachment *attachment = Attach(master, st, provider, database);
+    QList<IAttachment *> held;
+    for (const QByteArray &other : others)
+        held << Attach(master, st, provider, other.constData());
     ITransaction *transaction = attachment->startTransaction(st, 0, nullptr);
     IStatement *statement = attachment->prepare(st, transaction, 0, sql.constData(), 3, 0);
     IMessageMetadata *columns = statement->getOutputMetadata(st);
     IMessageMetadata *layout = TextLayout(st, columns);
     const unsigned count = columns->getCount(st);
 
-    QTableWidget table(0, int(count));
-    QStringList titles;
+    TTextRows model;
     for (unsigned i = 0; i < count; ++i)
-        titles << QString::fromUtf8(columns->getAlias(st, i));
-    table.setHorizontalHeaderLabels(titles);
+        model.Titles << QString::fromUtf8(columns->getAlias(st, i));
     IResultSet *cursor = statement->openCursor(st, transaction, nullptr, nullptr, layout, 0);
     QByteArray message(int(layout->getMessageLength(st)), 0);
     int rows = 0;
     while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK) {
-        table.insertRow(rows);
         for (unsigned i = 0; i < count; ++i) {
             qint16 null = 0;
             quint16 length = 0;
             std::memcpy(&null, message.constData() + layout->getNullOffset(st, i), sizeof null);
             const char *value = message.constData() + layout->getOffset(st, i);
             std::memcpy(&length, value, sizeof length);
-            table.setItem(rows, int(i), new QTableWidgetItem(null ? QString()
-                                                                  : QString::fromUtf8(value + sizeof length, length)));
+            model.Cells.push_back(null ? QString() : QString::fromUtf8(value + sizeof length, length));
         }
         ++rows;
     }
     cursor->close(st);
+    QTableView table;
+    table.setModel(&model);
     table.resize(1000, 700);
     table.show();
     QCoreApplication::processEvents();
@@ -74,6 +112,8 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
     statement->free(st);
     transaction->commit(st);
     attachment->detach(st);
+    for (IAttachment *other : held)
+        other->detach(st);
     layout->release();
     columns->release();
     provider->release();
@@ -87,8 +127,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 3)
         return 2;
+    QList<QByteArray> others;
+    for (int i = 3; i < argc; ++i)
+        others << argv[i];
     QFile script(QString::fromLocal8Bit(argv[2]));
     if (!script.open(QIODevice::ReadOnly))
         return 2;
@@ -99,7 +142,7 @@ int main(int argc, char **argv)
     ThrowStatusWrapper st(master->getStatus());
     int rows = 0;
     try {
-        rows = ShowRows(master, &st, argv[1], sql);
+        rows = ShowRows(master, &st, argv[1], sql, others);
     } catch (const FbException &error) {
         char text[1024];
         master->getUtilInterface()->formatStatus(text, sizeof text, error.getStatus());
@@ -109,5 +152,5 @@ int main(int argc, char **argv)
     st.dispose();
     fb_shutdown(0, 0);
     std::printf("%d rows\n", rows);
-    return rows > 0 ? 0 : 1;
+    return rows >= 0 ? 0 : 1;
 }
