@@ -461,6 +461,8 @@ void TFrmMain::BuildMainArea()
     cySpeedButton7 = Named<TcySpeedButton>(XPanel4, "cySpeedButton7", QStringLiteral("调整打印偏移说明"));
     cySpeedButton10 = Named<TcySpeedButton>(XPanel4, "cySpeedButton10", QStringLiteral("批量打印走纸设置"));
     cySpeedButton10->hide();
+    cySpeedButton4 = Named<TcySpeedButton>(XPanel4, "cySpeedButton4", QStringLiteral("打印布局"));
+    cySpeedButton4->setToolTip(QStringLiteral("设置每行、每列打印数量"));
     cySpeedButton3 = Named<TcySpeedButton>(XPanel4, "cySpeedButton3", QStringLiteral("保存设置"));
     FontBtn = Named<TcySpeedButton>(XPanel4, "FontBtn", QStringLiteral("批量设置字体"));
     FontBtn->hide();
@@ -509,7 +511,7 @@ void TFrmMain::PlaceOffsetsRow()
     for (QWidget *widget : std::initializer_list<QWidget *>{Label3, XEdit3, Label1, Label4, XEdit4, Label2,
                                                             OffSetPtn_Left, OffSetPtn_Right, OffSetPtn_Top,
                                                             OffSetPtn_Bottom, cySpeedButton7, cySpeedButton10,
-                                                            cySpeedButton3, FontBtn, cySpeedButton5}) {
+                                                            cySpeedButton4, cySpeedButton3, FontBtn, cySpeedButton5}) {
         const int width = qobject_cast<TIntEdit *>(widget) ? 50 : widget->sizeHint().width();
         widget->setGeometry(OffsetsRowX, 8, width, 22);
         OffsetsRowX += width + 3;

@@ -434,7 +434,8 @@ public:
     TXRadioButton *OffSetRd1 = nullptr, *OffSetRd2 = nullptr;
     TcySpeedButton *OffSetPtn_Left = nullptr, *OffSetPtn_Right = nullptr, *OffSetPtn_Top = nullptr,
                    *OffSetPtn_Bottom = nullptr;
-    TcySpeedButton *cySpeedButton3 = nullptr, *cySpeedButton7 = nullptr, *cySpeedButton10 = nullptr;
+    TcySpeedButton *cySpeedButton3 = nullptr, *cySpeedButton4 = nullptr, *cySpeedButton7 = nullptr,
+                   *cySpeedButton10 = nullptr;
     TcySpeedButton *FontBtn = nullptr, *cySpeedButton5 = nullptr;
     TXCheckBox *CbAddrparser = nullptr, *CbRoatePrint = nullptr;
     int OffsetsRowX = 5;                       // next free x of the offsets row

@@ -180,6 +180,7 @@ void TFrmMain::ConnectPrintCommands()
         {OffSetPtn_Bottom, &TFrmMain::OffSetPtn_BottomClick}, {OffSetPtn_Top, &TFrmMain::OffSetPtn_TopClick},
         {OffSetPtn_Right, &TFrmMain::OffSetPtn_RightClick},   {OffSetPtn_Left, &TFrmMain::OffSetPtn_LeftClick},
         {cySpeedButton7, &TFrmMain::cySpeedButton7Click},     {cySpeedButton10, &TFrmMain::cySpeedButton10Click},
+        {cySpeedButton4, &TFrmMain::cySpeedButton4Click},
         {SpeedButton7, &TFrmMain::cySpeedButton13Click},
     };
     for (const auto &entry : buttons)

@@ -398,7 +398,8 @@ void TFrmMain::LayOutLeftColumn()
     cySpeedButton7->move(OffSetPtn_Bottom->geometry().right() + 1 + 3, cySpeedButton7->y());
     cySpeedButton10->show();
     cySpeedButton10->move(cySpeedButton7->geometry().right() + 1 + 3, cySpeedButton3->y());
-    cySpeedButton3->move(cySpeedButton10->geometry().right() + 1 + 3, cySpeedButton3->y());
+    cySpeedButton4->move(cySpeedButton10->geometry().right() + 1 + 3, cySpeedButton3->y());
+    cySpeedButton3->move(cySpeedButton4->geometry().right() + 1 + 3, cySpeedButton3->y());
     FontBtn->show();
     FontBtn->move(cySpeedButton3->geometry().right() + 1 + 5, FontBtn->y());
 }

@@ -147,7 +147,7 @@ void RoadBatchTiles(TRoadProgram &program, int across, int widthMm)
         ASSERT_TRUE(TypeInto(dialog->EdPrintYCount, QStringLiteral("1")));
         ClickCaption(dialog, QStringLiteral("确定"));
     });
-    program.Window()->cySpeedButton4Click();
+    ASSERT_TRUE(ClickCaption(program.Window(), QStringLiteral("打印布局")));
     ASSERT_TRUE(layout->Wait(QStringLiteral("\"打印布局设置\"")));
     ASSERT_TRUE(program.Window()->UserPrintSetting);
     ASSERT_EQ(program.Window()->PrintXCount, across);
