@@ -7,8 +7,6 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
 #include <cmath>
 
 namespace {
@@ -364,51 +362,6 @@ namespace {
 constexpr int MaxCachedGlyphPixels = 1024;
 } // namespace
 
-namespace {
-
-// A recorded page lays each run of text out again when it is played, its top at the baseline less
-// the font's ascent: a run in a fallback font, whose ascent differs, would move. Such runs are drawn
-// apart, raised or lowered by that difference, so every run keeps the baseline drawText gives it.
-void DrawRecordedText(QPainter *canvas, const QPointF &baseline, const QString &text)
-{
-    const QRawFont primary = QRawFont::fromFont(canvas->font());
-    const auto covered = [&](qsizetype at) { return primary.supportsCharacter(text.at(at)); };
-    bool whole = true;
-    for (qsizetype at = 0; at < text.size() && whole; ++at)
-        whole = covered(at);
-    const auto lineOf = [](QTextLayout &layout) {
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        return line;
-    };
-    QTextLayout layout(text, canvas->font(), canvas->device());
-    const QTextLine line = whole ? QTextLine() : lineOf(layout);
-    if (!line.isValid()) {
-        canvas->drawText(baseline, text);
-        return;
-    }
-    const int ascent = canvas->fontMetrics().ascent();
-    for (qsizetype start = 0; start < text.size();) {
-        const bool inPrimary = covered(start);
-        qsizetype end = start + 1;
-        while (end < text.size() && covered(end) == inPrimary)
-            ++end;
-        const QString run = text.mid(start, end - start);
-        qreal shift = 0;
-        if (!inPrimary) {
-            QTextLayout alone(run, canvas->font(), canvas->device());
-            const QTextLine runLine = lineOf(alone);
-            if (runLine.isValid())
-                shift = ascent - runLine.ascent();
-        }
-        canvas->drawText(QPointF(baseline.x() + line.cursorToX(int(start)), baseline.y() + shift), run);
-        start = end;
-    }
-}
-
-} // namespace
-
 void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
     if (text.isEmpty())
@@ -431,10 +384,6 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
         QPainterPath outline;
         outline.addText(baseline, canvas->font(), text);
         canvas->fillPath(outline, canvas->pen().color());
-        return;
-    }
-    if (device && device->devType() == QInternal::Picture) {
-        DrawRecordedText(canvas, baseline, text);
         return;
     }
     if (!DrawTextFromGlyphPictures(canvas, baseline, text))

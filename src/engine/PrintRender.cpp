@@ -10,15 +10,54 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <climits>
 #include <cmath>
 #include <exception>
 
-TPagePicture::TPagePicture(int dpiX, int dpiY, QSize pixels, bool rasterTarget)
-    : FDpiX(qMax(1, dpiX)), FDpiY(qMax(1, dpiY)), FPixels(pixels), FRasterTarget(rasterTarget)
+namespace {
+
+// Takes every drawing call and lands no ink: the whole feature set is claimed, so the painter
+// hands each call over as it would to a printer's engine instead of emulating it.
+class TNoInkPaintEngine : public QPaintEngine {
+public:
+    TNoInkPaintEngine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    Type type() const override { return User; }
+};
+
+} // namespace
+
+TPageRehearsal::TPageRehearsal(int dpiX, int dpiY, QSize pixels, bool rasterTarget)
+    : FDpiX(qMax(1, dpiX)), FDpiY(qMax(1, dpiY)), FPixels(pixels), FRasterTarget(rasterTarget),
+      FEngine(std::make_unique<TNoInkPaintEngine>())
 {
 }
 
-int TPagePicture::metric(PaintDeviceMetric metric) const
+TPageRehearsal::~TPageRehearsal() = default;
+
+QPaintEngine *TPageRehearsal::paintEngine() const
+{
+    return FEngine.get();
+}
+
+int TPageRehearsal::metric(PaintDeviceMetric metric) const
 {
     switch (metric) {
     case PdmWidth: return FPixels.width();
@@ -29,25 +68,12 @@ int TPagePicture::metric(PaintDeviceMetric metric) const
     case PdmPhysicalDpiX: return FDpiX;
     case PdmDpiY:
     case PdmPhysicalDpiY: return FDpiY;
-    default: return QPicture::metric(metric);
+    case PdmDepth: return 32;
+    case PdmNumColors: return INT_MAX;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return 0;
     }
-}
-
-void PlayPagePicture(QPainter *canvas, const TPagePicture &page)
-{
-    const QPaintDevice *device = canvas ? canvas->device() : nullptr;
-    if (!device || device->logicalDpiX() <= 0 || device->logicalDpiY() <= 0)
-        return;
-    // Qt plays a picture scaled by the device's resolution over its default one (a plain picture's
-    // own); the page was recorded in the printer's pixels, so that scale is undone.
-    const QPicture plain;
-    canvas->save();
-    // A picture plays only some of the hints it was drawn with: the canvas starts as the renderer
-    // readies its own.
-    PrepareGdiPainter(canvas);
-    canvas->scale(double(plain.logicalDpiX()) / device->logicalDpiX(), double(plain.logicalDpiY()) / device->logicalDpiY());
-    canvas->drawPicture(0, 0, page);
-    canvas->restore();
 }
 
 TPageBackgroundResolver PageBackgroundResolver;
@@ -158,15 +184,15 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
 }
 
 // Canvases whose pixels the painter fills itself; every other engine (PDF, printer) records shapes.
-// A page recorded for a printer is readied as that printer's canvas would be.
-const TPagePicture *PagePicture(QPainter *canvas)
+// A page rehearsed for a printer is readied as that printer's canvas would be.
+const TPageRehearsal *PageRehearsal(QPainter *canvas)
 {
-    return dynamic_cast<const TPagePicture *>(canvas->device());
+    return dynamic_cast<const TPageRehearsal *>(canvas->device());
 }
 
 bool IsRasterCanvas(QPainter *canvas)
 {
-    if (const TPagePicture *page = PagePicture(canvas))
+    if (const TPageRehearsal *page = PageRehearsal(canvas))
         return page->RasterTarget();
     const QPaintEngine *engine = canvas->paintEngine();
     return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2);
@@ -174,7 +200,7 @@ bool IsRasterCanvas(QPainter *canvas)
 
 bool IsRasterEngine(QPainter *canvas)
 {
-    if (const TPagePicture *page = PagePicture(canvas))
+    if (const TPageRehearsal *page = PageRehearsal(canvas))
         return page->RasterTarget();
     return canvas->paintEngine() && canvas->paintEngine()->type() == QPaintEngine::Raster;
 }
@@ -185,7 +211,7 @@ QRectF VisibleArea(QPainter *canvas)
     const QPaintDevice *device = canvas->device();
     const int type = device ? device->devType() : 0;
     if (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget
-        && type != QInternal::Printer && type != QInternal::PaintBuffer && !PagePicture(canvas))
+        && type != QInternal::Printer && type != QInternal::PaintBuffer && !PageRehearsal(canvas))
         return QRectF();
     QRectF area = canvas->transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
     if (canvas->hasClipping())

@@ -69,11 +69,11 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
         paperTaken = SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
     // Drawn whole before the job begins, as every print is: a failure sends no half page.
-    const std::unique_ptr<TPagePicture> page = DrawPageForPrinter(printer, job.Package, job.Left, job.Top);
+    const TRehearsedPage page = DrawPageForPrinter(printer, job.Package, job.Left, job.Top);
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
         throw std::runtime_error("the printer did not start the job");
-    PlayPagePicture(canvas, *page);
+    DrawRehearsedPage(canvas, page);
     if (!printer->EndDoc())
         throw std::runtime_error("the printer did not end the job");
     return paperTaken;

@@ -85,8 +85,7 @@ TPageRenderer PrintPageRenderer = [](const PrintPackage &package, QPainter *canv
     RenderPrintPackage(package, canvas, xOffset, yOffset, rlAll);
 };
 
-std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
-                                                int yOffset)
+TRehearsedPage DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset, int yOffset)
 {
     auto *native = dynamic_cast<QtPrinterDevice *>(printer);
     auto *image = dynamic_cast<ImagePrinterDevice *>(printer);
@@ -96,11 +95,16 @@ std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const P
         pixels = QSize(native->NativePrinter()->width(), native->NativePrinter()->height());
     else if (image)
         pixels = image->PagePixelSize();
-    auto page = std::make_unique<TPagePicture>(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
-    QPainter drawing(page.get());
+    TPageRehearsal rehearsal(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
+    QPainter drawing(&rehearsal);
     PrintPageRenderer(package, &drawing, xOffset, yOffset);
     drawing.end();
-    return page;
+    return TRehearsedPage{package, xOffset, yOffset};
+}
+
+void DrawRehearsedPage(QPainter *canvas, const TRehearsedPage &page)
+{
+    RenderPrintPackage(page.Package, canvas, page.Left, page.Top, rlAll);
 }
 
 std::shared_ptr<PrinterDevice> NewOwnPrinter()
@@ -302,7 +306,7 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
         return true;
     QString failure;
     bool begun = false;
-    // A failure while the sheet was played may still send part of it to the spooler (Qt cannot
+    // A failure while the sheet was drawn on the printer may still send part of it to the spooler (Qt cannot
     // cancel a job): its numbers then stay used, skipped at worst.
     bool partOnPaper = false;
     try {
@@ -311,11 +315,8 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
             failure = QStringLiteral("打印机无法开始打印");
         } else {
             begun = true;
-            // A played page does not carry the lossless drawing its symbols asked for: every
-            // picture goes to the printer as it is.
-            canvas->setRenderHint(QPainter::LosslessImageRendering, true);
             for (const TPageInFlight &page : pages)
-                PlayPagePicture(canvas, *page.Drawing);
+                DrawRehearsedPage(canvas, page.Drawing);
             if (!printer->EndDoc())
                 failure = QStringLiteral("打印文档未能结束");
         }
@@ -571,8 +572,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
 
         if (!preview) {
-            // Drawn whole where a failure cannot reach the printer: only a page drawn to its end is
-            // played onto the printer's canvas.
+            // Drawn first where no ink lands, so a failure cannot reach the printer: only a page
+            // drawn there to its end is drawn on the printer's canvas.
             inFlight.Drawing = DrawPageForPrinter(printer, scaled, OX + AX + globalX, OY + AY + globalY);
             inFlight.LastJob = scaled;
             inFlight.Left = OX + globalX;

@@ -16,13 +16,20 @@
 class IQelvAutoValue;
 class PrinterDevice;
 class QPainter;
-class TPagePicture;
 struct TPrintRecordRows;
 
 // A page drawn and numbered but not printed yet: its drawing in the printer's pixels, the numbers
 // moved on (and stored) for it, and what is kept of it once it printed.
+// A page whose drawing for the printer ran to its end where no ink lands: what the printer is then
+// given to draw.
+struct TRehearsedPage {
+    PrintPackage Package;
+    int Left = 0;
+    int Top = 0;
+};
+
 struct TPageInFlight {
-    std::unique_ptr<TPagePicture> Drawing;
+    TRehearsedPage Drawing;
     QList<IQelvAutoValue *> Advanced;
     std::unique_ptr<TPrintRecordRows> Rows;
     PrintPackage LastJob;         // the page as the last job keeps it, with its offsets and paper
@@ -142,14 +149,15 @@ extern std::function<void()> BeforeRecordRowsCommit;
 // to make one row of a print fail.
 extern std::function<qint64(const QString &generatorName)> ExtLetterIdSource;
 extern std::function<QString(const QByteArray &record, bool isGZip)> HistoryRecordEncoder;
-// How the print routine draws a page for the printer: RenderPrintPackage, unless a test installed
-// one that fails part-way.
+// How the print routine draws a page where no ink lands before the printer gets it:
+// RenderPrintPackage, unless a test installed one that fails part-way.
 using TPageRenderer = std::function<void(const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset)>;
 extern TPageRenderer PrintPageRenderer;
-// The page drawn whole for the printer, in its pixels, before anything of it reaches the printer;
-// raises when the drawing failed.
-std::unique_ptr<TPagePicture> DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset,
-                                                int yOffset);
+// The page drawn whole for the printer, in its pixels, where no ink lands, before anything of it
+// reaches the printer; raises when the drawing failed.
+TRehearsedPage DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset, int yOffset);
+// Draws a rehearsed page on the printer's canvas.
+void DrawRehearsedPage(QPainter *canvas, const TRehearsedPage &page);
 
 struct TLastJob {
     PrintPackage Package;
