@@ -5,6 +5,7 @@
 #include "TextFunctions.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -266,11 +267,10 @@ QString TextOfUtf8(std::string_view utf8)
     static const QString Empty = QStringLiteral("");
     if (utf8.empty())
         return Empty;
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (!utf8.starts_with(ByteOrderMark))
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    utf8.remove_prefix(ByteOrderMark.size());
-    return QChar(0xFEFF) + QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 // Short texts repeat all through a template (names of properties, "0", "False", "NUM"): each

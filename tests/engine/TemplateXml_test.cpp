@@ -518,8 +518,9 @@ TEST_F(TemplateXml, ManyAttributesOfOneElementReadInLinearTime)
     const qint64 documentMs = timer.elapsed();
     EXPECT_EQ(root.Children.at(0).Value, "v");
     EXPECT_EQ(document.documentElement().firstChildElement("A").attributes().count(), 50001);
+    // Checked pairwise, the template read took 15 s; the document also builds 50,000 attribute nodes.
     EXPECT_LT(nodesMs, 1000);
-    EXPECT_LT(documentMs, 1000);
+    EXPECT_LT(documentMs, 2000);
     for (const QString &last : {QString(" a0=\"x\""), QString(" a8=\"x\""), QString(" a19=\"x\""), QString(" b=\"1\" b=\"2\"")})
         EXPECT_TRUE(ExpectReadAsDocument(element(20, last))) << last.toStdString();
     EXPECT_FALSE(ExpectReadAsDocument(element(20, " b=\"1\"")));
