@@ -16,6 +16,7 @@
 #include "Qelvbarcode.h"
 #include "TemplateTwoPassLoad.h"
 
+#include <QDomDocument>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -43,32 +44,35 @@ struct TWrittenControl {
     QList<TWrittenProperty> Properties;
 };
 
-void CollectControls(const TTemplateNode &parent, const QString &place, QList<TWrittenControl> &controls)
+void CollectControls(const QDomElement &parent, const QString &place, QList<TWrittenControl> &controls)
 {
     int index = 0;
-    for (const TTemplateNode &node : parent.Children) {
-        if (!node.ClassType)
+    for (QDomElement node = parent.firstChildElement(); !node.isNull(); node = node.nextSiblingElement()) {
+        if (!IsClassElement(node))
             continue;
         TWrittenControl control;
-        control.Place = place + QLatin1Char('/') + node.Tag + QLatin1Char('#') + QString::number(index++);
-        for (const TTemplateNode &property : node.Children) {
-            if (property.ClassType)
+        control.Place = place + QLatin1Char('/') + node.tagName() + QLatin1Char('#') + QString::number(index++);
+        for (QDomElement property = node.firstChildElement(); !property.isNull(); property = property.nextSiblingElement()) {
+            if (IsClassElement(property))
                 continue;
-            control.Values.insert(property.Tag, property.Value);
-            control.Properties << TWrittenProperty{control.Place, property.Tag, property.Type, property.Value};
+            const QString value = property.attribute(QStringLiteral("VALUE"));
+            control.Values.insert(property.tagName(), value);
+            control.Properties << TWrittenProperty{control.Place, property.tagName(), property.attribute(QStringLiteral("TYPE")), value};
         }
         controls << control;
         CollectControls(node, control.Place, controls);
     }
 }
 
-// Every class element below the page, in the order written, with its properties.
+// Every class element below the page, in the order written, with its properties, as Qt's own
+// reader reads the written text (not the program's template read, which is under test too).
 QList<TWrittenControl> WrittenControls(const QString &xml)
 {
     QList<TWrittenControl> controls;
-    const TTemplateNode root = ReadTemplateNodes(xml);
-    if (!root.Children.empty())
-        CollectControls(root.Children.front(), QString(), controls);
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return {TWrittenControl{QStringLiteral("(a text Qt's reader refuses)"), {}, {}}};
+    CollectControls(document.documentElement().firstChildElement(), QString(), controls);
     return controls;
 }
 
@@ -98,7 +102,7 @@ QString NormalisedBarcodeText(const TControlValues &values, const QString &text)
     } catch (const EQelvBarcodeError &) {
         // What was normalised before the text was refused stays, as on the control.
     }
-    return FromCodePage(engine.BodyText());
+    return FromCodePage(engine.Text());
 }
 
 // The changes the program makes on purpose: writing BoPrintDot true also sets FontBold; a 1-D
@@ -116,8 +120,10 @@ bool ChangesOnPurpose(const TWrittenControl &first, const TWrittenControl &secon
         const int least = (std::max(width, 5) / 5) * 2;
         return after.toInt() == least && before.toInt() < least;
     }
+    // One step only: a text written before any paint, normalised by the second round's paint and
+    // then kept; a text that changes again on the next round is a fault.
     if (property == QLatin1String("BarCodeText"))
-        return after == NormalisedBarcodeText(first.Values, before);
+        return after == NormalisedBarcodeText(first.Values, before) && after == NormalisedBarcodeText(second.Values, after);
     return false;
 }
 
