@@ -9,11 +9,11 @@
 #include "TemplateXml.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <random>
+#include <time.h>
 
 // Records the order in which its twelve CHAR properties are set.
 class TRecordingTarget : public QObject {
@@ -510,12 +510,18 @@ TEST_F(TemplateXml, ManyAttributesOfOneElementReadInLinearTime)
         return text + last + " VALUE=\"v\"/></Root>";
     };
     const QString many = element(50000, QString());
-    QElapsedTimer timer;
-    timer.start();
+    // Time on this thread's processor, which other work on the machine does not lengthen.
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    const qint64 start = cpuMs();
     const TTemplateNode root = ReadTemplateNodes(many);
-    const qint64 nodesMs = timer.restart();
+    const qint64 read = cpuMs();
     const TQELVXMLDocument document = NewXmlDocumentFromText(many);
-    const qint64 documentMs = timer.elapsed();
+    const qint64 nodesMs = read - start;
+    const qint64 documentMs = cpuMs() - read;
     EXPECT_EQ(root.Children.at(0).Value, "v");
     EXPECT_EQ(document.documentElement().firstChildElement("A").attributes().count(), 50001);
     // Checked pairwise, the template read took 15 s; the document also builds 50,000 attribute nodes.
