@@ -76,11 +76,15 @@ QList<TWrittenControl> WrittenControls(const QString &xml)
     return controls;
 }
 
-// What may change by name between two writes: an ID that was repeated is replaced on load, and the
-// name of a control carries its ID.
-bool ChangesByName(const QString &property)
+// What may change by name between two writes: an ID that a write repeats is replaced on loading.
+bool ReplacesRepeatedId(const QList<TWrittenControl> &written, const QString &property, const QString &before)
 {
-    return property == QLatin1String("ControlId") || property == QLatin1String("ControlName");
+    if (property != QLatin1String("ControlId"))
+        return false;
+    const auto holds = [&before](const TWrittenControl &control) {
+        return control.Values.value(QStringLiteral("ControlId")) == before;
+    };
+    return std::count_if(written.begin(), written.end(), holds) > 1;
 }
 
 bool IsOneDimensionalBarcode(const TControlValues &values)
@@ -145,7 +149,8 @@ QString UnexpectedChange(const QString &firstXml, const QString &secondXml)
                 continue;
             const QString &name = after[p].Tag;
             if (before[p].Tag == name && before[p].Type == after[p].Type &&
-                (ChangesByName(name) || ChangesOnPurpose(first[c], second[c], name, before[p].Value, after[p].Value)))
+                (ReplacesRepeatedId(first, name, before[p].Value) ||
+                 ChangesOnPurpose(first[c], second[c], name, before[p].Value, after[p].Value)))
                 continue;
             return QStringLiteral("%1 %2 %3=\"%4\", then %5 %6=\"%7\"")
                 .arg(first[c].Place, before[p].Type, before[p].Tag, before[p].Value, after[p].Type, after[p].Tag,
