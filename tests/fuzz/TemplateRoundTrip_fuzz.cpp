@@ -106,7 +106,7 @@ QString NormalisedBarcodeText(const TControlValues &values, const QString &text)
     } catch (const EQelvBarcodeError &) {
         // What was normalised before the text was refused stays, as on the control.
     }
-    return FromCodePage(engine.Text());
+    return FromCodePage(engine.BodyText());
 }
 
 // The changes the program makes on purpose: writing BoPrintDot true also sets FontBold; a 1-D
