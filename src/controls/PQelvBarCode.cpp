@@ -52,16 +52,6 @@ TPCostomBarCode::~TPCostomBarCode()
     ReleaseParts();
 }
 
-QByteArray TPCostomBarCode::BodyText() const
-{
-    QByteArray body = Text();
-    if (!StarStr().isEmpty() && body.startsWith(StarStr()))
-        body.remove(0, StarStr().size());
-    if (!EndStr().isEmpty() && body.endsWith(EndStr()))
-        body.chop(EndStr().size());
-    return body;
-}
-
 void TPCostomBarCode::DataChanged()
 {
     setToolTip(QStringLiteral("条码类型:") + QString::fromLatin1(BCdata[CodeType].Name) + QStringLiteral("\r\n")

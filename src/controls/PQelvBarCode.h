@@ -31,9 +31,6 @@ public:
     bool BoBaseRotate = true;            // the print rectangle stays where the control stands
     QPointer<QWidget> LinkedControl;     // the product serial this barcode follows
 
-    // The data without the prefix and the suffix.
-    QByteArray BodyText() const;
-
     void DataChanged() override;
     QString ClassName() const override;
     void Refresh() override;

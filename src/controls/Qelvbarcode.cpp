@@ -49,6 +49,7 @@ void TQelvBarcode::Assign(const TQelvBarcode &source)
         return;
     DataHeight = source.DataHeight;
     FText = source.FText;
+    FBody = source.FText;
     FLeft = source.FLeft;
     FTop = source.FTop;
     Modul = source.Modul;
@@ -63,27 +64,34 @@ void TQelvBarcode::Assign(const TQelvBarcode &source)
 
 void TQelvBarcode::SetText(const QByteArray &value)
 {
+    FBody = value;
     FText = FStarStr + value + FEndStr;
     DataChanged();
 }
 
+QByteArray TQelvBarcode::BodyText() const
+{
+    // Normalising is idempotent, so either answer, written back between the same prefix and
+    // suffix, normalises to the data held now.
+    const qsizetype framing = FStarStr.size() + FEndStr.size();
+    if (FText.size() >= framing && FText.startsWith(FStarStr) && FText.endsWith(FEndStr))
+        return FText.mid(FStarStr.size(), FText.size() - framing);
+    return FBody;
+}
+
 void TQelvBarcode::SetStarStr(const QByteArray &value)
 {
-    QByteArray body = FText;
-    if (!FStarStr.isEmpty() && body.startsWith(FStarStr))
-        body.remove(0, FStarStr.size());
+    FBody = BodyText();
     FStarStr = value;
-    FText = FStarStr + body;
+    FText = FStarStr + FBody + FEndStr;
     DataChanged();
 }
 
 void TQelvBarcode::SetEndStr(const QByteArray &value)
 {
-    QByteArray body = FText;
-    if (!FEndStr.isEmpty() && body.endsWith(FEndStr))
-        body.chop(FEndStr.size());
+    FBody = BodyText();
     FEndStr = value;
-    FText = body + FEndStr;
+    FText = FStarStr + FBody + FEndStr;
     DataChanged();
 }
 

@@ -81,6 +81,9 @@ public:
     void SetStarStr(const QByteArray &value);
     const QByteArray &EndStr() const { return FEndStr; }
     void SetEndStr(const QByteArray &value);
+    // The data without the prefix and the suffix: the (normalised) middle while they still frame
+    // the data, else the text last written, which gives the same data again.
+    QByteArray BodyText() const;
     // Where the bars start in the picture; working values of the last drawing.
     int LeftOffset() const { return FLeft; }
     int TopOffset() const { return FTop; }
@@ -149,6 +152,9 @@ private:
     [[noreturn]] void RaiseBadData(const char *symbology, const QByteArray &text) const;
 
     QByteArray FText;
+    // The text last written, without prefix and suffix. A symbology's normalisation may reach into
+    // them (blanks trimmed, zeros put in front, digits cut), so they cannot always be taken off again.
+    QByteArray FBody;
     QByteArray FStarStr;
     QByteArray FEndStr;
     int FLeft = 0;

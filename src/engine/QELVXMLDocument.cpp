@@ -5,6 +5,7 @@
 #include "TextFunctions.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -96,20 +98,36 @@ public:
 private:
     // pugixml also takes a repeated attribute and a raw "<" in a value (decoded, it cannot be
     // told from "&lt;", which Qt's reader takes).
-    static bool ReadAsQtReads(const pugi::xml_node &element)
+    bool ReadAsQtReads(const pugi::xml_node &element)
     {
         if (!IsAsciiNameWithoutColon(element.name()))
             return false;
+        FNames.clear();
         for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
             const std::string_view name = attribute.name();
             if (!IsAsciiNameWithoutColon(name) || std::string_view(attribute.value()).find('<') != std::string_view::npos)
                 return false;
-            for (pugi::xml_attribute before = element.first_attribute(); before != attribute; before = before.next_attribute())
-                if (name == before.name())
-                    return false;
+            FNames.push_back(name);
         }
-        return true;
+        return !HasRepeatedName(FNames);
     }
+
+    // The few attributes of a template's element are compared pairwise; many go through a set,
+    // so that an element of thousands costs time in proportion to them.
+    static bool HasRepeatedName(const std::vector<std::string_view> &names)
+    {
+        constexpr size_t PairwiseAtMost = 8;
+        if (names.size() <= PairwiseAtMost) {
+            for (size_t i = 1; i < names.size(); ++i)
+                if (std::find(names.begin(), names.begin() + ptrdiff_t(i), names[i]) != names.begin() + ptrdiff_t(i))
+                    return true;
+            return false;
+        }
+        const std::unordered_set<std::string_view> distinct(names.begin(), names.end());
+        return distinct.size() != names.size();
+    }
+
+    std::vector<std::string_view> FNames;   // one element's attribute names, reused element to element
 };
 
 // A text as pugixml reads it, with its standard decoding (references, line ends, white space in
@@ -242,11 +260,17 @@ void RaiseWhenRefusedOrTooDeep(const QString &text, const TPugiRead &read)
         throw EXmlError(TooDeepMessage());
 }
 
-// An attribute written empty is there: its value is empty, not null.
+// An attribute written empty is there: its value is empty, not null. QString::fromUtf8 drops a
+// byte order mark at the start, which here is a character of the value, as Qt's reader keeps it.
 QString TextOfUtf8(std::string_view utf8)
 {
     static const QString Empty = QStringLiteral("");
-    return utf8.empty() ? Empty : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.empty())
+        return Empty;
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 // Short texts repeat all through a template (names of properties, "0", "False", "NUM"): each
@@ -353,7 +377,7 @@ TQELVXMLDocument DocumentOf(const TPugiRead &read)
                 pending.emplace_back(child.first_child(), element);
                 continue;
             }
-            const QString text = QString::fromUtf8(child.value());
+            const QString text = TextOfUtf8(child.value());
             const bool space = std::all_of(text.begin(), text.end(), [](QChar c) {
                 return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
             });

@@ -417,6 +417,67 @@ TEST_F(BarcodeControl, TemplateRoundTripKeepsPropertiesInOrderAndTheSymbol)
     Page.reset(loaded.release());
 }
 
+// Painting normalises the data StarStr + text + EndStr as the symbology asks (blanks trimmed, zeros or
+// a check digit added); saving and loading again, painted each time, neither loses the prefix or the
+// suffix nor repeats them, and the saved text reads back normalised where they still frame the data.
+TEST_F(BarcodeControl, SavedTextLoadsBetweenPrefixAndSuffixWhateverPaintingNormalised)
+{
+    static const struct {
+        TQelvBarcodeType type;
+        bool checksum;
+        const char *star;
+        const char *end;
+        const char *text;
+        const char *saved;   // BarCodeText in every save
+        const char *data;    // the data after every load and paint
+    } Rows[] = {
+        {bcCode_2_5_interleaved, false, "", "2 ", "1", "1", "12"},          // the suffix's blank trimmed
+        {bcCode_2_5_interleaved, false, " 9", "", "12", "12", "912"},       // the prefix's blank trimmed
+        {bcCode_2_5_interleaved, false, " 1", "2 ", "34", "34", "1342"},
+        {bcCode_2_5_interleaved, true, "", "", " 123 ", "1236", "1236"},   // normalised, no prefix or suffix
+        {bcCodeEAN13, false, "69", "", "12345", "12345", "0000006912345"},  // zeros put before the prefix
+        {bcCodeEAN13, false, "", "", "123", "0000000000123", "0000000000123"},
+        {bcCodeEAN13, false, "1 ", "", "5", "5", "00000000001 5"},          // padded, then refused
+        {bcCodeUPC_A, true, "0", "", "3600029145", "03600029143", "003600029143"},   // check digit 3
+        {bcCodeUPC_E0, false, "", "7", "1", "000001", "0000017"},
+        {bcCode128C, false, "1", "", "23", "23", "0123"},                   // a "0" before the prefix
+        {bcCode128B, false, "P ", " S", "T", "T", "P T S"},
+    };
+    QObject owner;
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(QStringLiteral("%1 \"%2\" \"%3\" \"%4\"").arg(int(row.type)).arg(row.star, row.end, row.text)
+                         .toStdString());
+        Page = std::make_unique<TEditPanels>(0, &Host);
+        DesignerControlList.clear();
+        auto *made = Make<TQelv1dCode>("TQelv1dCode");
+        made->setGeometry(10, 10, 300, 120);
+        QObject *design = made->GetDesign()->GetDesignInstance();
+        SetPublishedValue(design, "BarCode1DType", int(row.type));
+        SetPublishedValue(design, "BarCode1DCheckSum", row.checksum ? 1 : 0);
+        SetPublishedValue(design, "BarCodeText", row.text);
+        SetPublishedValue(design, "StarStr", row.star);
+        SetPublishedValue(design, "EndStr", row.end);
+        const QString id = made->GetID();
+        made->grab();
+        QString saved = SaveTemplateXml(Page.get(), &owner);
+        for (int round = 1; round <= 3; ++round) {
+            const QDomElement element = NewXmlDocumentFromText(saved).documentElement().firstChildElement()
+                                            .firstChildElement("TQelv1dCode");
+            EXPECT_EQ(element.firstChildElement("BarCodeText").attribute("VALUE"), QString::fromLatin1(row.saved))
+                << "save " << round;
+            Page.reset();
+            DesignerControlList.clear();
+            Page = LoadTemplateInTwoPasses(saved, &Host, CreatePrintControl);
+            ASSERT_TRUE(Page);
+            auto *barcode = dynamic_cast<TQelv1dCode *>(FindControlById(id));
+            ASSERT_NE(barcode, nullptr);
+            barcode->grab();
+            EXPECT_EQ(barcode->Text(), QByteArray(row.data)) << "load " << round;
+            saved = SaveTemplateXml(Page.get(), &owner);
+        }
+    }
+}
+
 TEST_F(BarcodeControl, FontChangesAskFirst)
 {
     auto *barcode = Make<TQelv1dCode>("TQelv1dCode");

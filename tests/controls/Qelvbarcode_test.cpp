@@ -335,6 +335,17 @@ TEST(Qelvbarcode, PrefixSuffixTypeAndAssign)
     EXPECT_EQ(copy.Font.pointSize(), 9) << "the font is not copied";
     EXPECT_EQ(copy.StarStr(), QByteArray("P")) << "nor the prefix";
     EXPECT_FALSE(copy.BoPrintEmpty);
+
+    // Where the symbology's normalisation reached into the prefix (zeros put before it), the text
+    // is the one last written, and a new prefix replaces the old one instead of going before it.
+    TQelvBarcode padded;
+    padded.SetText("12345");
+    padded.SetStarStr("69");
+    padded.BuildPattern();
+    EXPECT_EQ(padded.Text(), QByteArray("0000006912345"));
+    EXPECT_EQ(padded.BodyText(), QByteArray("12345"));
+    padded.SetStarStr("7");
+    EXPECT_EQ(padded.Text(), QByteArray("712345"));
 }
 
 // A text each symbology takes, for the drawing checks.

@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <random>
+#include <time.h>
 
 // Records the order in which its twelve CHAR properties are set.
 class TRecordingTarget : public QObject {
@@ -463,6 +464,72 @@ TEST_F(TemplateXml, TemplateNodesReadWhatTheDocumentParses)
     for (const QString &text : all)
         ExpectReadAsDocument(text);
     EXPECT_THROW(ReadTemplateNodes(QString("<A>").repeated(MaxXmlDepth + 1) + QString("</A>").repeated(MaxXmlDepth + 1)), EXmlError);
+}
+
+// U+FEFF at the start of a value or a text, raw or as a reference, is a character of it: both reads
+// keep it as Qt's reader does, so a "TYPE" that begins with it makes no class element.
+TEST_F(TemplateXml, LeadingByteOrderMarkOfAValueIsKept)
+{
+    static const char *const Texts[] = {
+        "<Root><P TYPE=\"CLASS\"><TQelvQRCode TYPE=\"CLASS\"><QRText VALUE=\"&#xFEFF;ABC\" TYPE=\"CHAR\"/></TQelvQRCode></P></Root>",
+        "<Root><A VALUE=\"\xEF\xBB\xBF" "ABC\" QRText=\"\xEF\xBB\xBF\"/><B VALUE=\"&#xFEFF;&#xFEFF;\"/></Root>",
+        "<Root><P TYPE=\"&#xFEFF;CLASS\"><A TYPE=\"\xEF\xBB\xBF" "CLASS\"/></P></Root>",
+        "<Root>&#xFEFF;text<A>\xEF\xBB\xBF</A></Root>",
+        // the same through a document type, which Qt's reader reads
+        "<!DOCTYPE Root><Root><A VALUE=\"&#xFEFF;ABC\"/></Root>",
+    };
+    for (const char *utf8 : Texts) {
+        const QString text = QString::fromUtf8(utf8);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(ExpectReadAsDocument(text));
+        QDomDocument reference;
+        ASSERT_EQ(QtParseMessage(text, reference), QString());
+        EXPECT_EQ(XmlDocumentText(NewXmlDocumentFromText(text)), XmlDocumentText(reference));
+    }
+    const QString mark(QChar(0xFEFF));
+    const TTemplateNode qr = ReadTemplateNodes(QString::fromUtf8(Texts[0])).Children.at(0).Children.at(0);
+    EXPECT_TRUE(qr.ClassType);
+    EXPECT_EQ(qr.Children.at(0).Value, mark + "ABC");
+    const TTemplateNode page = ReadTemplateNodes(QString::fromUtf8(Texts[2])).Children.at(0);
+    EXPECT_FALSE(page.ClassType);
+    EXPECT_EQ(page.Type, mark + "CLASS");
+    const QDomElement values = NewXmlDocumentFromText(QString::fromUtf8(Texts[1])).documentElement();
+    EXPECT_EQ(values.firstChildElement("A").attribute("QRText"), mark);
+    EXPECT_EQ(values.firstChildElement("B").attribute("VALUE"), mark + mark);
+}
+
+// An element's attributes are checked for a repeated name in time in proportion to their number:
+// 50,000 of them read in well under a second. A repeat among many is still found, and the text
+// then read as Qt's reader reads it, which refuses it.
+TEST_F(TemplateXml, ManyAttributesOfOneElementReadInLinearTime)
+{
+    const auto element = [](int count, const QString &last) {
+        QString text = "<Root><A";
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral(" a%1=\"%1\"").arg(i);
+        return text + last + " VALUE=\"v\"/></Root>";
+    };
+    const QString many = element(50000, QString());
+    // Time on this thread's processor, which other work on the machine does not lengthen.
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    const qint64 start = cpuMs();
+    const TTemplateNode root = ReadTemplateNodes(many);
+    const qint64 read = cpuMs();
+    const TQELVXMLDocument document = NewXmlDocumentFromText(many);
+    const qint64 nodesMs = read - start;
+    const qint64 documentMs = cpuMs() - read;
+    EXPECT_EQ(root.Children.at(0).Value, "v");
+    EXPECT_EQ(document.documentElement().firstChildElement("A").attributes().count(), 50001);
+    // Checked pairwise, the template read took 15 s; the document also builds 50,000 attribute nodes.
+    EXPECT_LT(nodesMs, 1000);
+    EXPECT_LT(documentMs, 2000);
+    for (const QString &last : {QString(" a0=\"x\""), QString(" a8=\"x\""), QString(" a19=\"x\""), QString(" b=\"1\" b=\"2\"")})
+        EXPECT_TRUE(ExpectReadAsDocument(element(20, last))) << last.toStdString();
+    EXPECT_FALSE(ExpectReadAsDocument(element(20, " b=\"1\"")));
 }
 
 // pugixml takes each of these texts; Qt's document parse refuses it, and so do both reads, with

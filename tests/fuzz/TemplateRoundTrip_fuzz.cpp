@@ -1,10 +1,11 @@
 // A template written and read again, as the designer saves a page it opened: the text loaded with the
 // real controls, each control painted and the page printed at screen and printer resolution, the
-// page written, and the written text loaded, drawn and written once more. Numbers read from a
-// template are held where they are read and links are found by ID, so the numbers, switches and
-// links the first write gave come back unchanged.
+// page written, and the written text loaded, drawn and written once more. Both writes carry the same
+// controls with the same properties and values, but for what the program changes on purpose, each
+// named below.
 #include "FuzzSupport.h"
 
+#include "CodePage.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
 #include "PDesignPanel.h"
@@ -12,27 +13,151 @@
 #include "PrintPackage.h"
 #include "PrintRender.h"
 #include "QELVInterface.h"
+#include "Qelvbarcode.h"
 #include "TemplateTwoPassLoad.h"
 
+#include <QDomDocument>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
-// The controls' NUM, ENUM and FLOAT properties in the order written. Texts may change from one
-// round to the next (a repeated ID is replaced, a date is today's); the page keeps none of its own.
-QStringList WrittenValues(const QString &xml)
+// One property as written: the control's place among the class elements, its class, the property.
+struct TWrittenProperty {
+    QString Control;
+    QString Tag;
+    QString Type;
+    QString Value;
+    bool operator==(const TWrittenProperty &) const = default;
+};
+
+// A control's written properties by name; the last of a repeated name.
+using TControlValues = QHash<QString, QString>;
+
+struct TWrittenControl {
+    QString Place;
+    TControlValues Values;
+    QList<TWrittenProperty> Properties;
+};
+
+void CollectControls(const QDomElement &parent, const QString &place, QList<TWrittenControl> &controls)
 {
-    QStringList values;
-    const TTemplateNode root = ReadTemplateNodes(xml);
-    if (root.Children.empty())
-        return values;
-    for (const TTemplateNode &control : root.Children.front().Children)
-        if (control.ClassType)
-            for (const TTemplateNode &property : control.Children)
-                if (property.Type != QLatin1String("CHAR"))
-                    values << control.Tag + QLatin1Char('.') + property.Tag + QLatin1Char('=') + property.Value;
-    return values;
+    int index = 0;
+    for (QDomElement node = parent.firstChildElement(); !node.isNull(); node = node.nextSiblingElement()) {
+        if (!IsClassElement(node))
+            continue;
+        TWrittenControl control;
+        control.Place = place + QLatin1Char('/') + node.tagName() + QLatin1Char('#') + QString::number(index++);
+        for (QDomElement property = node.firstChildElement(); !property.isNull(); property = property.nextSiblingElement()) {
+            if (IsClassElement(property))
+                continue;
+            const QString value = property.attribute(QStringLiteral("VALUE"));
+            control.Values.insert(property.tagName(), value);
+            control.Properties << TWrittenProperty{control.Place, property.tagName(), property.attribute(QStringLiteral("TYPE")), value};
+        }
+        controls << control;
+        CollectControls(node, control.Place, controls);
+    }
+}
+
+// Every class element below the page, in the order written, with its properties, as Qt's own
+// reader reads the written text (not the program's template read, which is under test too).
+QList<TWrittenControl> WrittenControls(const QString &xml)
+{
+    QList<TWrittenControl> controls;
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return {TWrittenControl{QStringLiteral("(a text Qt's reader refuses)"), {}, {}}};
+    CollectControls(document.documentElement().firstChildElement(), QString(), controls);
+    return controls;
+}
+
+// What may change by name between two writes: an ID that a write repeats is replaced on loading.
+bool ReplacesRepeatedId(const QList<TWrittenControl> &written, const QString &property, const QString &before)
+{
+    if (property != QLatin1String("ControlId"))
+        return false;
+    const auto holds = [&before](const TWrittenControl &control) {
+        return control.Values.value(QStringLiteral("ControlId")) == before;
+    };
+    return std::count_if(written.begin(), written.end(), holds) > 1;
+}
+
+bool IsOneDimensionalBarcode(const TControlValues &values)
+{
+    return values.contains(QStringLiteral("BarCode1DType"));
+}
+
+// The data a 1-D barcode's first paint leaves of a written text, with the symbology's normalisation.
+QString NormalisedBarcodeText(const TControlValues &values, const QString &text)
+{
+    TQelvBarcode engine;
+    engine.SetCodeTypeByNumber(values.value(QStringLiteral("BarCode1DType")).toInt());
+    engine.Checksum = values.value(QStringLiteral("BarCode1DCheckSum")) == QLatin1String("True");
+    engine.SetStarStr(ToCodePage(values.value(QStringLiteral("StarStr"))));
+    engine.SetEndStr(ToCodePage(values.value(QStringLiteral("EndStr"))));
+    engine.SetText(ToCodePage(text));
+    try {
+        engine.BuildPattern();
+    } catch (const EQelvBarcodeError &) {
+        // What was normalised before the text was refused stays, as on the control.
+    }
+    return FromCodePage(engine.BodyText());
+}
+
+// The changes the program makes on purpose: writing BoPrintDot true also sets FontBold; a 1-D
+// barcode keeps its height at least (max(Width, 5) div 5) x 2; its first paint normalises its text.
+bool ChangesOnPurpose(const TWrittenControl &first, const TWrittenControl &second, const QString &property,
+                      const QString &before, const QString &after)
+{
+    if (property == QLatin1String("FontBold"))
+        return before == QLatin1String("False") && after == QLatin1String("True") &&
+               second.Values.value(QStringLiteral("BoPrintDot")) == QLatin1String("True");
+    if (!IsOneDimensionalBarcode(second.Values))
+        return false;
+    if (property == QLatin1String("Height")) {
+        const int width = second.Values.value(QStringLiteral("Width")).toInt();
+        const int least = (std::max(width, 5) / 5) * 2;
+        return after.toInt() == least && before.toInt() < least;
+    }
+    // One step only: a text written before any paint, normalised by the second round's paint and
+    // then kept; a text that changes again on the next round is a fault.
+    if (property == QLatin1String("BarCodeText"))
+        return after == NormalisedBarcodeText(first.Values, before) && after == NormalisedBarcodeText(second.Values, after);
+    return false;
+}
+
+// The first property that differs between the writes and is not a change named above, as text;
+// empty when there is none.
+QString UnexpectedChange(const QString &firstXml, const QString &secondXml)
+{
+    const QList<TWrittenControl> first = WrittenControls(firstXml);
+    const QList<TWrittenControl> second = WrittenControls(secondXml);
+    if (first.size() != second.size())
+        return QStringLiteral("%1 controls, then %2").arg(first.size()).arg(second.size());
+    for (qsizetype c = 0; c < first.size(); ++c) {
+        const QList<TWrittenProperty> &before = first[c].Properties;
+        const QList<TWrittenProperty> &after = second[c].Properties;
+        if (first[c].Place != second[c].Place || before.size() != after.size())
+            return QStringLiteral("%1, then %2").arg(first[c].Place, second[c].Place);
+        for (qsizetype p = 0; p < before.size(); ++p) {
+            if (before[p] == after[p])
+                continue;
+            const QString &name = after[p].Tag;
+            if (before[p].Tag == name && before[p].Type == after[p].Type &&
+                (ReplacesRepeatedId(first, name, before[p].Value) ||
+                 ChangesOnPurpose(first[c], second[c], name, before[p].Value, after[p].Value)))
+                continue;
+            return QStringLiteral("%1 %2 %3=\"%4\", then %5 %6=\"%7\"")
+                .arg(first[c].Place, before[p].Type, before[p].Tag, before[p].Value, after[p].Type, after[p].Tag,
+                     after[p].Value);
+        }
+    }
+    return QString();
 }
 
 // Every control painted onto a small picture (a control paints in its own coordinates, wherever it
@@ -101,7 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // What the program wrote it reads again.
     const QString second = LoadDrawAndWrite(first, host);
-    if (WrittenValues(second) != WrittenValues(first))
+    if (const QString change = UnexpectedChange(first, second); !change.isEmpty()) {
+        fprintf(stderr, "TemplateRoundTrip: %s\n", qPrintable(change));
         __builtin_trap();
+    }
     return 0;
 }
