@@ -50,22 +50,26 @@ QString TPCostomGoodsSN::SerialText(int value) const
 void TPCostomGoodsSN::NextAutoValue()
 {
     PrevText = text();
-    FDrawn = 0;
+    int drawn = 0;
     try {
-        FDrawn = SerialStore::AdvanceCounter(FSNIdIndex);
+        drawn = SerialStore::AdvanceCounter(FSNIdIndex);
     } catch (const std::exception &error) {
         LogError(QStringLiteral("流水号: ") + QString::fromUtf8(error.what()));
         throw;
     }
-    setText(SerialText(FDrawn));
+    FDrawn.append({PrevText, drawn});
+    setText(SerialText(drawn));
 }
 
 void TPCostomGoodsSN::GiveBackNumber()
 {
-    if (FDrawn > 0)
-        SerialStore::GiveBackCounter(FSNIdIndex, FDrawn);
-    FDrawn = 0;
-    setText(PrevText);
+    if (FDrawn.isEmpty())
+        return;
+    const auto [before, drawn] = FDrawn.takeLast();
+    if (drawn > 0)
+        SerialStore::GiveBackCounter(FSNIdIndex, drawn);
+    PrevText = FDrawn.isEmpty() ? before : FDrawn.last().first;
+    setText(before);
 }
 
 void TPCostomGoodsSN::DrawFirstNumber()

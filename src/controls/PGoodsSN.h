@@ -32,6 +32,7 @@ public:
     // The page did not print: the counter gives back the value drawn, unless another draw came
     // since, and the page's text is shown again.
     void GiveBackNumber();
+    void KeepNumbers() { FDrawn.clear(); }
     // The first job after a start prints a value drawn for it, not an empty text.
     void DrawFirstNumber();
     QString PrintText() const;
@@ -45,7 +46,9 @@ protected:
 private:
     int FTextStyle = 1;
     int FSNIdIndex = 0;
-    int FDrawn = 0;   // the counter value the last NextAutoValue drew, 0 when none
+    // Per NextAutoValue not yet given back or kept: the text before it and the counter value it drew
+    // (0 when none).
+    QList<QPair<QString, int>> FDrawn;
 };
 
 class TPGoodsSNDesigned : public TQelvFontDesigned, public IQelvAutoValue, public IQELVDBStore {
@@ -62,6 +65,7 @@ public:
 
     void NextAutoValue() override { FControl->NextAutoValue(); }
     void GiveBackAutoValue() override { FControl->GiveBackNumber(); }
+    void KeepAutoValue() override { FControl->KeepNumbers(); }
 
     int GetStoreValueType() override { return svtText; }
     void GetStoreValue(TDataStoreValue &value) override;

@@ -132,8 +132,7 @@ void TPCostomLetterSN::NextAutoValue()
 {
     if (!StoreReadFailure.isEmpty())
         throw std::runtime_error(StoreReadFailure.toStdString());
-    FPageNumber = text();
-    FPageNumberSaved = false;
+    FPageNumbers.append({text(), false});
     if (AutoEmpty) {
         clear();
         return;
@@ -144,19 +143,21 @@ void TPCostomLetterSN::NextAutoValue()
         setText(AdvanceNumber(text()));
     TIniFile *ini = GetConfigIni();
     if (!ini->WriteString(QStringLiteral("LetterSN"), ConfigKey(), text())) {
-        setText(FPageNumber);
+        setText(FPageNumbers.takeLast().Text);
         throw std::runtime_error(QStringLiteral("快递单号未能保存到 %1").arg(ini->FileName()).toStdString());
     }
-    FPageNumberSaved = true;
+    FPageNumbers.last().Saved = true;
 }
 
 void TPCostomLetterSN::GiveBackNumber()
 {
-    setText(FPageNumber);
+    if (FPageNumbers.isEmpty())
+        return;
+    const TPageNumber page = FPageNumbers.takeLast();
+    setText(page.Text);
     // A store left on the advanced number only skips it; the number on the page stays unused.
-    if (FPageNumberSaved)
-        GetConfigIni()->WriteString(QStringLiteral("LetterSN"), ConfigKey(), FPageNumber);
-    FPageNumberSaved = false;
+    if (page.Saved)
+        GetConfigIni()->WriteString(QStringLiteral("LetterSN"), ConfigKey(), page.Text);
 }
 
 std::unique_ptr<TQelvBaseDesigned> TPCostomLetterSN::NewDesign()

@@ -48,6 +48,7 @@ public:
     void NextAutoValue();
     // The page did not print: the number and Config.ini go back to the page's number.
     void GiveBackNumber();
+    void KeepNumbers() { FPageNumbers.clear(); }
     // Why Config.ini could not be read when the page was built, empty when it was: an unknown
     // stored number never starts again from the text left empty, so it neither moves on nor is saved.
     QString StoreReadFailure;
@@ -66,8 +67,13 @@ private:
     bool FBoAbc = false;
     TLetterSNType FLetterSNType = LSTStd;
     QString FBaseCaption;
-    QString FPageNumber;          // the text before the last NextAutoValue
-    bool FPageNumberSaved = false; // that NextAutoValue saved its number
+    // Per NextAutoValue not yet given back or kept: the text before it, and whether it saved its
+    // number.
+    struct TPageNumber {
+        QString Text;
+        bool Saved = false;
+    };
+    QList<TPageNumber> FPageNumbers;
 };
 
 class TPLetterSNDesigned : public TQelvFontDesigned, public IQelvAutoValue, public IQELVDBStore {
@@ -84,6 +90,7 @@ public:
 
     void NextAutoValue() override { FControl->NextAutoValue(); }
     void GiveBackAutoValue() override { FControl->GiveBackNumber(); }
+    void KeepAutoValue() override { FControl->KeepNumbers(); }
 
     int GetStoreValueType() override { return svtText; }
     void GetStoreValue(TDataStoreValue &value) override;

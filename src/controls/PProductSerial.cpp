@@ -304,19 +304,20 @@ bool TProductSerialDesigned::CheckPrintCounters(QString &messages)
 void TProductSerialDesigned::NextAutoValue()
 {
     std::exception_ptr failure;
-    FDrawn.clear();
+    QList<QPair<int, int>> drawn;
     const int count = GetPartCount();
     for (int i = 0; i < count; ++i) {
         const TSerialPart part = Part(i);
         if (part.Kind != 8 || !(part.AdvanceAfterPrint || part.InvoiceMode))
             continue;
         try {
-            FDrawn.append({part.CounterIndex, SerialStore::AdvanceCounter(part.CounterIndex)});
+            drawn.append({part.CounterIndex, SerialStore::AdvanceCounter(part.CounterIndex)});
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
+    FDrawn.append(drawn);
     RefreshText();
     if (failure)
         std::rethrow_exception(failure);
@@ -324,9 +325,12 @@ void TProductSerialDesigned::NextAutoValue()
 
 void TProductSerialDesigned::GiveBackAutoValue()
 {
+    if (FDrawn.isEmpty())
+        return;
+    const QList<QPair<int, int>> page = FDrawn.takeLast();
     // Last drawn first, so two parts on one counter both give theirs back.
     std::exception_ptr failure;
-    for (auto drawn = FDrawn.crbegin(); drawn != FDrawn.crend(); ++drawn) {
+    for (auto drawn = page.crbegin(); drawn != page.crend(); ++drawn) {
         try {
             SerialStore::GiveBackCounter(drawn->first, drawn->second);
         } catch (...) {
@@ -334,7 +338,6 @@ void TProductSerialDesigned::GiveBackAutoValue()
                 failure = std::current_exception();
         }
     }
-    FDrawn.clear();
     RefreshText();
     if (failure)
         std::rethrow_exception(failure);

@@ -75,6 +75,7 @@ public:
     // IQelvAutoValue
     void NextAutoValue() override;
     void GiveBackAutoValue() override;
+    void KeepAutoValue() override { FDrawn.clear(); }
     // IQelvSerialRunSetting
     void BuildRunSettings(QWidget *owner, QString &caption) override;
 
@@ -100,7 +101,8 @@ private:
     TCustomProductSerial *FSerial;
     QByteArray FBlock;
     QMap<int, QPointer<TSerialResetButton>> FResetButtons;
-    QList<QPair<int, int>> FDrawn;   // (counter, value) the last NextAutoValue drew, in order
+    // Per NextAutoValue not yet given back or kept: the (counter, value) pairs it drew, in order.
+    QList<QList<QPair<int, int>>> FDrawn;
     void PerformPartAction(const TSerialPart &part);
 };
 } // namespace PProductSerial

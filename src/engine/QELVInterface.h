@@ -215,8 +215,11 @@ class IQelvAutoValue : public virtual IInterface {
 public:
     static constexpr const char *IID = SID_IQelvAutoValue;
     virtual void NextAutoValue() = 0;
-    // Undoes the last NextAutoValue: the number and its store go back to the page's number.
+    // Undoes the last NextAutoValue neither given back nor kept: the number and its store go back to
+    // that page's number. Called again, it undoes the one before (the pages of one sheet).
     virtual void GiveBackAutoValue() = 0;
+    // The pages numbered so far printed: their numbers stay moved on, out of any give-back's reach.
+    virtual void KeepAutoValue() = 0;
 };
 
 class IQelvQueryPrintInfo : public virtual IInterface {

@@ -320,6 +320,7 @@ public:
     // False when the page's waybill row was not written.
     bool KeepPrintedPage(TPageInFlight &page);
     void GiveBackNumbers(TPageInFlight &page);
+    void KeepNumbers(TPageInFlight &page);
     // Lets the run's printer object go once the outermost print run has ended.
     void ReleaseRunPrinter();
     // History writers.

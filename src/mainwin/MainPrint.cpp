@@ -266,9 +266,16 @@ void TFrmMain::GiveBackNumbers(TPageInFlight &page)
     page.Advanced.clear();
 }
 
+void TFrmMain::KeepNumbers(TPageInFlight &page)
+{
+    for (IQelvAutoValue *number : page.Advanced)
+        number->KeepAutoValue();
+    page.Advanced.clear();
+}
+
 bool TFrmMain::KeepPrintedPage(TPageInFlight &page)
 {
-    page.Advanced.clear();   // printed: the numbers stay moved on
+    KeepNumbers(page);   // printed: the numbers stay moved on
     if (!page.LastJob.IsNull()) {
         if (PrintRunDepth > 0) {
             // A run keeps its newest page and writes it as the last job once, when it ends.
@@ -338,7 +345,7 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
     // A sheet that did not print keeps no row; its numbers go back, its last page's first.
     for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
         if (partOnPaper)
-            page->Advanced.clear();
+            KeepNumbers(*page);
         GiveBackNumbers(*page);
     }
     MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + failure, QStringLiteral("错误!"), MB_ICONERROR);
@@ -602,7 +609,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             sheet.Pages.push_back(std::move(inFlight));
             result = PrintSheet(printer, sheet);
         } else {
-            inFlight.Advanced.clear();   // recorded: the numbers stay moved on
+            KeepNumbers(inFlight);   // recorded: the numbers stay moved on
             if (!KeepPrintedPage(inFlight))
                 result = false;   // recording without printing recorded nothing
             if (!recording) {

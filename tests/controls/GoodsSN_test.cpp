@@ -107,5 +107,19 @@ TEST_F(GoodsSN, GiveBackTakesTheCounterBackOnlyWhenNothingDrewSince)
         EXPECT_EQ(control->text(), QStringLiteral("000030"));
         EXPECT_EQ(SerialStore::ReadCounter(5), drawnSince ? 32 : 30);
     }
+    // The tiles of a sheet that did not print give back every value, the last tile's first; a kept
+    // page's value is out of reach.
+    SerialStore::RestartCounter(5, 40);
+    control->setText(QStringLiteral("000040"));
+    autoValue->NextAutoValue();
+    autoValue->KeepAutoValue();
+    for (int tile = 0; tile < 3; ++tile)
+        autoValue->NextAutoValue();
+    EXPECT_EQ(control->text(), QStringLiteral("000044"));
+    for (const auto &[text, counter] : {std::pair{"000043", 43}, {"000042", 42}, {"000041", 41}, {"000041", 41}}) {
+        autoValue->GiveBackAutoValue();
+        EXPECT_EQ(control->text(), QLatin1String(text));
+        EXPECT_EQ(SerialStore::ReadCounter(5), counter);
+    }
 }
 } // namespace

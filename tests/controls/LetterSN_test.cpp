@@ -89,11 +89,24 @@ TEST_F(LetterSN, GiveBackAndAnUnreadStore)
     EXPECT_EQ(control->text(), QStringLiteral("0099"));
     EXPECT_EQ(stored(), QStringLiteral("0099"));
 
+    // The tiles of a sheet that did not print give back every number, the last tile's first; a kept
+    // page's number is out of reach.
+    autoValue->NextAutoValue();
+    autoValue->KeepAutoValue();
+    for (int tile = 0; tile < 3; ++tile)
+        autoValue->NextAutoValue();
+    EXPECT_EQ(stored(), QStringLiteral("0103"));
+    for (const char *back : {"0102", "0101", "0100", "0100"}) {
+        autoValue->GiveBackAutoValue();
+        EXPECT_EQ(control->text(), QLatin1String(back));
+        EXPECT_EQ(stored(), QLatin1String(back));
+    }
+
     control->StoreReadFailure = QStringLiteral("无法读取 Config.ini: Input/output error");
     control->setText(QString());
     EXPECT_THROW(autoValue->NextAutoValue(), std::runtime_error);
     EXPECT_TRUE(control->text().isEmpty());
-    EXPECT_EQ(stored(), QStringLiteral("0099"));
+    EXPECT_EQ(stored(), QStringLiteral("0100"));
 }
 
 TEST_F(LetterSN, TemplateRoundTripKeepsProperties)

@@ -265,6 +265,18 @@ TEST_F(ProductSerial, NextAutoValueAdvancesOnlyFlaggedCounters)
     Supports<IQelvAutoValue>(Control->GetDesign())->GiveBackAutoValue();
     EXPECT_EQ(Control->Text(), QStringLiteral("1120"));
     EXPECT_EQ(SerialStore::ReadCounter(6), 11);
+
+    // The tiles of a sheet that did not print give back every value, the last tile's first; a kept
+    // page's value is out of reach.
+    Supports<IQelvAutoValue>(Control->GetDesign())->KeepAutoValue();
+    for (int tile = 0; tile < 3; ++tile)
+        Supports<IQelvAutoValue>(Control->GetDesign())->NextAutoValue();
+    EXPECT_EQ(SerialStore::ReadCounter(6), 14);
+    for (const int counter : {13, 12, 11, 11}) {
+        Supports<IQelvAutoValue>(Control->GetDesign())->GiveBackAutoValue();
+        EXPECT_EQ(SerialStore::ReadCounter(6), counter);
+    }
+    EXPECT_EQ(Control->Text(), QStringLiteral("1120"));
 }
 
 TEST_F(ProductSerial, FollowersTakeTheText)

@@ -51,6 +51,7 @@ public:
     void SetStoreValue(const TDataStoreValue &value) override { Value = value; }
     void NextAutoValue() override { ++Advanced; }
     void GiveBackAutoValue() override { --Advanced; }
+    void KeepAutoValue() override {}
     bool CheckPrintCounters(QString &messages) override
     {
         if (RefuseCounter)
