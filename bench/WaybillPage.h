@@ -69,7 +69,7 @@ inline void SetText(QWidget *control, const QString &text)
 }
 
 // 33 controls: the 30 texts (28 edits, the two signature lines as labels) where the reference draws
-// them, a Code 128, a QR code and the photo.
+// them, a Code 128 without its digits, a QR code and the photo.
 struct TWaybillPage {
     QList<QWidget *> Fields;         // in the reference's order
     TQelv1dCode *Barcode = nullptr;
@@ -92,6 +92,9 @@ struct TWaybillPage {
         }
         Barcode = dynamic_cast<TQelv1dCode *>(make("TQelv1dCode", 500, 200, 180, 50));
         Barcode->CodeType = bcCode128B;
+        // Bars alone, as the reference draws its symbol: the digits beneath would be one text more,
+        // in a font of their own that every PDF file then embeds.
+        Barcode->BarCodeTextType = 1;
         Barcode->SetText(WaybillNumber(0).toLatin1());
         Qr = dynamic_cast<TQELVQRCode *>(make("TQELVQRCode", 700, 40, 100, 100));
         Photo = dynamic_cast<TQELVImage *>(make("TQELVImage", 350, 360, 120, 90));

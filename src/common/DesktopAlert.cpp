@@ -89,6 +89,17 @@ void TDesktopAlert::Tick()
     }
 }
 
+void TDesktopAlert::ShowAgain(const QString &message)
+{
+    Message->setText(message);
+    if (FPhase != Showing && FPhase != FadingOut)
+        return;
+    FPhase = Showing;
+    FStep = FadeSteps;
+    setWindowOpacity(1.0);
+    FTimer->start(FDisplayMs);
+}
+
 void TDesktopAlert::mousePressEvent(QMouseEvent *event)
 {
     FDragStart = event->globalPosition().toPoint() - frameGeometry().topLeft();

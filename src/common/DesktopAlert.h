@@ -21,6 +21,8 @@ public:
     QTimer *Timer() const { return FTimer; }
     // One step of the fade (the timer calls it; tests may too).
     void Tick();
+    // The alert takes a new message and stays its display time from now; one fading in goes on.
+    void ShowAgain(const QString &message);
 
     QLabel *Header;
     QLabel *Message;

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <unordered_map>
 
 TFireBirdConnect *MainConnection = nullptr;
 TFireBirdTransaction *MainTransaction = nullptr;
@@ -24,6 +25,18 @@ QString LastSqlError;
 quint8 SqlLoggingFlag = 0;
 
 namespace {
+
+// The kept statements of the main connection, by their text; freed before it closes.
+std::unordered_map<QString, TFireBirdQuery *> KeptStatements;
+// Enough for the statements a print repeats, for several templates' column lists.
+constexpr size_t KeptStatementLimit = 64;
+
+void FreeKeptStatements()
+{
+    for (auto &entry : KeptStatements)
+        FreeQuery(entry.second);
+    KeptStatements.clear();
+}
 
 const QString kCopyHint = QStringLiteral("\r\nCtrl+C 拷贝此信息\r\n");
 
@@ -107,6 +120,7 @@ QString ResolveDatabaseFile(const QString &fileName)
 
 void CloseMainDatabase()
 {
+    FreeKeptStatements();
     for (TFireBirdQuery *&query : SharedQueries)
         FreeQuery(query);
     delete MainSqlScript;
@@ -157,6 +171,21 @@ TFireBirdQuery *NewQuery()
     auto *query = new TFireBirdQuery;
     query->Database = MainConnection;
     query->Transaction = MainTransaction;
+    return query;
+}
+
+TFireBirdQuery *KeptStatementQuery(const QString &sql)
+{
+    TFireBirdQuery *&query = KeptStatements[sql];
+    if (!query) {
+        if (KeptStatements.size() > KeptStatementLimit) {
+            KeptStatements.erase(sql);
+            FreeKeptStatements();
+            return KeptStatementQuery(sql);
+        }
+        query = NewQuery();
+        query->KeepPrepared = true;
+    }
     return query;
 }
 
@@ -280,16 +309,15 @@ qint64 NextGeneratorValue(const QString &generatorName)
 {
     if (!IsIdentifier(generatorName))
         return -1;
-    TFireBirdQuery *query = NewQuery();
     qint64 result = -1;
     try {
         const QString sql = Format(QStringLiteral("SELECT GEN_ID(%s, 1) from RDB$DATABASE;"), {generatorName});
+        TFireBirdQuery *query = KeptStatementQuery(sql);
         if (OpenSql(query, sql, false) && query->Active())
             result = query->FieldByName(QStringLiteral("GEN_ID"))->AsLargeInt();
     } catch (...) {
         result = -1;
     }
-    FreeQuery(query);
     return result;
 }
 

@@ -63,6 +63,10 @@ void OpenMainDatabase(const QString &fileName);
 void CloseMainDatabase();
 
 TFireBirdQuery *NewQuery();
+// The query of one statement text on the main database, kept prepared until the database closes,
+// so a statement run for every page of a batch is prepared once. The query stays this module's:
+// never free it, and use it at once: asking for another text may free it.
+TFireBirdQuery *KeptStatementQuery(const QString &sql);
 // Closes and frees the dataset the variable holds, and empties the variable.
 template <class TQuery>
 void FreeQuery(TQuery *&query)

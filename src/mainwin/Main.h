@@ -334,9 +334,8 @@ public:
     bool SaveExtLetterText(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                            const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                            const std::function<QString()> &printData, bool preview, bool commit = true);
-    // A print's recipient, waybill and sender rows, as the print routine writes them: the recipient
-    // row committed with the waybill row, a new sender's row after them; false when the waybill row
-    // was not written and committed.
+    // A print's recipient, waybill and sender rows, as the print routine writes them, with one
+    // commit; false when the waybill row was not written and committed.
     bool WriteRecordRows(TPrintRecordRows &rows);
     // Continuous printing opens a print run. Each page of it is settled before the next one starts:
     // its numbers stored, its print ended, its rows written and committed, so a kill loses at most

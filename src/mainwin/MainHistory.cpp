@@ -15,6 +15,7 @@
 
 #include <QSet>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -148,11 +149,13 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
     // The waybill row and its history row stay together or not at all, on every way out: a row that
     // fails (no id, a statement refused, an exception) is undone alone, and the rows of the same print
     // waiting in the transaction for one commit are committed as they would be after a refused
-    // statement, never left for a later commit. The query is released on every way out.
-    TFireBirdQuery *query = NewQuery();
-    const std::unique_ptr<TFireBirdQuery, void (*)(TFireBirdQuery *)> release(query, [](TFireBirdQuery *q) { FreeQuery(q); });
+    // statement, never left for a later commit.
+    // Each statement is kept prepared: a batch runs the same ones for every page.
+    const auto run = [](const QString &sql, const TSqlParams &params = {}) {
+        return ExecSql(KeptStatementQuery(sql), sql, false, params);
+    };
     LastSqlError.clear();
-    const bool savepoint = ExecSql(query, QStringLiteral("savepoint EXT_LETTER_ROW"), false);
+    const bool savepoint = run(QStringLiteral("savepoint EXT_LETTER_ROW"));
     bool ok = savepoint;
     QString failure;
     try {
@@ -175,29 +178,25 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
                 + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
                 + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
                 + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
-            ok = ExecSql(query, insertLetter, false, params);
+            ok = run(insertLetter, params);
             if (ok && kind == 1) {
                 const QString history = printData();
                 const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
-                ok = ExecSql(query,
-                             QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
-                                            "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
-                                            "Current_timestamp, ?)"),
-                             false,
-                             {innerId, title, history, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+                ok = run(QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
+                                        "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
+                                        "Current_timestamp, ?)"),
+                         {innerId, title, history, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
             }
         }
     } catch (const std::exception &error) {
         ok = false;
         failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
     }
-    if (!ok && (!savepoint || !ExecSql(query, QStringLiteral("rollback to savepoint EXT_LETTER_ROW"), false)))
+    if (!ok && (!savepoint || !run(QStringLiteral("rollback to savepoint EXT_LETTER_ROW"))))
         RollbackMain();
     bool committed = true;
     if (commit) {
         try {
-            if (ok && kind == 1 && BeforeRecordRowsCommit)
-                BeforeRecordRowsCommit();
             if (MainTransaction->InTransaction())
                 MainTransaction->Commit();
         } catch (const std::exception &error) {
@@ -214,33 +213,64 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
 bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows)
 {
     const TStoredValueTexts &stored = rows.Stored;
-    bool written = true;
-    // The recipient row waits for the waybill row's commit: one write of the database per print. A
-    // new sender's row is written after that commit, so its failure cannot undo a waybill row that
-    // is already reported written; the user is told of the sender row as of any row.
+    // The page's rows go in with one commit: the recipient's row and a new sender's beside the
+    // waybill row, each undone alone when its statement fails. When the database refuses that commit
+    // with a sender row in it, the rows are written again without it, so a new sender cannot take
+    // away the waybill row; the user is told of the sender row as of any row.
     const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
-    try {
-        if (ExtLetterIsNew(stored.RecipientKey, 0))
-            SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB, rows.LinkId,
-                              0, [] { return QString(); }, rows.Preview, false);
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+    // The history text is made once, though the rows may be written twice.
+    std::optional<QString> history;
+    const auto printData = [&] {
+        if (!history)
+            history = rows.PrintData();
+        return *history;
+    };
+    bool written = false;
+    bool senderWritten = false;
+    QString failure;
+    const auto writeRows = [&](bool withSender) {
+        written = senderWritten = false;
+        try {
+            if (ExtLetterIsNew(stored.RecipientKey, 0))
+                SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB, rows.LinkId,
+                                  0, [] { return QString(); }, rows.Preview, false);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+        }
+        try {
+            written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
+                                        rows.LinkId, 1, printData, rows.Preview, false);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
+        }
+        try {
+            if (withSender)
+                senderWritten = SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues,
+                                                  QVariantList(), rows.LinkId, 2, [] { return QString(); }, rows.Preview,
+                                                  false);
+        } catch (const std::exception &error) {
+            LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
+        }
+        try {
+            if (written && BeforeRecordRowsCommit)
+                BeforeRecordRowsCommit();
+            if (MainTransaction->InTransaction())
+                MainTransaction->Commit();
+            return true;
+        } catch (const std::exception &error) {
+            failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+            RollbackMain();
+            return false;
+        }
+    };
+    if (writeRows(senderIsNew))
+        return written;
+    if (senderWritten && writeRows(false)) {
+        ShowError(QStringLiteral("保存打印记录错误") + failure);
+        return written;
     }
-    try {
-        written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                    rows.LinkId, 1, rows.PrintData, rows.Preview);
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
-        written = false;
-    }
-    try {
-        if (senderIsNew)
-            SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues, QVariantList(),
-                              rows.LinkId, 2, [] { return QString(); }, rows.Preview);
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
-    }
-    return written;
+    ShowError(QStringLiteral("保存打印记录错误") + failure);
+    return false;
 }
 
 void TFrmMain::BeginPrintRun()
@@ -263,35 +293,31 @@ void TFrmMain::EndPrintRun()
 
 bool TFrmMain::ExtLetterIsNew(const QString &key, int kind)
 {
-    TFireBirdQuery *query = NewQuery();
     bool isNew = true;
     try {
         // Value_29 is compared as stored: a trimmed comparison could not use the column's index.
-        if (OpenSql(query,
-                    QStringLiteral("select first 1 ID from PP_EXT_LETTER where Value_29 = ? and iType = ?"), false,
-                    {Md5LowerOfText(key), kind})
-            && query->Active())
+        const QString sql = QStringLiteral("select first 1 ID from PP_EXT_LETTER where Value_29 = ? and iType = ?");
+        TFireBirdQuery *query = KeptStatementQuery(sql);
+        if (OpenSql(query, sql, false, {Md5LowerOfText(key), kind}) && query->Active())
             isNew = query->RecordCount() <= 0;
     } catch (const std::exception &error) {
         LogError(QStringLiteral("ExtLetterIsNew: ") + QString::fromUtf8(error.what()));
         isNew = true;
     }
-    FreeQuery(query);
     return isNew;
 }
 
 bool TFrmMain::PrintDataCached(const QString &md5)
 {
-    TFireBirdQuery *query = NewQuery();
     bool cached = false;
     try {
-        cached = OpenSql(query, QStringLiteral("select Md5 from PP_PrintDataChache where md5 = ?"), false, {md5})
-                 && query->Active() && query->RecordCount() > 0;
+        const QString sql = QStringLiteral("select Md5 from PP_PrintDataChache where md5 = ?");
+        TFireBirdQuery *query = KeptStatementQuery(sql);
+        cached = OpenSql(query, sql, false, {md5}) && query->Active() && query->RecordCount() > 0;
     } catch (const std::exception &error) {
         LogError(QStringLiteral("PrintDataCached: ") + QString::fromUtf8(error.what()));
         cached = false;
     }
-    FreeQuery(query);
     return cached;
 }
 

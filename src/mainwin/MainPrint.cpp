@@ -164,11 +164,19 @@ void TFrmMain::ShowPdfJob(const QString &fileName)
     LogMessage(text);
     if (HintLabel)
         HintLabel->setText(text);
-    // One alert at a time: a batch of many pages would otherwise pile them up. The alert goes at
-    // once: a batch runs no event loop that would free it later, and no alert runs its handler here.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *alert = qobject_cast<TDesktopAlert *>(window); alert && alert->Message->text().startsWith(PdfJobNoticePrefix))
-            delete alert;
+    // One alert at a time: a batch of many pages would otherwise pile them up. The alert still up
+    // names the newest file; one that has ended goes at once, as a batch runs no event loop that
+    // would free it later.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<TDesktopAlert *>(window);
+        if (!alert || !alert->Message->text().startsWith(PdfJobNoticePrefix))
+            continue;
+        if (alert->Phase() != TDesktopAlert::Done) {
+            alert->ShowAgain(text);
+            return;
+        }
+        delete alert;
+    }
     ShowDesktopAlert(text, 3000, false, TNotifyEvent());
 }
 

@@ -300,6 +300,16 @@ TEST(DesktopAlert, FadesStaysFadesAndFreesItself)
     alert->Tick();
     EXPECT_EQ(alert->Phase(), TDesktopAlert::FadingOut);
     EXPECT_EQ(alert->Timer()->interval(), 50);
+    // A new message while it fades out shows it whole again for its display time.
+    alert->Tick();
+    alert->ShowAgain("又一单");
+    alert->Timer()->stop();
+    EXPECT_EQ(alert->Message->text(), "又一单");
+    EXPECT_EQ(alert->Phase(), TDesktopAlert::Showing);
+    EXPECT_NEAR(alert->windowOpacity(), 1.0, 0.01);
+    EXPECT_EQ(alert->Timer()->interval(), 1000);
+    alert->Tick();
+    EXPECT_EQ(alert->Phase(), TDesktopAlert::FadingOut);
     for (int i = 0; i < 10; ++i)
         alert->Tick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

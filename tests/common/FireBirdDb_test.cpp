@@ -172,6 +172,35 @@ TEST_F(FireBirdDb, KeptStatementRunsAgainUntilTheConnectionChanges)
     Query = NewQuery();
 }
 
+// The kept query of a text serves every run of it, past many other texts, until the database closes.
+TEST_F(FireBirdDb, KeptStatementQueriesServeTheirTextUntilTheDatabaseCloses)
+{
+    MakeTable();
+    const QString insert = "insert into T (ID, NAME) values (?, ?)";
+    const QString select = "select NAME from T where ID = ?";
+    TFireBirdQuery *kept = KeptStatementQuery(insert);
+    EXPECT_EQ(KeptStatementQuery(insert), kept);
+    EXPECT_NE(KeptStatementQuery(select), kept);
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(ExecSql(KeptStatementQuery(insert), insert, true, {id, QString("名%1").arg(id)}))
+            << LastSqlError.toStdString();
+    for (int i = 0; i < 150; ++i) {
+        const QString text = QString("select NAME from T where ID = ? + %1").arg(i);
+        TFireBirdQuery *query = KeptStatementQuery(text);
+        ASSERT_TRUE(OpenSql(query, text, false, {2 - i})) << i << LastSqlError.toStdString();
+        EXPECT_EQ(query->FieldByName("NAME")->AsString(), "名2") << i;
+    }
+    ASSERT_FALSE(ExecSql(KeptStatementQuery(insert), insert, false, {4, QString(300, 'x')}));
+    ASSERT_TRUE(ExecSql(KeptStatementQuery(insert), insert, true, {4, "名4"})) << LastSqlError.toStdString();
+    FreeQuery(Query);
+    CloseMainDatabase();
+    OpenMainDatabase("db\\QELV_DATA3.FDB");
+    Query = NewQuery();
+    TFireBirdQuery *query = KeptStatementQuery(select);
+    ASSERT_TRUE(OpenSql(query, select, false, {4})) << LastSqlError.toStdString();
+    EXPECT_EQ(query->FieldByName("NAME")->AsString(), "名4");
+}
+
 TEST_F(FireBirdDb, FailuresAddToLastSqlError)
 {
     EXPECT_FALSE(OpenSql(nullptr, "select 1 from RDB$DATABASE", false));

@@ -2,6 +2,7 @@
 
 #include "AutoPrintDialogs.h"
 #include "CodePage.h"
+#include "DesktopAlert.h"
 #include "FrmCombineDB.h"
 #include "MainExcelRows.h"
 #include "PrintLayoutDialogs.h"
@@ -15,7 +16,9 @@
 #include "XAdditional.h"
 #include "XStandard.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -529,6 +532,11 @@ TEST_F(ContinuousPrinting, RunPagesBecomePdfFilesAndTheLastIsNamed)
     const QStringList files = QDir(Folder.File("print")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, QStringList({"20260305100000123.pdf", "20260305100000123_1.pdf", "20260305100000123_2.pdf"}));
     EXPECT_EQ(Main->HintLabel->text(), PdfJobNoticePrefix + Folder.File("print/" + files.value(2)));
+    QStringList alerts;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<TDesktopAlert *>(window); alert && alert->Message->text().startsWith(PdfJobNoticePrefix))
+            alerts << alert->Message->text();
+    EXPECT_EQ(alerts, QStringList{Main->HintLabel->text()}) << "one alert, naming the last file";
     EXPECT_EQ(StoredNames(), QStringList({"行1", "行2", "行3"}));
     QByteArray text;
     ASSERT_EQ(RunProgram("pdftotext", {Folder.File("print/" + files.value(2)), "-"}, QByteArray(), &text), 0);

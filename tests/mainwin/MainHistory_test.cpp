@@ -140,6 +140,32 @@ TEST_F(HistoryWriterTest, AFailedRowOfAPrintLeavesItsOtherRowsCommitted)
     }
 }
 
+// A page's rows go in with one commit, a new sender's row among them: a page for a new sender
+// takes no more transactions of the database than a page for a known one.
+TEST_F(HistoryWriterTest, ANewSenderRowGoesInWithThePagesOneCommit)
+{
+    TStubStoreControl *recipient = AddText(2, QStringLiteral("张三"));
+    TStubStoreControl *sender = AddText(101, QStringLiteral("李四"));
+    ASSERT_TRUE(PrintOwn());   // 李四 is known from here on
+    TOtherAttachment other;
+    const auto nextTransaction = [&] {
+        return other.Column("select MON$NEXT_TRANSACTION from MON$DATABASE").value(0).toLongLong();
+    };
+    const auto transactionsOfAPage = [&](const QString &recipientName, const QString &senderName) {
+        recipient->Design.Value.TextValue = recipientName;
+        sender->Design.Value.TextValue = senderName;
+        const qint64 before = nextTransaction();
+        EXPECT_TRUE(PrintOwn());
+        return nextTransaction() - before;
+    };
+    const qint64 known = transactionsOfAPage(QStringLiteral("王五"), QStringLiteral("李四"));
+    const qint64 fresh = transactionsOfAPage(QStringLiteral("赵六"), QStringLiteral("钱七"));
+    EXPECT_EQ(fresh, known);
+    EXPECT_EQ(other.Column("select count(*) from PP_EXT_LETTER where ITYPE = 2"), QStringList{"2"});
+    EXPECT_EQ(other.Column("select count(*) from PP_EXT_LETTER where ITYPE = 1"), QStringList{"3"});
+    other.Close();
+}
+
 // A new sender's row whose commit the database refuses takes nothing with it: the waybill row and
 // its history row, reported written, are committed as another attachment reads them, and the user
 // is told of the sender row.
