@@ -120,8 +120,8 @@ QString ListColumns()
 const QString WaybillRows = QStringLiteral("PP_EXT_LETTER a  left join PP_USER c on a.opcode = c.USERID where a.itype = 1 "
                                            "and a.appid = ");
 
-// The newest rows of the base text. The engine sorts whole rows, some 50 KB each here: sorting
-// only the keys of every row and then the rows taken spares sorting all the rows to show a few.
+// The newest rows of the base text, the same rows in the same order. The engine sorts the whole
+// selected rows, and these are wide: it sorts the keys of every row, then only the rows taken.
 QString NewestRowsSql(int rows)
 {
     return QStringLiteral("select ") + ListColumns()
