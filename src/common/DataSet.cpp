@@ -1,7 +1,9 @@
 #include "DataSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,48 @@ struct TFilterScope {
 };
 
 } // namespace
+
+TRowValues TRowValues::TakeFrom(std::vector<QVariant> &cells)
+{
+    TRowValues row;
+    row.FCount = quint32(cells.size());
+    row.FPresent.assign((cells.size() + 63) / 64, 0);
+    size_t stored = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].isValid()) {
+            row.FPresent[i / 64] |= quint64(1) << (i % 64);
+            ++stored;
+        }
+    row.FValues.reserve(stored);
+    for (QVariant &cell : cells)
+        if (cell.isValid())
+            row.FValues.push_back(std::exchange(cell, QVariant()));
+    return row;
+}
+
+QVariant TRowValues::operator[](size_t column) const
+{
+    if (column >= FCount)
+        return QVariant();
+    const size_t word = column / 64;
+    const quint64 bit = quint64(1) << (column % 64);
+    if (!(FPresent[word] & bit))
+        return QVariant();
+    size_t at = size_t(std::popcount(FPresent[word] & (bit - 1)));
+    for (size_t w = 0; w < word; ++w)
+        at += size_t(std::popcount(FPresent[w]));
+    return FValues[at];
+}
+
+std::vector<QVariant> TRowValues::Expanded() const
+{
+    std::vector<QVariant> cells(FCount);
+    size_t at = 0;
+    for (size_t i = 0; i < FCount; ++i)
+        if (FPresent[i / 64] & (quint64(1) << (i % 64)))
+            cells[i] = FValues[at++];
+    return cells;
+}
 
 TDataSet::TDataSet() = default;
 
@@ -139,7 +183,7 @@ QStringList TDataSet::FieldNames() const
     return names;
 }
 
-void TDataSet::AddLoadedRecord(std::vector<QVariant> values)
+void TDataSet::AddLoadedRecord(TRowValues values)
 {
     auto record = std::make_unique<TRecordBuffer>();
     record->Id = FNextId++;
@@ -213,25 +257,31 @@ int TDataSet::IndexOfRecordInView(quint64 id) const
     return -1;
 }
 
+QVariant TDataSet::StoredValue(const TRowValues &row, int fieldIndex) const
+{
+    return fieldIndex < int(row.size()) ? row[size_t(fieldIndex)] : MissingValue();
+}
+
+QVariant TDataSet::EditValue(int fieldIndex) const
+{
+    return fieldIndex < int(FEditBuffer.size()) ? FEditBuffer[size_t(fieldIndex)] : MissingValue();
+}
+
 QVariant TDataSet::ActiveValue(int fieldIndex) const
 {
-    const std::vector<QVariant> *values = nullptr;
+    if (fieldIndex < 0)
+        return QVariant();
     switch (FState) {
     case dsFilter:
-        values = FFilterRecord ? &FFilterRecord->Values : nullptr;
-        break;
+        return FFilterRecord ? StoredValue(FFilterRecord->Values, fieldIndex) : QVariant();
     case dsEdit: case dsInsert:
-        values = &FEditBuffer;
-        break;
+        return EditValue(fieldIndex);
     case dsBrowse:
-        values = FCurrent >= 0 && FCurrent < int(FView.size()) ? &FView[size_t(FCurrent)]->Values : nullptr;
-        break;
+        return FCurrent >= 0 && FCurrent < int(FView.size()) ? StoredValue(FView[size_t(FCurrent)]->Values, fieldIndex)
+                                                             : QVariant();
     default:
-        break;
-    }
-    if (!values || fieldIndex < 0)
         return QVariant();
-    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : MissingValue();
+    }
 }
 
 void TDataSet::SetActiveValue(int fieldIndex, const QVariant &value)
@@ -252,18 +302,15 @@ QVariant TDataSet::ValueAt(int row, int fieldIndex) const
 {
     if (fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    const std::vector<QVariant> *values = nullptr;
-    if (FState == dsInsert && row == FInsertRow) {
-        values = &FEditBuffer;
-    } else {
-        int viewRow = row;
-        if (FState == dsInsert && row > FInsertRow)
-            --viewRow;
-        if (viewRow < 0 || viewRow >= int(FView.size()))
-            return QVariant();
-        values = (FState == dsEdit && viewRow == FCurrent) ? &FEditBuffer : &FView[size_t(viewRow)]->Values;
-    }
-    return fieldIndex < int(values->size()) ? (*values)[size_t(fieldIndex)] : MissingValue();
+    if (FState == dsInsert && row == FInsertRow)
+        return EditValue(fieldIndex);
+    int viewRow = row;
+    if (FState == dsInsert && row > FInsertRow)
+        --viewRow;
+    if (viewRow < 0 || viewRow >= int(FView.size()))
+        return QVariant();
+    return (FState == dsEdit && viewRow == FCurrent) ? EditValue(fieldIndex)
+                                                     : StoredValue(FView[size_t(viewRow)]->Values, fieldIndex);
 }
 
 int TDataSet::ActiveRow() const
@@ -369,7 +416,7 @@ bool TDataSet::Locate(const QString &fieldName, const QVariant &value, int optio
     else
         wanted = CoerceFieldValue(field->DataType(), value);
     for (size_t row = 0; row < FView.size(); ++row) {
-        const QVariant stored = index < int(FView[row]->Values.size()) ? FView[row]->Values[size_t(index)] : MissingValue();
+        const QVariant stored = StoredValue(FView[row]->Values, index);
         bool match;
         if (asText) {
             const QString text = stored.toString();
@@ -455,7 +502,7 @@ void TDataSet::Edit()
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     Fire(BeforeEdit, this);
-    FEditBuffer = FView[size_t(FCurrent)]->Values;
+    FEditBuffer = FView[size_t(FCurrent)]->Values.Expanded();
     FEditBuffer.resize(size_t(FieldCount()));
     FState = dsEdit;
     FModified = false;
@@ -474,7 +521,7 @@ void TDataSet::Post()
     if (FState == dsInsert) {
         auto record = std::make_unique<TRecordBuffer>();
         record->Id = FNextId++;
-        record->Values = std::move(FEditBuffer);
+        record->Values = TRowValues(std::move(FEditBuffer));
         TRecordBuffer *raw = record.get();
         auto at = FRecords.end();
         if (FInsertRow < int(FView.size())) {
@@ -485,7 +532,7 @@ void TDataSet::Post()
         FView.insert(FView.begin() + FInsertRow, raw);
         FCurrent = FInsertRow;
     } else {
-        FView[size_t(FCurrent)]->Values = std::move(FEditBuffer);
+        FView[size_t(FCurrent)]->Values = TRowValues(std::move(FEditBuffer));
     }
     FEditBuffer.clear();
     FInsertRow = -1;

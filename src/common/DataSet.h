@@ -185,6 +185,27 @@ using TFilterRecordEvent = std::function<void(TDataSet *, bool &accept)>;
 
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
+// The values of one stored row. Only the cells that hold a value take room, since the rows of a
+// wide table are mostly nulls: a bit per column marks them, and their values follow in column order.
+class TRowValues {
+public:
+    TRowValues() = default;
+    // Null cells are invalid QVariants.
+    TRowValues(std::vector<QVariant> values) : TRowValues(TakeFrom(values)) {}
+    // Moves the values out of cells, leaving every cell null and the vector its size.
+    static TRowValues TakeFrom(std::vector<QVariant> &cells);
+
+    size_t size() const { return FCount; }
+    // An invalid QVariant for a null cell.
+    QVariant operator[](size_t column) const;
+    std::vector<QVariant> Expanded() const;
+
+private:
+    quint32 FCount = 0;
+    std::vector<quint64> FPresent;      // a bit per column
+    std::vector<QVariant> FValues;      // the cells marked present
+};
+
 // A dataset that holds its rows in memory: fields typed by TFieldType, a cursor, bookmarks, edit
 // states and the Before/After events in the original library's order. Subclasses fill the rows in
 // InternalOpen (a query fetches all rows there, so committing its transaction never loses them).
@@ -285,7 +306,7 @@ public:
 protected:
     struct TRecordBuffer {
         quint64 Id = 0;
-        std::vector<QVariant> Values;
+        TRowValues Values;
     };
 
     // Subclass hooks. InternalOpen sets FieldDefs and loads rows with AddLoadedRecord.
@@ -301,7 +322,8 @@ protected:
     // Called before the filter looks at the rows again (open, Filtered, Refresh, a sort).
     virtual void BeginFilterPass() {}
 
-    void AddLoadedRecord(std::vector<QVariant> values);
+    void AddLoadedRecord(std::vector<QVariant> values) { AddLoadedRecord(TRowValues(std::move(values))); }
+    void AddLoadedRecord(TRowValues values);
     // What a field reads past the values its row stores (a short loaded row).
     virtual QVariant MissingValue() const { return QVariant(); }
     // Reorders every row (stable) and keeps the current row; views are told.
@@ -315,6 +337,8 @@ protected:
 private:
     friend class TField;
     QVariant ActiveValue(int fieldIndex) const;
+    QVariant StoredValue(const TRowValues &row, int fieldIndex) const;
+    QVariant EditValue(int fieldIndex) const;
     void SetActiveValue(int fieldIndex, const QVariant &value);
     void CreateFields();
     void RebuildView();

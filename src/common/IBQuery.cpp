@@ -655,11 +655,12 @@ void TIBQuery::OpenPrepared(TPrepared *prepared)
                                                             out, 0);
         st.Check();
         TReleaser<IResultSet> cursorGuard{cursor};
+        // One row's cells, read afresh for every row and handed on without their nulls.
+        std::vector<QVariant> values(count);
         while (cursor->fetchNext(st.W(), row.data()) == IStatus::RESULT_OK) {
-            std::vector<QVariant> values(count);
             for (unsigned i = 0; i < count; ++i)
                 values[i] = ReadColumn(columns[i], row.data(), attachment, transaction);
-            AddLoadedRecord(std::move(values));
+            AddLoadedRecord(TRowValues::TakeFrom(values));
         }
         st.Check();
         cursor->close(st.W());

@@ -2,6 +2,8 @@
 #include "MemoryDataSet.h"
 
 #include <QTableView>
+#include <algorithm>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -303,4 +305,64 @@ TEST(DataSetModel, FetchesMoreRowsWhenAsked)
     EXPECT_EQ(inserted, 3);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(Ids(t.Data), QStringList({"1", "3", "5", "7", "9"}));
+}
+
+// Rows wider than a word of null marks keep every cell where it was put: loaded, edited and
+// posted, sorted and searched, with an empty text and a zero apart from a null.
+TEST(DataSet, WideRowsKeepEveryCell)
+{
+    constexpr int Width = 150;
+    TMemoryDataSet data;
+    for (int i = 0; i < Width; ++i)
+        data.FieldDefs().Add(QStringLiteral("F%1").arg(i), i % 2 ? ftWideString : ftInteger, 20);
+    data.Open();
+    // Cells by column, per row; the others are null.
+    std::vector<std::map<int, QVariant>> expected = {
+        {{0, 2}, {63, QStringLiteral("a")}, {64, 0}, {127, QString(QLatin1String(""))}, {128, 9}, {149, QStringLiteral("z")}},
+        {{0, 1}, {65, QStringLiteral("b")}, {148, -4}},
+        {},
+    };
+    std::vector<std::vector<QVariant>> rows;
+    for (const auto &cells : expected) {
+        std::vector<QVariant> row(Width);
+        for (const auto &[column, value] : cells)
+            row[size_t(column)] = value;
+        rows.push_back(std::move(row));
+    }
+    data.AppendFetchedRows(std::move(rows));
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(data.RecordCount(), int(expected.size()));
+        for (int row = 0; row < data.RecordCount(); ++row)
+            for (int column = 0; column < Width; ++column) {
+                const auto found = expected[size_t(row)].find(column);
+                const QVariant value = data.ValueAt(row, column);
+                if (found == expected[size_t(row)].end()) {
+                    EXPECT_FALSE(value.isValid()) << row << " " << column;
+                } else {
+                    EXPECT_EQ(value, found->second) << row << " " << column;
+                    EXPECT_EQ(value.typeId(), found->second.typeId()) << row << " " << column;
+                }
+            }
+    };
+    check("loaded");
+
+    data.First();
+    data.Edit();
+    data.FieldByName("F63")->Clear();
+    data.FieldByName("F1")->SetAsString("x");
+    data.FieldByName("F140")->SetAsInteger(5);
+    data.Post();
+    expected[0].erase(63);
+    expected[0][1] = QStringLiteral("x");
+    expected[0][140] = 5;
+    check("posted");
+    EXPECT_TRUE(data.FieldByName("F63")->IsNull());
+    EXPECT_FALSE(data.FieldByName("F127")->IsNull()) << "an empty text is not a null";
+
+    data.SortOnFields("F0");
+    std::reverse(expected.begin(), expected.end());   // 2, 1 and the null first
+    check("sorted");
+    ASSERT_TRUE(data.Locate("F148", -4));
+    EXPECT_EQ(data.RecNo(), 2);
 }

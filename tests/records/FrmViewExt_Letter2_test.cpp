@@ -126,6 +126,8 @@ TEST_F(FrmViewExtLetter2Test, OpensWithTheNewestThousandAndShowsAll)
     AddWaybill(2001, At(1, 1), {{2, QStringLiteral("别的程序")}}, 30);
     AddWaybill(2002, At(1, 1), {{2, QStringLiteral("存的收件人")}}, AppId, 0);
     ASSERT_TRUE(ExecSqlCommit(QStringLiteral("insert into PP_USER (SID, USERID, USERNAME, USERSTATUS) values (1, -99, 'admin', 1)")));
+    // An operator without a user row: listed all the same, with no name.
+    ASSERT_TRUE(ExecSqlCommit(QStringLiteral("update PP_EXT_LETTER set OpCode = 7, Memo = 'm' where ID = 1000")));
     ASSERT_TRUE(WriteConfigText(AppId * 100000 + 39, QStringLiteral("衣服名称")));
 
     TFrmViewExt_Letter2 view;
@@ -174,9 +176,27 @@ TEST_F(FrmViewExtLetter2Test, OpensWithTheNewestThousandAndShowsAll)
     }
     EXPECT_EQ(view.DBGrid1->Columns(0).FieldName.toUpper(), "USERNAME");
 
+    // The opening rows are the first of all the rows, cell for cell.
+    TDataSet *list = view.ListQuery();
+    const QStringList names = list->FieldNames();
+    std::vector<QVariantList> openingCells;
+    for (int row = 0; row < list->RecordCount(); ++row) {
+        QVariantList cells;
+        for (int i = 0; i < list->FieldCount(); ++i)
+            cells << list->ValueAt(row, i);
+        openingCells.push_back(cells);
+    }
+    const int unnamed = int(opening.indexOf(1000));
+    EXPECT_FALSE(list->ValueAt(unnamed, list->FieldByName("USERNAME")->Index()).isValid());
+    EXPECT_EQ(list->ValueAt(unnamed, list->FieldByName("MEMO")->Index()).toString(), "m");
+
     view.BtnShowAll->click();
     EXPECT_EQ(ListedIds(view).size(), 1005);
     EXPECT_EQ(view.LabelCount->text(), "共计：1005 条记录");
+    EXPECT_EQ(list->FieldNames(), names);
+    for (int row = 0; row < int(openingCells.size()); ++row)
+        for (int i = 0; i < list->FieldCount(); ++i)
+            ASSERT_EQ(list->ValueAt(row, i), openingCells[size_t(row)][i]) << row << " " << names[i].toStdString();
 }
 
 TEST_F(FrmViewExtLetter2Test, FiltersByFieldDateAndNumber)
