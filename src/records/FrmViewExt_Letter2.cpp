@@ -100,11 +100,12 @@ QString StoredFormOf(const QString &text)
     return SqlSafeText(text, false);
 }
 
-// The columns of the list, as the base text selects them from "a" and "c".
-QString ListColumns()
+} // namespace
+
+QString TFrmViewExt_Letter2::BaseSql()
 {
     QString sql = QStringLiteral(
-        "c.username, A.ID, A.Title, A.VALUE_30, A.VALUE_31, A.CREATEDATETIME, A.INNERID, A.APPID, "
+        "select  c.username, A.ID, A.Title, A.VALUE_30, A.VALUE_31, A.CREATEDATETIME, A.INNERID, A.APPID, "
         "A.OPCODE, A.PRINTID, A.EXTID, A.ITYPE, A.VALUE_0, A.VALUE_1,");
     QStringList columns;
     for (int i = 2; i <= 29; ++i)
@@ -114,29 +115,10 @@ QString ListColumns()
     columns << QStringLiteral(" A.MEMO") << QStringLiteral(" A.STATUS");
     for (int i = 36; i <= 130; ++i)
         columns << QStringLiteral(" A.VALUE_%1").arg(i);
-    return sql + columns.join(QLatin1Char(','));
-}
-
-const QString WaybillRows = QStringLiteral("PP_EXT_LETTER a  left join PP_USER c on a.opcode = c.USERID where a.itype = 1 "
-                                           "and a.appid = ");
-
-// The newest rows of the base text, the same rows in the same order. The engine sorts the whole
-// selected rows, and these are wide: it sorts the keys of every row, then only the rows taken.
-QString NewestRowsSql(int rows)
-{
-    return QStringLiteral("select ") + ListColumns()
-           + QStringLiteral(" from (select first %1 a.rdb$db_key as ROW_KEY, c.rdb$db_key as USER_KEY from ").arg(rows)
-           + WaybillRows + QString::number(AppId)
-           + QStringLiteral(" order by a.id descending) k join PP_EXT_LETTER a on a.rdb$db_key = k.ROW_KEY"
-                            " left join PP_USER c on c.rdb$db_key = k.USER_KEY order by a.id descending;");
-}
-
-} // namespace
-
-QString TFrmViewExt_Letter2::BaseSql()
-{
-    return QStringLiteral("select  ") + ListColumns() + QStringLiteral(" from  ") + WaybillRows + QString::number(AppId)
-           + QStringLiteral("\r\n  order by a.id descending");
+    sql += columns.join(QLatin1Char(','));
+    sql += QStringLiteral(" from  PP_EXT_LETTER a  left join PP_USER c on a.opcode = c.USERID where a.itype = 1 and a.appid = ")
+           + QString::number(AppId) + QStringLiteral("\r\n  order by a.id descending");
+    return sql;
 }
 
 TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
@@ -273,7 +255,7 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
     FListQuery = NewQuery();
     FRowQuery = NewQuery();
     DBGrid1->SetDataSet(FListQuery);
-    OpenList(NewestRowsSql(OpeningRows));
+    OpenList(QStringLiteral("select first %1 b.* from (").arg(OpeningRows) + BaseSql() + QStringLiteral(") b;"));
     LabelCount->setText(Format(QStringLiteral("前：%d 条记录"), {OpeningRows}));
     SetupColumns();
     setWindowState(windowState() | Qt::WindowMaximized);
