@@ -209,9 +209,10 @@ int OpenWindowOnly(const QString &home, bool waybillQuery)
         TFrmView view;
         view.show();
         QCoreApplication::processEvents();
+        // The newest row's page painted in the window, not a picture drawn for this check.
         shown = view.ListData()->RecordCount() == TFrmView::ListPageRows
                 && view.ListData()->FieldByName(QStringLiteral("ID"))->AsLargeInt() == Rows
-                && !view.PageImage().isNull();
+                && view.Image1->Page() && view.Image1->PagePaints() > 0;
     }
     CloseMainDatabase();
     ShutdownFirebird();
@@ -391,13 +392,18 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     {
         TFrmView view;
+        view.show();
+        QCoreApplication::processEvents();
         ok = ok && !view.PageImage().isNull();
 
+        // A move is the row's page read and painted where the window shows it.
         std::vector<qint64> moves;
         for (int i = 1; i < PagedRows; ++i) {
             timer.restart();
             view.BtnNextClick();
+            view.Image1->repaint();
             moves.push_back(timer.nsecsElapsed() / 1000);
+            ok = ok && view.Image1->PagePaints() > 0;
             ok = ok && !view.PageImage().isNull();
         }
         std::sort(moves.begin(), moves.end());
