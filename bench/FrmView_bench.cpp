@@ -4,9 +4,10 @@
 // statement the browser opens its list with, one table filled with its rows and shown once, then
 // exit), alternating in one run (bars: 1.1 times in time and in peak memory); isql-fb running the
 // same statement is reported beside, never as the bar: a console program stays below any window.
-// Then moving from row to row over waybill-like pages in this process (a median of at most 30 ms per
-// row), and "显示全部数据" of the waybill query as a whole program against plain_window over its
-// select (bars 1.1 in time and memory), isql-fb again beside.
+// Then moving from row to row over waybill-like pages in this process, each row's page painted where
+// the window shows it (a median of at most 30 ms per row), and "显示全部数据" of the waybill query as
+// a whole program against plain_window over its select (bars 1.1 in time and memory), isql-fb again
+// beside.
 // The rows are stored once before anything is timed, by a process of its own through Firebird's
 // interface (one prepared statement per table, values bound, one transaction), into the database
 // both sides then read. Every bar and every check of the rows decides the exit code.
