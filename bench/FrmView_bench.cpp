@@ -4,9 +4,10 @@
 // statement the browser opens its list with, one table filled with its rows and shown once, then
 // exit), alternating in one run (bars: 1.1 times in time and in peak memory); isql-fb running the
 // same statement is reported beside, never as the bar: a console program stays below any window.
-// Then moving from row to row over waybill-like pages in this process (a median of at most 30 ms per
-// row), and "显示全部数据" of the waybill query as a whole program against plain_window over its
-// select (bars 1.1 in time and memory), isql-fb again beside.
+// Then moving from row to row over waybill-like pages in this process, each row's page painted where
+// the window shows it (a median of at most 30 ms per row), and "显示全部数据" of the waybill query as
+// a whole program against plain_window over its select (bars 1.1 in time and memory), isql-fb again
+// beside.
 // The rows are stored once before anything is timed, by a process of its own through Firebird's
 // interface (one prepared statement per table, values bound, one transaction), into the database
 // both sides then read. Every bar and every check of the rows decides the exit code.
@@ -209,9 +210,10 @@ int OpenWindowOnly(const QString &home, bool waybillQuery)
         TFrmView view;
         view.show();
         QCoreApplication::processEvents();
+        // The newest row's page painted in the window, not a picture drawn for this check.
         shown = view.ListData()->RecordCount() == TFrmView::ListPageRows
                 && view.ListData()->FieldByName(QStringLiteral("ID"))->AsLargeInt() == Rows
-                && !view.PageImage().isNull();
+                && view.Image1->Page() && view.Image1->PagePaints() > 0;
     }
     CloseMainDatabase();
     ShutdownFirebird();
@@ -391,13 +393,18 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     {
         TFrmView view;
+        view.show();
+        QCoreApplication::processEvents();
         ok = ok && !view.PageImage().isNull();
 
+        // A move is the row's page read and painted where the window shows it.
         std::vector<qint64> moves;
         for (int i = 1; i < PagedRows; ++i) {
             timer.restart();
             view.BtnNextClick();
+            view.Image1->repaint();
             moves.push_back(timer.nsecsElapsed() / 1000);
+            ok = ok && view.Image1->PagePaints() > 0;
             ok = ok && !view.PageImage().isNull();
         }
         std::sort(moves.begin(), moves.end());

@@ -128,7 +128,7 @@ TFrmView::TFrmView(QWidget *owner) : QDialog(owner)
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     auto *pictureArea = new QWidget;
     pictureArea->setAutoFillBackground(true);
-    Image1 = new QLabel(pictureArea);
+    Image1 = new TPagePicture(pictureArea);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(5, 5);
     SearchPanel = new QWidget(pictureArea);
@@ -292,13 +292,11 @@ void TFrmView::ReopenAllRows()
 
 void TFrmView::ClearPage()
 {
-    FRecord.clear();
     FRecordText.clear();
     FPage = THistoryPage();
     FPageLoaded = false;
-    FPageImage = QImage();
-    Image1->clear();
-    Image1->resize(0, 0);
+    FPageShown = false;
+    Image1->SetPage(nullptr, QColor());
 }
 
 bool TFrmView::LoadCurrentRecord()
@@ -318,7 +316,8 @@ bool TFrmView::LoadCurrentRecord()
     for (QLabel *panel : {FStatusPanels[1], FStatusPanels[2]})
         panel->clear();
     QString error;
-    if (!DecodeHistoryRecord(zipped, text, FRecord, &error) || !ReadHistoryPage(FRecord, FPage, &error)) {
+    QByteArray record;
+    if (!DecodeHistoryRecord(zipped, text, record, &error) || !ReadHistoryPage(record, FPage, &error)) {
         LogError(QStringLiteral("历史记录 %1: %2").arg(innerId, error));
         return true;
     }
@@ -339,18 +338,33 @@ void TFrmView::ShowPicture()
         return;
     QWidget *area = ScrollBox1->widget();
     const QColor fill = area->palette().color(QPalette::Window);
-    // The picture depends on the page and the area's colour alone: a resize or a moved splitter
-    // shows the one drawn already.
-    if (!FPageImage.isNull() && fill == FPageFill)
+    // What is shown depends on the page and the area's colour alone: a resize or a moved splitter
+    // leaves it as it is.
+    if (FPageShown && fill == Image1->Fill())
         return;
+    FPageShown = true;
+    Image1->SetPage(&FPage, fill);
+    Image1->move(5, 5);
+    area->resize(Image1->width() + 10, Image1->height() + 10);
+}
+
+QByteArray TFrmView::CurrentRecord() const
+{
+    QByteArray record;
+    if (FRecordText.isEmpty() || !DecodeHistoryRecord(FRecordZipped, FRecordText, record))
+        return QByteArray();
+    return record;
+}
+
+QImage TFrmView::PageImage() const
+{
+    const THistoryPage *page = Image1->Page();
+    if (!page)
+        return QImage();
     try {
-        FPageFill = fill;
-        FPageImage = DrawHistoryPage(FPage, fill);
-        Image1->setPixmap(QPixmap::fromImage(FPageImage));
-        Image1->setGeometry(5, 5, FPageImage.width(), FPageImage.height());
-        area->resize(FPageImage.width() + 10, FPageImage.height() + 10);
-    } catch (const std::exception &error) {
-        LogErrorWithException(&error, QStringLiteral("TFrmView: drawing the page"));
+        return DrawHistoryPage(*page, Image1->Fill());
+    } catch (const std::exception &) {
+        return QImage();   // the window's own paint tells it
     }
 }
 

@@ -32,7 +32,7 @@ public:
     TWenkDbGrid *DBGrid1;
     QSplitter *Splitter1;
     QScrollArea *ScrollBox1;        // the picture area
-    QLabel *Image1;                 // the page picture, at 5, 5
+    TPagePicture *Image1;           // the page picture, at 5, 5
     QWidget *SearchPanel;           // the picture search, hidden
     TXGroupBox *GroupBox1;          // "查询项"
     TXCheckBox *CheckBox1;          // "标题"
@@ -66,10 +66,11 @@ public:
     const QList<qint64> &TickedIds() const { return FTicked; }
     bool IsTicked(qint64 id) const { return FTicked.contains(id); }
     void SetTicked(qint64 id, bool ticked);
-    // The decoded record of the current row (empty when none is loaded).
-    const QByteArray &CurrentRecord() const { return FRecord; }
-    // The page picture as shown (null when none).
-    const QImage &PageImage() const { return FPageImage; }
+    // The decoded record of the current row, decoded again for the caller from its stored text
+    // (empty when none is loaded): the window keeps the stored text and the page read from it.
+    QByteArray CurrentRecord() const;
+    // The page picture as the window shows it, drawn for the caller (null when none).
+    QImage PageImage() const;
     QString StatusPanelText(int panel) const;
 
     void BtnQueryClick();
@@ -114,12 +115,10 @@ private:
     int FFetchedRows = 0;
     bool FAllFetched = true;
     QList<qint64> FTicked;
-    QByteArray FRecord;
-    QString FRecordText;            // the stored text behind FRecord
+    QString FRecordText;            // the stored text of the current row
     bool FRecordZipped = false;
     THistoryPage FPage;
     bool FPageLoaded = false;
-    QImage FPageImage;
-    QColor FPageFill;               // the colour FPageImage was drawn on
+    bool FPageShown = false;        // FPage is on Image1, on the picture area's colour
     QLabel *FStatusPanels[3] = {};
 };

@@ -1,8 +1,10 @@
 #include "FrmViewPage.h"
 
+#include "FileLog.h"
 #include "PrintRender.h"
 #include "PrinterDevice.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -52,15 +54,65 @@ bool ReadHistoryPage(const QByteArray &record, THistoryPage &page, QString *erro
 
 QImage DrawHistoryPage(const THistoryPage &page, const QColor &fill)
 {
-    if (page.PictureSize.isEmpty() || page.Package.IsNull())
+    return DrawHistoryPageArea(page, fill, QRect(QPoint(0, 0), page.PictureSize));
+}
+
+QImage DrawHistoryPageArea(const THistoryPage &page, const QColor &fill, const QRect &area)
+{
+    if (page.PictureSize.isEmpty() || page.Package.IsNull() || area.isEmpty())
         return QImage();
-    QImage picture(page.PictureSize, QImage::Format_RGB32);
+    QImage picture(area.size(), QImage::Format_RGB32);
     const int dotsPerMetre = int(std::lround(ScreenCanvasDpi / 0.0254));
     picture.setDotsPerMeterX(dotsPerMetre);
     picture.setDotsPerMeterY(dotsPerMetre);
     picture.fill(fill);
     QPainter painter(&picture);
+    painter.translate(-area.left(), -area.top());
     RenderPrintPackage(page.Package, &painter, 0, 0, rlAll);
     painter.end();
     return picture;
+}
+
+namespace {
+
+// The most a band of a paint holds: a few rows of a wide page.
+constexpr qsizetype BandBytes = 256 * 1024;
+
+} // namespace
+
+TPagePicture::TPagePicture(QWidget *owner) : QWidget(owner)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPagePicture::SetPage(const THistoryPage *page, const QColor &fill)
+{
+    FPage = page && !page->PictureSize.isEmpty() && !page->Package.IsNull() ? page : nullptr;
+    FFill = fill;
+    FPagePaints = 0;
+    resize(FPage ? FPage->PictureSize : QSize(0, 0));
+    update();
+}
+
+void TPagePicture::paintEvent(QPaintEvent *event)
+{
+    if (!FPage)
+        return;
+    const QRect exposed = event->rect() & QRect(QPoint(0, 0), FPage->PictureSize);
+    if (exposed.isEmpty())
+        return;
+    QPainter painter(this);
+    const int bandRows = int(qMax<qsizetype>(1, BandBytes / (4 * qsizetype(exposed.width()))));
+    try {
+        for (int top = exposed.top(); top <= exposed.bottom(); top += bandRows) {
+            const QRect band(exposed.left(), top, exposed.width(), qMin(bandRows, exposed.bottom() + 1 - top));
+            painter.drawImage(band.topLeft(), DrawHistoryPageArea(*FPage, FFill, band));
+        }
+        ++FPagePaints;
+    } catch (const std::exception &error) {
+        // A page that cannot be drawn is told once and then shows nothing.
+        LogErrorWithException(&error, QStringLiteral("TFrmView: drawing the page"));
+        painter.fillRect(exposed, FFill);
+        FPage = nullptr;
+    }
 }

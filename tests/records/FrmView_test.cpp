@@ -168,7 +168,8 @@ TEST_F(FrmViewTest, RecordsShowTheirPage)
 }
 
 // Wrapped lines are moved down once per loaded record, not at every repaint; a resize or a moved
-// splitter shows the picture drawn already, a new colour of the picture area draws it again.
+// splitter leaves the page shown as it is, a new colour of the picture area draws it on that colour;
+// what the window paints, band by band, is the page's picture pixel for pixel.
 TEST_F(FrmViewTest, RepaintsDoNotMoveWrappedLines)
 {
     PrintItem wrapped = MakeTextItem(QStringLiteral("第二行"), {50, 300, 300, 330});
@@ -184,7 +185,8 @@ TEST_F(FrmViewTest, RepaintsDoNotMoveWrappedLines)
     view.Splitter1->setSizes({300, 700});
     emit view.Splitter1->splitterMoved(300, 1);
     EXPECT_EQ(view.PageImage(), first);
-    EXPECT_EQ(view.PageImage().cacheKey(), first.cacheKey()) << "drawn again with nothing changed";
+    EXPECT_EQ(view.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), first)
+        << "the painted page differs from its picture";
     QPalette palette = view.ScrollBox1->widget()->palette();
     palette.setColor(QPalette::Window, QColor(200, 220, 240));
     view.ScrollBox1->widget()->setPalette(palette);
