@@ -176,16 +176,13 @@ TFireBirdQuery *NewQuery()
 
 TFireBirdQuery *KeptStatementQuery(const QString &sql)
 {
-    TFireBirdQuery *&query = KeptStatements[sql];
-    if (!query) {
-        if (KeptStatements.size() > KeptStatementLimit) {
-            KeptStatements.erase(sql);
-            FreeKeptStatements();
-            return KeptStatementQuery(sql);
-        }
-        query = NewQuery();
-        query->KeepPrepared = true;
-    }
+    if (const auto kept = KeptStatements.find(sql); kept != KeptStatements.end())
+        return kept->second;
+    if (KeptStatements.size() >= KeptStatementLimit)
+        FreeKeptStatements();
+    TFireBirdQuery *query = NewQuery();
+    query->KeepPrepared = true;
+    KeptStatements.emplace(sql, query);
     return query;
 }
 

@@ -548,8 +548,6 @@ TFrmMain::~TFrmMain()
     SetUnopenedPageNotice(nullptr);
     FreeQuery(LibraryCategoryQuery);
     FreeQuery(LibraryTemplateQuery);
-    FreeQuery(TemplateDataQuery);
-    FreeQuery(TemplateSettingsQuery);
     delete CsvDataSet;
     CsvDataSet = nullptr;
 }

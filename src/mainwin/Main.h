@@ -254,9 +254,6 @@ public:
 
     // Loading a template into the page.
     void LoadTemplate();
-    // The queries of the load's two reads, each statement prepared once for the window.
-    TFireBirdQuery *TemplateDataQuery = nullptr;
-    TFireBirdQuery *TemplateSettingsQuery = nullptr;
     // With read, the text's nodes come from its read done earlier (LoadTemplate).
     TEditPanels *BuildEditPanel(const QString &xml, TTemplateRead *read = nullptr);
     void SetExprEnabled(bool enabled);

@@ -77,18 +77,6 @@ int IndexedInt(TFrmMain *main, const QString &key, int defaultValue)
 
 const QString OpenFailedCaption = QStringLiteral("打开模版失败!");
 
-// A query of the window that keeps its statement prepared, on the connection open now.
-TFireBirdQuery *KeptQuery(TFireBirdQuery *&query)
-{
-    if (!query) {
-        query = NewQuery();
-        query->KeepPrepared = true;
-    }
-    query->Database = MainConnection;
-    query->Transaction = MainTransaction;
-    return query;
-}
-
 } // namespace
 
 TEditPanels *TFrmMain::BuildEditPanel(const QString &xml, TTemplateRead *read)
@@ -183,15 +171,14 @@ void TFrmMain::LoadTemplate()
     // A template's row is read before the wait window comes up and the old page goes, so that its
     // text is decoded and read into nodes on a pool thread meanwhile. What the read meets is kept
     // and shown in its place below, once the page has gone.
-    TFireBirdQuery *query = nullptr;
     std::exception_ptr readFailure;
     bool missing = false;
     std::optional<TPoolTask<TTemplateRead>> readAhead;
     if (item) {
-        query = KeptQuery(TemplateDataQuery);
+        const QString sql = QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID");
+        TFireBirdQuery *query = KeptStatementQuery(sql);
         try {
-            if (!OpenSql(query, QStringLiteral("select ID, InnerID, RPData, ITEMTYPE from PP_Items where InnerID = :InnerID"),
-                         false, {SqlSafeText(item->InnerId, false)}))
+            if (!OpenSql(query, sql, false, {SqlSafeText(item->InnerId, false)}))
                 throw EDatabaseError(LastSqlError);
             missing = query->IsEmpty();
             if (!missing)
@@ -210,6 +197,7 @@ void TFrmMain::LoadTemplate()
         } catch (...) {
             readFailure = std::current_exception();
         }
+        query->Close();   // the template's text is taken
     }
     ShowWaitWindow(QStringLiteral("加载模板..."));
     if (item) {
@@ -223,16 +211,15 @@ void TFrmMain::LoadTemplate()
             PageList.Clear();
             CurrentPage = nullptr;
         }
-        query->Close();   // the template's row is read
         // The settings row is read while the template's text is still read; it is applied, or
         // what its read met is shown, once the page is built.
         QString settingsXml;
         bool settingsMissing = false;
         std::exception_ptr settingsFailure;
-        query = KeptQuery(TemplateSettingsQuery);
+        const QString settingsSql = QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID");
+        TFireBirdQuery *query = KeptStatementQuery(settingsSql);
         try {
-            if (!OpenSql(query, QStringLiteral("select  InnerID, CustomData from PP_CustomData where InnerID = :InnerID"), false,
-                         {SqlSafeText(item->InnerId, false)}))
+            if (!OpenSql(query, settingsSql, false, {SqlSafeText(item->InnerId, false)}))
                 throw EDatabaseError(LastSqlError);
             settingsMissing = query->IsEmpty();
             if (!settingsMissing)
