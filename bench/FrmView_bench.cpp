@@ -21,6 +21,7 @@
 #include "MainSettings.h"
 #include "PrintItem.h"
 #include "PrintRecords.h"
+#include "ProgramStyle.h"
 #include "WenkSqlDb.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ void FillHistory(const QString &file, const QString &page)
 int OpenWindowOnly(const QString &home, bool waybillQuery)
 {
     SetProgramFolderForTest(home);
+    InstallProgramStyle();   // as the program's start does
     OpenMainDatabase(QStringLiteral("db\\QELV_DATA3.FDB"));
     bool shown = false;
     if (waybillQuery) {

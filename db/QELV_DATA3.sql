@@ -626,8 +626,13 @@ CREATE TABLE PP_CARINFO (
 );
 COMMIT;
 
-/* Print history look-ups: the index that finds a stored recipient or sender by its key. */
+/* Print history look-ups: the index that finds a stored recipient or sender by its key; and the
+   waybill query's order, the newest record number first: the list and its first thousand are read
+   through the index instead of sorting every row of the table, whose sort records hold all of its
+   columns at their declared widths. The same index finds the rows that a delete or a renumbering
+   names by record number. */
 CREATE INDEX PP_EXT_LETTER_KEY ON PP_EXT_LETTER (VALUE_29, ITYPE);
+CREATE DESCENDING INDEX PP_EXT_LETTER_ID_DESC ON PP_EXT_LETTER (ID);
 COMMIT;
 
 /* External data sources: PP_DATABIND, GEN_PP_DATABIND_ID, trigger PP_DATABIND_BI.

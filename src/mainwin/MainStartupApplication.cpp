@@ -9,6 +9,7 @@
 #include "MainDbProvider.h"
 #include "PrintControls.h"
 #include "PrintRecords.h"
+#include "ProgramStyle.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
 #include "SystemInfo.h"
@@ -34,6 +35,7 @@ bool TQelvApplication::notify(QObject *receiver, QEvent *event)
 
 void PrepareProgramStart()
 {
+    InstallProgramStyle();
     RegisterProgramCursors();
     {
         // The registry stand-in's keys of the start go to its file in one write.

@@ -121,6 +121,11 @@ QString TFrmViewExt_Letter2::BaseSql()
     return sql;
 }
 
+QString TFrmViewExt_Letter2::OpeningSql()
+{
+    return QStringLiteral("select first %1 b.* from (").arg(OpeningRows) + BaseSql() + QStringLiteral(") b;");
+}
+
 TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
 {
     // The batch delete asks its range in the goods window's range dialog.
@@ -255,7 +260,7 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
     FListQuery = NewQuery();
     FRowQuery = NewQuery();
     DBGrid1->SetDataSet(FListQuery);
-    OpenList(QStringLiteral("select first %1 b.* from (").arg(OpeningRows) + BaseSql() + QStringLiteral(") b;"));
+    OpenList(OpeningSql());
     LabelCount->setText(Format(QStringLiteral("前：%d 条记录"), {OpeningRows}));
     SetupColumns();
     setWindowState(windowState() | Qt::WindowMaximized);

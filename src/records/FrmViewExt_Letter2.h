@@ -74,6 +74,8 @@ public:
     TFireBirdQuery *ListQuery() const { return FListQuery; }
     // The rows of this program, newest first.
     static QString BaseSql();
+    // The statement the window opens with: the newest OpeningRows of them.
+    static QString OpeningSql();
 
     void BtnQueryClick();
     void BtnThisMonthClick();

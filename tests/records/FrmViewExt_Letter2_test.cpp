@@ -199,6 +199,19 @@ TEST_F(FrmViewExtLetter2Test, OpensWithTheNewestThousandAndShowsAll)
             ASSERT_EQ(list->ValueAt(row, i), openingCells[size_t(row)][i]) << row << " " << names[i].toStdString();
 }
 
+// The window's two lists are read in record-number order through the shipped database's index: no
+// sort of the table's rows, whose sort records hold every column at its declared width (a sort of
+// 100,000 waybills wrote gigabytes of temporary files before the list's first row came).
+TEST_F(FrmViewExtLetter2Test, ListsAreReadThroughTheRecordNumberIndexWithoutASort)
+{
+    for (const QString &sql : {TFrmViewExt_Letter2::OpeningSql(), TFrmViewExt_Letter2::BaseSql() + QLatin1Char(';')}) {
+        const QString plan = Isql(QStringLiteral("set planonly on;\n") + sql + QLatin1Char('\n'));
+        SCOPED_TRACE(plan.toStdString());
+        EXPECT_TRUE(plan.contains(QStringLiteral("ORDER PP_EXT_LETTER_ID_DESC")));
+        EXPECT_FALSE(plan.contains(QStringLiteral("SORT")));
+    }
+}
+
 TEST_F(FrmViewExtLetter2Test, FiltersByFieldDateAndNumber)
 {
     AddWaybill(1, At(3, 1, 0, 0), {{2, "张三"}});
