@@ -1,6 +1,7 @@
 #include "Design.h"
 #include "FrmViewExt_Letter2.h"
 #include "Main.h"
+#include "ProgramStyle.h"
 #include "RoadSteps.h"
 #include "WenkDbGrid.h"
 #include "XStandard.h"
@@ -96,6 +97,8 @@ TEST(Roads, HistoryAsTextIsExportedAndQueried)
             ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
             return;
         }
+        // Its group box "查询项" is drawn by the program's style, as every window of the program.
+        EXPECT_TRUE(qobject_cast<const TProgramStyle *>(textView->GroupBox1->style()));
         shown = ShownRows(textView->DBGrid1);
         auto way = AnswerNextModal([](QWidget *choice) {
             auto *button = qobject_cast<QAbstractButton *>(WidgetWithCaption(choice, QStringLiteral("通过调用Excel程序生成")));
