@@ -7,7 +7,10 @@
 // start: the one a user meets every day, in a program folder that has started before, and the very
 // first start in a new program folder (which also writes the settings files for the first time and
 // registers the file types); the floors of the first start run on new copies of the shipped files
-// too. The time to the shown window (the program's line on standard output) is printed beside.
+// too. The time to the shown window (the program's line on standard output) is printed beside, and
+// so is the plain window showing, above its table, the Chinese captions the main window shows at its
+// start: the font pages any window drawing those characters maps (the plain window's own table shows
+// no Chinese text), measured beside the bar, not in its floor.
 // Medians of 9 runs each, with their ranges; bars: the program's whole run at most 1.1 times the
 // plain window's, in time and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
 #include "BenchSupport.h"
@@ -74,12 +77,22 @@ TChildRun IsqlRun(const QString &home, const QString &script)
     return run;
 }
 
-// The plainest Qt program over the program folder's databases: the library's rows in a table.
-TChildRun PlainRun(const QString &home, const QString &script)
+// The plainest Qt program over the program folder's databases: the library's rows in a table, with
+// the captions of the file above it when one is named.
+TChildRun PlainRun(const QString &home, const QString &script, const QString &captions = QString())
 {
-    return RunChild(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_window"),
-                    {home + QStringLiteral("/db/QELV_DATA3.FDB"), script, home + QStringLiteral("/db/QELV_AREA.FDB")});
+    QStringList arguments{home + QStringLiteral("/db/QELV_DATA3.FDB"), script, home + QStringLiteral("/db/QELV_AREA.FDB")};
+    if (!captions.isEmpty())
+        arguments = QStringList{QStringLiteral("--captions"), captions} + arguments;
+    return RunChild(QCoreApplication::applicationDirPath() + QStringLiteral("/plain_window"), arguments);
 }
+
+// The main window's captions in Chinese that it shows at its start (the library's pages and
+// buttons, the links, the offsets row, the first ribbon page's buttons and the ribbon's tabs).
+const char ShownCaptions[] =
+    "模板列表 查询统计 视频教程 最近使用的模板 新建类别 改名 新建模版 删除 搜索 手动下载模版 下载免费的送货单软件 "
+    "加入QQ群 打印偏移左右 毫米 打印偏移上下 调整打印偏移说明 批量打印走纸设置 打印布局 保存设置 批量设置字体 打印机属性 "
+    "打印 快速连续打印 录单 重复打印 批量重复打印 预览 地址识别 模板管理 数据导入 客户及价格管理 设置中心 购买咨询及版本信息";
 
 // A floor in a new program folder, as the first start has it.
 template <typename TRun>
@@ -120,8 +133,10 @@ int main(int argc, char **argv)
         return 1;
     const QString script = reference.filePath("select1.sql");
     const QString library = reference.filePath("library.sql");
+    const QString captions = reference.filePath("captions.txt");
     for (const auto &[file, text] : {std::pair{script, "select 1 from rdb$database;\n"},
-                                     std::pair{library, "select ID, InnerID, ParaID, Title from PP_List;\n"}}) {
+                                     std::pair{library, "select ID, InnerID, ParaID, Title from PP_List;\n"},
+                                     std::pair{captions, ShownCaptions}}) {
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.write(text);
@@ -135,24 +150,26 @@ int main(int argc, char **argv)
         std::printf("the first start of the program folder, of isql-fb or of the plain window failed, or showed a message\n");
         return 1;
     }
-    TSeries everyday, everydayPlain, everydayIsql, first, firstPlain, firstIsql;
+    TSeries everyday, everydayPlain, everydayIsql, first, firstPlain, firstIsql, captioned;
     std::vector<double> everydayWindow, firstWindow;
     for (int round = 0; round < Rounds; ++round) {
         // Each side goes first in turn.
-        TChildRun runs[6];
+        TChildRun runs[7];
         const std::function<void()> sides[] = {
             [&] { runs[0] = LetterRun(started); },
             [&] { runs[1] = PlainRun(started.path(), library); },
             [&] { runs[2] = IsqlRun(reference.path(), script); },
             [&] { runs[3] = FirstRun(); },
-            [&] { runs[4] = FirstFloorRun(PlainRun, library); },
+            [&] { runs[4] = FirstFloorRun([](const QString &home, const QString &sql) { return PlainRun(home, sql); }, library); },
             [&] { runs[5] = FirstFloorRun(IsqlRun, script); },
+            [&] { runs[6] = PlainRun(started.path(), library, captions); },
         };
-        for (int i = 0; i < 6; ++i)
-            sides[(round + i) % 6]();
+        for (int i = 0; i < 7; ++i)
+            sides[(round + i) % 7]();
         static const char *const Names[] = {"the program", "the plain window", "isql-fb", "the program's first start",
-                                            "the plain window on a new copy", "isql-fb on a new copy"};
-        for (int i = 0; i < 6; ++i)
+                                            "the plain window on a new copy", "isql-fb on a new copy",
+                                            "the plain window with the captions"};
+        for (int i = 0; i < 7; ++i)
             if (runs[i].ExitCode != 0) {
                 std::printf("a run of %s failed (exit code %d) or showed a message\n", Names[i], runs[i].ExitCode);
                 return 1;
@@ -163,6 +180,7 @@ int main(int argc, char **argv)
         first.Add(runs[3]);
         firstPlain.Add(runs[4]);
         firstIsql.Add(runs[5]);
+        captioned.Add(runs[6]);
         everydayWindow.push_back(runs[0].FirstLineMs);
         firstWindow.push_back(runs[3].FirstLineMs);
     }
@@ -175,6 +193,10 @@ int main(int argc, char **argv)
         std::printf("  (against isql-fb: %.2f times in time, %.2f in memory)\n", MedianOf(program->Ms) / MedianOf(isql->Ms),
                     MedianOf(program->MiB) / MedianOf(isql->MiB));
     }
+    std::printf("beside: the plain window with the main window's shown Chinese captions above its table, program folder "
+                "that started before: %s ms, %s MiB (the program against it: %.2f in time, %.2f in memory)\n",
+                Spread(captioned.Ms).constData(), Spread(captioned.MiB).constData(), MedianOf(everyday.Ms) / MedianOf(captioned.Ms),
+                MedianOf(everyday.MiB) / MedianOf(captioned.MiB));
     bool met = true;
     met = ReportRatio("start to exit, program folder that started before / the plain window, time", MedianOf(everyday.Ms),
                       MedianOf(everydayPlain.Ms), "ms", 1.1) && met;

@@ -4,16 +4,21 @@
 // as text in a table model of the fewest parts Qt asks for, shows them in a table view, lets it
 // paint once and ends. (A table widget would make an item object of every cell: gigabytes over the
 // 100,000 rows of the waybill query, no floor.) The window and start benchmarks
-// time it beside the program doing the same work: their floor.
-//   plain_window DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0 when the statement ran
+// time it beside the program doing the same work: their floor. Given a file of captions (UTF-8), it
+// also shows them in a label above the table, as a window with those captions draws them.
+//   plain_window [--captions FILE] DATABASE SCRIPT [DATABASE...]   prints "<rows> rows"; exit code 0
+//   when the statement ran
 #include <firebird/Interface.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <memory>
 #include <vector>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +77,7 @@ public:
 };
 
 int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, const QByteArray &sql,
-             const QList<QByteArray> &others)
+             const QList<QByteArray> &others, const QString &captions)
 {
     IProvider *provider = master->getDispatcher();
     IAttachment *attachment = Attach(master, st, provider, database);
@@ -103,10 +108,24 @@ int ShowRows(IMaster *master, ThrowStatusWrapper *st, const char *database, cons
         ++rows;
     }
     cursor->close(st);
+    // With captions the label goes above the table in one window; without, the table is the window.
+    std::unique_ptr<QWidget> window;   // before the table: the table leaves it before it goes
     QTableView table;
     table.setModel(&model);
-    table.resize(1000, 700);
-    table.show();
+    if (captions.isEmpty()) {
+        table.resize(1000, 700);
+        table.show();
+    } else {
+        window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window.get());
+        auto *label = new QLabel(captions, window.get());
+        label->setWordWrap(true);
+        column->addWidget(label);
+        table.setParent(window.get());
+        column->addWidget(&table, 1);
+        window->resize(1000, 700);
+        window->show();
+    }
     QCoreApplication::processEvents();
 
     statement->free(st);
@@ -127,12 +146,21 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 3)
+    QString captions;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--captions") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        captions = QString::fromUtf8(file.readAll());
+        first = 3;
+    }
+    if (argc < first + 2)
         return 2;
     QList<QByteArray> others;
-    for (int i = 3; i < argc; ++i)
+    for (int i = first + 2; i < argc; ++i)
         others << argv[i];
-    QFile script(QString::fromLocal8Bit(argv[2]));
+    QFile script(QString::fromLocal8Bit(argv[first + 1]));
     if (!script.open(QIODevice::ReadOnly))
         return 2;
     QByteArray sql = script.readAll().trimmed();
@@ -142,7 +170,7 @@ int main(int argc, char **argv)
     ThrowStatusWrapper st(master->getStatus());
     int rows = 0;
     try {
-        rows = ShowRows(master, &st, argv[1], sql, others);
+        rows = ShowRows(master, &st, argv[first], sql, others, captions);
     } catch (const FbException &error) {
         char text[1024];
         master->getUtilInterface()->formatStatus(text, sizeof text, error.getStatus());

@@ -132,7 +132,7 @@ void AttachAhead(const QString &databaseName, const QStringList &params, const Q
     // Attaching ahead only saves time: when the parameter block or the thread can't be made,
     // nothing is listed and the open attaches (and reports) as it always has.
     try {
-        entry->Dpb = TIBDatabase::BuildDpb(params, false, 0, QString(), 3);
+        entry->Dpb = TIBDatabase::BuildDpb(entry->Path, params, false, 0, QString(), 3);
     } catch (...) {
         return;
     }
@@ -225,8 +225,8 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction *transaction)
         transaction->SetDefaultDatabase(this);
 }
 
-QByteArray TIBDatabase::BuildDpb(const QStringList &params, bool create, int pageSize, const QString &characterSet,
-                                  int dialect)
+QByteArray TIBDatabase::BuildDpb(const QByteArray &path, const QStringList &params, bool create, int pageSize,
+                                  const QString &characterSet, int dialect)
 {
     TFbStatus st;
     IXpbBuilder *dpb = FbUtil()->getXpbBuilder(st.W(), IXpbBuilder::DPB, nullptr, 0);
@@ -247,6 +247,12 @@ QByteArray TIBDatabase::BuildDpb(const QStringList &params, bool create, int pag
                 dpb->insertString(st.W(), isc_dpb_sql_role_name, bytes.constData());
             st.Check();
         }
+        // A file on this machine is opened by the embedded engine, or through the local server when
+        // the engine cannot have it; the network client, first in the default list, never opens a
+        // local path, yet it would first prepare a login (an SRP key: big-number arithmetic) for
+        // the password. Same order without it.
+        if (path.startsWith('/') && !path.contains("://"))
+            dpb->insertString(st.W(), isc_dpb_config, "Providers=Engine12,Loopback");
         if (create) {
             dpb->insertInt(st.W(), isc_dpb_page_size, pageSize);
             dpb->insertString(st.W(), isc_dpb_set_db_charset, characterSet.toUtf8().constData());
@@ -268,8 +274,8 @@ void TIBDatabase::Open()
         return;
     if (DatabaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("Database name is missing"));
-    const QByteArray dpb = BuildDpb(Params, false, 0, QString(), 3);
     const QByteArray path = QFile::encodeName(DatabaseName);
+    const QByteArray dpb = BuildDpb(path, Params, false, 0, QString(), 3);
     if ((FAttachment = TakeAheadAttachment(path, dpb)))
         return;
     TFbStatus st;
@@ -285,8 +291,8 @@ void TIBDatabase::CreateDatabase(int pageSize, const QString &characterSet, int 
 {
     if (FAttachment)
         throw EDatabaseError(QStringLiteral("Database already open"));
-    const QByteArray dpb = BuildDpb(Params, true, pageSize, characterSet, dialect);
     const QByteArray path = QFile::encodeName(DatabaseName);
+    const QByteArray dpb = BuildDpb(path, Params, true, pageSize, characterSet, dialect);
     TFbStatus st;
     IProvider *provider = FbMaster()->getDispatcher();
     IAttachment *attachment = provider->createDatabase(st.W(), path.constData(), unsigned(dpb.size()),

@@ -66,11 +66,12 @@ public:
 
     Firebird::IAttachment *Attachment() const { return FAttachment; }
 
+    // The parameter block an attach (or a create) of the file at path sends with Params.
+    static QByteArray BuildDpb(const QByteArray &path, const QStringList &params, bool create, int pageSize,
+                               const QString &characterSet, int dialect);
+
 private:
     friend class TIBTransaction;
-    friend void AttachAhead(const QString &, const QStringList &, const QStringList &);
-    static QByteArray BuildDpb(const QStringList &params, bool create, int pageSize, const QString &characterSet,
-                               int dialect);
 
     Firebird::IAttachment *FAttachment = nullptr;
     TIBTransaction *FDefaultTransaction = nullptr;

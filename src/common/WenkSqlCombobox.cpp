@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <mutex>
 
 namespace WenkSqlCombobox {
 TLinkLabel::TLinkLabel(QWidget *owner) : TMylinkEx(owner)
@@ -468,26 +470,72 @@ void WaitWithMessages(quint32 milliseconds)
     }
 }
 
+namespace {
+
+std::recursive_mutex addressListsMutex;
+std::vector<std::function<void()>> addressListsFills;   // these two guarded by addressListsMutex
+bool addressListsFilling = false;
+std::atomic<bool> addressListsWaiting{false};
+
+// The list once the fills handed over have run. A fill asking for the lists itself comes back here
+// on its own thread and gets the list as it stands.
+TStringList &Filled(TStringList &list)
+{
+    if (!addressListsWaiting.load(std::memory_order_acquire))
+        return list;
+    std::lock_guard<std::recursive_mutex> lock(addressListsMutex);
+    if (addressListsFilling)
+        return list;
+    addressListsFilling = true;
+    struct TDone {
+        ~TDone()
+        {
+            addressListsFilling = false;
+            addressListsWaiting.store(!addressListsFills.empty(), std::memory_order_release);
+        }
+    } done;
+    while (!addressListsFills.empty()) {
+        const std::function<void()> fill = std::move(addressListsFills.front());
+        addressListsFills.erase(addressListsFills.begin());
+        fill();
+    }
+    return list;
+}
+
+} // namespace
+
+void FillAddressListsOnFirstUse(std::function<void()> fill)
+{
+    std::lock_guard<std::recursive_mutex> lock(addressListsMutex);
+    addressListsFills.push_back(std::move(fill));
+    addressListsWaiting.store(true, std::memory_order_release);
+}
+
+bool AddressListsFillWaiting()
+{
+    return addressListsWaiting.load(std::memory_order_acquire);
+}
+
 TStringList &ProvinceNames()
 {
     static TStringList list;
-    return list;
+    return Filled(list);
 }
 
 TStringList &PlaceNames()
 {
     static TStringList list;
-    return list;
+    return Filled(list);
 }
 
 TStringList &PlaceSuffixes()
 {
     static TStringList list;
-    return list;
+    return Filled(list);
 }
 
 TStringList &SurnameNames()
 {
     static TStringList list;
-    return list;
+    return Filled(list);
 }

@@ -189,6 +189,12 @@ TStringList &ProvinceNames();
 TStringList &PlaceNames();
 TStringList &PlaceSuffixes();
 TStringList &SurnameNames();
+// Hands a fill of the lists above to their first use: the first thread that asks for any of the
+// four runs the fills handed over so far, in the order they came, while other threads asking wait
+// for it; the lists never show anyone their state before those fills.
+void FillAddressListsOnFirstUse(std::function<void()> fill);
+// Whether fills handed over are still waiting for the lists' first use.
+bool AddressListsFillWaiting();
 // The names the main window's code uses for the same four lists, in that order.
 inline TStringList &Province_List() { return ProvinceNames(); }
 inline TStringList &City_List() { return PlaceNames(); }

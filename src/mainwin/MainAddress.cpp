@@ -228,15 +228,16 @@ QString RecogniseClipboardAddress()
     return text;
 }
 
-// The main window's address members: the vocabulary, the area file and recognition.
+// The main window's address members: the vocabulary, the area file and recognition. The
+// vocabulary's lists are filled where recognition first asks for them, not while the window starts.
 void TFrmMain::FillRegionTable()
 {
-    ::FillRegionTable();
+    FillAddressListsOnFirstUse([] { ::FillRegionTable(); });
 }
 
 void TFrmMain::FillSurnameTable()
 {
-    ::FillSurnameTable();
+    FillAddressListsOnFirstUse([] { ::FillSurnameTable(); });
 }
 
 void TFrmMain::LoadAreaFile(const QString &fileName)

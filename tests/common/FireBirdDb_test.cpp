@@ -1,7 +1,9 @@
 #include "AppGlobals.h"
 #include "CodePage.h"
+#include "FbClient.h"
 #include "FireBirdDb.h"
 #include "FirebirdLocalDb.h"
+#include "IBDatabase.h"
 #include "StringList.h"
 #include "TestSupport.h"
 
@@ -439,4 +441,31 @@ TEST_F(FireBirdDb, AttachAheadIsTakenOnlyByTheSameOpen)
     EXPECT_THROW(failing.Open(), EDatabaseError);
     EXPECT_FALSE(failing.Connected());
     DropAheadAttachments();   // nothing left: returns at once
+}
+
+// A file on this machine is attached without the network client, which never opens a local path
+// but would first prepare a login (an SRP key) for the password; the embedded engine and the local
+// server stay in their order. A server's name keeps the default providers.
+TEST_F(FireBirdDb, LocalFilesSkipTheNetworkClient)
+{
+    const auto providers = [](const QByteArray &path) {
+        const QByteArray dpb = TIBDatabase::BuildDpb(path, MainConnectionParams(), false, 0, QString(), 3);
+        TFbStatus st;
+        Firebird::IXpbBuilder *reader = FbUtil()->getXpbBuilder(
+            st.W(), Firebird::IXpbBuilder::DPB, reinterpret_cast<const unsigned char *>(dpb.constData()), unsigned(dpb.size()));
+        QString found;
+        if (reader->findFirst(st.W(), isc_dpb_config))
+            found = QString::fromUtf8(reader->getString(st.W()));
+        reader->dispose();
+        return found;
+    };
+    EXPECT_EQ(providers(QFile::encodeName(MainFile())), "Providers=Engine12,Loopback");
+    EXPECT_EQ(providers("localhost:/srv/db/QELV_DATA3.FDB"), "");
+    EXPECT_EQ(providers("inet://localhost//srv/db/QELV_DATA3.FDB"), "");
+    // The local file still opens, with the password the settings give.
+    TFireBirdConnect local;
+    local.DatabaseName = MainFile();
+    local.Params = MainConnectionParams();
+    ASSERT_NO_THROW(local.Open());
+    local.Close();
 }

@@ -3,10 +3,12 @@
 #include "ConfigIni.h"
 #include "IniFile.h"
 #include "MainRibbon.h"
+#include "MainStartupApplication.h"
 #include "PngButton.h"
 #include "PrintRender.h"
 #include "ProgramOptions.h"
 #include "SystemInfo.h"
+#include "WenkSqlCombobox.h"
 #include "XAdditional.h"
 
 #include <QDir>
@@ -208,4 +210,22 @@ TEST_F(MainStartup, AreaFileStep)
     EXPECT_EQ(QFileInfo(Folder.File("Area/LetterArea.QelvAddr")).size(), 1832);
     LoadAreaFileStep(*Window);
     EXPECT_EQ(Sink.BoxTexts().size(), 1);
+}
+
+// The address vocabulary waits for its first use: the whole start, the area file's load and the
+// template tree among it, reads none of it, and the first list asked for brings all four lists.
+TEST_F(MainStartup, AddressVocabularyWaitsForItsFirstUse)
+{
+    QDir().mkpath(Folder.File("Area"));
+    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    for (TStringList *list : {&Province_List(), &City_List(), &County_List(), &Name_List()})
+        list->Clear();
+    ASSERT_NO_THROW(StartMainWindow(*Window));
+    EXPECT_EQ(Sink.Requests.size(), 0u);
+    EXPECT_TRUE(AddressListsFillWaiting()) << "the start filled the vocabulary";
+    EXPECT_EQ(Name_List().Count(), 1070);
+    EXPECT_FALSE(AddressListsFillWaiting());
+    EXPECT_EQ(Province_List().Count(), 68);
+    EXPECT_EQ(City_List().Count(), 345);
+    EXPECT_EQ(County_List().Count(), 3133);
 }
