@@ -5,10 +5,10 @@
 #include "EditPanels.h"
 #include "FileLog.h"
 #include "MessageSink.h"
+#include "PictureFile.h"
 #include "PictureTexts.h"
 #include "PrintGraphics.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -46,30 +46,14 @@ void TFrmDesign::BKImgBtnClick()
                                   MB_OK | MB_ICONERROR);
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: cannot read ") + fileName);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (extension == QLatin1String("BMP")) {
-        // The stored background is always JPEG.
-        BitmapImage bitmap;
-        if (bitmap.LoadFromBytes(bytes))
-            text = JpegTextOf(bitmap.Image());
-    } else {
-        // A JPEG keeps its own bytes.
-        JpegImage jpeg;
-        if (jpeg.LoadFromBytes(bytes))
-            text = JpegToBase64(&jpeg);
-    }
-    if (text.isEmpty()) {
-        LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: not a readable picture: ") + fileName);
+    JpegImage picture;
+    QString failure;
+    if (!ReadPictureFile(fileName, extension, picture, failure)) {
+        LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: ") + failure);
         return;
     }
     // Takes the picture and applies it, which sizes the design panel to it.
-    CurrentDesignPage->SetImageData(text);
+    CurrentDesignPage->SetImageData(JpegToBase64(&picture));
 }
 
 void TFrmDesign::XSpeedButton2Click()

@@ -4,18 +4,19 @@
 
 #include "AppGlobals.h"
 #include "Base64.h"
+#include "FileLog.h"
 #include "MessageSink.h"
 #include "PYCode.h"
+#include "PictureFile.h"
 #include "PictureTexts.h"
+#include "PrintGraphics.h"
 #include "QELVXMLDocument.h"
 #include "SettingsXml.h"
 #include "TemplateXml.h"
 #include "WaitFrmUtils.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -84,23 +85,19 @@ void TFrmMain::CreateTemplate()
     const QString pictureFile = dialog.XEdit4->text();
     if (!pictureFile.isEmpty() && QFileInfo::exists(pictureFile)) {
         const QString extension = QFileInfo(pictureFile).suffix().toUpper();
-        const bool shrink = dialog.AutoChk->isChecked();
-        if (extension == QLatin1String("JPG")) {
-            if (shrink) {
-                AssignBackground(page, ShrunkPicture(QImage(pictureFile, "JPG"), 900));
-            } else {
-                QFile file(pictureFile);
-                JpegImage jpeg;
-                if (file.open(QIODevice::ReadOnly) && jpeg.LoadFromBytes(file.readAll()))
-                    page->SetImageData(JpegToBase64(&jpeg));
-            }
-        } else if (extension == QLatin1String("BMP")) {
-            const QImage picture(pictureFile, "BMP");
-            AssignBackground(page, shrink ? ShrunkPicture(picture, 1200) : picture);
-        } else {
+        if (extension != QLatin1String("JPG") && extension != QLatin1String("BMP")) {
             ShowLibraryError(QStringLiteral("不支持选择的文件类型\r\n请选择.JPG | .BMP 类型"));
             return;
         }
+        // The designer's reader: a damaged file is refused here as it is there, before any pixels.
+        JpegImage picture;
+        QString failure;
+        if (!ReadPictureFile(pictureFile, extension, picture, failure))
+            LogError(QStringLiteral("TFrmMain.CreateTemplate: ") + failure);
+        else if (dialog.AutoChk->isChecked())
+            AssignBackground(page, ShrunkPicture(picture.Image(), extension == QLatin1String("JPG") ? 900 : 1200));
+        else
+            page->SetImageData(JpegToBase64(&picture));
     }
     dialog.close();
     ShowWaitWindow(QStringLiteral("请稍等! 正在创建模板..."));

@@ -105,7 +105,7 @@ void SetIniLockWaitLimit(int milliseconds)
     LockWaitLimit.store(milliseconds);
 }
 
-TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const QString &fileName, TNameForm nameForm) : FFileName(fileName), FNameForm(nameForm) {}
 
 TIniFile::TParsed TIniFile::Load(int *failure) const
 {
@@ -186,43 +186,41 @@ bool TIniFile::Save(const TParsed &parsed)
     return false;
 }
 
-void TIniFile::FindSection(const TParsed &p, const QString &section, int &header, int &end)
+bool TIniFile::SameName(const QString &stored, const QString &name, const QString &nameForm) const
 {
-    header = -1;
-    end = -1;
-    for (int i = 0; i < int(p.Lines.size()); ++i) {
-        const TLine &l = p.Lines[size_t(i)];
-        if (l.LineKind != TLine::SectionHeader)
-            continue;
-        if (header >= 0) {
-            end = i;
-            return;
-        }
-        if (l.Section.compare(section, Qt::CaseInsensitive) == 0)
-            header = i;
-    }
-    if (header >= 0)
-        end = int(p.Lines.size());
+    return FNameForm ? FNameForm(stored) == nameForm : stored.compare(name, Qt::CaseInsensitive) == 0;
 }
 
-int TIniFile::FindKey(const TParsed &p, int header, int end, const QString &key)
+TIniFile::TPlace TIniFile::Find(const TParsed &p, const QString &section, const QString *key) const
 {
-    if (header < 0)
-        return -1;
-    for (int i = header + 1; i < end; ++i) {
+    TPlace place;
+    const QString sectionForm = FNameForm ? FNameForm(section) : QString();
+    const QString keyForm = FNameForm && key ? FNameForm(*key) : QString();
+    const int count = int(p.Lines.size());
+    bool inside = false;
+    for (int i = 0; i < count; ++i) {
         const TLine &l = p.Lines[size_t(i)];
-        if (l.LineKind == TLine::KeyLine && l.Key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+        if (l.LineKind == TLine::SectionHeader) {
+            if (inside) {
+                place.Sections.back().second = i;
+                if (!FNameForm)
+                    return place;   // the profile functions see the first section of a name only
+            }
+            inside = SameName(l.Section, section, sectionForm);
+            if (inside)
+                place.Sections.push_back({i, count});
+        } else if (inside && key && l.LineKind == TLine::KeyLine && (FNameForm || place.Keys.empty())
+                   && SameName(l.Key, *key, keyForm)) {
+            place.Keys.push_back(i);
+        }
     }
-    return -1;
+    return place;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
-    const int k = FindKey(p, header, end, key);
+    const int k = Find(p, section, &key).Read();
     return k < 0 ? defaultValue : p.Lines[size_t(k)].Value;
 }
 
@@ -230,9 +228,7 @@ int TIniFile::ReadStringOrError(const QString &section, const QString &key, QStr
 {
     int failure = 0;
     const TParsed p = Load(&failure);
-    int header, end;
-    FindSection(p, section, header, end);
-    const int k = FindKey(p, header, end, key);
+    const int k = Find(p, section, &key).Read();
     value = k < 0 ? QString() : p.Lines[size_t(k)].Value;
     return failure;
 }
@@ -240,9 +236,7 @@ int TIniFile::ReadStringOrError(const QString &section, const QString &key, QStr
 QString TIniFile::ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
-    const int k = FindKey(p, header, end, key);
+    const int k = Find(p, section, &key).Read();
     if (k < 0)
         return defaultValue;
     const QString &text = p.Lines[size_t(k)].Text;
@@ -287,39 +281,41 @@ bool TIniFile::WriteStrings(const std::vector<TIniValue> &values)
 bool TIniFile::Apply(TParsed &p, const QString &section, const QString &key,
                      const std::function<QString(const QString *)> &valueOf)
 {
-    int header, end;
-    FindSection(p, section, header, end);
-    const int existing = header < 0 ? -1 : FindKey(p, header, end, key);
+    const TPlace place = Find(p, section, &key);
+    const int existing = place.Read();
     const QString value = valueOf(existing < 0 ? nullptr : &p.Lines[size_t(existing)].Value);
     TLine line;
     line.LineKind = TLine::KeyLine;
     line.Key = key;
     line.Value = value;
     line.Text = key + '=' + value;
-    if (header < 0) {
+    if (place.Sections.empty()) {
         TLine h;
         h.LineKind = TLine::SectionHeader;
         h.Section = section;
         h.Text = '[' + section + ']';
         p.Lines.push_back(h);
         p.Lines.push_back(line);
-    } else {
-        const int k = existing;
-        if (k >= 0) {
-            line.Key = p.Lines[size_t(k)].Key;   // the stored spelling of the key stays
-            line.Text = line.Key + '=' + value;
-            // The file holds the line already: rewriting it (a temporary file, a sync and a rename)
-            // would change nothing, and a batch of prints writes the same values again and again.
-            if (p.Lines[size_t(k)].Text == line.Text)
-                return false;
-            p.Lines[size_t(k)] = line;
-        } else {
-            // After the section's last non-blank line, as the profile functions do.
-            int at = end;
-            while (at - 1 > header && p.Lines[size_t(at - 1)].Text.trimmed().isEmpty())
-                --at;
-            p.Lines.insert(p.Lines.begin() + at, line);
+    } else if (existing >= 0) {
+        line.Key = p.Lines[size_t(existing)].Key;   // the stored spelling of the key stays
+        line.Text = line.Key + '=' + value;
+        // The file holds the line already: rewriting it (a temporary file, a sync and a rename)
+        // would change nothing, and a batch of prints writes the same values again and again.
+        bool changed = p.Lines[size_t(existing)].Text != line.Text;
+        p.Lines[size_t(existing)] = line;
+        // The name's other spellings, all before the one read, go: no older value comes back later.
+        for (auto other = place.Keys.rbegin() + 1; other != place.Keys.rend(); ++other) {
+            p.Lines.erase(p.Lines.begin() + *other);
+            changed = true;
         }
+        return changed;
+    } else {
+        // After the section's last non-blank line, as the profile functions do.
+        const auto [header, end] = place.Sections.back();
+        int at = end;
+        while (at - 1 > header && p.Lines[size_t(at - 1)].Text.trimmed().isEmpty())
+            --at;
+        p.Lines.insert(p.Lines.begin() + at, line);
     }
     return true;
 }
@@ -375,18 +371,12 @@ bool TIniFile::WriteFloat(const QString &section, const QString &key, double val
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
-    return header >= 0;
+    return !Find(Load(), section).Sections.empty();
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
-    return FindKey(p, header, end, key) >= 0;
+    return Find(Load(), section, &key).Read() >= 0;
 }
 
 QStringList TIniFile::ReadSections() const
@@ -402,24 +392,22 @@ QStringList TIniFile::ReadSections() const
 QStringList TIniFile::ReadSection(const QString &section) const
 {
     const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
     QStringList out;
-    for (int i = header + 1; header >= 0 && i < end; ++i)
-        if (p.Lines[size_t(i)].LineKind == TLine::KeyLine)
-            out << p.Lines[size_t(i)].Key;
+    for (const auto &[header, end] : Find(p, section).Sections)
+        for (int i = header + 1; i < end; ++i)
+            if (p.Lines[size_t(i)].LineKind == TLine::KeyLine)
+                out << p.Lines[size_t(i)].Key;
     return out;
 }
 
 QStringList TIniFile::ReadSectionValues(const QString &section) const
 {
     const TParsed p = Load();
-    int header, end;
-    FindSection(p, section, header, end);
     QStringList out;
-    for (int i = header + 1; header >= 0 && i < end; ++i)
-        if (p.Lines[size_t(i)].LineKind == TLine::KeyLine)
-            out << p.Lines[size_t(i)].Key + '=' + p.Lines[size_t(i)].Value;
+    for (const auto &[header, end] : Find(p, section).Sections)
+        for (int i = header + 1; i < end; ++i)
+            if (p.Lines[size_t(i)].LineKind == TLine::KeyLine)
+                out << p.Lines[size_t(i)].Key + '=' + p.Lines[size_t(i)].Value;
     return out;
 }
 
@@ -429,12 +417,11 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key)
     TParsed p;
     if (!LoadForChange(lock.Held(), p))
         return false;
-    int header, end;
-    FindSection(p, section, header, end);
-    const int k = FindKey(p, header, end, key);
-    if (k < 0)
+    const TPlace place = Find(p, section, &key);
+    if (place.Keys.empty())
         return true;
-    p.Lines.erase(p.Lines.begin() + k);
+    for (auto k = place.Keys.rbegin(); k != place.Keys.rend(); ++k)
+        p.Lines.erase(p.Lines.begin() + *k);
     return Save(p);
 }
 
@@ -444,10 +431,10 @@ bool TIniFile::EraseSection(const QString &section)
     TParsed p;
     if (!LoadForChange(lock.Held(), p))
         return false;
-    int header, end;
-    FindSection(p, section, header, end);
-    if (header < 0)
+    const TPlace place = Find(p, section);
+    if (place.Sections.empty())
         return true;
-    p.Lines.erase(p.Lines.begin() + header, p.Lines.begin() + end);
+    for (auto s = place.Sections.rbegin(); s != place.Sections.rend(); ++s)
+        p.Lines.erase(p.Lines.begin() + s->first, p.Lines.begin() + s->second);
     return Save(p);
 }

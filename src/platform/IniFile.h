@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // One value of a batch write.
@@ -27,7 +28,15 @@ struct TIniValue {
 // the default and is told there too; only a missing file reads as an empty one.
 class TIniFile {
 public:
-    explicit TIniFile(const QString &fileName);
+    // The form in which the spellings a file holds of one name meet (see the constructor).
+    using TNameForm = QString (*)(const QString &stored);
+    // Without a name form, names compare without case and a name's first section and first key line
+    // in it are the ones read, written and deleted, as the profile functions do. A file into which
+    // earlier programs wrote one name in several spellings gives the form in which they meet: every
+    // section and key line of that form then stands for the name; a read takes the last such line in
+    // the file (the one written last), a write changes that line in place and removes the others, a
+    // delete removes them all, and a section's keys are those of all its spellings.
+    explicit TIniFile(const QString &fileName, TNameForm nameForm = nullptr);
     const QString &FileName() const { return FFileName; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -82,15 +91,22 @@ private:
     bool LoadForChange(bool locked, TParsed &parsed);
     bool Save(const TParsed &parsed);
     // Sets the key in the parsed lines; false when the file already holds that line.
-    static bool Apply(TParsed &p, const QString &section, const QString &key,
+    bool Apply(TParsed &p, const QString &section, const QString &key,
                       const std::function<QString(const QString *)> &valueOf);
     // The write of the value made from the key's current value (nullptr when the key is missing).
     bool Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &value);
-    // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
-    static void FindSection(const TParsed &p, const QString &section, int &header, int &end);
-    static int FindKey(const TParsed &p, int header, int end, const QString &key);
+    // Where a name stands in the lines: its sections as [header, end) and, when a key is asked for,
+    // its key lines in them, in file order; the last key line is the one read.
+    struct TPlace {
+        std::vector<std::pair<int, int>> Sections;
+        std::vector<int> Keys;
+        int Read() const { return Keys.empty() ? -1 : Keys.back(); }
+    };
+    TPlace Find(const TParsed &p, const QString &section, const QString *key = nullptr) const;
+    bool SameName(const QString &stored, const QString &name, const QString &nameForm) const;
 
     QString FFileName;
+    TNameForm FNameForm;
     static std::mutex FMutex;
 };
 

@@ -40,11 +40,6 @@ quint32 RawWindowsVersion()
 
 namespace Registry {
 namespace {
-TIniFile &Store()
-{
-    static TIniFile ini(FileName());
-    return ini;
-}
 const QString keyMarker = QStringLiteral("@key");
 // Held by every read and write of the stand-in, and by a write batch for its whole life.
 std::recursive_mutex &Exclusive()
@@ -177,51 +172,21 @@ QString StoredMeaning(const QString &stored)
     return Quoted(stored) ? Unescaped(QStringView(stored).mid(1, stored.size() - 2)) : stored;
 }
 
-// Whether the file may hold the text under another spelling than this build gives it: earlier builds
-// kept a name as it stood even where its folded form cannot stand (Ⅺ, whose ⅺ the code page lacks),
-// and quoted names unfolded. ASCII folds to ASCII, which the file compares without case anyway.
-bool MayBeSpelledOtherwise(const QString &text)
+// The form in which every spelling of one key or name meets, whichever build stored it: what the
+// spelling stands for, case-folded. Builds before folding kept a name as it stood, or quoted it
+// unfolded ("\u017F" for ſ, "\u212A" for the Kelvin sign, [Ⅺ] as it stands), later ones store the
+// folded form (s, k, ["\u217A"] for ⅺ); compared so, ſ is found as s and S, and a key that two builds
+// wrote under two spellings is one key. Where spellings of one name hold different values, the
+// file's last line of them, the one written last, is the value.
+QString NameForm(const QString &stored)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    return StoredMeaning(stored).toCaseFolded();
 }
 
-// The spellings among those stored under which the file holds the text whose spelling is given:
-// that spelling itself first, then any that stands for a text of the same folded form.
-QStringList SpellingsOf(const QString &spelling, const QStringList &stored, QString (*storedForm)(const QString &))
+TIniFile &Store()
 {
-    QStringList same, others;
-    for (const QString &s : stored)
-        if (s.compare(spelling, Qt::CaseInsensitive) == 0)
-            same << s;
-        else if (storedForm(StoredMeaning(s)).compare(spelling, Qt::CaseInsensitive) == 0)
-            others << s;
-    return same + others;
-}
-
-QStringList KeySpellings(const QString &key)
-{
-    const QString stored = StoredKey(key);
-    const QStringList found = MayBeSpelledOtherwise(key) ? SpellingsOf(stored, Store().ReadSections(), StoredKey) : QStringList();
-    return found.isEmpty() ? QStringList{stored} : found;
-}
-
-QStringList NameSpellings(const QString &storedKey, const QString &name)
-{
-    const QString stored = StoredName(name);
-    const QStringList found =
-        MayBeSpelledOtherwise(name) ? SpellingsOf(stored, Store().ReadSection(storedKey), StoredName) : QStringList();
-    return found.isEmpty() ? QStringList{stored} : found;
-}
-
-// The key and name as the file holds them, so that a read finds a value whichever build wrote it
-// and a write changes its line instead of adding a second one; this build's spelling when the file
-// holds neither. False when the file could not be read (told already).
-bool FoundSpelling(const QString &key, const QString &name, QString &storedKey, QString &storedName)
-{
-    TIniReadFailures failures;
-    storedKey = KeySpellings(key).constFirst();
-    storedName = failures.Any() ? StoredName(name) : NameSpellings(storedKey, name).constFirst();
-    return !failures.Any();
+    static TIniFile ini(FileName(), NameForm);
+    return ini;
 }
 
 // The stored text of a value the batch holds (the latest), or null.
@@ -229,17 +194,18 @@ const QString *PendingValue(const QString &key, const QString &name)
 {
     if (!pendingValues)
         return nullptr;
+    const QString keyForm = NameForm(key), nameForm = NameForm(name);
     for (auto it = pendingValues->rbegin(); it != pendingValues->rend(); ++it)
-        if (it->Section.compare(key, Qt::CaseInsensitive) == 0 && it->Key.compare(name, Qt::CaseInsensitive) == 0)
+        if (NameForm(it->Section) == keyForm && NameForm(it->Key) == nameForm)
             return &it->Value;
     return nullptr;
 }
 
 bool PendingKey(const QString &key)
 {
-    return pendingValues && std::any_of(pendingValues->begin(), pendingValues->end(), [&](const TIniValue &v) {
-               return v.Section.compare(key, Qt::CaseInsensitive) == 0;
-           });
+    const QString keyForm = NameForm(key);
+    return pendingValues && std::any_of(pendingValues->begin(), pendingValues->end(),
+                                        [&](const TIniValue &v) { return NameForm(v.Section) == keyForm; });
 }
 
 // Writes stored texts now, or keeps them for this thread's batch.
@@ -281,9 +247,8 @@ QString FileName()
 bool KeyExists(const QString &key)
 {
     TExclusive exclusive(Exclusive());
-    TIniReadFailures failures;
-    const QString stored = KeySpellings(key).constFirst();
-    return PendingKey(stored) || (!failures.Any() && Store().SectionExists(stored));
+    const QString stored = StoredKey(key);
+    return PendingKey(stored) || Store().SectionExists(stored);
 }
 
 void CreateKey(const QString &key)
@@ -298,10 +263,9 @@ QString ReadString(const QString &key, const QString &name, const QString &defau
     TExclusive exclusive(Exclusive());
     // Values this stand-in wrote are quoted and escaped; values stored earlier without quotes read
     // as they stand.
+    const QString storedKey = StoredKey(key);
+    const QString storedName = StoredName(name);
     TIniReadFailures failures;
-    QString storedKey, storedName;
-    if (!FoundSpelling(key, name, storedKey, storedName))
-        return defaultValue;   // told once already
     const QString *pending = PendingValue(storedKey, storedName);
     const QString raw = pending ? *pending : Store().ReadRawString(storedKey, storedName, QString());
     if (failures.Any())
@@ -321,12 +285,10 @@ QString StoredText(const QString &value)
     return QLatin1Char('"') + Escaped(value) + QLatin1Char('"');
 }
 
-// Under the spelling the file holds already, if any: a file that cannot be read is not written.
+// In this build's spelling; the file keeps the spelling of a line it holds already.
 TIniValue StoredValue(const QString &key, const QString &name, const QString &value)
 {
-    TIniValue stored{QString(), QString(), StoredText(value)};
-    FoundSpelling(key, name, stored.Section, stored.Key);
-    return stored;
+    return {StoredKey(key), StoredName(name), StoredText(value)};
 }
 } // namespace
 
@@ -349,9 +311,9 @@ void WriteStrings(const std::vector<TIniValue> &values)
 bool ValueExists(const QString &key, const QString &name)
 {
     TExclusive exclusive(Exclusive());
-    QString storedKey, storedName;
-    const bool read = FoundSpelling(key, name, storedKey, storedName);
-    return PendingValue(storedKey, storedName) || (read && Store().ValueExists(storedKey, storedName));
+    const QString storedKey = StoredKey(key);
+    const QString storedName = StoredName(name);
+    return PendingValue(storedKey, storedName) || Store().ValueExists(storedKey, storedName);
 }
 
 void DeleteValue(const QString &key, const QString &name)
@@ -362,11 +324,8 @@ void DeleteValue(const QString &key, const QString &name)
         Store().WriteStrings(*pendingValues);
         pendingValues->clear();
     }
-    // Every spelling goes, or an earlier build's would be found again.
-    TIniReadFailures failures;
-    for (const QString &storedKey : KeySpellings(key))
-        for (const QString &storedName : failures.Any() ? QStringList() : NameSpellings(storedKey, name))
-            Store().DeleteKey(storedKey, storedName);
+    // Every spelling goes in one replace, or an earlier build's would be found again.
+    Store().DeleteKey(StoredKey(key), StoredName(name));
 }
 
 bool ProgIdRegistered(const QString &progId)

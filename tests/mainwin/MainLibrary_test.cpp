@@ -2,14 +2,18 @@
 
 #include "CodePage.h"
 #include "EditPanels.h"
+#include "FileLog.h"
 #include "MainLibraryNode.h"
 #include "MainRibbon.h"
 
+#include <QBuffer>
 #include <QColorDialog>
+#include <QDirIterator>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -181,6 +185,73 @@ TEST_F(MainLibrary, PictureIsShrunkToWholePixelsAndStoredAsJpeg)
         EXPECT_EQ(Main->CurrentPage->BackgroundGraphic()->Height(), row.ExpectedHeight) << row.Extension;
         QFile::remove(file);
     }
+}
+
+// A picture file the designer's reader refuses (a JPEG whose frame header declares far more pixels
+// than its bytes can hold, a bitmap that ends before its rows) is refused by "新建模版" too, shrunk
+// or not: the template is made without a picture and the error log names the file.
+TEST_F(MainLibrary, DamagedPicturesAreRefusedAsTheDesignerRefusesThem)
+{
+    // Optimized Huffman tables keep the headers short: the scan starts inside the 465 bytes, so a
+    // decoder that takes the file draws the declared picture.
+    QByteArray jpeg;
+    {
+        QImage picture(496, 16, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 5 % 256));
+        QBuffer buffer(&jpeg);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setOptimizedWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    ASSERT_LT(jpeg.indexOf("\xFF\xDA"), 400);
+    jpeg[frame + 5] = char(64784 >> 8);   // the frame header's height
+    jpeg[frame + 6] = char(64784 & 0xFF);
+    jpeg.truncate(465);
+    QByteArray bitmap;
+    {
+        QBuffer buffer(&bitmap);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    }
+    bitmap.truncate(bitmap.size() / 2);   // half its rows
+    static const struct {
+        const char *Extension;
+        bool Shrink;
+    } rows[] = {{"jpg", true}, {"JPG", false}, {"bmp", true}, {"BMP", false}};
+    QTreeWidgetItem *category = NewCategory("损坏");
+    int made = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.Extension) + (row.Shrink ? ", shrunk" : ""));
+        const QString file = Folder.File(QString("damaged%1.%2").arg(made).arg(row.Extension));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QString(row.Extension).toUpper() == "JPG" ? jpeg : bitmap);
+        out.close();
+        Tree()->setCurrentItem(category);
+        NewTemplate(QString("D%1").arg(made), "100", "50", file, row.Shrink);
+        ++made;
+        ASSERT_EQ(category->childCount(), made);
+        ASSERT_NE(Main->CurrentPage, nullptr);
+        EXPECT_FALSE(Main->CurrentPage->HasBackgroundPicture());
+        EXPECT_TRUE(Main->CurrentPage->GetImageData().isEmpty());
+        StartLogWriter()->Flush();
+        QString logged;
+        QDirIterator logs(Folder.Path() + "log", {"*_Error.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            if (log.open(QIODevice::ReadOnly))
+                logged += FromCodePage(log.readAll());
+        }
+        EXPECT_TRUE(logged.contains("TFrmMain.CreateTemplate: not a readable picture: " + file)) << logged.toStdString();
+        QFile::remove(file);
+    }
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
 }
 
 TEST_F(MainLibrary, TreeOrderRenameColourAndDocList)

@@ -312,3 +312,113 @@ TEST(Registry, NamesStoredByAnEarlierBuildAreFoundEitherWay)
     Registry::DeleteValue(key, QStringLiteral("Ⅺ"));
     EXPECT_FALSE(Registry::ValueExists(key, QStringLiteral("ⅺ")));
 }
+
+namespace {
+// A registry file's text from a row: lines apart by "|", each ended by CR LF, in the code page.
+QByteArray RegistryFileBytes(const char *lines)
+{
+    QString text;
+    for (const QString &line : QString::fromUtf8(lines).split(QLatin1Char('|')))
+        text += line + QStringLiteral("\r\n");
+    return ToCodePage(text);
+}
+
+QByteArray RegistryFileBytes()
+{
+    QFile file(Registry::FileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SetRegistryFileBytes(const QByteArray &bytes)
+{
+    QFile file(Registry::FileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::string Readable(const QByteArray &bytes)
+{
+    return FromCodePage(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("|")).toStdString();
+}
+} // namespace
+
+// Files as earlier builds left them: one build kept names as they stood and quoted the others
+// unfolded ("\u017F" for ſ, "\u212A" for the Kelvin sign, [Ⅺ] as it stands), the next stored the
+// folded form (s, k, ["\u217A"] for ⅺ, which the code page lacks). Every spelling whose meaning folds
+// to the name's is that name: a read finds it, from either side of the folding, in any of the key's
+// sections (the last line in the file, the one written last, when two hold the name); a write
+// changes that line in place and drops the others; a delete drops them all, so no older value comes
+// back.
+TEST(Registry, EverySpellingAnEarlierBuildStoredIsOneName)
+{
+    static const struct {
+        const char *Before;    // the file
+        const char *Key;
+        const char *Name;
+        const char *Read;      // the value the name reads as
+        const char *Written;   // the file after writing "new" under the name
+        const char *Deleted;   // the file after deleting the name
+        const char *Rule;
+    } rows[] = {
+        {R"([Software\QelvTest\Spell]|"\u017F"="earlier"|Other="kept")", R"(Software\QelvTest\Spell)", "S", "earlier",
+         R"([Software\QelvTest\Spell]|"\u017F"="new"|Other="kept")", R"([Software\QelvTest\Spell]|Other="kept")",
+         "the long s quoted as it stood, asked as S"},
+        {R"([Software\QelvTest\Spell]|"\u212A"="earlier")", R"(Software\QelvTest\Spell)", "k", "earlier",
+         R"([Software\QelvTest\Spell]|"\u212A"="new")", R"([Software\QelvTest\Spell])",
+         "the Kelvin sign quoted as it stood, asked as k"},
+        {R"([Software\QelvTest\Spell]|k="earlier")", R"(Software\QelvTest\Spell)", "\u212A", "earlier",
+         R"([Software\QelvTest\Spell]|k="new")", R"([Software\QelvTest\Spell])", "k stored folded, asked as the Kelvin sign"},
+        {R"(["Software\\QelvTest\\\u017Fpell"]|Name="earlier")", R"(Software\QelvTest\SPELL)", "name", "earlier",
+         R"(["Software\\QelvTest\\\u017Fpell"]|Name="new")", R"(["Software\\QelvTest\\\u017Fpell"])",
+         "a key with the long s quoted as it stood, asked in ASCII"},
+        {R"([Software\QelvTest\Ⅺ]|Older="first"|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="newer")",
+         R"(Software\QelvTest\ⅺ)", "older", "first",
+         R"([Software\QelvTest\Ⅺ]|Older="new"|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="newer")",
+         R"([Software\QelvTest\Ⅺ]|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="newer")",
+         "Ⅺ as it stood and ⅺ quoted: a name in the first section"},
+        {R"([Software\QelvTest\Ⅺ]|Older="first"|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="newer")",
+         R"(Software\QelvTest\Ⅺ)", "NEWER", "second",
+         R"([Software\QelvTest\Ⅺ]|Older="first"|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="new"|Both="newer")",
+         R"([Software\QelvTest\Ⅺ]|Older="first"|Both="older"|["Software\\QelvTest\\\u217A"]|Both="newer")",
+         "the same file: a name in the second section"},
+        {R"([Software\QelvTest\Ⅺ]|Older="first"|Both="older"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="newer")",
+         R"(Software\QelvTest\ⅺ)", "both", "newer",
+         R"([Software\QelvTest\Ⅺ]|Older="first"|["Software\\QelvTest\\\u217A"]|Newer="second"|Both="new")",
+         R"([Software\QelvTest\Ⅺ]|Older="first"|["Software\\QelvTest\\\u217A"]|Newer="second")",
+         "the same file: a name in both sections, the later one written last"},
+        {R"([Software\QelvTest\Ⅺ]|Ⅺ="earlier")", R"(SOFTWARE\QELVTEST\ⅺ)", "ⅺ", "earlier",
+         R"([Software\QelvTest\Ⅺ]|Ⅺ="new")", R"([Software\QelvTest\Ⅺ])",
+         "a name differing in case alone in the section and the key"},
+        {R"([Software\QelvTest\Plain]|Name="earlier")", R"(SOFTWARE\qelvtest\PLAIN)", "nAME", "earlier",
+         R"([Software\QelvTest\Plain]|Name="new")", R"([Software\QelvTest\Plain])", "plain ASCII in another case"},
+    };
+    const QByteArray kept = RegistryFileBytes();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        const QString key = QString::fromUtf8(row.Key), name = QString::fromUtf8(row.Name);
+        SetRegistryFileBytes(RegistryFileBytes(row.Before));
+        EXPECT_TRUE(Registry::KeyExists(key));
+        EXPECT_TRUE(Registry::ValueExists(key, name));
+        EXPECT_EQ(Registry::ReadString(key, name, QStringLiteral("missing")).toStdString(), row.Read);
+        for (const bool batched : {false, true}) {
+            SCOPED_TRACE(batched ? "written in a batch" : "written alone");
+            SetRegistryFileBytes(RegistryFileBytes(row.Before));
+            {
+                std::optional<Registry::TWriteBatch> batch;
+                if (batched)
+                    batch.emplace();
+                Registry::WriteString(key, name, QStringLiteral("new"));
+            }
+            const QByteArray written = RegistryFileBytes();
+            EXPECT_TRUE(written == RegistryFileBytes(row.Written)) << Readable(written);
+            EXPECT_EQ(Registry::ReadString(key, name).toStdString(), "new");
+        }
+        SetRegistryFileBytes(RegistryFileBytes(row.Before));
+        Registry::DeleteValue(key, name);
+        const QByteArray deleted = RegistryFileBytes();
+        EXPECT_TRUE(deleted == RegistryFileBytes(row.Deleted)) << Readable(deleted);
+        EXPECT_FALSE(Registry::ValueExists(key, name));
+        EXPECT_EQ(Registry::ReadString(key, name, QStringLiteral("missing")).toStdString(), "missing");
+    }
+    SetRegistryFileBytes(kept);
+}

@@ -81,7 +81,7 @@ bool RoadSelectNode(TRoadProgram &program, const QString &caption)
     return ClickItem(program.Window()->QelvDocTreeView, caption);
 }
 
-bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture, int width, int height)
+bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture, int width, int height, bool shrink)
 {
     std::unique_ptr<TModalAnswer> fileAnswer;
     auto answer = AnswerNextModal([&](QWidget *dialog) {
@@ -96,6 +96,8 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
             if (!ClickCaption(dialog, QStringLiteral("选择背景图片")) || !fileAnswer->Wait(QStringLiteral("the picture's file dialog")))
                 return;
         }
+        if (shrink && !SetChecked(dialog->findChild<QAbstractButton *>(QStringLiteral("AutoChk"))))
+            return;
         ClickCaption(dialog, QStringLiteral("确定"));
     });
     if (!ClickCaption(program.Window(), QStringLiteral("新建模版")) || !answer->Wait(QStringLiteral("\"新建模版\"")))
