@@ -74,7 +74,7 @@ enum class TRowOutcome {
 };
 
 // One PP_EXT_LETTER row (and, for a waybill, its history row) inside the savepoint EXT_LETTER_ROW,
-// without commit. Raises only where the rollback to the savepoint raised.
+// without commit. Raises only where the statement setting the savepoint or rolling back to it raised.
 TRowOutcome WriteExtLetterRow(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                               const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                               const std::function<QString()> &printData, bool preview, QString &failure)
