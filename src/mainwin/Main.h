@@ -322,7 +322,7 @@ public:
     void ReleaseRunPrinter();
     // History writers.
     TStoredValueTexts CollectStoredValues();
-    // Without commit, the row waits in the main transaction for the commit of the print's next row.
+    // Without commit, the row waits in the main transaction for a later commit.
     bool SaveExtLetter(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
                        const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                        const QByteArray &pageRecord, bool preview, bool commit = true);
@@ -332,7 +332,8 @@ public:
                            const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
                            const std::function<QString()> &printData, bool preview, bool commit = true);
     // A print's recipient, waybill and sender rows, as the print routine writes them, with one
-    // commit; false when the waybill row was not written and committed.
+    // commit; a recipient or sender row that fails is left out alone. True only when the waybill
+    // row and its history row were committed.
     bool WriteRecordRows(TPrintRecordRows &rows);
     // Continuous printing opens a print run. Each page of it is settled before the next one starts:
     // its numbers stored, its print ended, its rows written and committed, so a kill loses at most

@@ -6,6 +6,7 @@
 #include "FileLog.h"
 #include "FireBirdDb.h"
 #include "FormatSettings.h"
+#include "HistoryStatementRunner.h"
 #include "MessageBoxes.h"
 #include "PrintRecords.h"
 #include "ProgramOptions.h"
@@ -50,7 +51,8 @@ QString StoredNumberText(const TDataStoreValue &value)
     }
 }
 
-// The statement failed: undo what the transaction holds of this print's rows.
+// Throws away what the main transaction holds: the rows of the page being written, none of them
+// committed yet.
 void RollbackMain()
 {
     try {
@@ -61,7 +63,84 @@ void RollbackMain()
     }
 }
 
+THistoryStatementRunner statementRunner;
+
+// How one row ended in the main transaction.
+enum class TRowOutcome {
+    Written,   // in the transaction, waiting for the page's commit
+    Undone,    // not written, and the transaction holds what it held before the row
+    Unknown,   // not written, and its savepoint could not be rolled back to: the transaction may
+               // hold part of the row, so only a rollback of the whole transaction is sound
+};
+
+// One PP_EXT_LETTER row (and, for a waybill, its history row) inside the savepoint EXT_LETTER_ROW,
+// without commit. Raises only where the statement setting the savepoint or rolling back to it raised.
+TRowOutcome WriteExtLetterRow(const QString &title, const QStringList &columnsA, const QStringList &columnsB,
+                              const QVariantList &valuesA, const QVariantList &valuesB, int linkId, int kind,
+                              const std::function<QString()> &printData, bool preview, QString &failure)
+{
+    failure.clear();
+    LastSqlError.clear();
+    // Nothing of the row has run yet: the transaction is as it was.
+    if (!RunHistoryStatement(QStringLiteral("savepoint EXT_LETTER_ROW")))
+        return TRowOutcome::Undone;
+    bool ok = true;
+    try {
+        const qint64 id = ExtLetterIdSource(QStringLiteral("GEN_PP_EXTDATA_ID"));
+        if (id < 0) {
+            ok = false;
+            failure = QStringLiteral("\r\n获取流水号失败!");
+        }
+        if (ok) {
+            // Every value is bound; only the column names, which come from store flags, are spelt out.
+            const QStringList columns = columnsA + columnsB;
+            QVariantList params = valuesA + valuesB;
+            QString placeholders;
+            for (qsizetype index = 0; index < columns.size(); ++index)
+                placeholders += QStringLiteral("?, ");
+            const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
+            params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
+            const QString insertLetter =
+                QStringLiteral("insert into PP_EXT_LETTER (")
+                + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
+                + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
+                + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
+            ok = RunHistoryStatement(insertLetter, params);
+            if (ok && kind == 1) {
+                const QString history = printData();
+                const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
+                ok = RunHistoryStatement(
+                    QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
+                                   "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
+                                   "Current_timestamp, ?)"),
+                    {innerId, title, history, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
+            }
+        }
+    } catch (const std::exception &error) {
+        ok = false;
+        failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+    }
+    if (ok)
+        return TRowOutcome::Written;
+    // A waybill row may be in without its history row: only the savepoint takes it out alone.
+    return RunHistoryStatement(QStringLiteral("rollback to savepoint EXT_LETTER_ROW")) ? TRowOutcome::Undone
+                                                                                      : TRowOutcome::Unknown;
+}
+
 } // namespace
+
+void SetHistoryStatementRunner(THistoryStatementRunner runner)
+{
+    statementRunner = std::move(runner);
+}
+
+bool RunHistoryStatement(const QString &sql, const QVariantList &params)
+{
+    if (statementRunner)
+        return statementRunner(sql, params);
+    // Each statement is kept prepared: a batch runs the same ones for every page.
+    return ExecSql(KeptStatementQuery(sql), sql, false, params);
+}
 
 std::function<qint64(const QString &)> ExtLetterIdSource = NextGeneratorValue;
 std::function<QString(const QByteArray &, bool)> HistoryRecordEncoder = EncodeHistoryRecord;
@@ -147,53 +226,18 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
     if (BoNoPrintRecords)
         return true;
     // The waybill row and its history row stay together or not at all, on every way out: a row that
-    // fails (no id, a statement refused, an exception) is undone alone, and the rows of the same print
-    // waiting in the transaction for one commit are committed as they would be after a refused
-    // statement, never left for a later commit.
-    // Each statement is kept prepared: a batch runs the same ones for every page.
-    const auto run = [](const QString &sql, const TSqlParams &params = {}) {
-        return ExecSql(KeptStatementQuery(sql), sql, false, params);
-    };
-    LastSqlError.clear();
-    const bool savepoint = run(QStringLiteral("savepoint EXT_LETTER_ROW"));
-    bool ok = savepoint;
+    // fails (no id, a statement refused, an exception) is undone alone at its savepoint; where that
+    // cannot be done, the transaction is rolled back whole.
     QString failure;
+    TRowOutcome outcome = TRowOutcome::Unknown;
     try {
-        const qint64 id = ok ? ExtLetterIdSource(QStringLiteral("GEN_PP_EXTDATA_ID")) : -1;
-        if (ok && id < 0) {
-            ok = false;
-            failure = QStringLiteral("\r\n获取流水号失败!");
-        }
-        if (ok) {
-            // Every value is bound; only the column names, which come from store flags, are spelt out.
-            const QStringList columns = columnsA + columnsB;
-            QVariantList params = valuesA + valuesB;
-            QString placeholders;
-            for (qsizetype index = 0; index < columns.size(); ++index)
-                placeholders += QStringLiteral("?, ");
-            const QString storedTitle = CutText(title, qMin(MaxStoreTextLen, 255));
-            params << id << AppId << CurrentOperatorId << (preview ? 1 : 0) << kind << storedTitle << linkId;
-            const QString insertLetter =
-                QStringLiteral("insert into PP_EXT_LETTER (")
-                + (columns.isEmpty() ? QString() : columns.join(QStringLiteral(", ")) + QStringLiteral(", "))
-                + QStringLiteral("ID, InnerID, AppId, OpCode, PrintID, ExtId, iType, CreateDateTime, Status, Title, TitleId) Values (")
-                + placeholders + QStringLiteral("?, UUID_TO_CHAR(GEN_UUID()), ?, ?, 0, ?, ?, Current_timestamp, 0, ?, ?)");
-            ok = run(insertLetter, params);
-            if (ok && kind == 1) {
-                const QString history = printData();
-                const QString innerId = QString::fromLatin1(GetCommFun()->GetID());
-                ok = run(QStringLiteral("insert into PP_PrintHistory (ID, innerid, Title, PrintData, isGZip, OPID, OPNAME, "
-                                        "CREATEDATE, LinkId) Values (Gen_Id(GEN_PP_PRINTHISTORY_ID, 1), ?, ?, ?, 1, ?, ?, "
-                                        "Current_timestamp, ?)"),
-                         {innerId, title, history, CurrentOperatorId, SqlSafeText(CurrentOperatorName, false), id});
-            }
-        }
+        outcome = WriteExtLetterRow(title, columnsA, columnsB, valuesA, valuesB, linkId, kind, printData, preview, failure);
     } catch (const std::exception &error) {
-        ok = false;
-        failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+        failure += QStringLiteral("\r\n") + QString::fromUtf8(error.what());
     }
-    if (!ok && (!savepoint || !run(QStringLiteral("rollback to savepoint EXT_LETTER_ROW"))))
+    if (outcome == TRowOutcome::Unknown)
         RollbackMain();
+    const bool ok = outcome == TRowOutcome::Written;
     bool committed = true;
     if (commit) {
         try {
@@ -213,64 +257,78 @@ bool TFrmMain::SaveExtLetterText(const QString &title, const QStringList &column
 bool TFrmMain::WriteRecordRows(TPrintRecordRows &rows)
 {
     const TStoredValueTexts &stored = rows.Stored;
-    // The page's rows go in with one commit: the recipient's row and a new sender's beside the
-    // waybill row, each undone alone when its statement fails. When the database refuses that commit
-    // with a sender row in it, the rows are written again without it, so a new sender cannot take
-    // away the waybill row; the user is told of the sender row as of any row.
-    const bool senderIsNew = ExtLetterIsNew(stored.SenderKey, 2);
-    // The history text is made once, though the rows may be written twice.
+    // The page's rows go in with one commit, nothing of them committed before it: the recipient's row
+    // if new, the waybill row with its history row, a new sender's row. The recipient's and the
+    // sender's rows never take the waybill row with them: a row that fails is undone alone at its
+    // savepoint; when that savepoint cannot be rolled back to, or the database refuses the commit
+    // with the row in it, the transaction is rolled back and the page's rows are written again
+    // without it. The user is told of every row left out.
+    enum { Recipient, Waybill, Sender, RowKinds };
+    bool wanted[RowKinds] = {ExtLetterIsNew(stored.RecipientKey, 0), true, ExtLetterIsNew(stored.SenderKey, 2)};
+    // The history text is made once, though the rows may be written again.
     std::optional<QString> history;
-    const auto printData = [&] {
+    const std::function<QString()> printData = [&] {
         if (!history)
             history = rows.PrintData();
         return *history;
     };
-    bool written = false;
-    bool senderWritten = false;
-    QString failure;
-    const auto writeRows = [&](bool withSender) {
-        written = senderWritten = false;
-        try {
-            if (ExtLetterIsNew(stored.RecipientKey, 0))
-                SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB, rows.LinkId,
-                                  0, [] { return QString(); }, rows.Preview, false);
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("PrintTemplate: recipient row: ") + QString::fromUtf8(error.what()));
+    const std::function<QString()> noPrintData = [] { return QString(); };
+    QString failures;
+    const auto tell = [&failures] { ShowError(QStringLiteral("保存打印记录错误") + failures); };
+    // Each round after the first leaves out one more row, so there are at most four.
+    for (;;) {
+        bool written[RowKinds] = {false, false, false};
+        bool rollBack = false;
+        for (int kind = Recipient; kind < RowKinds && !rollBack; ++kind) {
+            if (!wanted[kind])
+                continue;
+            const bool sender = kind == Sender;
+            QString failure;
+            TRowOutcome outcome = TRowOutcome::Unknown;
+            try {
+                outcome = WriteExtLetterRow(rows.Title, sender ? stored.SenderColumns : stored.ColumnsA,
+                                            sender ? QStringList() : stored.ColumnsB, sender ? stored.SenderValues : stored.ValuesA,
+                                            sender ? QVariantList() : stored.ValuesB, rows.LinkId, kind,
+                                            kind == Waybill ? printData : noPrintData, rows.Preview, failure);
+            } catch (const std::exception &error) {
+                LogError(QStringLiteral("PrintTemplate: row of kind %1: ").arg(kind) + QString::fromUtf8(error.what()));
+                failure += QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+            }
+            written[kind] = outcome == TRowOutcome::Written;
+            if (written[kind])
+                continue;
+            // A row that failed is told once and not tried again in a later round.
+            failures += failure + LastSqlError;
+            wanted[kind] = false;
+            if (outcome == TRowOutcome::Unknown) {
+                RollbackMain();
+                rollBack = true;
+            }
         }
+        if (rollBack)
+            continue;
         try {
-            written = SaveExtLetterText(rows.Title, stored.ColumnsA, stored.ColumnsB, stored.ValuesA, stored.ValuesB,
-                                        rows.LinkId, 1, printData, rows.Preview, false);
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("PrintTemplate: waybill row: ") + QString::fromUtf8(error.what()));
-        }
-        try {
-            if (withSender)
-                senderWritten = SaveExtLetterText(rows.Title, stored.SenderColumns, QStringList(), stored.SenderValues,
-                                                  QVariantList(), rows.LinkId, 2, [] { return QString(); }, rows.Preview,
-                                                  false);
-        } catch (const std::exception &error) {
-            LogError(QStringLiteral("PrintTemplate: sender row: ") + QString::fromUtf8(error.what()));
-        }
-        try {
-            if (written && BeforeRecordRowsCommit)
+            if (written[Waybill] && BeforeRecordRowsCommit)
                 BeforeRecordRowsCommit();
             if (MainTransaction->InTransaction())
                 MainTransaction->Commit();
-            return true;
+            if (!failures.isEmpty())
+                tell();
+            return written[Waybill];
         } catch (const std::exception &error) {
-            failure = QStringLiteral("\r\n") + QString::fromUtf8(error.what());
+            failures += QStringLiteral("\r\n") + QString::fromUtf8(error.what());
             RollbackMain();
+        }
+        // The commit was refused: the new sender's row is left out first, then the recipient's.
+        if (written[Sender]) {
+            wanted[Sender] = false;
+        } else if (written[Recipient]) {
+            wanted[Recipient] = false;
+        } else {
+            tell();
             return false;
         }
-    };
-    if (writeRows(senderIsNew))
-        return written;
-    if (senderWritten && writeRows(false)) {
-        ShowError(QStringLiteral("保存打印记录错误") + failure);
-        return written;
     }
-    ShowError(QStringLiteral("保存打印记录错误") + failure);
-    return false;
 }
 
 void TFrmMain::BeginPrintRun()

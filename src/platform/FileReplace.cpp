@@ -35,14 +35,13 @@ int Fault(const TFileFault &fault, const QByteArray &path)
 // Held across a whole replace while a recorder is set, so that the record keeps the real order.
 std::mutex recordedOrder;
 
-void Record(TFileOperation::TKind kind, const QByteArray &path, const QByteArray &target = QByteArray(),
-            const QByteArray &bytes = QByteArray())
+void Record(const QByteArray &path, const QByteArray &bytes)
 {
     if (!recording.load())
         return;
     std::lock_guard<std::mutex> lock(hookMutex);
     if (recorder)
-        recorder({kind, QFile::decodeName(path), QFile::decodeName(target), bytes});
+        recorder({TFileOperation::Write, QFile::decodeName(path), QString(), bytes});
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
@@ -77,29 +76,10 @@ void LetGoOfOldCopy(int fd)
         ::close(fd);
 }
 
-// The durable steps: each makes its system call and records only what the call did, in one step, so
-// that the record of a power-cut test can never hold a sync or a rename the disk did not see.
-// Each answers 0 or the error number.
-int SyncData(int fd, const QByteArray &path)
+// The durable steps; each answers 0 or the error number.
+int SyncData(int fd)
 {
-    if (::fdatasync(fd) != 0)
-        return errno;
-    Record(TFileOperation::Sync, path);
-    return 0;
-}
-
-int RenameFile(const QByteArray &path, const QByteArray &target)
-{
-    if (::rename(path.constData(), target.constData()) != 0)
-        return errno;
-    Record(TFileOperation::Rename, path, target);
-    return 0;
-}
-
-void RemoveFile(const QByteArray &path)
-{
-    if (::unlink(path.constData()) == 0)
-        Record(TFileOperation::Remove, path);
+    return ::fdatasync(fd) != 0 ? errno : 0;
 }
 
 // Makes the folder's names durable; a file system that cannot sync a folder (EINVAL) keeps them
@@ -113,9 +93,31 @@ int SyncFolder(const QByteArray &folder)
         return errno;
     const int failure = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
-    if (!failure)
-        Record(TFileOperation::SyncFolder, folder);
     return failure;
+}
+
+// Gives the temporary file, written whole (and synced when sync), the target's name; with sync, then
+// syncs the folder. Failed leaves the temporary file for the caller to remove.
+TReplaceResult PutInPlace(const QByteArray &temporary, const QByteArray &target, bool sync, QString &error)
+{
+    const int oldCopy = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        error = ErrorText(errno);
+        if (oldCopy >= 0)
+            ::close(oldCopy);
+        return TReplaceResult::Failed;
+    }
+    LetGoOfOldCopy(oldCopy);
+    if (!sync)
+        return TReplaceResult::Durable;
+    QByteArray folder = target;
+    const qsizetype slash = folder.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : folder.left(slash);
+    if (const int failure = SyncFolder(folder)) {
+        error = ErrorText(failure);
+        return TReplaceResult::Unconfirmed;
+    }
+    return TReplaceResult::Durable;
 }
 
 TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sync, QString &error)
@@ -136,36 +138,25 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
     bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0;
     int failure = written ? 0 : errno;
     if (written)
-        Record(TFileOperation::Write, temporary, QByteArray(), bytes);
+        Record(temporary, bytes);
     // The data must be on the disk before the name points at it, or a power cut can leave the
     // name on an empty or cut file.
     if (written && sync) {
-        failure = SyncData(fd, temporary);
+        failure = SyncData(fd);
         written = failure == 0;
     }
     if (::close(fd) != 0 && written) {
         written = false;
         failure = errno;
     }
-    const int oldCopy = written ? ::open(target.constData(), O_RDONLY | O_CLOEXEC) : -1;
-    const int renameFailure = written ? RenameFile(temporary, target) : 0;
-    if (written && !renameFailure) {
-        LetGoOfOldCopy(oldCopy);
-        if (!sync)
-            return TReplaceResult::Durable;
-        failure = SyncFolder(QFile::encodeName(QFileInfo(fileName).absolutePath()));
-        if (failure) {
-            error = ErrorText(failure);
-            return TReplaceResult::Unconfirmed;
-        }
-        return TReplaceResult::Durable;
+    if (written) {
+        const TReplaceResult result = PutInPlace(temporary, QFile::encodeName(QFileInfo(fileName).absoluteFilePath()), sync, error);
+        if (result != TReplaceResult::Failed)
+            return result;
+    } else {
+        error = ErrorText(failure);
     }
-    if (written)
-        failure = renameFailure;
-    if (oldCopy >= 0)
-        ::close(oldCopy);
-    RemoveFile(temporary);   // the old file stays as it was
-    error = ErrorText(failure);
+    ::unlink(temporary.constData());   // the old file stays as it was
     return TReplaceResult::Failed;
 }
 } // namespace
@@ -173,6 +164,32 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
 TReplaceResult ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error)
 {
     return Replace(fileName, bytes, true, error);
+}
+
+TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &temporary, QString &error)
+{
+    std::unique_lock<std::mutex> inOrder(recordedOrder, std::defer_lock);
+    if (recording.load())
+        inOrder.lock();
+    const QByteArray path = QFile::encodeName(temporary);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorText(errno);
+        return TReplaceResult::Failed;
+    }
+    if (recording.load()) {
+        QByteArray bytes;
+        ReadFileBytes(temporary, bytes);
+        Record(path, bytes);
+    }
+    int failure = SyncData(fd);
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (failure) {
+        error = ErrorText(failure);
+        return TReplaceResult::Failed;
+    }
+    return PutInPlace(path, QFile::encodeName(QFileInfo(fileName).absoluteFilePath()), true, error);
 }
 
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)

@@ -16,6 +16,11 @@ enum class TReplaceResult {
 };
 TReplaceResult ReplaceFile(const QString &fileName, const QByteArray &bytes, QString &error);
 
+// As ReplaceFile for a file that another writer (a library that makes its own file) wrote whole
+// under the name temporary, in fileName's folder: its data synced, then renamed onto fileName, then
+// the folder synced. Failed leaves the temporary file for the caller to remove.
+TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &temporary, QString &error);
+
 // As ReplaceFile without the syncs: a kill still finds the old file or the new one, whole, but a
 // power cut may leave either, or an empty file. Only for caches that can be made again.
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error);
@@ -25,11 +30,11 @@ bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
 // The same, telling why: 0 when read, ENOENT when the file does not exist, else the error met.
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes);
 
-// For tests: the steps of every replace as they reach the file system, so that a test can build the
-// states a power cut would leave; each is recorded by the step that makes its system call, and only
-// once the call succeeded. Write carries the whole new content of Path (a temporary file),
-// Sync makes Path's data durable, Rename moves Path to Target, SyncFolder makes the names in the
-// folder Path durable, Remove deletes Path.
+// For tests: the steps of a replace as they reach the file system, so that a test can build the
+// states a power cut would leave. The replaces record the whole new content of each temporary file
+// (Write, in Path, once written); the tests see the syncs, renames and removes at the system calls
+// themselves and describe them with the same record: Sync makes Path's data durable, Rename moves
+// Path to Target, SyncFolder makes the names in the folder Path durable, Remove deletes Path.
 struct TFileOperation {
     enum TKind { Write, Sync, Rename, SyncFolder, Remove };
     TKind Kind;

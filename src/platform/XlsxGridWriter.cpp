@@ -1,6 +1,7 @@
 #include "GridFileWriter.h"
 
 #include "DynamicLibrary.h"
+#include "FileReplace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -227,11 +227,17 @@ bool TXlsxGridWriter::Commit()
     bool ok = rc == LXW_NO_ERROR;
     if (!ok) {
         FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, Xlsx().lxw_strerror(rc));
-    } else if (std::rename(QFile::encodeName(s.Temporary).constData(), QFile::encodeName(s.Target).constData()) != 0) {
-        FLastError = QStringLiteral("无法写入文件: %1").arg(s.Target);
-        ok = false;
     } else {
-        s.Temporary.clear();
+        // An exported workbook cannot be made again: synced, renamed over the target, folder synced.
+        QString reason;
+        const TReplaceResult replaced = ReplaceFileWithWritten(s.Target, s.Temporary, reason);
+        if (replaced != TReplaceResult::Failed)
+            s.Temporary.clear();
+        if (replaced == TReplaceResult::Unconfirmed)
+            FLastError = QStringLiteral("文件已写入，但未能确认已保存到磁盘(断电后可能丢失): %1: %2").arg(s.Target, reason);
+        else if (replaced == TReplaceResult::Failed)
+            FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, reason);
+        ok = replaced == TReplaceResult::Durable;
     }
     FState.reset();
     return ok;

@@ -3,11 +3,13 @@
 #include "FileLog.h"
 #include "FileReplace.h"
 #include "MessageSink.h"
+#include "PowerCutStates.h"
 #include "ProgramClock.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -164,4 +166,23 @@ TEST(ConfigIni, ASaveNotYetConfirmedOnTheDiskIsToldAsSuch)
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.BoxTexts(), QStringList(QStringLiteral("配置已写入，但未能确认已保存到磁盘(断电后可能恢复为旧的配置): ") + name +
                                            QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EIO))));
+}
+
+// Every state a power cut can leave while settings are saved holds Config.ini whole, the old
+// settings or the new, and from the moment a save returned never older than that save.
+TEST(ConfigIni, EverySaveSurvivesAPowerCutAtAnyMoment)
+{
+    TTempProgramFolder home;
+    const QString name = QFileInfo(home.File("Config.ini")).absoluteFilePath();
+    ASSERT_TRUE(GetConfigIni()->WriteString("LetterSN", "SF1", "SF1000000041"));
+    TPowerCutRecorder recorder({QFileInfo(name).absolutePath()});
+    for (const char *number : {"SF1000000042", "SF1000000043"}) {
+        ASSERT_TRUE(GetConfigIni()->WriteString("LetterSN", "SF1", number));
+        recorder.MarkDone({name});
+    }
+    recorder.Stop();
+    ASSERT_EQ(recorder.Versions(name).size(), 3);
+    EXPECT_TRUE(recorder.Versions(name).last().contains("SF1=SF1000000043"));
+    const QStringList failures = recorder.WholeVersionFailures(name);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }

@@ -1,5 +1,6 @@
 #include "PrintFixture.h"
 
+#include "HistoryStatementRunner.h"
 #include "PrintRecords.h"
 #include "StoredValues.h"
 
@@ -231,6 +232,124 @@ TEST_F(HistoryWriterTest, ARowWithoutIdOrRecordLeavesNothingForALaterCommit)
         EXPECT_EQ(Count("PP_PRINTHISTORY"), 2);
         EXPECT_EQ(Count("PP_EXT_LETTER", QStringLiteral("ITYPE = 0 and VALUE_2 = '%1'").arg(failedName)), 1);
     }
+}
+
+// A recipient or new sender row whose savepoint cannot be set, or cannot be rolled back to after
+// the row failed, is left out alone: the page's other rows are committed whole, the user is told
+// once, and the writer answers true exactly when the waybill row and its history row are
+// committed. A waybill row in without its history row and no savepoint to take it out alone is
+// never committed. A savepoint is gone for real when the row's id source releases it.
+TEST_F(HistoryWriterTest, ARowThatCannotBeUndoneAloneNeverTakesTheWaybillRow)
+{
+    AddText(2, QStringLiteral("张三"));
+    AddText(101, QStringLiteral("李四"));
+    Page->Title = QStringLiteral("运单");
+    ASSERT_TRUE(ExecSqlCommit("create exception REFUSED_ROW 'refused'"));
+    const auto releaseSavepoint = [] {
+        TFireBirdQuery *query = NewQuery();
+        const bool released = ExecSql(query, QStringLiteral("release savepoint EXT_LETTER_ROW"), false);
+        FreeQuery(query);
+        EXPECT_TRUE(released);
+    };
+    // The history writer's statements, the n-th savepoint of the page (1 recipient, 2 waybill,
+    // 3 sender) refused, or the rollback to it raising.
+    int savepoints = 0;
+    int refusedSavepoint = 0;
+    int raisingRollback = 0;
+    SetHistoryStatementRunner([&](const QString &sql, const QVariantList &params) {
+        if (sql.startsWith(QLatin1String("savepoint")) && ++savepoints == refusedSavepoint) {
+            LastSqlError += QStringLiteral("\r\nsavepoint refused");
+            return false;
+        }
+        if (sql.startsWith(QLatin1String("rollback to savepoint")) && savepoints == raisingRollback)
+            throw std::runtime_error("connection lost");
+        return ExecSql(KeptStatementQuery(sql), sql, false, params);
+    });
+    const QString historyText = QStringLiteral("history-text");
+    enum { Recipient = 1, Waybill = 2, Sender = 4 };
+    // Rows of the page are asked for ids in order: 1 recipient, 2 waybill, 3 sender, then on again
+    // when the page's rows are written a second time.
+    static const struct {
+        const char *Rule;
+        int RefusedSavepoint;   // the n-th savepoint statement refused
+        int ReleasedAtId;       // the savepoint released when the n-th id is asked for...
+        bool NoId;              // ...and no id given
+        int RaisingAtId;        // the id source raising at the n-th id
+        int RaisingRollback;    // the rollback to the n-th savepoint raising
+        int RefusedKind;        // rows of this iType refused by a trigger
+        bool HistoryFails;      // the page's history text fails once, its savepoint released
+        int Kept;
+    } rows[] = {
+        {"the sender row's savepoint is refused", 3, 0, false, 0, 0, -1, false, Recipient | Waybill},
+        {"the sender row is refused and its savepoint is gone", 0, 3, false, 0, 0, 2, false, Recipient | Waybill},
+        {"the sender row raises and so does the rollback to its savepoint", 0, 0, false, 3, 3, -1, false,
+         Recipient | Waybill},
+        {"the recipient row's savepoint is refused", 1, 0, false, 0, 0, -1, false, Waybill | Sender},
+        {"the recipient row gets no id and its savepoint is gone", 0, 1, true, 0, 0, -1, false, Waybill | Sender},
+        {"the waybill row is in without its history row and its savepoint is gone", 0, 0, false, 0, 0, -1, true,
+         Recipient | Sender},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_PRINTHISTORY"));
+        ASSERT_TRUE(ExecSqlCommit("delete from PP_EXT_LETTER"));
+        ASSERT_TRUE(ExecSqlCommit(QStringLiteral("recreate trigger REFUSE_ROW for PP_EXT_LETTER before insert as begin "
+                                                 "if (new.ITYPE = %1) then exception REFUSED_ROW; end").arg(row.RefusedKind)));
+        savepoints = 0;
+        refusedSavepoint = row.RefusedSavepoint;
+        raisingRollback = row.RaisingRollback;
+        ExtLetterIdSource = [&row, &releaseSavepoint, calls = 0](const QString &generator) mutable -> qint64 {
+            ++calls;
+            if (calls == row.RaisingAtId)
+                throw std::runtime_error("no id");
+            if (calls == row.ReleasedAtId) {
+                releaseSavepoint();
+                if (row.NoId)
+                    return -1;
+            }
+            return NextGeneratorValue(generator);
+        };
+        TPrintRecordRows records;
+        records.Title = Page->Title;
+        records.Stored = Main->CollectStoredValues();
+        records.PrintData = [&row, &releaseSavepoint, &historyText, asked = 0]() mutable {
+            if (row.HistoryFails && ++asked == 1) {
+                releaseSavepoint();
+                throw std::runtime_error("out of memory");
+            }
+            return historyText;
+        };
+        Sink.Requests.clear();
+        const bool written = Main->WriteRecordRows(records);
+        ExtLetterIdSource = NextGeneratorValue;
+        EXPECT_EQ(written, bool(row.Kept & Waybill));
+        EXPECT_FALSE(MainTransaction->InTransaction()) << "rows wait for a later commit";
+        const QStringList boxes = Sink.BoxTexts();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("保存打印记录错误\r\n"))) << boxes[0].toStdString();
+
+        QStringList expected;
+        if (row.Kept & Recipient)
+            expected << QStringLiteral("0|张三|李四|运单");
+        if (row.Kept & Waybill)
+            expected << QStringLiteral("1|张三|李四|运单");
+        if (row.Kept & Sender)
+            expected << QStringLiteral("2|<null>|李四|运单");
+        if (row.Kept & Waybill)
+            expected << QStringLiteral("history %1 of waybill 1").arg(historyText);
+        const QString out = Isql(QStringLiteral(
+            "set heading off;\n"
+            "select ITYPE || '|' || coalesce(VALUE_2, '<null>') || '|' || VALUE_16 || '|' || VALUE_30 from PP_EXT_LETTER "
+            "order by ITYPE;\n"
+            "select 'history ' || cast(h.PRINTDATA as varchar(40)) || ' of waybill ' || l.ITYPE from PP_PRINTHISTORY h left join PP_EXT_LETTER l "
+            "on l.ID = h.LINKID;\n"));
+        QStringList committed;
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                committed << line.trimmed();
+        EXPECT_EQ(committed, expected) << out.toStdString();
+    }
+    SetHistoryStatementRunner(nullptr);
 }
 
 // Switched-off records write no rows but still cache the picture and advance the serials.

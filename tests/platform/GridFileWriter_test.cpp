@@ -1,10 +1,12 @@
 #include "CodePage.h"
 #include "GridFileWriter.h"
+#include "PowerCutStates.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +188,29 @@ TEST(GridFileWriter, XlsxOpensInOpenpyxl)
     EXPECT_GT(widths["A"].toDouble(), 20);
     EXPECT_LT(widths["A"].toDouble(), 23);
     EXPECT_LT(widths["E"].toDouble(), widths["A"].toDouble());
+}
+
+// An exported workbook replacing an older one survives a power cut at any moment: every state holds
+// the old workbook or the new one whole, and the new one from the moment the export returned.
+TEST(GridFileWriter, AnExportedWorkbookSurvivesAPowerCutAtAnyMoment)
+{
+    QTemporaryDir dir;
+    const QString path = QFileInfo(dir.filePath("grid.xlsx")).absoluteFilePath();
+    const auto exportRows = [&](const QList<QVariantList> &rows) {
+        TXlsxGridWriter writer;
+        return ExportGrid(writer, path, {"名称", "数量"}, rows.size(), RowsOf(rows));
+    };
+    ASSERT_EQ(exportRows({{QStringLiteral("旧"), 1}}), TGridExportResult::Written);
+    TPowerCutRecorder recorder({dir.path()});
+    ASSERT_EQ(exportRows({{QStringLiteral("新"), 2}, {QStringLiteral("新"), 3}}), TGridExportResult::Written);
+    recorder.MarkDone({path});
+    recorder.Stop();
+    const QList<QByteArray> versions = recorder.Versions(path);
+    ASSERT_EQ(versions.size(), 2);
+    EXPECT_EQ(versions.last(), ReadAll(path));
+    const QStringList failures = recorder.WholeVersionFailures(path);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"grid.xlsx"});
 }
 
 // The tab-separated text: captions joined by tabs, every value quoted with inner quotes doubled and

@@ -1,23 +1,43 @@
 #include "PowerCutStates.h"
 
+#include "SystemCallRecorder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 
 TPowerCutRecorder::TPowerCutRecorder(const QStringList &folders)
 {
     for (const QString &folder : folders) {
         const QDir dir(folder);
+        FFolders.insert(QFileInfo(dir.absolutePath()).canonicalFilePath(), dir.absolutePath());
         for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
             QFile file(dir.absoluteFilePath(name));
             if (file.open(QIODevice::ReadOnly))
                 FStart.insert(file.fileName(), file.readAll());
         }
     }
-    SetFileOperationRecorder([this](const TFileOperation &operation) {
+    // Without the test process's own system calls the record would hold no sync, no rename.
+    if (!SystemCallsInterposed())
+        ADD_FAILURE() << "the system calls of this test are not seen by the power-cut recorder";
+    const auto record = [this](const TFileOperation &operation) {
+        TFileOperation recorded = operation;
+        const bool folder = operation.Kind == TFileOperation::SyncFolder;
+        recorded.Path = InFolders(operation.Path, folder);
+        if (!operation.Target.isEmpty())
+            recorded.Target = InFolders(operation.Target, false);
+        if (recorded.Path.isEmpty() && recorded.Target.isEmpty())
+            return;
+        if (recorded.Path.isEmpty())
+            recorded.Path = operation.Path;
+        if (recorded.Target.isEmpty())
+            recorded.Target = operation.Target;
         std::lock_guard<std::mutex> lock(FMutex);
-        FOperations.push_back(operation);
-    });
+        FOperations.push_back(recorded);
+    };
+    SetSystemCallRecorder(record);
+    SetFileOperationRecorder(record);
 }
 
 TPowerCutRecorder::~TPowerCutRecorder()
@@ -28,6 +48,17 @@ TPowerCutRecorder::~TPowerCutRecorder()
 void TPowerCutRecorder::Stop()
 {
     SetFileOperationRecorder(nullptr);
+    SetSystemCallRecorder(nullptr);
+}
+
+QString TPowerCutRecorder::InFolders(const QString &path, bool isFolder) const
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(isFolder ? info.absoluteFilePath() : info.absolutePath()).canonicalFilePath();
+    const auto found = FFolders.constFind(folder);
+    if (folder.isEmpty() || found == FFolders.constEnd())
+        return QString();
+    return isFolder ? found.value() : found.value() + QLatin1Char('/') + info.fileName();
 }
 
 void TPowerCutRecorder::MarkDone(const QStringList &fileNames)
@@ -198,4 +229,31 @@ int TPowerCutRecorder::ForEachState(const std::function<void(const TState &state
         }
     }
     return states;
+}
+
+QStringList TPowerCutRecorder::WholeVersionFailures(const QString &fileName) const
+{
+    const QList<QByteArray> versions = Versions(fileName);
+    const bool absentAtStart = !FStart.contains(fileName);
+    QStringList failures;
+    int failed = 0;
+    const int states = ForEachState([&](const TState &state) {
+        // Versions counts the start as version 0 only when the file was there.
+        const int told = state.ToldVersion.value(fileName, 0);
+        bool whole = absentAtStart && !state.ToldVersion.contains(fileName) && !state.Files.contains(fileName);
+        for (qsizetype index = told; !whole && index < versions.size(); ++index)
+            whole = state.Files.contains(fileName) && state.Files.value(fileName) == versions[index];
+        if (!whole && ++failed <= 5)
+            failures << QStringLiteral("after operation %1: %2 is %3, no whole version from version %4 on")
+                            .arg(state.Moment)
+                            .arg(fileName)
+                            .arg(state.Files.contains(fileName) ? QStringLiteral("%1 bytes").arg(state.Files.value(fileName).size())
+                                                                : QStringLiteral("absent"))
+                            .arg(told);
+    });
+    if (states == 0)
+        failures << QStringLiteral("no states");
+    if (failed > 5)
+        failures << QStringLiteral("... %1 failing states in all of %2").arg(failed).arg(states);
+    return failures;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Crash-consistency checking of the program's file replaces: while a TPowerCutRecorder lives, every
-// write, sync, rename and folder sync of FileReplace is recorded; afterwards it builds every state
+// Crash-consistency checking of the program's file replaces: while a TPowerCutRecorder lives, the
+// content each replace writes, and every sync, rename, remove and folder sync that the process's
+// system calls made in the folders, are recorded; afterwards it builds every state
 // of the recorded folders that a power cut could leave at any moment, under POSIX rules: data not
 // yet synced may be lost or cut (the file then holds nothing, half of it or all of it), and the
 // changes of names not yet made durable by a folder sync may be undone from the last one back (a
@@ -47,13 +48,20 @@ public:
     };
     // Calls visit with every state; the number of states.
     int ForEachState(const std::function<void(const TState &state)> &visit) const;
+    // The states in which the file is not one of its versions whole, at or after the one told done
+    // by then (an absent file counts as a version when it was absent at the start), described, the
+    // first few of them; a failure too when there were no states.
+    QStringList WholeVersionFailures(const QString &fileName) const;
 
 private:
+    // The path with its folder as given, when that is one of the recorded folders; else empty.
+    QString InFolders(const QString &path, bool isFolder) const;
     struct TDone {
         int Moment;
         QString FileName;
         int Version;
     };
+    QMap<QString, QString> FFolders;   // the recorded folders: canonical path, path as given
     QMap<QString, QByteArray> FStart;
     mutable std::mutex FMutex;
     std::vector<TFileOperation> FOperations;
