@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     SetProgramFolderForTest(home.path());
     QDir().mkpath(home.filePath("db"));
-    const QString built = QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB";
+    const QString built = QCoreApplication::applicationDirPath() + "/../shipped/db/QELV_DATA3.FDB";
     double parseMs = -1;
     if (QFile::copy(built, home.filePath("db/QELV_DATA3.FDB"))) {
         OpenMainDatabase("db\\QELV_DATA3.FDB");

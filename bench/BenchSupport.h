@@ -28,16 +28,20 @@
 #include <vector>
 
 // Copies the named files of the built program folder (build/bin) into `folder`, sub-folders
-// included, and makes `folder` the program folder. False, after naming the file, when one is missing.
+// included, and makes `folder` the program folder; the data files (db/, Area/) come as the build
+// ships them (build/shipped), since the program folder's are the user's. False, after naming the
+// file, when one is missing.
 inline bool StageProgramFolder(const QTemporaryDir &folder,
                                std::initializer_list<const char *> files = {"db/QELV_DATA3.FDB"})
 {
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     for (const char *name : files) {
-        const QString target = folder.filePath(QString::fromUtf8(name));
+        const QString relative = QString::fromUtf8(name);
+        const bool shipped = relative.startsWith(QLatin1String("db/")) || relative.startsWith(QLatin1String("Area/"));
+        const QString built = QCoreApplication::applicationDirPath() + (shipped ? "/../shipped/" : "/../bin/");
+        const QString target = folder.filePath(relative);
         QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(built + QString::fromUtf8(name), target)) {
-            std::fprintf(stderr, "cannot copy %s\n", qPrintable(built + QString::fromUtf8(name)));
+        if (!QFile::copy(built + relative, target)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(built + relative));
             return false;
         }
     }

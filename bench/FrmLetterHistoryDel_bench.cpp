@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("db"));
     const QString file = dir.filePath("db/QELV_DATA3.FDB");
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB", file)) {
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/../shipped/db/QELV_DATA3.FDB", file)) {
         std::printf("FAILED: the built main database is missing\n");
         return 1;
     }

@@ -32,7 +32,7 @@ QStringList Statements(int file)
 bool CopyDatabase(const QString &folder)
 {
     QDir().mkpath(folder + "/db");
-    return QFile::copy(QCoreApplication::applicationDirPath() + "/../bin/db/QELV_DATA3.FDB",
+    return QFile::copy(QCoreApplication::applicationDirPath() + "/../shipped/db/QELV_DATA3.FDB",
                        folder + "/db/QELV_DATA3.FDB");
 }
 

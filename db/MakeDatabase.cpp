@@ -1,5 +1,6 @@
 // Build step: creates one database file and runs SQL scripts on it through the program's own
-// script runner. Usage: MakeDatabase <database file> <script>...
+// script runner. A file already under the name is the user's and is never replaced.
+// Usage: MakeDatabase <database file> <script>...
 #include "FireBirdDb.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,10 @@ int main(int argc, char **argv)
     const QString target = QFileInfo(args[1]).absoluteFilePath();
     // Built beside the target and moved in place at the end: a failed build leaves no half file.
     const QString building = target + QStringLiteral(".building");
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        std::fprintf(stderr, "MakeDatabase: %s is there already and is left as it is\n", qPrintable(target));
+        return 1;
+    }
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(building);
     int code = 0;
@@ -52,10 +57,12 @@ int main(int argc, char **argv)
         }
     }
     ShutdownFirebird();
+    // The move refuses a name that came meanwhile: nothing of the user's is overwritten.
     if (code == 0) {
-        QFile::remove(target);
-        if (!QFile::rename(building, target)) {
-            std::fprintf(stderr, "MakeDatabase: cannot move the file to %s\n", qPrintable(target));
+        QFile moved(building);
+        if (!moved.rename(target)) {
+            std::fprintf(stderr, "MakeDatabase: cannot move the file to %s: %s\n", qPrintable(target),
+                         qPrintable(moved.errorString()));
             code = 1;
         }
     }

@@ -664,10 +664,11 @@ END^
 SET TERM ; ^
 COMMIT;
 
-/* The program's own schema steps 18, 21, 28, 30 and 40 as its start runs them on an older
+/* The program's own schema steps 18, 21, 28, 30, 40 and 41 as its start runs them on an older
    database, with their statements in the same order (so the columns stand where an upgraded
    database has them), and their markers done: a new installation's first start runs none of them
-   and pays for no metadata commit. Step 28 (PP_Log) is made further up. */
+   and pays for no metadata commit. Step 28 (PP_Log) and step 41 (PP_EXT_LETTER_ID_DESC) are made
+   further up. */
 ALTER TABLE PP_PRINTHISTORY ADD LINKID UINT64;
 CREATE DOMAIN UUIDXSTRSMALL2 AS VARCHAR(32) CHARACTER SET UTF8 COLLATE UTF8;
 COMMIT;
@@ -688,4 +689,5 @@ INSERT INTO PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) VALUES (GEN_I
 INSERT INTO PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) VALUES (GEN_ID(GEN_PP_CONFIG_ID, 1), 28, '', 1);
 INSERT INTO PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) VALUES (GEN_ID(GEN_PP_CONFIG_ID, 1), 30, '', 1);
 INSERT INTO PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) VALUES (GEN_ID(GEN_PP_CONFIG_ID, 1), 40, '', 1);
+INSERT INTO PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) VALUES (GEN_ID(GEN_PP_CONFIG_ID, 1), 41, '', 1);
 COMMIT;

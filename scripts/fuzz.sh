@@ -6,7 +6,7 @@
 # minutes (runs counted over all of them): a single process slows down as the sanitizers' own
 # bookkeeping grows, and a run of a million inputs of the slower harnesses then takes hours.
 # New inputs land in build-fuzz/corpus/<Name>; a crash leaves its input in build-fuzz/findings/<Name>.
-# The normal build's program folder (build/bin) supplies the database copy and qelv.xml when present.
+# The normal build supplies the database copy (build/shipped) and qelv.xml (build/bin) when present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh fuzz
@@ -35,7 +35,7 @@ fi
 TARGETS=()
 for name in "${HARNESSES[@]}"; do TARGETS+=("fuzz_${name}_fuzzer"); done
 BIN=$PWD/build/bin
-if [ ! -f "$BIN/db/QELV_DATA3.FDB" ]; then
+if [ ! -f "$BIN/../shipped/db/QELV_DATA3.FDB" ]; then
   BIN=$PWD/$BUILD_DIR/bin
   TARGETS+=(qelv_databases)
 fi

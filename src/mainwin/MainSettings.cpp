@@ -23,7 +23,7 @@ const QString TMainSettings::RegionTreeSql = QStringLiteral(
 namespace {
 
 // Markers that start the schema pass, in the order they are read after the options.
-const int kLateMarkers[] = {28, 29, 30, 31, 32, 37, 38, 40};
+const int kLateMarkers[] = {28, 29, 30, 31, 32, 37, 38, 40, 41};
 
 const char *const kStep18[] = {"CREATE DOMAIN UINT64 AS BIGINT;", "ALTER TABLE PP_PRINTHISTORY ADD LINKID UINT64   "};
 const char *const kStep21[] = {
@@ -40,6 +40,10 @@ const char *const kStep28[] = {
     "  CREATE SEQUENCE GEN_PP_LOG;",
 };
 const char *const kStep40 = " ALTER TABLE PP_EXT_LETTER ADD VALUE_130 UUIDXSTR; ";
+// The waybill query reads the newest record numbers first through this index instead of sorting
+// every row; a database made before it shipped gets it here, once (its build reads the table once).
+const char *const kStep41Index = "PP_EXT_LETTER_ID_DESC";
+const char *const kStep41 = "CREATE DESCENDING INDEX PP_EXT_LETTER_ID_DESC ON PP_EXT_LETTER (ID);";
 
 // Step 30's generators with the values their RESTART statements give.
 const struct {
@@ -49,12 +53,14 @@ const struct {
 const char *const kStep30Index =
     "  create asc index PP_Log_Index_1 on PP_Log (ID, Appid, OpName, Dt, Msg, iGroup);";
 
-const int kStepMarkers[] = {18, 21, 28, 30, 40};
+const int kStepMarkers[] = {18, 21, 28, 30, 40, 41};
 
 const QString kRelationExists =
     QStringLiteral("select count(*) as N from RDB$RELATIONS where upper(trim(RDB$RELATION_NAME)) = upper(?)");
 const QString kGeneratorExists =
     QStringLiteral("select count(*) as N from RDB$GENERATORS where upper(trim(RDB$GENERATOR_NAME)) = upper(?)");
+const QString kIndexExists =
+    QStringLiteral("select count(*) as N from RDB$INDICES where upper(trim(RDB$INDEX_NAME)) = upper(?)");
 
 } // namespace
 
@@ -217,6 +223,10 @@ bool TMainSettings::RunStepStatements(TStepIndex step)
     case Step40:
         failed = !Run(QString::fromLatin1(kStep40));
         break;
+    case Step41:
+        failed = !RunCountedStep(41, QString::fromLatin1(kStep41), kIndexExists, QString::fromLatin1(kStep41Index),
+                                 [] { return true; });
+        break;
     case StepCount:
         break;
     }
@@ -308,6 +318,8 @@ void TMainSettings::LoadSettings()
                 FSteps[Step30].Gate = notDone;
             else if (marker == 40)
                 FSteps[Step40].Gate = notDone;
+            else if (marker == 41)
+                FSteps[Step41].Gate = notDone;
             if (notDone)
                 UpgradeSchema();
         }

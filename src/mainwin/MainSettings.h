@@ -36,7 +36,7 @@ public:
     static const QString RegionTreeSql;
 
 private:
-    enum TStepIndex { Step18, Step21, Step28, Step30, Step40, StepCount };
+    enum TStepIndex { Step18, Step21, Step28, Step30, Step40, Step41, StepCount };
     struct TStepState {
         bool Gate = false;  // its marker was read as not done
         bool Ran = false;   // already run in this start

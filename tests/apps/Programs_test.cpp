@@ -151,7 +151,7 @@ TEST(Programs, QelvLetterStartsOnAnUpgradedDatabase)
 {
     TTempProgramFolder home(true);
     QDir().mkpath(home.File("Area"));
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", home.File("Area/LetterArea.QelvAddr")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("Area/LetterArea.QelvAddr"), home.File("Area/LetterArea.QelvAddr")));
     QDir().mkpath(home.File("Ulmo"));
     for (quint16 version : {4, 5}) {
         TUlmoFileContent content;

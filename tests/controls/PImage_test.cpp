@@ -61,7 +61,7 @@ protected:
         ControlsFixture::SetUp();
         QDir().mkpath(Folder.File("db"));
         for (const char *name : {"QELV_DATA3.FDB", "QELV_AREA.FDB"})
-            QFile::copy(BuildProgramFolder() + "db/" + name, Folder.File(QStringLiteral("db/") + name));
+            QFile::copy(ShippedFile(QStringLiteral("db/") + name), Folder.File(QStringLiteral("db/") + name));
         SavedPause = BoundValuePause;
         BoundValuePause = false;
         ImageMessageSink = [this](const QString &text) { Messages << text; };

@@ -19,7 +19,8 @@ void StartFuzzProcess();
 // The private program folder, ending with "/".
 QString FuzzFolder();
 // Copies files of the build's program folder (QELV_BUILD_BIN, as the tests use it), such as
-// "db/QELV_DATA3.FDB" or "qelv.xml", into the private folder, writable.
+// "qelv.xml", or of the shipped data files beside it ("db/QELV_DATA3.FDB"), into the private
+// folder, writable.
 void CopyBuiltProgramFiles(const QStringList &files);
 // Once per process (StartFuzzProcess called first when it was not): a copy of the built main
 // database opened as the main database, closed at exit.

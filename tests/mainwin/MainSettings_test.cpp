@@ -2,8 +2,8 @@
 #include "FireBirdDb.h"
 #include "IniFile.h"
 #include "MainSettings.h"
+#include "OutsideReaders.h"
 #include "ProgramOptions.h"
-#include "TestSupport.h"
 #include "WenkSqlDb.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
     QString Markers()
     {
         QString sql;
-        for (int id : {18, 21, 28, 30, 40})
+        for (int id : {18, 21, 28, 30, 40, 41})
             sql += QString("select coalesce((select CONFIG_IVALUE from PP_CONFIG where CONFIGID = %1), -99) "
                            "as M%1 from RDB$DATABASE;\n")
                        .arg(id);
@@ -65,8 +65,22 @@ protected:
     {
         Isql("alter table PP_EXT_LETTER drop VALUE_32, drop VALUE_33, drop VALUE_34, drop VALUE_35, drop VALUE_36, "
              "drop VALUE_130;\nalter table PP_PRINTHISTORY drop LINKID;\ndrop sequence GEN_PP_COUNTY;\n"
-             "drop sequence GEN_PP_CITY;\ncommit;\ndrop domain UUIDXSTRSMALL2;\n"
-             "delete from PP_CONFIG where CONFIGID in (18, 21, 28, 30, 40);\ncommit;\n");
+             "drop sequence GEN_PP_CITY;\ndrop index PP_EXT_LETTER_ID_DESC;\ncommit;\ndrop domain UUIDXSTRSMALL2;\n"
+             "delete from PP_CONFIG where CONFIGID in (18, 21, 28, 30, 40, 41);\ncommit;\n");
+    }
+    // The record-number index as the catalogue holds it: "<relation> <descending> <segment>", empty when absent.
+    QString RecordNumberIndex()
+    {
+        const TIsqlRows rows = IsqlSelect(
+            Folder.File("db/QELV_DATA3.FDB"),
+            "select trim(i.RDB$RELATION_NAME) as REL, i.RDB$INDEX_TYPE as DESCENDING, trim(s.RDB$FIELD_NAME) as SEGMENT "
+            "from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "where i.RDB$INDEX_NAME = 'PP_EXT_LETTER_ID_DESC'");
+        EXPECT_TRUE(rows.Ok) << rows.Output.toStdString();
+        QStringList found;
+        for (const auto &row : rows.Rows)
+            found << row.value("REL") + ' ' + row.value("DESCENDING") + ' ' + row.value("SEGMENT");
+        return found.join(',');
     }
     TTempProgramFolder Folder{true};
 };
@@ -76,7 +90,8 @@ protected:
 // The shipped database has the steps done: its first start runs none of them and writes no row.
 TEST_F(MainSettings, ShippedDatabaseStartsWithTheStepsDone)
 {
-    EXPECT_EQ(Markers(), "1 1 1 1 1");
+    EXPECT_EQ(Markers(), "1 1 1 1 1 1");
+    EXPECT_EQ(RecordNumberIndex(), "PP_EXT_LETTER 1 ID");
     const QString ids = ConfigIds();
     EXPECT_TRUE(Start().isEmpty());
     EXPECT_EQ(ConfigIds(), ids);
@@ -98,20 +113,22 @@ TEST_F(MainSettings, FirstStartsRunEveryStepOnceAndThenNothing)
     EXPECT_TRUE(shipped.contains(QRegularExpression("ROWS_SHIPPED\\s+=+\\s+3\\s"))) << shipped.toStdString();
 
     const QStringList first = Start();
-    EXPECT_EQ(first.size(), 2 + 6 + 3 + 5 + 1) << first.join('\n').toStdString();
+    EXPECT_EQ(first.size(), 2 + 6 + 3 + 5 + 1 + 1) << first.join('\n').toStdString();
     EXPECT_EQ(first.value(0), "CREATE DOMAIN UINT64 AS BIGINT;");
     EXPECT_EQ(first.value(2), "CREATE DOMAIN UUIDXSTRSMALL2 AS VARCHAR(32) CHARACTER SET UTF8 COLLATE UTF8;");
     EXPECT_EQ(first.value(8).left(20), "create table PP_Log ");
     EXPECT_EQ(first.value(11), "CREATE SEQUENCE GEN_PP_COUNTY;");
     EXPECT_EQ(first.value(12), "ALTER SEQUENCE GEN_PP_COUNTY RESTART WITH 3131;");
     EXPECT_EQ(first.value(14), "ALTER SEQUENCE GEN_PP_CITY RESTART WITH 345;");
-    EXPECT_EQ(first.last(), "ALTER TABLE PP_EXT_LETTER ADD VALUE_130 UUIDXSTR;");
+    EXPECT_EQ(first.value(16), "ALTER TABLE PP_EXT_LETTER ADD VALUE_130 UUIDXSTR;");
+    EXPECT_EQ(first.last(), "CREATE DESCENDING INDEX PP_EXT_LETTER_ID_DESC ON PP_EXT_LETTER (ID);");
     // PP_Log is there: 28 is done at once; 30's index statement fails on it.
-    EXPECT_EQ(Markers(), "1 1 1 0 1");
+    EXPECT_EQ(Markers(), "1 1 1 0 1 1");
+    EXPECT_EQ(RecordNumberIndex(), "PP_EXT_LETTER 1 ID");
 
     const QStringList second = Start();
     EXPECT_EQ(second.size(), 5) << "only step 30 again";
-    EXPECT_EQ(Markers(), "1 1 1 1 1");
+    EXPECT_EQ(Markers(), "1 1 1 1 1 1");
     const QString out = Isql(
         "select count(*) as COLS from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PP_EXT_LETTER' and "
         "(RDB$FIELD_NAME in ('VALUE_32', 'VALUE_33', 'VALUE_34', 'VALUE_35', 'VALUE_36', 'VALUE_130'));\n"
@@ -141,7 +158,7 @@ TEST_F(MainSettings, StepsRecreateTheLogAndKeepHigherGenerators)
     const QStringList ran = Start();
     EXPECT_TRUE(ran.contains("ALTER SEQUENCE GEN_PP_COUNTY RESTART WITH 5000;")) << ran.join('\n').toStdString();
     // 28 ran in full; 30's first statement failed on an existing generator, so it counts as done.
-    EXPECT_EQ(Markers(), "1 1 1 1 1");
+    EXPECT_EQ(Markers(), "1 1 1 1 1 1");
     Open();
     WriteAppLog(29, 4, "admin", "日志");
     Close();
@@ -151,6 +168,38 @@ TEST_F(MainSettings, StepsRecreateTheLogAndKeepHigherGenerators)
     EXPECT_TRUE(out.contains(QRegularExpression("N\\s+FIRST_ID\\s+=+\\s+=+\\s+1\\s+1\\s"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("COUNTY\\s+=+\\s+5000\\s"))) << out.toStdString();
     EXPECT_TRUE(out.contains("PP_LOG_INDEX_1")) << out.toStdString();
+}
+
+// Step 41 brings the record-number index to a database made before it shipped; where the index is
+// there already (a new database whose marker row went), the failed statement counts the step done.
+TEST_F(MainSettings, RecordNumberIndexStepRunsOnceWhateverTheDatabaseHolds)
+{
+    struct TCase {
+        const char *Before;   // isql on the shipped database
+        const char *Comment;
+    };
+    static const TCase cases[] = {
+        {"drop index PP_EXT_LETTER_ID_DESC;\ndelete from PP_CONFIG where CONFIGID = 41;\n", "made before the index"},
+        {"drop index PP_EXT_LETTER_ID_DESC;\nupdate PP_CONFIG set CONFIG_IVALUE = 0 where CONFIGID = 41;\n",
+         "an earlier start failed the step"},
+        {"delete from PP_CONFIG where CONFIGID = 41;\n", "the index is there, its marker is not"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Comment);
+        const QString database = Folder.File("db/QELV_DATA3.FDB");
+        ASSERT_TRUE(QFile::remove(database) && QFile::copy(ShippedFile("db/QELV_DATA3.FDB"), database));
+        // Rows with equal and missing record numbers: the index is not unique and keeps them all.
+        Isql(QString::fromLatin1(c.Before) +
+             "insert into PP_EXT_LETTER (ID, ITYPE, APPID, VALUE_0) values (7, 1, 1, '甲');\n"
+             "insert into PP_EXT_LETTER (ID, ITYPE, APPID, VALUE_0) values (7, 1, 1, '乙');\n"
+             "insert into PP_EXT_LETTER (ID, ITYPE, APPID, VALUE_0) values (null, 1, 1, '丙');\ncommit;\n");
+        const QString rows = Isql("select ID, VALUE_0 from PP_EXT_LETTER order by ID, VALUE_0;\n");
+        EXPECT_EQ(Start(), QStringList{"CREATE DESCENDING INDEX PP_EXT_LETTER_ID_DESC ON PP_EXT_LETTER (ID);"});
+        EXPECT_EQ(Markers(), "1 1 1 1 1 1");
+        EXPECT_EQ(RecordNumberIndex(), "PP_EXT_LETTER 1 ID");
+        EXPECT_EQ(Isql("select ID, VALUE_0 from PP_EXT_LETTER order by ID, VALUE_0;\n"), rows);
+        EXPECT_TRUE(Start().isEmpty()) << "done once";
+    }
 }
 
 TEST_F(MainSettings, FailedFirstStatementWithoutItsObjectFailsTheStep)
@@ -178,7 +227,7 @@ TEST_F(MainSettings, AStatementFailingAtItsCommitFailsAlone)
     };
     settings.LoadSettings();
     Close();
-    EXPECT_EQ(Markers(), "1 0 1 0 1");
+    EXPECT_EQ(Markers(), "1 0 1 0 1 1");
     const QString out = Isql(
         "select count(*) as COLS from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PP_EXT_LETTER' and "
         "(RDB$FIELD_NAME in ('VALUE_32', 'VALUE_33', 'VALUE_35', 'VALUE_36', 'VALUE_130'));\n"
@@ -211,7 +260,7 @@ TEST_F(MainSettings, ReadsTheOptionsByTheirRules)
         {16, 1, ""},        // inverted: off
         {24, 1, ""}, {25, 2, ""},
         {33, 1, ""}, {34, 0, " 原地址 "}, {36, 1, ""},
-        {18, 1, ""}, {21, 1, ""}, {28, 1, ""}, {30, 1, ""}, {40, 1, ""},
+        {18, 1, ""}, {21, 1, ""}, {28, 1, ""}, {30, 1, ""}, {40, 1, ""}, {41, 1, ""},
     };
     QString sql = "update PP_CONFIG set CONFIG_IVALUE = 0 where CONFIGID in (1, 2, 3);\n";
     for (const TRow &row : rows)
@@ -252,10 +301,10 @@ TEST_F(MainSettings, ProgramStartsRunTheSteps)
     // A start as shipped (the area file beside it), past the first two starts that open the product
     // page, closed without the backup question, with the user's folders kept inside the test's.
     QDir().mkpath(Folder.File("Area"));
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("Area/LetterArea.QelvAddr"), Folder.File("Area/LetterArea.QelvAddr")));
     TIniFile(Folder.File("update.ini")).WriteInteger("web", "c", 2);
     TIniFile(Folder.File("Config.ini")).WriteBool("dev", "QuickExit", true);
-    for (const char *expected : {"1 1 1 0 1", "1 1 1 1 1"}) {
+    for (const char *expected : {"1 1 1 0 1 1", "1 1 1 1 1 1"}) {
         QByteArray output;
         const int code = RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000,
                                     {"QELV_HOME=" + Folder.Path(), "QELV_AUTOCLOSE_MS=300",

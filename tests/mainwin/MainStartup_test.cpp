@@ -206,7 +206,7 @@ TEST_F(MainStartup, AreaFileStep)
     ASSERT_EQ(Sink.BoxTexts().size(), 1);
     EXPECT_TRUE(Sink.BoxTexts().first().contains("缺少 \r\n" + Folder.File("Area/LetterArea.QelvAddr") + "\r\n 文件\r\n此文件内含大头笔数据"));
     QDir().mkpath(Folder.File("Area"));
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("Area/LetterArea.QelvAddr"), Folder.File("Area/LetterArea.QelvAddr")));
     EXPECT_EQ(QFileInfo(Folder.File("Area/LetterArea.QelvAddr")).size(), 1832);
     LoadAreaFileStep(*Window);
     EXPECT_EQ(Sink.BoxTexts().size(), 1);
@@ -217,7 +217,7 @@ TEST_F(MainStartup, AreaFileStep)
 TEST_F(MainStartup, AddressVocabularyWaitsForItsFirstUse)
 {
     QDir().mkpath(Folder.File("Area"));
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "Area/LetterArea.QelvAddr", Folder.File("Area/LetterArea.QelvAddr")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("Area/LetterArea.QelvAddr"), Folder.File("Area/LetterArea.QelvAddr")));
     for (TStringList *list : {&Province_List(), &City_List(), &County_List(), &Name_List()})
         list->Clear();
     ASSERT_NO_THROW(StartMainWindow(*Window));

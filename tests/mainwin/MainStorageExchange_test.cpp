@@ -143,7 +143,7 @@ TEST_F(MainStorageExchange, ExportedTemplateImportsIntoASecondDatabaseWithTheSam
     Main.reset();
     CloseMainDatabase();
     QDir().mkpath(Folder.File("db2"));
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "db/QELV_DATA3.FDB", Folder.File("db2/QELV_DATA3.FDB")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("db/QELV_DATA3.FDB"), Folder.File("db2/QELV_DATA3.FDB")));
     OpenMainDatabase(Folder.File("db2/QELV_DATA3.FDB"));
     Main = std::make_unique<TFrmMain>();
     Main->InitTemplateLibrary();

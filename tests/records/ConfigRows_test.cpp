@@ -69,9 +69,9 @@ TEST_F(ConfigRows, WritersReplaceTheRowWithBoundValues)
                                 "select count(*) as N, min(ID) as LO, max(ID) as HI from PP_CONFIG where CONFIGID = 50;\n"
                                 "select CONFIG_IVALUE, CONFIG_CVALUE from PP_CONFIG where CONFIGID = 50;\n"
                                 "select CONFIG_IVALUE from PP_CONFIG where CONFIGID = 51;\n");
-    // One row for 50, with the second write's new ID (rows 1-3 and the five schema step markers
-    // ship with IDs 1-8).
-    EXPECT_TRUE(out.contains(QRegularExpression("N\\s+LO\\s+HI\\s+=+\\s+=+\\s+=+\\s+1\\s+10\\s+10\\s"))) << out.toStdString();
+    // One row for 50, with the second write's new ID (rows 1-3 and the six schema step markers
+    // ship with IDs 1-9).
+    EXPECT_TRUE(out.contains(QRegularExpression("N\\s+LO\\s+HI\\s+=+\\s+=+\\s+=+\\s+1\\s+11\\s+11\\s"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("\\s0\\s+O'Neil; drop table PP_CONFIG --"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression("=+\\s+-3\\s"))) << out.toStdString();
 }

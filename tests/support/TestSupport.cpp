@@ -16,6 +16,11 @@ QString BuildProgramFolder()
     return env.isEmpty() ? QString() : QString::fromLocal8Bit(env) + '/';
 }
 
+QString ShippedFile(const QString &relative)
+{
+    return QDir::cleanPath(BuildProgramFolder() + "../shipped/" + relative);
+}
+
 QString SourceFolder()
 {
     const QByteArray env = qgetenv("QELV_SOURCE_DIR");
@@ -35,7 +40,7 @@ TTempProgramFolder::TTempProgramFolder(bool copyDatabases) : FDir(std::make_uniq
     if (copyDatabases) {
         QDir().mkpath(FDir->path() + "/db");
         for (const char *name : {"QELV_DATA3.FDB", "QELV_AREA.FDB"})
-            QFile::copy(BuildProgramFolder() + "db/" + name, FDir->path() + "/db/" + name);
+            QFile::copy(ShippedFile(QStringLiteral("db/") + name), FDir->path() + "/db/" + name);
         QFile::copy(BuildProgramFolder() + "qelv.xml", FDir->path() + "/qelv.xml");
     }
 }

@@ -7,6 +7,10 @@
 
 // The folder where the build puts the programs and the databases it makes.
 QString BuildProgramFolder();
+// A data file as the build ships it ("db/QELV_DATA3.FDB", "Area/LetterArea.QelvAddr"): made anew
+// whenever its script changes, in the build's shipped/ folder. The program folder's copies are the
+// user's, kept as they are from the first build on, so no test takes them for the shipped ones.
+QString ShippedFile(const QString &relative);
 // The source tree (for fixtures under tests/data).
 QString SourceFolder();
 // Where a test keeps a picture for a reviewer (ends with "/", made when missing): beside the program

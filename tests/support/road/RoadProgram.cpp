@@ -50,14 +50,20 @@ bool RunState(const QString &relative)
            relative.endsWith(QLatin1String(".lock"));
 }
 
-// The built program folder without the programs themselves.
-void CopyProgramFolder(const QString &from, const QString &to)
+// The data files the build ships; the program folder's copies are the user's.
+bool ShippedData(const QString &relative)
+{
+    return relative.startsWith(QLatin1String("db/")) || relative.startsWith(QLatin1String("Area/"));
+}
+
+// The files under `from` that `take` accepts, the programs themselves left out, writable in `to`.
+void CopyFiles(const QString &from, const QString &to, bool (*take)(const QString &relative))
 {
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo file(it.next());
         const QString relative = QDir(from).relativeFilePath(file.absoluteFilePath());
-        if (file.isExecutable() || RunState(relative))
+        if (file.isExecutable() || !take(relative))
             continue;
         QDir().mkpath(QFileInfo(to + relative).absolutePath());
         if (!QFile::copy(file.absoluteFilePath(), to + relative))
@@ -70,7 +76,10 @@ void CopyProgramFolder(const QString &from, const QString &to)
 
 TRoadProgram::TRoadProgram(int launchesBefore)
 {
-    CopyProgramFolder(BuildProgramFolder(), Folder());
+    // The built program folder without a run's state, and the data files as the build ships them.
+    CopyFiles(BuildProgramFolder(), Folder(),
+              [](const QString &relative) { return !RunState(relative) && !ShippedData(relative); });
+    CopyFiles(ShippedFile(QStringLiteral(".")), Folder(), [](const QString &) { return true; });
     TIniFile(File(QStringLiteral("update.ini"))).WriteInteger(QStringLiteral("web"), QStringLiteral("c"), launchesBefore);
 }
 
