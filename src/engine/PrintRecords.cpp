@@ -352,14 +352,14 @@ int PaperTenthsOfMm(double millimetres)
     return tenths >= 1 && tenths <= 1e9 ? int(tenths) : 0;
 }
 
-// Ends a begun job whatever happens while drawing.
+// Discards a begun job that did not reach its end, whatever happens while drawing.
 class TJobGuard {
 public:
     explicit TJobGuard(PrinterDevice *printer) : FPrinter(printer) {}
     ~TJobGuard()
     {
         if (FPrinter->Printing())
-            FPrinter->EndDoc();
+            FPrinter->AbortDoc();
     }
 private:
     PrinterDevice *FPrinter;
@@ -368,39 +368,37 @@ private:
 } // namespace
 
 bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QString &title, PrinterDevice *printer,
-                          const TDpiDevice *referenceCanvas, QByteArray &record)
+                          const TDpiDevice *referenceCanvas, QByteArray &record, QString *failure)
 {
+    const auto fail = [&](const QString &reason) {
+        LogError(QStringLiteral("ReprintHistoryRecord %1: %2").arg(title, reason));
+        if (failure)
+            *failure = reason;
+        return false;
+    };
     // The last job a print queued reaches the disk before another job goes to a printer.
     WaitForLastPrintInfo();
     try {
         QString error;
-        if (!DecodeHistoryRecord(compressed, storedText, record, &error)) {
-            LogError(QStringLiteral("ReprintHistoryRecord %1: %2").arg(title, error));
-            return false;
-        }
+        if (!DecodeHistoryRecord(compressed, storedText, record, &error))
+            return fail(error);
         if (!printer)
-            return false;
+            return fail(QStringLiteral("no printer"));
         TPrintPageHeader header;
         int packageOffset = 0;
-        if (!ReadPrintPageHeader(record, header, &packageOffset, &error)) {
-            LogError(QStringLiteral("ReprintHistoryRecord %1: %2").arg(title, error));
-            return false;
-        }
+        if (!ReadPrintPageHeader(record, header, &packageOffset, &error))
+            return fail(error);
         PrintPackage package = PrintPackage::FromBytes(record.mid(packageOffset), &error);
-        if (package.IsNull()) {
-            LogError(QStringLiteral("ReprintHistoryRecord %1: %2").arg(title, error));
-            return false;
-        }
+        if (package.IsNull())
+            return fail(error);
         printer->SetTitle(title);
         const bool full = header.HeaderSize() == TPrintPageHeader::Size;
         if (full && AutoPaperFeed)
             SetUserPaperSize(printer, PaperTenthsOfMm(header.PaperWidthMm), PaperTenthsOfMm(header.PaperHeightMm));
         TJobGuard guard(printer);
         QPainter *canvas = printer->BeginDoc();
-        if (!canvas) {
-            LogError(QStringLiteral("ReprintHistoryRecord %1: the print job did not start").arg(title));
-            return false;
-        }
+        if (!canvas)
+            return fail(printer->LastError().isEmpty() ? QStringLiteral("the print job did not start") : printer->LastError());
         const double rx = CanvasDpiRatioX(referenceCanvas, printer);
         const double ry = CanvasDpiRatioY(referenceCanvas, printer);
         int xOffset = 0;
@@ -412,11 +410,13 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
         ScalePrintPackage(package, rx * header.ScaleX, ry * header.ScaleY);
         for (int layer : {rlText, rlPictures, rlCodes, rlLines, rlShapes})
             RenderPrintPackage(package, canvas, xOffset, yOffset, layer);
+        // Sent whole once drawn; the spooler's answer says whether it printed.
+        if (!printer->EndDoc())
+            return fail(printer->LastError().isEmpty() ? QStringLiteral("the print job did not end") : printer->LastError());
         return true;
     } catch (const std::exception &error) {
-        LogErrorWithException(&error, QStringLiteral("ReprintHistoryRecord %1").arg(title));
+        return fail(QString::fromUtf8(error.what()));
     } catch (...) {
-        LogError(QStringLiteral("ReprintHistoryRecord %1 failed").arg(title));
+        return fail(QStringLiteral("failed"));
     }
-    return false;
 }

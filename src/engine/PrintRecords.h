@@ -59,7 +59,8 @@ bool DecodeHistoryRecord(bool isGZip, const QString &text, QByteArray &record, Q
 // text gives no record), sets the job title, with a 314-byte header and AutoPaperFeed the paper
 // size, scales the package from the reference resolution to the printer's times the stored scales,
 // moves it by the stored millimetre offsets and draws layers 1, 2, 4, 5 and 6 (never the page
-// background). Failures are logged, never shown; a begun job is always ended. True when a page was
-// drawn, so a caller can tell the user.
+// background). Failures are logged, never shown; a job whose drawing failed is discarded unsent.
+// True only when the printer (its spooler) took the page; otherwise failure (when given) says why,
+// so a caller can tell the user.
 bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QString &title, PrinterDevice *printer,
-                          const TDpiDevice *referenceCanvas, QByteArray &record);
+                          const TDpiDevice *referenceCanvas, QByteArray &record, QString *failure = nullptr);

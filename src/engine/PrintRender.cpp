@@ -8,73 +8,11 @@
 #include "PrintPageHeader.h"
 
 #include <QPaintDevice>
+#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <climits>
 #include <cmath>
 #include <exception>
-
-namespace {
-
-// Takes every drawing call and lands no ink: the whole feature set is claimed, so the painter
-// hands each call over as it would to a printer's engine instead of emulating it.
-class TNoInkPaintEngine : public QPaintEngine {
-public:
-    TNoInkPaintEngine() : QPaintEngine(AllFeatures) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawEllipse(const QRect &) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawPoints(const QPointF *, int) override {}
-    void drawPoints(const QPoint *, int) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &) override {}
-    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-    Type type() const override { return User; }
-};
-
-} // namespace
-
-TPageRehearsal::TPageRehearsal(int dpiX, int dpiY, QSize pixels, bool rasterTarget)
-    : FDpiX(qMax(1, dpiX)), FDpiY(qMax(1, dpiY)), FPixels(pixels), FRasterTarget(rasterTarget),
-      FEngine(std::make_unique<TNoInkPaintEngine>())
-{
-}
-
-TPageRehearsal::~TPageRehearsal() = default;
-
-QPaintEngine *TPageRehearsal::paintEngine() const
-{
-    return FEngine.get();
-}
-
-int TPageRehearsal::metric(PaintDeviceMetric metric) const
-{
-    switch (metric) {
-    case PdmWidth: return FPixels.width();
-    case PdmHeight: return FPixels.height();
-    case PdmWidthMM: return qRound(FPixels.width() * 25.4 / FDpiX);
-    case PdmHeightMM: return qRound(FPixels.height() * 25.4 / FDpiY);
-    case PdmDpiX:
-    case PdmPhysicalDpiX: return FDpiX;
-    case PdmDpiY:
-    case PdmPhysicalDpiY: return FDpiY;
-    case PdmDepth: return 32;
-    case PdmNumColors: return INT_MAX;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-    default: return 0;
-    }
-}
 
 TPageBackgroundResolver PageBackgroundResolver;
 TItemDrawHook Barcode1dDrawHook;
@@ -184,24 +122,14 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
 }
 
 // Canvases whose pixels the painter fills itself; every other engine (PDF, printer) records shapes.
-// A page rehearsed for a printer is readied as that printer's canvas would be.
-const TPageRehearsal *PageRehearsal(QPainter *canvas)
-{
-    return dynamic_cast<const TPageRehearsal *>(canvas->device());
-}
-
 bool IsRasterCanvas(QPainter *canvas)
 {
-    if (const TPageRehearsal *page = PageRehearsal(canvas))
-        return page->RasterTarget();
     const QPaintEngine *engine = canvas->paintEngine();
     return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2);
 }
 
 bool IsRasterEngine(QPainter *canvas)
 {
-    if (const TPageRehearsal *page = PageRehearsal(canvas))
-        return page->RasterTarget();
     return canvas->paintEngine() && canvas->paintEngine()->type() == QPaintEngine::Raster;
 }
 
@@ -210,8 +138,10 @@ QRectF VisibleArea(QPainter *canvas)
 {
     const QPaintDevice *device = canvas->device();
     const int type = device ? device->devType() : 0;
+    // A print job's document (QPdfWriter) is a page of known size too.
     if (type != QInternal::Image && type != QInternal::Pixmap && type != QInternal::Widget
-        && type != QInternal::Printer && type != QInternal::PaintBuffer && !PageRehearsal(canvas))
+        && type != QInternal::Printer && type != QInternal::PaintBuffer
+        && !dynamic_cast<const QPagedPaintDevice *>(device))
         return QRectF();
     QRectF area = canvas->transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
     if (canvas->hasClipping())

@@ -1,36 +1,10 @@
 #pragma once
 #include "PrintPackage.h"
 
-#include <QPaintDevice>
-#include <QSize>
 #include <QString>
 #include <functional>
-#include <memory>
 
 class QPainter;
-
-// A page drawn once where no ink lands, before anything of it goes to a printer: it answers as the
-// printer's page does (resolution and size in the printer's pixels), so the renderer takes on it
-// every step it takes on the printer, and a page whose drawing fails here never reaches the
-// printer. RasterTarget: the printer fills pixels itself (the image printer), so pictures are
-// readied as for a raster page.
-class TPageRehearsal : public QPaintDevice {
-public:
-    TPageRehearsal(int dpiX, int dpiY, QSize pixels, bool rasterTarget);
-    ~TPageRehearsal() override;
-    bool RasterTarget() const { return FRasterTarget; }
-    QPaintEngine *paintEngine() const override;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    int FDpiX;
-    int FDpiY;
-    QSize FPixels;
-    bool FRasterTarget;
-    std::unique_ptr<QPaintEngine> FEngine;
-};
 
 // The one page renderer: printer, PDF, preview bitmaps and the test image printer all draw a
 // print package through RenderPrintPackage onto a QPainter.

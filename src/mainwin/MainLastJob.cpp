@@ -68,14 +68,22 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     bool paperTaken = true;
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
         paperTaken = SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
-    // Drawn whole before the job begins, as every print is: a failure sends no half page.
-    const TRehearsedPage page = DrawPageForPrinter(printer, job.Package, job.Left, job.Top);
+    const auto failed = [printer](const char *fallback) {
+        const QString reason = printer->LastError();
+        return std::runtime_error(reason.isEmpty() ? std::string(fallback) : reason.toStdString());
+    };
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
-        throw std::runtime_error("the printer did not start the job");
-    DrawRehearsedPage(canvas, page);
+        throw failed("the printer did not start the job");
+    // The job is sent whole once drawn to its end, or not at all.
+    try {
+        DrawPrinterPage(canvas, TPrinterPage{job.Package, job.Left, job.Top});
+    } catch (...) {
+        printer->AbortDoc();
+        throw;
+    }
     if (!printer->EndDoc())
-        throw std::runtime_error("the printer did not end the job");
+        throw failed("the printer did not end the job");
     return paperTaken;
 }
 
@@ -111,6 +119,8 @@ void TFrmMain::ReprintLastJob(int count)
                     }
                 } catch (const std::exception &error) {
                     LogError(QStringLiteral("ReprintLastJob: ") + QString::fromUtf8(error.what()));
+                    GetCommFun()->HideWait();
+                    TellPrintFailed(QString::fromUtf8(error.what()));
                 }
             }
         }
@@ -141,6 +151,7 @@ void TFrmMain::N3Click()
             ShowPaperNotTaken(printer.get(), QSizeF(job.PaperWidth, job.PaperHeight));
     } catch (const std::exception &error) {
         LogError(QStringLiteral("N3Click: ") + QString::fromUtf8(error.what()));
+        TellPrintFailed(QString::fromUtf8(error.what()));
     }
 }
 

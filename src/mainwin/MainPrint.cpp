@@ -85,26 +85,9 @@ TPageRenderer PrintPageRenderer = [](const PrintPackage &package, QPainter *canv
     RenderPrintPackage(package, canvas, xOffset, yOffset, rlAll);
 };
 
-TRehearsedPage DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset, int yOffset)
+void DrawPrinterPage(QPainter *canvas, const TPrinterPage &page)
 {
-    auto *native = dynamic_cast<QtPrinterDevice *>(printer);
-    auto *image = dynamic_cast<ImagePrinterDevice *>(printer);
-    QSize pixels(qRound(printer->PaperSizeMm().width() / 25.4 * printer->dpiX()),
-                 qRound(printer->PaperSizeMm().height() / 25.4 * printer->dpiY()));
-    if (native)
-        pixels = QSize(native->NativePrinter()->width(), native->NativePrinter()->height());
-    else if (image)
-        pixels = image->PagePixelSize();
-    TPageRehearsal rehearsal(printer->dpiX(), printer->dpiY(), pixels, image != nullptr);
-    QPainter drawing(&rehearsal);
-    PrintPageRenderer(package, &drawing, xOffset, yOffset);
-    drawing.end();
-    return TRehearsedPage{package, xOffset, yOffset};
-}
-
-void DrawRehearsedPage(QPainter *canvas, const TRehearsedPage &page)
-{
-    RenderPrintPackage(page.Package, canvas, page.Left, page.Top, rlAll);
+    PrintPageRenderer(page.Package, canvas, page.Left, page.Top);
 }
 
 std::shared_ptr<PrinterDevice> NewOwnPrinter()
@@ -319,44 +302,44 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
     sheet.Pages.clear();
     if (pages.empty())
         return true;
+    // The printer's reason, or ours when it gave none.
+    const auto reason = [printer](const QString &fallback) {
+        const QString told = printer ? printer->LastError() : QString();
+        return told.isEmpty() ? fallback : told;
+    };
     QString failure;
-    bool begun = false;
-    // A failure while the sheet was drawn on the printer may still send part of it to the spooler (Qt cannot
-    // cancel a job): its numbers then stay used, skipped at worst.
-    bool partOnPaper = false;
     try {
         QPainter *canvas = printer ? printer->BeginDoc() : nullptr;
         if (!canvas) {
-            failure = QStringLiteral("打印机无法开始打印");
+            failure = reason(QStringLiteral("打印机无法开始打印"));
         } else {
-            begun = true;
-            for (const TPageInFlight &page : pages)
-                DrawRehearsedPage(canvas, page.Drawing);
+            // Nothing reaches the spooler until the document ended: a drawing that fails part-way
+            // discards the job whole.
+            try {
+                for (const TPageInFlight &page : pages)
+                    DrawPrinterPage(canvas, page.Drawing);
+            } catch (...) {
+                printer->AbortDoc();
+                throw;
+            }
             if (!printer->EndDoc())
-                failure = QStringLiteral("打印文档未能结束");
+                failure = reason(QStringLiteral("打印文档未能结束"));
         }
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
-        partOnPaper = begun;
-        try {
-            if (printer->Printing())
-                printer->EndDoc();
-        } catch (const std::exception &ending) {
-            LogError(QStringLiteral("PrintSheet: end of document: ") + QString::fromUtf8(ending.what()));
-        }
+        if (printer && printer->Printing())
+            printer->AbortDoc();
     }
     if (failure.isEmpty()) {
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
         return true;
     }
-    // A sheet that did not print keeps no row; its numbers go back, its last page's first.
-    for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-        if (partOnPaper)
-            KeepNumbers(*page);
+    // A sheet the spooler did not take keeps no row; its numbers go back, its last page's first.
+    for (auto page = pages.rbegin(); page != pages.rend(); ++page)
         GiveBackNumbers(*page);
-    }
-    MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + failure, QStringLiteral("错误!"), MB_ICONERROR);
+    LogError(QStringLiteral("PrintSheet: ") + failure);
+    TellPrintFailed(failure);
     return false;
 }
 
@@ -587,9 +570,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         }
 
         if (!preview) {
-            // Drawn first where no ink lands, so a failure cannot reach the printer: only a page
-            // drawn there to its end is drawn on the printer's canvas.
-            inFlight.Drawing = DrawPageForPrinter(printer, scaled, OX + AX + globalX, OY + AY + globalY);
+            inFlight.Drawing = TPrinterPage{scaled, OX + AX + globalX, OY + AY + globalY};
             inFlight.LastJob = scaled;
             inFlight.Left = OX + globalX;
             inFlight.Top = OY + globalY;

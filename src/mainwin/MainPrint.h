@@ -18,18 +18,17 @@ class PrinterDevice;
 class QPainter;
 struct TPrintRecordRows;
 
-// A page drawn and numbered but not printed yet: its drawing in the printer's pixels, the numbers
-// moved on (and stored) for it, and what is kept of it once it printed.
-// A page whose drawing for the printer ran to its end where no ink lands: what the printer is then
-// given to draw.
-struct TRehearsedPage {
+// A page as the printer's canvas gets it: the package in the printer's pixels and where it goes.
+struct TPrinterPage {
     PrintPackage Package;
     int Left = 0;
     int Top = 0;
 };
 
+// A page numbered but not printed yet: its drawing for the printer, the numbers moved on (and
+// stored) for it, and what is kept of it once it printed.
 struct TPageInFlight {
-    TRehearsedPage Drawing;
+    TPrinterPage Drawing;
     QList<IQelvAutoValue *> Advanced;
     std::unique_ptr<TPrintRecordRows> Rows;
     PrintPackage LastJob;         // the page as the last job keeps it, with its offsets and paper
@@ -44,8 +43,8 @@ struct TPageInFlight {
 };
 
 // One sheet of paper in flight: its pages (the tiles of tiled printing, else one page) go to the
-// printer as one document. Their numbers were stored before; their rows are committed once the
-// document ended.
+// printer as one document, sent only once it was drawn whole. Their numbers were stored before;
+// their rows are committed once the printer's spooler took the document.
 struct TSheetInFlight {
     std::vector<TPageInFlight> Pages;
 };
@@ -149,15 +148,13 @@ extern std::function<void()> BeforeRecordRowsCommit;
 // to make one row of a print fail.
 extern std::function<qint64(const QString &generatorName)> ExtLetterIdSource;
 extern std::function<QString(const QByteArray &record, bool isGZip)> HistoryRecordEncoder;
-// How the print routine draws a page where no ink lands before the printer gets it:
-// RenderPrintPackage, unless a test installed one that fails part-way.
+// How the print routine draws a page on the printer's canvas: RenderPrintPackage, unless a test
+// installed one that fails part-way.
 using TPageRenderer = std::function<void(const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset)>;
 extern TPageRenderer PrintPageRenderer;
-// The page drawn whole for the printer, in its pixels, where no ink lands, before anything of it
-// reaches the printer; raises when the drawing failed.
-TRehearsedPage DrawPageForPrinter(PrinterDevice *printer, const PrintPackage &package, int xOffset, int yOffset);
-// Draws a rehearsed page on the printer's canvas.
-void DrawRehearsedPage(QPainter *canvas, const TRehearsedPage &page);
+// Draws a page on the printer's canvas through PrintPageRenderer; raises when the drawing failed
+// (the caller then discards the job).
+void DrawPrinterPage(QPainter *canvas, const TPrinterPage &page);
 
 struct TLastJob {
     PrintPackage Package;
@@ -171,6 +168,6 @@ struct TLastJob {
 // False when there is no usable last job: no file, fewer than 36 bytes, or a package whose sizes
 // do not hold within the file (logged).
 bool ReadLastJob(TLastJob &job);
-// One pass on the default printer; raises when the document cannot be printed. False when the
-// printer had no paper of the job's size and printed on its own.
+// One pass on the default printer; raises when the document cannot be printed (the printer's
+// reason in the message). False when the printer had no paper of the job's size and printed on its own.
 bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job);

@@ -1,5 +1,7 @@
 #include "PrinterDevice.h"
 
+#include "MessageSink.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
@@ -46,6 +48,11 @@ void NotifyPdfJob(const QString &fileName)
 {
     if (InstalledPdfJobNotice())
         InstalledPdfJobNotice()(fileName);
+}
+
+void TellPrintFailed(const QString &reason)
+{
+    MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + reason, QStringLiteral("错误!"), MB_ICONERROR);
 }
 
 PrinterDevice *Printer()
@@ -104,6 +111,7 @@ QPainter *ImagePrinterDevice::BeginDoc()
 {
     if (FPainter)
         return nullptr;
+    FLastError.clear();
     Pages.clear();
     Titles.append(FTitle);
     FPainter = new QPainter;
@@ -132,7 +140,22 @@ bool ImagePrinterDevice::EndDoc()
     FPainter->end();
     delete FPainter;
     FPainter = nullptr;
+    if (!RefuseJobs.isEmpty()) {
+        FLastError = RefuseJobs;
+        return false;
+    }
     return true;
+}
+
+void ImagePrinterDevice::AbortDoc()
+{
+    if (!FPainter)
+        return;
+    FPainter->end();
+    delete FPainter;
+    FPainter = nullptr;
+    Pages.clear();
+    ++AbortedJobs;
 }
 
 bool ImagePrinterDevice::OpenRawJob(const QString &documentName)

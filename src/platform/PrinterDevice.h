@@ -12,7 +12,6 @@
 class QPainter;
 class QPageSize;
 class QPaintDevice;
-class QPrintEngine;
 class QPrinter;
 class QWidget;
 
@@ -87,10 +86,16 @@ public:
     virtual void SetTitle(const QString &title) = 0;
 
     // A job: BeginDoc gives the painter of the first page (nullptr when the job cannot start).
+    // Nothing reaches the printer before EndDoc, which sends the document whole: true only when the
+    // printer (its spooler) took it. AbortDoc discards a begun job and sends nothing.
     virtual QPainter *BeginDoc() = 0;
     virtual bool NewPage() = 0;
     virtual bool EndDoc() = 0;
+    virtual void AbortDoc() = 0;
     virtual bool Printing() const = 0;
+    // Why the last job did not begin or was not taken (the spooler's own words where it gave
+    // any); empty after a job that was.
+    virtual QString LastError() const = 0;
 
     // A raw job to the chosen printer: open, ask whether it takes raw data, write, close.
     virtual bool OpenRawJob(const QString &documentName) = 0;
@@ -124,16 +129,20 @@ using TPdfJobNotice = std::function<void(const QString &fileName)>;
 void SetPdfJobNotice(TPdfJobNotice notice);
 void NotifyPdfJob(const QString &fileName);
 
-// Hands a job's options (name, value, name, value...) to Qt's CUPS print engine, which sends them to
-// the spooler with the job; false when the engine did not keep them.
-bool SetSpoolerJobOptions(QPrintEngine *engine, const QStringList &options);
-// Told once by a printer object whose engine did not keep the job's options.
-inline const QString JobOptionsNotKeptNotice =
-    QStringLiteral("打印机[%1]未能设置打印选项(不缩放 不旋转)，将按打印机的默认设置打印，打印内容可能被缩放或旋转");
+// Tells the user that a print did not reach the printer, with the reason (the spooler's own words
+// where it gave them): "打印失败!" in the print routine's box.
+void TellPrintFailed(const QString &reason);
 
-// The real backend: QPrinter over CUPS, raw jobs through libcups, forms kept in the registry
-// stand-in. Its list is the system's printers, or the PDF entry alone when there are none; the PDF
-// entry (or SetPdfOutput) writes each job to a new file under print/ and names it to NotifyPdfJob.
+// Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
+inline const QString PrinterPausedNotice =
+    QStringLiteral("打印机[%1]已暂停，打印任务将在队列中等待，恢复打印机后才会打印");
+
+// The real backend: QPrinter describes the chosen queue (papers, resolution, layout); each job is
+// the program's own PDF document at that layout and resolution, drawn in memory and sent whole at
+// EndDoc through libcups with the program's job options, or, for the PDF entry (or SetPdfOutput),
+// written whole to a new file under print/ and named to NotifyPdfJob. Raw jobs go through libcups;
+// forms are kept in the registry stand-in. Its list is the system's printers, or the PDF entry
+// alone when there are none.
 class QtPrinterDevice : public PrinterDevice {
 public:
     QtPrinterDevice();
@@ -155,7 +164,9 @@ public:
     QPainter *BeginDoc() override;
     bool NewPage() override;
     bool EndDoc() override;
+    void AbortDoc() override;
     bool Printing() const override;
+    QString LastError() const override;
     bool OpenRawJob(const QString &documentName) override;
     bool SupportsPassThrough() override;
     bool WriteRaw(const QByteArray &data) override;
@@ -176,6 +187,11 @@ public:
 private:
     // The chosen printer takes a page of this size as it is (a PDF file takes any).
     bool TakesPaper(const QPageSize &paper) const;
+    // Hands the drawn document to the chosen queue, or to its file; false with LastError set.
+    bool SendDocument(const QByteArray &document);
+    bool WritePdfFile(const QByteArray &document);
+    // Tells the user, once in the object's life, that the queue holds its jobs.
+    void TellWhenPaused();
 
     struct TState;
     std::unique_ptr<TState> F;
@@ -212,7 +228,9 @@ public:
     QPainter *BeginDoc() override;
     bool NewPage() override;
     bool EndDoc() override;
+    void AbortDoc() override;
     bool Printing() const override { return FPainter != nullptr; }
+    QString LastError() const override { return FLastError; }
     bool OpenRawJob(const QString &documentName) override;
     bool SupportsPassThrough() override { return !RefuseRaw; }
     bool WriteRaw(const QByteArray &data) override;
@@ -228,8 +246,11 @@ public:
     QSize PagePixelSize() const;
 
     // What the backend saw.
-    QList<QImage> Pages;          // the pages of the last job, finished or not
+    QList<QImage> Pages;          // the pages of the last job, ended or being drawn (none once discarded)
     QStringList Titles;           // the title of every job begun
+    int AbortedJobs = 0;          // jobs discarded unsent
+    // When set, EndDoc refuses every job with this reason, as a spooler that does not take jobs.
+    QString RefuseJobs;
     QList<TRawJob> RawJobs;
     int FormWrites = 0;           // forms added or changed
     int PropertiesShown = 0;
@@ -244,6 +265,7 @@ private:
     QSizeF FPaperMm{210, 297};
     QString FTitle;
     QPainter *FPainter = nullptr;
+    QString FLastError;
     bool FRawOpen = false;
     QMap<QString, QList<TPrinterForm>> FForms;   // per printer
 };

@@ -2,18 +2,20 @@
 
 #include "AppFolder.h"
 #include "DynamicLibrary.h"
+#include "FileReplace.h"
 #include "IniFile.h"
 #include "MessageSink.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintEngine>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -21,16 +23,36 @@
 
 namespace {
 #define QELV_CUPS_FUNCTIONS(F)                                                                                 \
-    F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob) F(cupsFinishDocument)     \
-    F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsGetNamedDest) F(cupsStartDocument) F(cupsWriteRequestData)
-// OpenRawJob checks that the library is there; every other call needs the job it created.
+    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob)          \
+    F(cupsFinishDocument) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)          \
+    F(cupsGetOption) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsWriteRequestData)
+// Jobs check that the library is there; every other call needs the job they created.
 QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
 
 constexpr int PdfResolution = 600;
 
-// Qt's CUPS print engine passes these name/value pairs to the spooler with the job; its own print
-// dialog sets them under this key.
-constexpr auto CupsJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+// The spooler's words for the last failed call, or ours when it gave none.
+QString SpoolerError(const char *fallback)
+{
+    const char *text = Cups().cupsLastErrorString();
+    return text && *text ? QString::fromUtf8(text) : QString::fromUtf8(fallback);
+}
+
+// The job's options, owned by libcups' option array while they live.
+class TJobOptions {
+public:
+    void Add(const char *name, const QByteArray &value)
+    {
+        Count = Cups().cupsAddOption(name, value.constData(), Count, &Options);
+    }
+    ~TJobOptions()
+    {
+        if (Options)
+            Cups().cupsFreeOptions(Count, Options);
+    }
+    int Count = 0;
+    cups_option_t *Options = nullptr;
+};
 
 // Forms live per printer under one key; a second key lists each printer's form names in order.
 const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
@@ -75,14 +97,6 @@ QPageSize FormPageSize(const TPrinterForm &form)
 }
 } // namespace
 
-bool SetSpoolerJobOptions(QPrintEngine *engine, const QStringList &options)
-{
-    if (!engine)
-        return false;
-    engine->setProperty(CupsJobOptions, options);
-    return engine->property(CupsJobOptions).toStringList() == options;
-}
-
 struct QtPrinterDevice::TState {
     // The system's default printer, asked for once: the printer object starts on it.
     QPrinterInfo Default = QPrinterInfo::defaultPrinter();
@@ -92,6 +106,13 @@ struct QtPrinterDevice::TState {
     QHash<QString, QPrinterInfo> Descriptions;
     QStringList SystemNames;      // the system's printers in its order
     QString PdfFile;              // forced PDF output
+    // The job being drawn: the program's PDF document in memory, sent whole at its end.
+    QByteArray Document;
+    std::unique_ptr<QBuffer> DocumentBuffer;
+    std::unique_ptr<QPdfWriter> Writer;
+    QString JobFile;              // the file a job to PDF becomes
+    QString LastError;
+    bool PausedTold = false;
     QPainter *Painter = nullptr;
     int RawJob = 0;
     bool RawWritten = false;
@@ -99,7 +120,6 @@ struct QtPrinterDevice::TState {
     QByteArray RawDocument;
     // Whether a printer takes a paper, by printer and paper: worked out once, not for every page.
     QHash<QString, bool> TakenPapers;
-    bool OptionsNoticeShown = false;
 
     const QPrinterInfo &Description(const QString &name)
     {
@@ -120,8 +140,8 @@ QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
 
 QtPrinterDevice::~QtPrinterDevice()
 {
-    if (F->Painter)
-        EndDoc();
+    // A job nobody ended was not drawn to its end: nothing of it goes out.
+    AbortDoc();
     CloseRawJob();
 }
 
@@ -273,27 +293,32 @@ QPainter *QtPrinterDevice::BeginDoc()
 {
     if (F->Painter)
         return nullptr;
-    if (F->Printer.outputFormat() == QPrinter::PdfFormat) {
-        const QString file = PdfFileName();
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        F->Printer.setOutputFileName(file);
+    F->LastError.clear();
+    if (PrintsToFile()) {
+        F->JobFile = PdfFileName();
+    } else if (FIndex < 0) {
+        F->LastError = QStringLiteral("未选择打印机");
+        return nullptr;
+    } else if (!Cups().Loaded()) {
+        F->LastError = QStringLiteral("无法加载打印服务(libcups)");
+        return nullptr;
     }
-    if (F->Printer.outputFormat() == QPrinter::NativeFormat) {
-        // The page is the paper's size and each value at its place from the paper's edge: the
-        // spooler prints it as it is, never fitted to the paper or turned to it, whatever the
-        // queue's defaults say. A landscape layout is told to the spooler by Qt itself.
-        QStringList options{QStringLiteral("print-scaling"), QStringLiteral("none"), QStringLiteral("pdfAutoRotate"),
-                            QStringLiteral("false")};
-        if (Orientation() == TPrinterOrientation::poPortrait)
-            options << QStringLiteral("orientation-requested") << QStringLiteral("3");
-        if (!SetSpoolerJobOptions(F->Printer.printEngine(), options) && !F->OptionsNoticeShown) {
-            F->OptionsNoticeShown = true;
-            MessageSink()->MessageBox(JobOptionsNotKeptNotice.arg(PrinterName()), QStringLiteral("提示"), MB_ICONWARNING);
-        }
-    }
+    // The queue's page as Qt's own engine would lay it out: its paper, orientation and resolution,
+    // from the paper's edge, so every value lands where the template puts it.
+    F->Document.clear();
+    F->DocumentBuffer = std::make_unique<QBuffer>(&F->Document);
+    F->DocumentBuffer->open(QIODevice::WriteOnly);
+    F->Writer = std::make_unique<QPdfWriter>(F->DocumentBuffer.get());
+    F->Writer->setResolution(F->Printer.resolution());
+    F->Writer->setPageLayout(F->Printer.pageLayout());
+    F->Writer->setTitle(F->Printer.docName());
+    F->Writer->setCreator(F->Printer.creator());
     auto *painter = new QPainter;
-    if (!painter->begin(&F->Printer)) {
+    if (!painter->begin(F->Writer.get())) {
         delete painter;
+        F->Writer.reset();
+        F->DocumentBuffer.reset();
+        F->LastError = QStringLiteral("打印文档无法开始");
         return nullptr;
     }
     F->Painter = painter;
@@ -302,19 +327,111 @@ QPainter *QtPrinterDevice::BeginDoc()
 
 bool QtPrinterDevice::NewPage()
 {
-    return F->Painter && F->Printer.newPage();
+    return F->Painter && F->Writer->newPage();
 }
 
 bool QtPrinterDevice::EndDoc()
 {
     if (!F->Painter)
         return false;
-    const bool ended = F->Painter->end();
+    const bool drawn = F->Painter->end();
     delete F->Painter;
     F->Painter = nullptr;
-    if (ended && PrintsToFile())
-        NotifyPdfJob(F->Printer.outputFileName());
-    return ended;
+    F->Writer.reset();
+    F->DocumentBuffer.reset();
+    QByteArray document = std::move(F->Document);
+    F->Document.clear();
+    if (!drawn) {
+        F->LastError = QStringLiteral("打印文档未能生成");
+        return false;
+    }
+    return PrintsToFile() ? WritePdfFile(document) : SendDocument(document);
+}
+
+void QtPrinterDevice::AbortDoc()
+{
+    if (!F->Painter)
+        return;
+    F->Painter->end();
+    delete F->Painter;
+    F->Painter = nullptr;
+    F->Writer.reset();
+    F->DocumentBuffer.reset();
+    F->Document.clear();
+}
+
+QString QtPrinterDevice::LastError() const
+{
+    return F->LastError;
+}
+
+bool QtPrinterDevice::WritePdfFile(const QByteArray &document)
+{
+    // Written whole beside its name and renamed: a kill leaves the file whole or none.
+    QDir().mkpath(QFileInfo(F->JobFile).absolutePath());
+    QString error;
+    const TReplaceResult result = ReplaceFile(F->JobFile, document, error);
+    if (result == TReplaceResult::Failed) {
+        F->LastError = error;
+        return false;
+    }
+    // Unconfirmed: the file is whole under its name; only the folder's sync was not confirmed.
+    NotifyPdfJob(F->JobFile);
+    return true;
+}
+
+bool QtPrinterDevice::SendDocument(const QByteArray &document)
+{
+    const auto &cups = Cups();
+    const QByteArray queue = PrinterName().toUtf8();
+    const QByteArray title = F->Printer.docName().toUtf8();
+    // The page is the paper's size and each value at its place from the paper's edge: the spooler
+    // prints it as it is, never fitted to the paper or turned to it, whatever the queue's defaults say.
+    TJobOptions options;
+    options.Add("print-scaling", "none");
+    options.Add("pdfAutoRotate", "false");
+    options.Add("orientation-requested", Orientation() == TPrinterOrientation::poLandscape ? "4" : "3");
+    options.Add("media", F->Printer.pageLayout().pageSize().key().toUtf8());
+    const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
+                                       options.Options);
+    if (job <= 0) {
+        F->LastError = SpoolerError("the spooler did not create the job");
+        return false;
+    }
+    bool sent = false;
+    if (cups.cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
+        == HTTP_STATUS_CONTINUE) {
+        const bool written = cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData(), size_t(document.size()))
+                             == HTTP_STATUS_CONTINUE;
+        const ipp_status_t status = cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
+        sent = written && status <= IPP_STATUS_OK_CONFLICTING;
+    }
+    if (!sent) {
+        F->LastError = SpoolerError("the spooler did not take the document");
+        // A job without its document would wait in the queue for ever.
+        cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        return false;
+    }
+    TellWhenPaused();
+    return true;
+}
+
+void QtPrinterDevice::TellWhenPaused()
+{
+    if (F->PausedTold)
+        return;
+    const auto &cups = Cups();
+    const QByteArray queue = PrinterName().toUtf8();
+    cups_dest_t *dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    if (!dest)
+        return;
+    const char *state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
+    const bool stopped = state && qstrcmp(state, "5") == 0;
+    cups.cupsFreeDests(1, dest);
+    if (!stopped)
+        return;
+    F->PausedTold = true;
+    MessageSink()->MessageBox(PrinterPausedNotice.arg(PrinterName()), QStringLiteral("提示"), MB_ICONWARNING);
 }
 
 bool QtPrinterDevice::Printing() const

@@ -529,7 +529,11 @@ void TFrmView::BtnReprintClick()
                                  YesNo, false) != IDYES)
                 return;
             QByteArray record;
-            ReprintHistoryRecord(FRecordZipped, FRecordText, title, printer, &ScreenCanvas(), record);
+            QString failure;
+            if (!ReprintHistoryRecord(FRecordZipped, FRecordText, title, printer, &ScreenCanvas(), record, &failure)) {
+                TellPrintFailed(failure);
+                return;
+            }
         } catch (const std::exception &error) {
             LogErrorWithException(&error, QStringLiteral("TFrmView: reprint of %1").arg(id));
         }

@@ -449,7 +449,9 @@ void TFrmViewExt_Letter2::BtnPrintClick()
     if (ShowMessageBoxEx(nullptr, QStringLiteral("按[是]继续打印，按[否]终止"), QStringLiteral("继续打印?"), YesNo, false) != IDYES)
         return;
     QByteArray record;
-    ReprintHistoryRecord(zipped, text, title, printer, &ScreenCanvas(), record);
+    QString failure;
+    if (!ReprintHistoryRecord(zipped, text, title, printer, &ScreenCanvas(), record, &failure))
+        TellPrintFailed(failure);
 }
 
 void TFrmViewExt_Letter2::SaveNumber(qint64 id, const QString &oldNumber, const QString &newNumber)

@@ -174,13 +174,16 @@ void PrintGoodsList(PrinterDevice *printer, TDataSet *items, const TGoodsListTex
     printer->SetTitle(QStringLiteral("出货单"));
     QPainter *painter = printer->BeginDoc();
     if (!painter)
-        throw std::runtime_error("the print job could not be started");
+        throw std::runtime_error(printer->LastError().isEmpty() ? std::string("the print job could not be started")
+                                                                : printer->LastError().toStdString());
     try {
         TGoodsListPainter(printer, painter, texts).Run(items);
     } catch (...) {
-        printer->EndDoc();
+        // Half a list is no list: nothing of it is sent.
+        printer->AbortDoc();
         throw;
     }
     if (!printer->EndDoc())
-        throw std::runtime_error("the print job could not be finished");
+        throw std::runtime_error(printer->LastError().isEmpty() ? std::string("the print job could not be finished")
+                                                                : printer->LastError().toStdString());
 }

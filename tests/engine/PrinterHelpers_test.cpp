@@ -5,9 +5,9 @@
 #include "SystemInfo.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -323,20 +323,42 @@ TEST(PrinterHelpers, ThePrinterObjectAsksAboutPapersOnce)
     EXPECT_EQ(printer.PaperSizeMm(), QSizeF(180, 120));
 }
 
-// The job's options are read back from the engine they were handed to: Qt's CUPS engine keeps
-// them, the PDF engine (as any engine without the key) does not.
-TEST(PrinterHelpers, SpoolerJobOptionsAreReadBack)
+// A job is sent whole at its end, and only then: a discarded job reaches neither the queue nor a
+// file (not even a temporary one); a job the queue refuses ends false with the scheduler's reason,
+// and the next one it takes ends true with none.
+TEST(PrinterHelpers, OnlyAJobTheSpoolerTookHasPrinted)
 {
     TPrivateCups cups;
     ASSERT_TRUE(cups.Running());
+    TTempProgramFolder folder;
     QtPrinterDevice printer;
-    ASSERT_FALSE(printer.PrintsToFile());
-    const QStringList options{QStringLiteral("print-scaling"), QStringLiteral("none")};
-    EXPECT_TRUE(SetSpoolerJobOptions(printer.NativePrinter()->printEngine(), options));
-    QPrinter pdf;
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    EXPECT_FALSE(SetSpoolerJobOptions(pdf.printEngine(), options));
-    EXPECT_FALSE(SetSpoolerJobOptions(nullptr, options));
+    ASSERT_EQ(printer.PrinterName(), TPrivateCups::PdfQueue);
+    const auto draw = [&printer] {
+        QPainter *painter = printer.BeginDoc();
+        if (painter)
+            painter->drawText(QPointF(200, 400), QStringLiteral("Queue"));
+        return painter != nullptr;
+    };
+    ASSERT_TRUE(draw());
+    printer.AbortDoc();
+    EXPECT_FALSE(printer.Printing());
+    ASSERT_TRUE(cups.RejectJobs(TPrivateCups::PdfQueue));
+    ASSERT_TRUE(draw());
+    EXPECT_FALSE(printer.EndDoc());
+    EXPECT_TRUE(printer.LastError().contains(TPrivateCups::PdfQueue)) << printer.LastError().toStdString();
+    EXPECT_TRUE(cups.AllJobs(TPrivateCups::PdfQueue).isEmpty());
+    ASSERT_TRUE(cups.AcceptJobs(TPrivateCups::PdfQueue));
+    ASSERT_TRUE(draw());
+    EXPECT_TRUE(printer.EndDoc());
+    EXPECT_TRUE(printer.LastError().isEmpty());
+    EXPECT_EQ(cups.AllJobs(TPrivateCups::PdfQueue).size(), 1);
+
+    QtPrinterDevice file;
+    file.SetPdfOutput(folder.File(QStringLiteral("print/job.pdf")));
+    ASSERT_NE(file.BeginDoc(), nullptr);
+    file.AbortDoc();
+    EXPECT_FALSE(QDir(folder.File(QStringLiteral("print"))).exists()
+                 && !QDir(folder.File(QStringLiteral("print"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(PrinterHelpers, TheProcessWidePrinterObject)

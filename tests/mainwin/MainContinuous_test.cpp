@@ -430,24 +430,23 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
     }
 }
 
-// A tiled sheet is the page in flight: a sheet whose document does not end keeps none of its tiles'
-// rows, gives their numbers back and is told once; the next sheet prints and is kept. A tile that
-// fails while it is drawn reaches no sheet: the tiles before it print on their sheet and are kept,
-// it gives its numbers back, and the run stops.
+// A tiled sheet is the page in flight: a sheet whose document does not end, or whose second tile
+// fails while it is drawn, keeps none of its tiles' rows, gives their numbers back and is told once;
+// nothing of it is sent. The next sheet prints and is kept.
 TEST_F(ContinuousPrinting, ATiledSheetIsKeptOnlyOnceItPrinted)
 {
     static const struct {
         const char *rule;
         int failingDocument;          // 0 none
-        QString failingTile;          // the row whose tile fails while drawn, empty none
+        int failingDraw;              // the tile drawing of the run that fails, 0 none
         QStringList stored;
         int documents;
         int inkGroupsOfLast;          // tiles on the last sheet that printed
         int advanced;                 // the page's number moved on, at the end
         int failureBoxes;
     } cases[] = {
-        {"the first sheet does not end", 1, "", {"行4", "行5"}, 2, 2, 2, 1},
-        {"the second tile fails while drawn", 0, "行2", {"行1"}, 1, 1, 1, 1},
+        {"the first sheet does not end", 1, 0, {"行4", "行5"}, 2, 2, 2, 1},
+        {"the second tile fails while drawn", 0, 2, {"行4", "行5"}, 1, 2, 2, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rule);
@@ -461,9 +460,9 @@ TEST_F(ContinuousPrinting, ATiledSheetIsKeptOnlyOnceItPrinted)
             inks << InkGroups(Made->Pages.value(0), 200);
             return document != c.failingDocument;
         });
-        PrintPageRenderer = [&](const PrintPackage &package, QPainter *canvas, int x, int y) {
+        PrintPageRenderer = [&, draws = 0](const PrintPackage &package, QPainter *canvas, int x, int y) mutable {
             RenderPrintPackage(package, canvas, x, y, rlAll);
-            if (EditText(Name) == c.failingTile)
+            if (++draws == c.failingDraw)
                 throw std::runtime_error("画布失败");
         };
         Main->PNGButton2Click();

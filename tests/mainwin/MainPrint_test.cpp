@@ -226,8 +226,8 @@ TEST_F(PrintTemplateTest, FailedDeviceLeavesNoTraces)
     }
 }
 
-// A page whose drawing fails part-way reaches no printer: no job begins, its numbers are given back,
-// no row, no last job; the user is told. The next page prints whole.
+// A page whose drawing fails part-way reaches no printer: its job is discarded unsent, its numbers
+// are given back, no row, no last job; the user is told. The next page prints whole.
 TEST_F(PrintTemplateTest, APageThatFailsWhileDrawnNeverReachesThePrinter)
 {
     AddEdit(QStringLiteral("半页"), 40, 40, 2);
@@ -241,8 +241,8 @@ TEST_F(PrintTemplateTest, APageThatFailsWhileDrawnNeverReachesThePrinter)
     PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
         RenderPrintPackage(package, canvas, x, y, rlAll);
     };
-    EXPECT_TRUE(Device.Titles.isEmpty()) << "a job began";
-    EXPECT_TRUE(Device.Pages.isEmpty()) << "a page was drawn on the printer";
+    EXPECT_EQ(Device.AbortedJobs, 1) << "the job was not discarded";
+    EXPECT_TRUE(Device.Pages.isEmpty()) << "a page was left on the printer";
     EXPECT_EQ(serial->Design.Advanced, 0);
     EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 0);
     EXPECT_FALSE(QFile::exists(LastPrintInfoFile()));

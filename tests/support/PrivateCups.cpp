@@ -9,6 +9,8 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -350,4 +352,65 @@ QStringList TPrivateCups::CompletedJobNames(const QString &queue) const
     for (const auto &job : named)
         names << job.second;
     return names;
+}
+
+bool TPrivateCups::RejectJobs(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/cupsreject"), QStringLiteral("-h"), Socket(), queue});
+}
+
+bool TPrivateCups::AcceptJobs(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/cupsaccept"), QStringLiteral("-h"), Socket(), queue});
+}
+
+bool TPrivateCups::Pause(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/cupsdisable"), QStringLiteral("-h"), Socket(), queue});
+}
+
+bool TPrivateCups::Resume(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/cupsenable"), QStringLiteral("-h"), Socket(), queue});
+}
+
+QList<int> TPrivateCups::PendingJobs(const QString &queue) const
+{
+    return JobIds(queue, QStringLiteral("not-completed"));
+}
+
+QList<int> TPrivateCups::AllJobs(const QString &queue) const
+{
+    return JobIds(queue, QStringLiteral("all"));
+}
+
+QMap<QString, QString> TPrivateCups::JobAttributes(int job, const QStringList &names) const
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(job).toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    QList<QByteArray> wanted;
+    std::vector<const char *> pointers;
+    for (const QString &name : names)
+        wanted << name.toUtf8();
+    for (const QByteArray &name : wanted)
+        pointers.push_back(name.constData());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(pointers.size()), nullptr,
+                  pointers.data());
+    QMap<QString, QString> attributes;
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        ADD_FAILURE() << "Get-Job-Attributes of job " << job << ": " << cupsLastErrorString();
+    } else {
+        for (ipp_attribute_t *attribute = ippFirstAttribute(response); attribute; attribute = ippNextAttribute(response)) {
+            if (ippGetGroupTag(attribute) != IPP_TAG_JOB || !ippGetName(attribute))
+                continue;
+            char value[2048];
+            ippAttributeString(attribute, value, sizeof value);
+            attributes.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(value));
+        }
+    }
+    ippDelete(response);
+    return attributes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,20 @@ public:
     QStringList SentDocuments(const QString &queue) const;
     // The names of the queue's completed jobs, as the scheduler lists them, in the order of the ids.
     QStringList CompletedJobNames(const QString &queue) const;
+
+    // The queue refuses every new job (cupsreject), or takes jobs again (cupsaccept).
+    bool RejectJobs(const QString &queue) const;
+    bool AcceptJobs(const QString &queue) const;
+    // The queue stops printing and holds the jobs it takes (cupsdisable), or prints again (cupsenable).
+    bool Pause(const QString &queue) const;
+    bool Resume(const QString &queue) const;
+    // The ids of the queue's jobs not completed yet (held, pending, printing), and of all its jobs
+    // the scheduler knows, in the order of the ids.
+    QList<int> PendingJobs(const QString &queue) const;
+    QList<int> AllJobs(const QString &queue) const;
+    // A job's attributes as the scheduler holds them (IPP Get-Job-Attributes through libcups), each
+    // as libcups writes its value; a name the job lacks is missing.
+    QMap<QString, QString> JobAttributes(int job, const QStringList &names) const;
 
 private:
     bool Start(TPdfDriver driver, TQueueDefaults defaults);

@@ -1,0 +1,324 @@
+#include "FrmConfig.h"
+#include "FrmViewExt_Letter2.h"
+#include "Main.h"
+#include "MainPrint.h"
+#include "PrintRender.h"
+#include "PrinterDevice.h"
+#include "RoadSteps.h"
+#include "SpoolerSteps.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+// The scheduler's answer decides what the history keeps. The program's jobs go to the tests' own
+// scheduler; a queue that refuses them (cupsreject), a job whose drawing fails part-way, a queue
+// that holds them (cupsdisable). What counts is what the scheduler holds afterwards, what isql-fb
+// reads from the history and what Config.ini keeps as the next waybill number.
+
+namespace {
+
+constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
+
+// Puts the page renderer back however a step ends.
+class TRendererRestored {
+public:
+    ~TRendererRestored()
+    {
+        PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+            RenderPrintPackage(package, canvas, x, y, rlAll);
+        };
+    }
+};
+
+// "历史记录查询统计", the newest waybill's "打印" on the queue chosen in the printer list, "是" to
+// "继续打印?"; the boxes of the reprint are kept by the road.
+void RoadReprintNewest(TSpoolerRoad &road)
+{
+    auto view = AnswerNextModal([&road](QWidget *window) {
+        auto *history = dynamic_cast<TFrmViewExt_Letter2 *>(window);
+        if (!history) {
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+            return;
+        }
+        auto printers = AnswerPrinterList(nullptr, TPrivateCups::PdfQueue);
+        auto question = AnswerNextBox(QMessageBox::Yes);
+        auto failure = AnswerNextModal([&road](QWidget *box) {
+            road.Failures << static_cast<QMessageBox *>(box)->text();
+            ClickStandardButton(box, QMessageBox::Ok);
+        });
+        EXPECT_TRUE(ClickCaption(history, QStringLiteral("打印")));
+        EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
+        EXPECT_TRUE(question->Wait(QStringLiteral("\"继续打印?\"")));
+        failure->Wait(QStringLiteral("the failure box"), 3000);
+        CloseModalWindow(history);
+    });
+    ASSERT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("查询统计"), QStringLiteral("历史记录查询统计")));
+    ASSERT_TRUE(view->Wait(QStringLiteral("the history as text"), 60000));
+}
+
+} // namespace
+
+// A queue that refuses jobs, and a sheet whose second tile fails while drawn: "打印", "快速连续打印"
+// a page a sheet and 2x1 tiles keep no row, give every number back and tell "打印失败" with the
+// scheduler's reason; the sheet that failed while drawn sends the scheduler nothing, and the run's
+// next sheet prints with the numbers it gave back. Then a print the queue takes keeps its row, and
+// its reprint from the history window on the refusing queue is told as failed and sends nothing.
+TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
+{
+    TSpoolerRoad road(4);
+    ASSERT_TRUE(road.Start());
+    const QString queue = TPrivateCups::PdfQueue;
+    static const struct {
+        const char *Step;
+        bool Refusing;
+        bool Run;          // "快速连续打印", else "打印"
+        int Across;        // tiles across a sheet
+        int FailingDraw;   // the drawing that fails (0: none)
+        int Failures;      // "打印失败" boxes
+        int Jobs;          // jobs the scheduler got, its first to its last
+        int NextNumber;    // the next waybill number, past the first
+    } steps[] = {
+        {"打印 on the refusing queue", true, false, 1, 0, 1, 0, 0},
+        {"a run of pages on the refusing queue", true, true, 1, 0, 4, 0, 0},
+        {"a tiled run on the refusing queue", true, true, 2, 0, 2, 0, 0},
+        // The first sheet (rows 1 and 2) fails; the second (rows 3 and 4) prints on the numbers given back.
+        {"a tiled run whose second tile fails while drawn", false, true, 2, 2, 1, 1, 2},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        ASSERT_TRUE(step.Refusing ? road.Cups.RejectJobs(queue) : road.Cups.AcceptJobs(queue));
+        if (step.Across > 1 && !road.Program.Window()->UserPrintSetting) {
+            RoadBatchTiles(road.Program, step.Across, TileWidthMm);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+        }
+        road.Failures.clear();
+        road.Notices.clear();
+        const TRendererRestored restored;
+        if (step.FailingDraw > 0)
+            PrintPageRenderer = [draws = 0, failing = step.FailingDraw](const PrintPackage &package, QPainter *canvas,
+                                                                         int x, int y) mutable {
+                RenderPrintPackage(package, canvas, x, y, rlAll);
+                if (++draws == failing)
+                    throw std::runtime_error("画布失败");
+            };
+        if (step.Run)
+            road.PrintRun();
+        else
+            road.PrintOnce();
+        EXPECT_EQ(road.Failures.size(), step.Failures) << road.Failures.join('|').toStdString();
+        for (const QString &failure : road.Failures) {
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")));
+            // The drawing's reason, or the scheduler's, which names the queue in any language.
+            EXPECT_TRUE(failure.contains(step.FailingDraw ? QStringLiteral("画布失败") : queue)) << failure.toStdString();
+        }
+        ASSERT_EQ(road.Cups.AllJobs(queue).size(), step.Jobs) << "jobs the scheduler got";
+        if (step.NextNumber == 0)
+            EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+        else
+            EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + step.NextNumber)});
+    }
+    // The one job holds the second sheet alone.
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    EXPECT_EQ(BatchNamesIn(BatchPageTexts(road.Cups.SentDocuments(queue))),
+              (QStringList{BatchRecipientName(3), BatchRecipientName(4)}));
+
+    // Taken: a row with the next number. Its reprint on the refusing queue is told, and sends nothing.
+    road.Failures.clear();
+    road.PrintOnce();
+    EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 2));
+    ASSERT_TRUE(road.Cups.RejectJobs(queue));
+    RoadReprintNewest(road);
+    ASSERT_EQ(road.Failures.size(), 1);
+    EXPECT_TRUE(road.Failures[0].startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n"))) << road.Failures[0].toStdString();
+    EXPECT_TRUE(road.Failures[0].contains(queue)) << road.Failures[0].toStdString();
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), 2);
+
+    const TBatchHistory history = road.CloseAndReadHistory();
+    EXPECT_EQ(history.Pages, 3);
+    EXPECT_EQ(history.Numbers, (QStringList{QString::number(BatchFirstNumber), QString::number(BatchFirstNumber + 1),
+                                            QString::number(BatchFirstNumber + 2)}));
+    EXPECT_EQ(history.Names.mid(0, 2), (QStringList{BatchRecipientName(3), BatchRecipientName(4)}));
+}
+
+namespace {
+
+// The options of a job the scheduler holds, as it holds them.
+QMap<QString, QString> HeldJobOptions(const TPrivateCups &cups, int job)
+{
+    return cups.JobAttributes(job, {QStringLiteral("print-scaling"), QStringLiteral("orientation-requested"),
+                                    QStringLiteral("media"), QStringLiteral("job-state")});
+}
+
+} // namespace
+
+// A queue paused part-way through "快速连续打印" takes the pages and holds them: every page keeps
+// its row and number, the user is told once that the printer is paused. The held jobs carry the
+// program's own options: unscaled, upright, on the template's paper, for a wide template and for a
+// tall one.
+TEST(SpoolerAnswer, APausedQueueHoldsThePagesAndTheUserIsTold)
+{
+    TSpoolerRoad road(4);
+    ASSERT_TRUE(road.Start());
+    const QString queue = TPrivateCups::PdfQueue;
+    // The paper fed is the template's own.
+    ASSERT_TRUE(RoadSettingsCentre(road.Program, [](TFrmConfig *settings) {
+        EXPECT_TRUE(SetChecked(settings->CheckAutoPaperFeed));
+    }));
+    road.PrintRun([&](int pause) {
+        if (pause == 2) {
+            ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 2));
+            ASSERT_TRUE(road.Cups.Pause(queue));
+        }
+    });
+    EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
+    ASSERT_EQ(road.Notices.size(), 1) << road.Notices.join('|').toStdString();
+    EXPECT_EQ(road.Notices[0], PrinterPausedNotice.arg(queue));
+    const QList<int> held = road.Cups.PendingJobs(queue);
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(road.Cups.CompletedJobs(queue), 2);
+    EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + 4)});
+
+    // The batch template's form is wider than tall; a tall one of 100 x 150 mm beside it.
+    const QMap<QString, QString> wide = HeldJobOptions(road.Cups, held.last());
+    ASSERT_TRUE(RoadSelectNode(road.Program, QStringLiteral("快递单")));
+    ASSERT_TRUE(RoadNewTemplate(road.Program, QStringLiteral("竖版运单"), QString(), 100, 150));
+    ASSERT_TRUE(RoadSelectNode(road.Program, QStringLiteral("竖版运单")));
+    road.PrintOnce();
+    ASSERT_EQ(road.Cups.PendingJobs(queue).size(), 3);
+    const QMap<QString, QString> tall = HeldJobOptions(road.Cups, road.Cups.PendingJobs(queue).last());
+    EXPECT_EQ(road.Notices.size(), 2) << "a print of its own is told again";
+    static const struct {
+        const char *Template;
+        const QMap<QString, QString> &Options;
+        const char *Media;
+    } cases[] = {
+        {"wide", wide, "Custom.230x127mm"},
+        {"tall", tall, "Custom.100x150mm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Template);
+        EXPECT_EQ(c.Options.value(QStringLiteral("job-state")), QStringLiteral("pending"));
+        EXPECT_EQ(c.Options.value(QStringLiteral("print-scaling")), QStringLiteral("none"));
+        EXPECT_EQ(c.Options.value(QStringLiteral("orientation-requested")), QStringLiteral("portrait"));
+        EXPECT_EQ(c.Options.value(QStringLiteral("media")), QString::fromLatin1(c.Media));
+    }
+
+    const TBatchHistory history = road.CloseAndReadHistory();
+    EXPECT_EQ(history.Pages, 5);
+    EXPECT_EQ(history.Numbers.mid(0, 4), (QStringList{QString::number(BatchFirstNumber), QString::number(BatchFirstNumber + 1),
+                                            QString::number(BatchFirstNumber + 2), QString::number(BatchFirstNumber + 3)}));
+}
+
+namespace {
+
+// A waybill template with one field, the recipient typed into it.
+bool RoadTypedWaybill(TRoadProgram &program)
+{
+    if (!RoadStartWithTemplate(program, QStringLiteral("快递单"), QStringLiteral("中通运单")) || !RoadDesignEditBox(program))
+        return false;
+    QWidget *edit = RoadPageEdits(program).value(0);
+    return edit && TypeInto(edit, QStringLiteral("张三"));
+}
+
+// The files print/ holds, by name.
+QStringList PrintFolderFiles(const QString &programFolder)
+{
+    return QDir(programFolder + QStringLiteral("print")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The child of the kill: "打印" to the PDF stand-in, killed by SIGKILL in the middle of drawing the
+// page, once part of it is on the job's canvas.
+void RunKilledPdfPrint(const QString &out)
+{
+    auto *program = new TRoadProgram;   // left to the parent, with its folder
+    ASSERT_TRUE(RoadTypedWaybill(*program));
+    QFile folder(out + QStringLiteral("/folder"));
+    ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program->Folder().toUtf8()) > 0);
+    folder.close();
+    PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+        RenderPrintPackage(package, canvas, x, y, rlAll);
+        std::raise(SIGKILL);
+    };
+    auto printers = AnswerPrinterList();
+    RoadRibbonCommand(*program, QStringLiteral("打印"), QStringLiteral("打印"));
+    ADD_FAILURE() << "the print ended without the kill";
+}
+
+} // namespace
+
+// The PDF stand-in writes whole files only: a drawing that fails leaves no file in print/ (nor a
+// temporary one) and no row; a kill in the middle of a page leaves no PDF under a final name; a page
+// drawn whole is a whole PDF.
+TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
+{
+    if (const QString out = qEnvironmentVariable("QELV_SPOOLER_KILL_CHILD"); !out.isEmpty()) {
+        RunKilledPdfPrint(out);
+        return;
+    }
+    // The kill runs beside the drawing that fails.
+    QTemporaryDir out;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QELV_SPOOLER_KILL_CHILD"), out.path());
+    QDir(out.path()).mkdir(QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), out.path() + QStringLiteral("/tmp"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(out.path() + QStringLiteral("/output"));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SpoolerAnswer.ThePdfStandIn*")});
+    ASSERT_TRUE(child.waitForStarted());
+
+    {
+        TRoadProgram program;
+        ASSERT_TRUE(RoadTypedWaybill(program));
+        {
+            const TRendererRestored restored;
+            PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
+                RenderPrintPackage(package, canvas, x, y, rlAll);
+                throw std::runtime_error("画布失败");
+            };
+            QString told;
+            auto printers = AnswerPrinterList();
+            auto failure = AnswerNextModal([&told](QWidget *box) {
+                told = static_cast<QMessageBox *>(box)->text();
+                ClickStandardButton(box, QMessageBox::Ok);
+            });
+            auto unsaved = AnswerNextBox(QMessageBox::Ok);
+            ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
+            EXPECT_TRUE(failure->Wait(QStringLiteral("the failure box")));
+            EXPECT_EQ(told, QStringLiteral("打印失败!\r\n打印失败:\r\n画布失败"));
+            EXPECT_EQ(PrintFolderFiles(program.Folder()), QStringList());
+        }
+        const QString pdf = RoadPrintToPdf(program);
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_EQ(PdfPageCount(pdf), 1);
+        EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("张三")));
+        EXPECT_EQ(PrintFolderFiles(program.Folder()), QStringList{QFileInfo(pdf).fileName()});
+        program.Close();
+        const TIsqlRows rows = IsqlSelect(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
+                                          QStringLiteral("select count(*) as PAGES from PP_PrintHistory"));
+        ASSERT_TRUE(rows.Ok) << rows.Output.toStdString();
+        EXPECT_EQ(rows.Column(QStringLiteral("PAGES")), QStringList{QStringLiteral("1")});
+    }
+
+    ASSERT_TRUE(child.waitForFinished(240000));
+    QFile output(out.path() + QStringLiteral("/output"));
+    output.open(QIODevice::ReadOnly);
+    const QByteArray said = output.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << said.toStdString();
+    EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
+    QFile named(out.path() + QStringLiteral("/folder"));
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly)) << said.toStdString();
+    const QString folder = QString::fromUtf8(named.readAll());
+    EXPECT_TRUE(PrintFolderFiles(folder).filter(QStringLiteral(".pdf")).isEmpty())
+        << PrintFolderFiles(folder).join(' ').toStdString();
+    QDir(folder).removeRecursively();
+}

@@ -1,0 +1,85 @@
+#include "SpoolerSteps.h"
+
+#include "Main.h"
+#include "RoadSteps.h"
+#include "XStandard.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+TSpoolerRoad::TSpoolerRoad(int rows) : Rows(rows) {}
+
+bool TSpoolerRoad::Start()
+{
+    if (!Cups.Running())
+        return false;
+    RoadBoundBatchTemplate(Program, WriteBatchRecipients(Program.Folder(), QStringLiteral(".xlsx"), Rows), Rows);
+    if (testing::Test::HasFatalFailure())
+        return false;
+    QWidget *number = BatchWaybillNumber();
+    if (!number || !TypeInto(number, QString::number(BatchFirstNumber)))
+        return false;
+    return true;
+}
+
+std::vector<std::unique_ptr<TModalAnswer>> TSpoolerRoad::AnswerBoxes(int count,
+                                                                     const std::function<void(int pause)> &atPause)
+{
+    std::vector<std::unique_ptr<TModalAnswer>> answers;
+    for (int i = 0; i < count; ++i)
+        answers.push_back(AnswerNextModal([this, atPause](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (!box) {
+                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+                CloseModalWindow(window);
+                return;
+            }
+            if (box->button(QMessageBox::Yes)) {
+                if (atPause)
+                    atPause(FPauses);
+                ++FPauses;
+                ClickStandardButton(box, QMessageBox::Yes);
+                return;
+            }
+            (box->text().startsWith(QStringLiteral("打印失败!")) ? Failures : Notices) << box->text();
+            ClickStandardButton(box, QMessageBox::Ok);
+        }));
+    return answers;
+}
+
+void TSpoolerRoad::PrintRun(const std::function<void(int pause)> &atPause)
+{
+    EXPECT_TRUE(SetChecked(Program.Window()->AutoPrint));
+    auto range = AnswerNextModal([](QWidget *dialog) { ClickCaption(dialog, QStringLiteral("确定")); });
+    // A question, a failure and a notice at most for every row.
+    const auto boxes = AnswerBoxes(3 * Rows, atPause);
+    EXPECT_TRUE(RoadRibbonCommand(Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
+    EXPECT_TRUE(range->Wait(QStringLiteral("the range dialog")));
+}
+
+void TSpoolerRoad::PrintOnce()
+{
+    auto printers = AnswerPrinterList(nullptr, TPrivateCups::PdfQueue);
+    const auto boxes = AnswerBoxes(3, nullptr);
+    EXPECT_TRUE(RoadRibbonCommand(Program, QStringLiteral("打印"), QStringLiteral("打印")));
+    EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
+}
+
+TBatchHistory TSpoolerRoad::CloseAndReadHistory()
+{
+    Program.Close();
+    return ReadBatchHistory(Program.File(QStringLiteral("db/QELV_DATA3.FDB")));
+}
+
+QStringList TSpoolerRoad::Numbers() const
+{
+    return IniSectionLines(Program.File(QStringLiteral("Config.ini")), QStringLiteral("LetterSN")).replaceInStrings(
+        QRegularExpression(QStringLiteral("^[^=]*=")), QString());
+}
+
+bool TSpoolerRoad::NextNumberIsFirst() const
+{
+    const QStringList numbers = Numbers();
+    return numbers.isEmpty() || numbers == QStringList{QString::number(BatchFirstNumber)};
+}

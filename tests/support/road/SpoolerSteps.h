@@ -1,0 +1,47 @@
+#pragma once
+#include "BatchSteps.h"
+#include "PrivateCups.h"
+
+#include <QStringList>
+#include <functional>
+
+// The roads of prints whose jobs the tests' scheduler refuses, holds or never gets: the program
+// started on a copy of build/bin with the bound, numbered batch template (BatchSteps) over `rows`
+// workbook rows and its first waybill number typed, printing on the scheduler's PDF queue (the
+// scheduler's default printer, which runs take). The road makes the queue refuse jobs
+// (Cups.RejectJobs) or hold them (Cups.Pause) when it wants.
+class TSpoolerRoad {
+public:
+    explicit TSpoolerRoad(int rows);
+
+    // The program started as above; false, with a failure, when a step did not take.
+    bool Start();
+
+    // The boxes a print showed, in order, by their text: "打印失败!..." ones in Failures, the others
+    // (the paused queue's notice, "打印数据未保存") in Notices. Each was answered "确定".
+    QStringList Failures;
+    QStringList Notices;
+
+    // "快速连续打印" over every row from the first: before each page the question between pages is
+    // answered "是", after `atPause` (given the number of the pause, 0 first) ran; the boxes of the
+    // run are answered and kept.
+    void PrintRun(const std::function<void(int pause)> &atPause = nullptr);
+    // "打印" on the page, the PDF queue chosen in the printer list; the boxes are answered and kept.
+    void PrintOnce();
+    // Ends the program; the history as isql-fb reads it then.
+    TBatchHistory CloseAndReadHistory();
+    // The waybill numbers Config.ini keeps now ([LetterSN]: the next number each hands out).
+    QStringList Numbers() const;
+    // No number was handed out for good: the next one is still the first typed (or none is kept yet).
+    bool NextNumberIsFirst() const;
+
+    TPrivateCups Cups;
+    TRoadProgram Program;
+    const int Rows;
+
+private:
+    // Answers for the next `count` modal windows: boxes kept and answered, the question between
+    // pages handed to `atPause` and answered "是".
+    std::vector<std::unique_ptr<TModalAnswer>> AnswerBoxes(int count, const std::function<void(int pause)> &atPause);
+    int FPauses = 0;
+};
