@@ -395,7 +395,7 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
                                        options.Options);
     if (job <= 0) {
-        F->LastError = SpoolerError("the spooler did not create the job");
+        F->LastError = SpoolerError("打印服务未能建立打印任务");
         return false;
     }
     bool sent = false;
@@ -407,7 +407,7 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         sent = written && status <= IPP_STATUS_OK_CONFLICTING;
     }
     if (!sent) {
-        F->LastError = SpoolerError("the spooler did not take the document");
+        F->LastError = SpoolerError("打印服务未接收打印文档");
         // A job without its document would wait in the queue for ever.
         cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
         return false;

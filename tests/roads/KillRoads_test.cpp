@@ -56,8 +56,8 @@ struct TKill {
     int InFlight;            // numbers that may have gone with the page or sheet in flight
 };
 
-// A kill with a page in flight prints to a queue: the killed job never reaches the scheduler, where
-// the PDF stand-in would leave a cut file behind.
+// A kill with a page in flight prints to a queue: the killed job never reaches the scheduler. (The
+// PDF stand-in's page in flight leaves no file; its own road shows that.)
 const TKill Kills[] = {
     {"question", TMoment::Pause, false, 1, 5, 5, 5, 0},
     {"question", TMoment::Printed, false, 1, 5, 5, 4, 0},
