@@ -68,20 +68,7 @@ protected:
              "drop sequence GEN_PP_CITY;\ndrop index PP_EXT_LETTER_ID_DESC;\ncommit;\ndrop domain UUIDXSTRSMALL2;\n"
              "delete from PP_CONFIG where CONFIGID in (18, 21, 28, 30, 40, 41);\ncommit;\n");
     }
-    // The record-number index as the catalogue holds it: "<relation> <descending> <segment>", empty when absent.
-    QString RecordNumberIndex()
-    {
-        const TIsqlRows rows = IsqlSelect(
-            Folder.File("db/QELV_DATA3.FDB"),
-            "select trim(i.RDB$RELATION_NAME) as REL, i.RDB$INDEX_TYPE as DESCENDING, trim(s.RDB$FIELD_NAME) as SEGMENT "
-            "from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-            "where i.RDB$INDEX_NAME = 'PP_EXT_LETTER_ID_DESC'");
-        EXPECT_TRUE(rows.Ok) << rows.Output.toStdString();
-        QStringList found;
-        for (const auto &row : rows.Rows)
-            found << row.value("REL") + ' ' + row.value("DESCENDING") + ' ' + row.value("SEGMENT");
-        return found.join(',');
-    }
+    QString RecordNumberIndex() { return ::RecordNumberIndex(Folder.File("db/QELV_DATA3.FDB")); }
     TTempProgramFolder Folder{true};
 };
 

@@ -79,19 +79,6 @@ QString UsersRows(const QString &database)
                              "select * from PP_PRINTHISTORY order by ID;\n");
 }
 
-QString RecordNumberIndex(const QString &database)
-{
-    const TIsqlRows rows = IsqlSelect(
-        database, "select trim(i.RDB$RELATION_NAME) as REL, i.RDB$INDEX_TYPE as DESCENDING, "
-                  "trim(s.RDB$FIELD_NAME) as SEGMENT from RDB$INDICES i join RDB$INDEX_SEGMENTS s "
-                  "on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$INDEX_NAME = 'PP_EXT_LETTER_ID_DESC'");
-    EXPECT_TRUE(rows.Ok) << rows.Output.toStdString();
-    QStringList found;
-    for (const auto &row : rows.Rows)
-        found << row.value("REL") + ' ' + row.value("DESCENDING") + ' ' + row.value("SEGMENT");
-    return found.join(',');
-}
-
 QString Marker(const QString &database, int configId)
 {
     const TIsqlRows rows = IsqlSelect(

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 QString NewestFile(const QString &folder, const QString &suffix)
 {
@@ -204,6 +205,20 @@ TIsqlRows IsqlSelect(const QString &database, const QString &select)
     if (!row.isEmpty())
         result.Rows << row;
     return result;
+}
+
+QString RecordNumberIndex(const QString &database)
+{
+    const TIsqlRows rows = IsqlSelect(
+        database, QStringLiteral("select trim(i.RDB$RELATION_NAME) as REL, i.RDB$INDEX_TYPE as DESCENDING, "
+                                 "trim(s.RDB$FIELD_NAME) as SEGMENT from RDB$INDICES i join RDB$INDEX_SEGMENTS s "
+                                 "on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$INDEX_NAME = 'PP_EXT_LETTER_ID_DESC'"));
+    EXPECT_TRUE(rows.Ok) << rows.Output.toStdString();
+    QStringList found;
+    for (const auto &row : rows.Rows)
+        found << row.value(QStringLiteral("REL")) + QLatin1Char(' ') + row.value(QStringLiteral("DESCENDING"))
+                     + QLatin1Char(' ') + row.value(QStringLiteral("SEGMENT"));
+    return found.join(QLatin1Char(','));
 }
 
 QRectF PdfWordBox(const QString &file, const QString &word)

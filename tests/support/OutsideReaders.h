@@ -45,6 +45,9 @@ struct TIsqlRows {
     QStringList Column(const QString &name) const;
 };
 TIsqlRows IsqlSelect(const QString &database, const QString &select);
+// The waybill query's record-number index PP_EXT_LETTER_ID_DESC as isql-fb reads the catalogue:
+// "<relation> <descending> <segment>", empty when the database lacks it (a failed read is a failure).
+QString RecordNumberIndex(const QString &database);
 
 // Where a word stands on the first page that holds it, in points from the page's top left, as
 // poppler's pdftotext -bbox reads it; a null rectangle when no page has it.
