@@ -34,18 +34,32 @@ TRowValues TRowValues::TakeFrom(std::vector<QVariant> &cells)
 {
     TRowValues row;
     row.FCount = quint32(cells.size());
-    row.FPresent.assign((cells.size() + 63) / 64, 0);
+    const size_t words = row.MarkWords();
+    row.FPresent.assign(words + words / 2, 0);
     size_t stored = 0;
-    for (size_t i = 0; i < cells.size(); ++i)
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i % 64 == 0 && i > 0) {
+            const size_t slot = i / 64 - 1;
+            row.FPresent[words + slot / 2] |= quint64(stored) << (32 * (slot % 2));
+        }
         if (cells[i].isValid()) {
             row.FPresent[i / 64] |= quint64(1) << (i % 64);
             ++stored;
         }
+    }
     row.FValues.reserve(stored);
     for (QVariant &cell : cells)
         if (cell.isValid())
             row.FValues.push_back(std::exchange(cell, QVariant()));
     return row;
+}
+
+size_t TRowValues::ValuesBefore(size_t word) const
+{
+    if (word == 0)
+        return 0;
+    const size_t slot = word - 1;
+    return size_t(quint32(FPresent[MarkWords() + slot / 2] >> (32 * (slot % 2))));
 }
 
 QVariant TRowValues::operator[](size_t column) const
@@ -56,10 +70,7 @@ QVariant TRowValues::operator[](size_t column) const
     const quint64 bit = quint64(1) << (column % 64);
     if (!(FPresent[word] & bit))
         return QVariant();
-    size_t at = size_t(std::popcount(FPresent[word] & (bit - 1)));
-    for (size_t w = 0; w < word; ++w)
-        at += size_t(std::popcount(FPresent[w]));
-    return FValues[at];
+    return FValues[ValuesBefore(word) + size_t(std::popcount(FPresent[word] & (bit - 1)))];
 }
 
 std::vector<QVariant> TRowValues::Expanded() const

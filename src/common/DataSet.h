@@ -187,6 +187,8 @@ enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
 // The values of one stored row. Only the cells that hold a value take room, since the rows of a
 // wide table are mostly nulls: a bit per column marks them, and their values follow in column order.
+// Each word of marks after the first has the count of values before it, so a cell is found in the
+// same time at any column.
 class TRowValues {
 public:
     TRowValues() = default;
@@ -201,8 +203,12 @@ public:
     std::vector<QVariant> Expanded() const;
 
 private:
+    size_t MarkWords() const { return (size_t(FCount) + 63) / 64; }
+    size_t ValuesBefore(size_t word) const;
+
     quint32 FCount = 0;
-    std::vector<quint64> FPresent;      // a bit per column
+    // A bit per column, then the counts of values before each word of bits but the first, two to a word.
+    std::vector<quint64> FPresent;
     std::vector<QVariant> FValues;      // the cells marked present
 };
 
