@@ -28,6 +28,22 @@ struct TFilterScope {
     ~TFilterScope() { State = Saved; }
 };
 
+// A name with each character folded alone, as a case-insensitive compare of two names folds them.
+QString FoldedName(const QString &name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isSurrogate()) {
+            QList<uint> points = name.toUcs4();
+            for (uint &point : points)
+                point = QChar::toCaseFolded(point);
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+        }
+        folded[i] = name[i].toCaseFolded();
+    }
+    return folded;
+}
+
 } // namespace
 
 TRowValues TRowValues::TakeFrom(std::vector<QVariant> &cells)
@@ -132,6 +148,7 @@ void TDataSet::Open()
         FRecords.clear();
         FView.clear();
         FFields.clear();
+        FFieldByName.clear();
         throw;
     }
     FModified = false;
@@ -157,6 +174,7 @@ void TDataSet::Close()
     FView.clear();
     FRecords.clear();
     FFields.clear();
+    FFieldByName.clear();
     FCurrent = -1;
     FBof = FEof = true;
     DataEvent(deLayoutChange);
@@ -166,12 +184,25 @@ void TDataSet::Close()
 void TDataSet::CreateFields()
 {
     FFields.clear();
-    for (int i = 0; i < FFieldDefs.Count(); ++i)
+    FFieldByName.clear();
+    for (int i = 0; i < FFieldDefs.Count(); ++i) {
         FFields.push_back(std::make_unique<TField>(this, FFieldDefs.Items(i), i));
+        const QString key = FoldedName(FFields.back()->FieldName());
+        if (!FFieldByName.contains(key))    // the first field of a name is the one found
+            FFieldByName.insert(key, i);
+    }
 }
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // By the folded name, so looking up every field of a wide table stays linear. What that does
+    // not find (only a broken surrogate could fold apart) is looked for one field after the other.
+    const auto found = FFieldByName.constFind(FoldedName(name));
+    if (found != FFieldByName.constEnd()) {
+        TField *field = FFields[size_t(*found)].get();
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
     for (const auto &field : FFields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();

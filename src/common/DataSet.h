@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -360,6 +361,7 @@ private:
     TDataSetState FState = dsInactive;
     TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
+    QHash<QString, int> FFieldByName;   // the first field of each name, folded as FindField compares
     std::vector<std::unique_ptr<TRecordBuffer>> FRecords;   // every row, in its order
     std::vector<TRecordBuffer *> FView;                     // the rows that pass the filter
     int FCurrent = -1;
