@@ -462,7 +462,7 @@ TEST_F(FireBirdDb, LocalFilesSkipTheNetworkClient)
         {0x600, ""},     // not known here: default list
     };
     for (const auto &row : engines)
-        EXPECT_EQ(TIBDatabase::LocalEngineProvider(row.ClientVersion), QByteArray(row.Engine)) << row.ClientVersion;
+        EXPECT_EQ(TIBDatabase::LocalEngineProvider(row.ClientVersion).toStdString(), row.Engine) << row.ClientVersion;
 
     const auto providers = [](const QByteArray &path) {
         const QByteArray dpb = TIBDatabase::BuildDpb(path, MainConnectionParams(), false, 0, QString(), 3);
@@ -477,7 +477,7 @@ TEST_F(FireBirdDb, LocalFilesSkipTheNetworkClient)
     };
     const QByteArray engine = TIBDatabase::LocalEngineProvider(FbUtil()->getClientVersion());
     ASSERT_FALSE(engine.isEmpty()) << "this machine's client is a version the list knows: " << FbUtil()->getClientVersion();
-    EXPECT_EQ(providers(QFile::encodeName(MainFile())), "Providers=" + engine + ",Loopback");
+    EXPECT_EQ(providers(QFile::encodeName(MainFile())), QString::fromLatin1("Providers=" + engine + ",Loopback"));
     EXPECT_EQ(providers("localhost:/srv/db/QELV_DATA3.FDB"), "");
     EXPECT_EQ(providers("inet://localhost//srv/db/QELV_DATA3.FDB"), "");
 
