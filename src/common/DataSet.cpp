@@ -28,24 +28,54 @@ struct TFilterScope {
     ~TFilterScope() { State = Saved; }
 };
 
+// A name with each character folded alone, as a case-insensitive compare of two names folds them.
+QString FoldedName(const QString &name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isSurrogate()) {
+            QList<uint> points = name.toUcs4();
+            for (uint &point : points)
+                point = QChar::toCaseFolded(point);
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+        }
+        folded[i] = name[i].toCaseFolded();
+    }
+    return folded;
+}
+
 } // namespace
 
 TRowValues TRowValues::TakeFrom(std::vector<QVariant> &cells)
 {
     TRowValues row;
     row.FCount = quint32(cells.size());
-    row.FPresent.assign((cells.size() + 63) / 64, 0);
+    const size_t words = row.MarkWords();
+    row.FPresent.assign(words + words / 2, 0);
     size_t stored = 0;
-    for (size_t i = 0; i < cells.size(); ++i)
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i % 64 == 0 && i > 0) {
+            const size_t slot = i / 64 - 1;
+            row.FPresent[words + slot / 2] |= quint64(stored) << (32 * (slot % 2));
+        }
         if (cells[i].isValid()) {
             row.FPresent[i / 64] |= quint64(1) << (i % 64);
             ++stored;
         }
+    }
     row.FValues.reserve(stored);
     for (QVariant &cell : cells)
         if (cell.isValid())
             row.FValues.push_back(std::exchange(cell, QVariant()));
     return row;
+}
+
+size_t TRowValues::ValuesBefore(size_t word) const
+{
+    if (word == 0)
+        return 0;
+    const size_t slot = word - 1;
+    return size_t(quint32(FPresent[MarkWords() + slot / 2] >> (32 * (slot % 2))));
 }
 
 QVariant TRowValues::operator[](size_t column) const
@@ -56,10 +86,7 @@ QVariant TRowValues::operator[](size_t column) const
     const quint64 bit = quint64(1) << (column % 64);
     if (!(FPresent[word] & bit))
         return QVariant();
-    size_t at = size_t(std::popcount(FPresent[word] & (bit - 1)));
-    for (size_t w = 0; w < word; ++w)
-        at += size_t(std::popcount(FPresent[w]));
-    return FValues[at];
+    return FValues[ValuesBefore(word) + size_t(std::popcount(FPresent[word] & (bit - 1)))];
 }
 
 std::vector<QVariant> TRowValues::Expanded() const
@@ -121,6 +148,7 @@ void TDataSet::Open()
         FRecords.clear();
         FView.clear();
         FFields.clear();
+        FFieldByName.clear();
         throw;
     }
     FModified = false;
@@ -146,6 +174,7 @@ void TDataSet::Close()
     FView.clear();
     FRecords.clear();
     FFields.clear();
+    FFieldByName.clear();
     FCurrent = -1;
     FBof = FEof = true;
     DataEvent(deLayoutChange);
@@ -155,12 +184,25 @@ void TDataSet::Close()
 void TDataSet::CreateFields()
 {
     FFields.clear();
-    for (int i = 0; i < FFieldDefs.Count(); ++i)
+    FFieldByName.clear();
+    for (int i = 0; i < FFieldDefs.Count(); ++i) {
         FFields.push_back(std::make_unique<TField>(this, FFieldDefs.Items(i), i));
+        const QString key = FoldedName(FFields.back()->FieldName());
+        if (!FFieldByName.contains(key))    // the first field of a name is the one found
+            FFieldByName.insert(key, i);
+    }
 }
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    // By the folded name, so looking up every field of a wide table stays linear. What that does
+    // not find (only a broken surrogate could fold apart) is looked for one field after the other.
+    const auto found = FFieldByName.constFind(FoldedName(name));
+    if (found != FFieldByName.constEnd()) {
+        TField *field = FFields[size_t(*found)].get();
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
     for (const auto &field : FFields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();

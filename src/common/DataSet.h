@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -187,6 +188,8 @@ enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 
 // The values of one stored row. Only the cells that hold a value take room, since the rows of a
 // wide table are mostly nulls: a bit per column marks them, and their values follow in column order.
+// Each word of marks after the first has the count of values before it, so a cell is found in the
+// same time at any column.
 class TRowValues {
 public:
     TRowValues() = default;
@@ -201,8 +204,12 @@ public:
     std::vector<QVariant> Expanded() const;
 
 private:
+    size_t MarkWords() const { return (size_t(FCount) + 63) / 64; }
+    size_t ValuesBefore(size_t word) const;
+
     quint32 FCount = 0;
-    std::vector<quint64> FPresent;      // a bit per column
+    // A bit per column, then the counts of values before each word of bits but the first, two to a word.
+    std::vector<quint64> FPresent;
     std::vector<QVariant> FValues;      // the cells marked present
 };
 
@@ -354,6 +361,7 @@ private:
     TDataSetState FState = dsInactive;
     TFieldDefs FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
+    QHash<QString, int> FFieldByName;   // the first field of each name, folded as FindField compares
     std::vector<std::unique_ptr<TRecordBuffer>> FRecords;   // every row, in its order
     std::vector<TRecordBuffer *> FView;                     // the rows that pass the filter
     int FCurrent = -1;

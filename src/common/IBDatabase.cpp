@@ -225,6 +225,23 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction *transaction)
         transaction->SetDefaultDatabase(this);
 }
 
+QByteArray TIBDatabase::LocalEngineProvider(unsigned clientVersion)
+{
+    // Each engine is named after the on-disk structure it writes: ODS 12 for 3, ODS 13 for 4 and 5.
+    static const struct {
+        unsigned Major;
+        const char *Provider;
+    } engines[] = {
+        {3, "Engine12"},
+        {4, "Engine13"},
+        {5, "Engine13"},
+    };
+    for (const auto &engine : engines)
+        if (clientVersion >> 8 == engine.Major)
+            return engine.Provider;
+    return QByteArray();
+}
+
 QByteArray TIBDatabase::BuildDpb(const QByteArray &path, const QStringList &params, bool create, int pageSize,
                                   const QString &characterSet, int dialect)
 {
@@ -250,9 +267,13 @@ QByteArray TIBDatabase::BuildDpb(const QByteArray &path, const QStringList &para
         // A file on this machine is opened by the embedded engine, or through the local server when
         // the engine cannot have it; the network client, first in the default list, never opens a
         // local path, yet it would first prepare a login (an SRP key: big-number arithmetic) for
-        // the password. Same order without it.
-        if (path.startsWith('/') && !path.contains("://"))
-            dpb->insertString(st.W(), isc_dpb_config, "Providers=Engine12,Loopback");
+        // the password. Same order without it. A list without this client's engine would leave
+        // only the server, so a client of an unknown version keeps its default list.
+        if (path.startsWith('/') && !path.contains("://")) {
+            const QByteArray engine = LocalEngineProvider(FbUtil()->getClientVersion());
+            if (!engine.isEmpty())
+                dpb->insertString(st.W(), isc_dpb_config, ("Providers=" + engine + ",Loopback").constData());
+        }
         if (create) {
             dpb->insertInt(st.W(), isc_dpb_page_size, pageSize);
             dpb->insertString(st.W(), isc_dpb_set_db_charset, characterSet.toUtf8().constData());

@@ -69,6 +69,9 @@ public:
     // The parameter block an attach (or a create) of the file at path sends with Params.
     static QByteArray BuildDpb(const QByteArray &path, const QStringList &params, bool create, int pageSize,
                                const QString &characterSet, int dialect);
+    // The provider of the embedded engine in a client of that version (major * 256 + minor, as the
+    // client reports it); empty for a version whose engine is not known here.
+    static QByteArray LocalEngineProvider(unsigned clientVersion);
 
 private:
     friend class TIBTransaction;

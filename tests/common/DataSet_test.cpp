@@ -3,6 +3,7 @@
 
 #include <QTableView>
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -360,9 +361,186 @@ TEST(DataSet, WideRowsKeepEveryCell)
     EXPECT_TRUE(data.FieldByName("F63")->IsNull());
     EXPECT_FALSE(data.FieldByName("F127")->IsNull()) << "an empty text is not a null";
 
+    data.Edit();
+    data.FieldByName("F63")->SetAsString("again");
+    data.Post();
+    expected[0][63] = QStringLiteral("again");
+    check("cleared, then set again");
+
     data.SortOnFields("F0");
     std::reverse(expected.begin(), expected.end());   // 2, 1 and the null first
     check("sorted");
     ASSERT_TRUE(data.Locate("F148", -4));
     EXPECT_EQ(data.RecNo(), 2);
+}
+
+namespace {
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs read(i) for i = 0, 1, ... width - 1, again and again, count times in all, and returns the
+// processor time; stops early once past limit (quadratic reads would take minutes), leaving done short.
+template <typename TRead>
+double TimeReads(size_t count, size_t width, double limit, size_t &done, TRead read)
+{
+    done = 0;
+    const double start = ProcessSeconds();
+    for (size_t i = 0; done < count; ++done, i = i + 1 == width ? 0 : i + 1) {
+        if (done % 4096 == 0 && ProcessSeconds() - start > limit)
+            break;
+        read(i);
+    }
+    return ProcessSeconds() - start;
+}
+
+} // namespace
+
+// Each cell reads back where it was put around the edges of the words of null marks, and a row
+// rebuilt from its expanded cells is the same row.
+TEST(RowValues, CellsAroundWordEdges)
+{
+    static const struct {
+        size_t Width;
+        std::vector<size_t> Filled;     // empty with AllFilled: every column
+        bool AllFilled;
+        const char *Rule;
+    } cases[] = {
+        {0, {}, false, "an empty row"},
+        {63, {}, true, "one word, not full"},
+        {64, {}, true, "exactly one word"},
+        {65, {}, true, "one cell into the second word"},
+        {129, {}, false, "nothing but nulls over three words"},
+        {200, {63}, false, "last bit of the first word"},
+        {200, {64}, false, "first bit of the second word"},
+        {200, {65, 199}, false, "past the edge and the last column"},
+        {200, {0, 63, 64, 127, 128, 191, 192}, false, "both sides of every edge"},
+        {1000, {0, 999}, false, "counts carried across empty words"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Rule);
+        std::vector<QVariant> cells(c.Width);
+        for (size_t i = 0; i < c.Width; ++i)
+            if (c.AllFilled)
+                cells[i] = int(i);
+        for (size_t i : c.Filled)
+            cells[i] = QStringLiteral("v%1").arg(i);
+        const std::vector<QVariant> expected = cells;
+        const TRowValues row = TRowValues::TakeFrom(cells);
+        ASSERT_EQ(row.size(), c.Width);
+        for (size_t i = 0; i < c.Width; ++i)
+            EXPECT_EQ(row[i], expected[i]) << i;
+        EXPECT_FALSE(row[c.Width].isValid()) << "past the last column";
+        EXPECT_EQ(row.Expanded(), expected);
+        const TRowValues copy = row;
+        EXPECT_EQ(TRowValues(copy.Expanded()).Expanded(), expected);
+    }
+
+    // Every other word full, the ones between empty: each full word's values follow on.
+    std::vector<QVariant> cells(64 * 9);
+    for (size_t i = 0; i < cells.size(); ++i)
+        if ((i / 64) % 2 == 0)
+            cells[i] = qint64(i);
+    const TRowValues row = TRowValues::TakeFrom(cells);
+    for (size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(row[i], (i / 64) % 2 == 0 ? QVariant(qint64(i)) : QVariant()) << i;
+}
+
+// Reading every cell of a wide row (a CSV of one long line) costs the same per cell at any width:
+// the processor time of the same number of reads stays flat from 10,000 columns to 1,000,000.
+TEST(RowValues, ReadingAWideRowIsLinear)
+{
+    constexpr size_t Reads = 4'000'000;
+    static const size_t widths[] = {10'000, 100'000, 1'000'000};
+    double firstSeconds = 0;
+    for (size_t width : widths) {
+        SCOPED_TRACE(width);
+        std::vector<QVariant> cells(width);
+        for (size_t i = 0; i < width; i += 3)
+            cells[i] = int(i);      // a third null, as in a sparse sheet
+        const TRowValues row = TRowValues::TakeFrom(cells);
+        const double limit = firstSeconds > 0 ? 4 * firstSeconds + 0.05 : 1e9;
+        qint64 sum = 0;
+        size_t done = 0;
+        const double seconds = TimeReads(Reads, width, limit, done, [&](size_t i) { sum += row[i].toInt(); });
+        ASSERT_EQ(done, Reads) << "reading took more than " << limit << " s of processor time (stopped after "
+                               << done << " reads); " << widths[0] << " columns took " << firstSeconds << " s";
+        const qint64 thirds = qint64((width + 2) / 3);
+        EXPECT_EQ(sum, qint64(Reads / width) * 3 * thirds * (thirds - 1) / 2);
+        if (firstSeconds == 0)
+            firstSeconds = seconds;
+    }
+}
+
+// A field is found by its name without case, the first of two names that differ only in case,
+// also outside ASCII and outside the 16-bit plane; a name no field has is not found.
+TEST(DataSet, FindFieldByNameWithoutCase)
+{
+    TMemoryDataSet data;
+    for (const char *name : {"ID", "Name", "NAME", "Straße", "ΣΟΦΟΣ", "\u212a", "\U00010400x"})
+        data.FieldDefs().Add(QString::fromUtf8(name), ftString, 8);
+    data.Open();
+    static const struct {
+        const char *Name;
+        int Index;      // -1: not found
+    } cases[] = {
+        {"ID", 0},
+        {"id", 0},
+        {"iD", 0},
+        {"NAME", 1},            // the first of the two spellings
+        {"name", 1},
+        {"STRASSE", -1},        // a compare folds character by character: ß stays ß
+        {"STRAßE", 3},
+        {"σοφοσ", 4},
+        {"σοφος", 4},           // the final sigma folds to sigma
+        {"k", 5},               // the Kelvin sign folds to k
+        {"K", 5},
+        {"\U00010428X", 6},     // Deseret capital and small letter
+        {"I", -1},
+        {"", -1},
+        {"IDX", -1},
+    };
+    for (const auto &c : cases) {
+        const TField *field = data.FindField(QString::fromUtf8(c.Name));
+        EXPECT_EQ(field ? field->Index() : -1, c.Index) << c.Name;
+    }
+    data.Close();
+    data.FieldDefs().Clear();
+    data.FieldDefs().Add("OTHER", ftInteger);
+    data.Open();
+    EXPECT_EQ(data.FindField("ID"), nullptr) << "a reopened dataset has only its new fields";
+    EXPECT_EQ(data.FindField("other"), data.Fields(0));
+}
+
+// Finding every field of a wide table by name (as copying a CSV of one long line does) costs the
+// same per field at any width.
+TEST(DataSet, FindingEveryFieldOfAWideTableIsLinear)
+{
+    constexpr size_t Lookups = 400'000;
+    static const size_t widths[] = {2'000, 20'000, 200'000};
+    double firstSeconds = 0;
+    for (size_t width : widths) {
+        SCOPED_TRACE(width);
+        TMemoryDataSet data;
+        QStringList names;
+        for (size_t i = 0; i < width; ++i) {
+            names << QStringLiteral("Column%1").arg(i);
+            data.FieldDefs().Add(names.back(), ftString, 8);
+        }
+        data.Open();
+        const double limit = firstSeconds > 0 ? 4 * firstSeconds + 0.05 : 1e9;
+        size_t found = 0, done = 0;
+        const double seconds = TimeReads(Lookups, width, limit, done, [&](size_t i) {
+            found += data.FindField(names[qsizetype(i)].toUpper()) == data.Fields(int(i));
+        });
+        ASSERT_EQ(done, Lookups) << "finding took more than " << limit << " s of processor time (stopped after "
+                                 << done << " lookups); " << widths[0] << " fields took " << firstSeconds << " s";
+        EXPECT_EQ(found, Lookups);
+        if (firstSeconds == 0)
+            firstSeconds = seconds;
+    }
 }

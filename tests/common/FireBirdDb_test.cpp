@@ -448,6 +448,22 @@ TEST_F(FireBirdDb, AttachAheadIsTakenOnlyByTheSameOpen)
 // server stay in their order. A server's name keeps the default providers.
 TEST_F(FireBirdDb, LocalFilesSkipTheNetworkClient)
 {
+    // Each version names its own engine; a list naming only an engine the client lacks would
+    // leave the local server alone to answer.
+    static const struct {
+        unsigned ClientVersion;
+        const char *Engine;
+    } engines[] = {
+        {0x300, "Engine12"},
+        {0x30a, "Engine12"},
+        {0x400, "Engine13"},
+        {0x500, "Engine13"},
+        {0x205, ""},     // no provider interface yet: default list
+        {0x600, ""},     // not known here: default list
+    };
+    for (const auto &row : engines)
+        EXPECT_EQ(TIBDatabase::LocalEngineProvider(row.ClientVersion).toStdString(), row.Engine) << row.ClientVersion;
+
     const auto providers = [](const QByteArray &path) {
         const QByteArray dpb = TIBDatabase::BuildDpb(path, MainConnectionParams(), false, 0, QString(), 3);
         TFbStatus st;
@@ -459,9 +475,33 @@ TEST_F(FireBirdDb, LocalFilesSkipTheNetworkClient)
         reader->dispose();
         return found;
     };
-    EXPECT_EQ(providers(QFile::encodeName(MainFile())), "Providers=Engine12,Loopback");
+    const QByteArray engine = TIBDatabase::LocalEngineProvider(FbUtil()->getClientVersion());
+    ASSERT_FALSE(engine.isEmpty()) << "this machine's client is a version the list knows: " << FbUtil()->getClientVersion();
+    EXPECT_EQ(providers(QFile::encodeName(MainFile())), QString::fromLatin1("Providers=" + engine + ",Loopback"));
     EXPECT_EQ(providers("localhost:/srv/db/QELV_DATA3.FDB"), "");
     EXPECT_EQ(providers("inet://localhost//srv/db/QELV_DATA3.FDB"), "");
+
+    // The engine named for this client is one it has: the file opens through it alone, no server asked.
+    TFbStatus st;
+    const QByteArray serverDpb = TIBDatabase::BuildDpb("localhost:/x", MainConnectionParams(), false, 0, QString(), 3);
+    Firebird::IXpbBuilder *dpb = FbUtil()->getXpbBuilder(
+        st.W(), Firebird::IXpbBuilder::DPB, reinterpret_cast<const unsigned char *>(serverDpb.constData()), unsigned(serverDpb.size()));
+    dpb->insertString(st.W(), isc_dpb_config, ("Providers=" + engine).constData());
+    Firebird::IProvider *dispatcher = FbMaster()->getDispatcher();
+    Firebird::IAttachment *attachment = dispatcher->attachDatabase(
+        st.W(), QFile::encodeName(MainFile()).constData(), dpb->getBufferLength(st.W()), dpb->getBuffer(st.W()));
+    dpb->dispose();
+    dispatcher->release();
+    QString failure;
+    try {
+        st.Check();
+        attachment->detach(st.W());
+        st.Check();
+    } catch (const EDatabaseError &error) {
+        failure = error.Message();
+    }
+    EXPECT_EQ(failure, "") << "attached through " << engine.constData() << " alone";
+
     // The local file still opens, with the password the settings give.
     TFireBirdConnect local;
     local.DatabaseName = MainFile();
