@@ -383,7 +383,7 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
         if (!DecodeHistoryRecord(compressed, storedText, record, &error))
             return fail(error);
         if (!printer)
-            return fail(QStringLiteral("no printer"));
+            return fail(QStringLiteral("请选择打印机"));
         TPrintPageHeader header;
         int packageOffset = 0;
         if (!ReadPrintPageHeader(record, header, &packageOffset, &error))
@@ -398,7 +398,7 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
         TJobGuard guard(printer);
         QPainter *canvas = printer->BeginDoc();
         if (!canvas)
-            return fail(printer->LastError().isEmpty() ? QStringLiteral("the print job did not start") : printer->LastError());
+            return fail(printer->LastErrorOr(JobNotBegunText));
         const double rx = CanvasDpiRatioX(referenceCanvas, printer);
         const double ry = CanvasDpiRatioY(referenceCanvas, printer);
         int xOffset = 0;
@@ -412,11 +412,11 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
             RenderPrintPackage(package, canvas, xOffset, yOffset, layer);
         // Sent whole once drawn; the spooler's answer says whether it printed.
         if (!printer->EndDoc())
-            return fail(printer->LastError().isEmpty() ? QStringLiteral("the print job did not end") : printer->LastError());
+            return fail(printer->LastErrorOr(JobNotEndedText));
         return true;
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     } catch (...) {
-        return fail(QStringLiteral("failed"));
+        return fail(QStringLiteral("打印失败"));
     }
 }

@@ -68,13 +68,12 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     bool paperTaken = true;
     if (job.PaperWidth != 0 && job.PaperHeight != 0)
         paperTaken = SetUserPaperSize(printer, PaperUnits(job.PaperWidth, 10), PaperUnits(job.PaperHeight, 10));
-    const auto failed = [printer](const char *fallback) {
-        const QString reason = printer->LastError();
-        return std::runtime_error(reason.isEmpty() ? std::string(fallback) : reason.toStdString());
+    const auto failed = [printer](const QString &fallback) {
+        return std::runtime_error(printer->LastErrorOr(fallback).toStdString());
     };
     QPainter *canvas = printer->BeginDoc();
     if (!canvas)
-        throw failed("the printer did not start the job");
+        throw failed(JobNotBegunText);
     // The job is sent whole once drawn to its end, or not at all.
     try {
         DrawPrinterPage(canvas, TPrinterPage{job.Package, job.Left, job.Top});
@@ -83,7 +82,7 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
         throw;
     }
     if (!printer->EndDoc())
-        throw failed("the printer did not end the job");
+        throw failed(JobNotEndedText);
     return paperTaken;
 }
 

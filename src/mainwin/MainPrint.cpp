@@ -302,16 +302,11 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
     sheet.Pages.clear();
     if (pages.empty())
         return true;
-    // The printer's reason, or ours when it gave none.
-    const auto reason = [printer](const QString &fallback) {
-        const QString told = printer ? printer->LastError() : QString();
-        return told.isEmpty() ? fallback : told;
-    };
     QString failure;
     try {
         QPainter *canvas = printer ? printer->BeginDoc() : nullptr;
         if (!canvas) {
-            failure = reason(QStringLiteral("打印机无法开始打印"));
+            failure = printer ? printer->LastErrorOr(JobNotBegunText) : JobNotBegunText;
         } else {
             // Nothing reaches the spooler until the document ended: a drawing that fails part-way
             // discards the job whole.
@@ -323,7 +318,7 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
                 throw;
             }
             if (!printer->EndDoc())
-                failure = reason(QStringLiteral("打印文档未能结束"));
+                failure = printer->LastErrorOr(JobNotEndedText);
         }
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());

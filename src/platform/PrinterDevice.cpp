@@ -50,6 +50,12 @@ void NotifyPdfJob(const QString &fileName)
         InstalledPdfJobNotice()(fileName);
 }
 
+QString PrinterDevice::LastErrorOr(const QString &fallback) const
+{
+    const QString reason = LastError();
+    return reason.isEmpty() ? fallback : reason;
+}
+
 void TellPrintFailed(const QString &reason)
 {
     MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + reason, QStringLiteral("错误!"), MB_ICONERROR);

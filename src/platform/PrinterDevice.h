@@ -96,6 +96,8 @@ public:
     // Why the last job did not begin or was not taken (the spooler's own words where it gave
     // any); empty after a job that was.
     virtual QString LastError() const = 0;
+    // LastError, or the caller's words when the printer gave none.
+    QString LastErrorOr(const QString &fallback) const;
 
     // A raw job to the chosen printer: open, ask whether it takes raw data, write, close.
     virtual bool OpenRawJob(const QString &documentName) = 0;
@@ -132,6 +134,9 @@ void NotifyPdfJob(const QString &fileName);
 // Tells the user that a print did not reach the printer, with the reason (the spooler's own words
 // where it gave them): "打印失败!" in the print routine's box.
 void TellPrintFailed(const QString &reason);
+// Our words for a job that did not begin or was not taken, when the printer gave none.
+inline const QString JobNotBegunText = QStringLiteral("打印机无法开始打印");
+inline const QString JobNotEndedText = QStringLiteral("打印文档未能结束");
 
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =
@@ -182,7 +187,6 @@ public:
     void SetPdfOutput(const QString &fileName);
     // The PDF file of the next job when printing to a file.
     QString PdfFileName() const;
-    QPrinter *NativePrinter() const;
 
 private:
     // The chosen printer takes a page of this size as it is (a PDF file takes any).

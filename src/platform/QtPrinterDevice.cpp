@@ -284,11 +284,6 @@ void QtPrinterDevice::SetPdfOutput(const QString &fileName)
     F->Printer.setResolution(PdfResolution);
 }
 
-QPrinter *QtPrinterDevice::NativePrinter() const
-{
-    return &F->Printer;
-}
-
 QPainter *QtPrinterDevice::BeginDoc()
 {
     if (F->Painter)

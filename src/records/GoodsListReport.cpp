@@ -174,8 +174,7 @@ void PrintGoodsList(PrinterDevice *printer, TDataSet *items, const TGoodsListTex
     printer->SetTitle(QStringLiteral("出货单"));
     QPainter *painter = printer->BeginDoc();
     if (!painter)
-        throw std::runtime_error(printer->LastError().isEmpty() ? std::string("the print job could not be started")
-                                                                : printer->LastError().toStdString());
+        throw std::runtime_error(printer->LastErrorOr(JobNotBegunText).toStdString());
     try {
         TGoodsListPainter(printer, painter, texts).Run(items);
     } catch (...) {
@@ -184,6 +183,5 @@ void PrintGoodsList(PrinterDevice *printer, TDataSet *items, const TGoodsListTex
         throw;
     }
     if (!printer->EndDoc())
-        throw std::runtime_error(printer->LastError().isEmpty() ? std::string("the print job could not be finished")
-                                                                : printer->LastError().toStdString());
+        throw std::runtime_error(printer->LastErrorOr(JobNotEndedText).toStdString());
 }

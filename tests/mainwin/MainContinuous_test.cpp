@@ -60,14 +60,6 @@ public:
     }
 };
 
-// The text a page's field holds.
-QString EditText(QWidget *edit)
-{
-    TDataStoreValue value;
-    Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign())->GetStoreValue(value);
-    return value.TextValue;
-}
-
 void SetEditText(QWidget *edit, const QString &text)
 {
     auto *store = Supports<IQELVDBStore>(dynamic_cast<IQELVElment *>(edit)->GetDesign());
