@@ -1,10 +1,13 @@
 #include "GridFileWriter.h"
 
 #include "CodePage.h"
+#include "FileReplace.h"
 #include "FormatSettings.h"
 
 #include <QDateTime>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 QString GridCellText(const QVariant &value)
@@ -79,11 +82,90 @@ qsizetype CodePageCut(const QByteArray &bytes, qsizetype limit)
     return at;
 }
 
-QString SaveError(const QSaveFile &file)
+QString WriteError(const QString &target, const QString &reason)
 {
-    return QStringLiteral("无法写入文件: %1 (%2)").arg(file.fileName(), file.errorString());
+    return QStringLiteral("无法写入文件: %1 (%2)").arg(target, reason);
 }
 } // namespace
+
+QString ReserveExportName(const QString &target, QString &error)
+{
+    const QFileInfo info(target);
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.qelv-XXXXXX")
+                           + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) {
+        error = WriteError(target, reserve.errorString());
+        return QString();
+    }
+    // The writer creates the file anew, so that it gets the usual permissions rather than 0600.
+    const QString name = reserve.fileName();
+    reserve.close();
+    QFile::remove(name);
+    return name;
+}
+
+bool PutExportInPlace(const QString &target, const QString &temporary, QString &error)
+{
+    QString reason;
+    switch (ReplaceFileWithWritten(target, temporary, reason)) {
+    case TReplaceResult::Durable:
+        return true;
+    case TReplaceResult::Unconfirmed:
+        error = QStringLiteral("文件已写入，但未能确认已保存到磁盘(断电后可能丢失): %1: %2").arg(target, reason);
+        return false;
+    case TReplaceResult::Failed:
+        break;
+    }
+    error = WriteError(target, reason);
+    return false;
+}
+
+// The file the record and text writers write into, under a reserved name beside the target; the
+// target gets it whole on Commit, and nothing of it stays otherwise.
+class TExportFile {
+public:
+    bool Open(const QString &target, QString &error)
+    {
+        FTarget = QFileInfo(target).absoluteFilePath();
+        const QString name = ReserveExportName(FTarget, error);
+        if (name.isEmpty())
+            return false;
+        FFile.setFileName(name);
+        if (!FFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            error = WriteError(FTarget, FFile.errorString());
+            return false;
+        }
+        return true;
+    }
+    bool Write(const QByteArray &bytes, QString &error)
+    {
+        if (FFile.write(bytes) == bytes.size())
+            return true;
+        error = WriteError(FTarget, FFile.errorString());
+        return false;
+    }
+    bool Commit(QString &error)
+    {
+        FFile.close();
+        if (FFile.error() != QFileDevice::NoError) {
+            error = WriteError(FTarget, FFile.errorString());
+            return false;
+        }
+        return PutExportInPlace(FTarget, FFile.fileName(), error);
+    }
+    // What was not put in place goes; once in place, the temporary name is gone already.
+    ~TExportFile()
+    {
+        FFile.close();
+        if (!FFile.fileName().isEmpty())
+            QFile::remove(FFile.fileName());
+    }
+
+private:
+    QString FTarget;
+    QFile FFile;
+};
 
 TXlsRecordWriter::TXlsRecordWriter() = default;
 TXlsRecordWriter::~TXlsRecordWriter() = default;
@@ -92,14 +174,14 @@ bool TXlsRecordWriter::Begin(const QString &fileName, const QStringList &caption
 {
     FLastError.clear();
     FNextRow = 1;
-    FFile = std::make_unique<QSaveFile>(fileName);
-    if (!FFile->open(QIODevice::WriteOnly)) {
-        FLastError = SaveError(*FFile);
+    FFile = std::make_unique<TExportFile>();
+    if (!FFile->Open(fileName, FLastError)) {
         FFile.reset();
         return false;
     }
     static const char bof[] = {'\x09', '\x08', '\x08', '\x00', '\x00', '\x00', '\x10', '\x00', '\x00', '\x00', '\x00', '\x00'};
-    FFile->write(bof, sizeof bof);
+    if (!FFile->Write(QByteArray::fromRawData(bof, sizeof bof), FLastError))
+        return false;
     return captions.isEmpty() || WriteRow(0, captions);
 }
 
@@ -137,11 +219,7 @@ bool TXlsRecordWriter::WriteRow(int row, const QStringList &texts)
         AppendWord(out, quint16(text.size()));
         out += text;
     }
-    if (FFile->write(out) != out.size()) {
-        FLastError = SaveError(*FFile);
-        return false;
-    }
-    return true;
+    return FFile->Write(out, FLastError);
 }
 
 bool TXlsRecordWriter::Commit()
@@ -149,18 +227,13 @@ bool TXlsRecordWriter::Commit()
     if (!FFile)
         return false;
     static const char eof[] = {'\x0A', '\x00', '\x00', '\x00'};
-    FFile->write(eof, sizeof eof);
-    const bool ok = FFile->commit();
-    if (!ok)
-        FLastError = SaveError(*FFile);
+    const bool ok = FFile->Write(QByteArray::fromRawData(eof, sizeof eof), FLastError) && FFile->Commit(FLastError);
     FFile.reset();
     return ok;
 }
 
 void TXlsRecordWriter::Discard()
 {
-    if (FFile)
-        FFile->cancelWriting();
     FFile.reset();
 }
 
@@ -172,18 +245,12 @@ TTabCsvWriter::~TTabCsvWriter() = default;
 bool TTabCsvWriter::Begin(const QString &fileName, const QStringList &captions)
 {
     FLastError.clear();
-    FFile = std::make_unique<QSaveFile>(fileName);
-    if (!FFile->open(QIODevice::WriteOnly)) {
-        FLastError = SaveError(*FFile);
+    FFile = std::make_unique<TExportFile>();
+    if (!FFile->Open(fileName, FLastError)) {
         FFile.reset();
         return false;
     }
-    const QByteArray line = ToCodePage(captions.join('\t') + QStringLiteral("\r\n"));
-    if (FFile->write(line) != line.size()) {
-        FLastError = SaveError(*FFile);
-        return false;
-    }
-    return true;
+    return FFile->Write(ToCodePage(captions.join('\t') + QStringLiteral("\r\n")), FLastError);
 }
 
 bool TTabCsvWriter::AddRow(const QVariantList &cells)
@@ -200,28 +267,19 @@ bool TTabCsvWriter::AddRow(const QVariantList &cells)
         line += '\t';
     }
     line += QLatin1String("\r\n");
-    const QByteArray bytes = ToCodePage(line);
-    if (FFile->write(bytes) != bytes.size()) {
-        FLastError = SaveError(*FFile);
-        return false;
-    }
-    return true;
+    return FFile->Write(ToCodePage(line), FLastError);
 }
 
 bool TTabCsvWriter::Commit()
 {
     if (!FFile)
         return false;
-    const bool ok = FFile->commit();
-    if (!ok)
-        FLastError = SaveError(*FFile);
+    const bool ok = FFile->Commit(FLastError);
     FFile.reset();
     return ok;
 }
 
 void TTabCsvWriter::Discard()
 {
-    if (FFile)
-        FFile->cancelWriting();
     FFile.reset();
 }

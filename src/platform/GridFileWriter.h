@@ -5,11 +5,12 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
+class TExportFile;
 
 // Writers that put a grid (captions, then rows of cells) into a spreadsheet or text file. Each
 // writes into a temporary file beside the target and moves it over the target only on Commit, so a
-// cancelled or failed export leaves no partial file (and an existing file as it was).
+// cancelled or failed export leaves no partial file (and an existing file as it was); a committed
+// export is on the disk, its name too, before Commit says so.
 //
 // Cells are QVariants: a QString stands as text; numbers, booleans, dates and times keep their kind
 // where the format has one (see GridCellText for their text); an invalid QVariant is a field
@@ -49,7 +50,7 @@ public:
 
 private:
     bool WriteRow(int row, const QStringList &texts);
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TExportFile> FFile;
     int FNextRow = 1;
 };
 
@@ -86,7 +87,7 @@ public:
     void Discard() override;
 
 private:
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TExportFile> FFile;
 };
 
 // The text of a cell: numbers in shortest form with "." (15 significant digits), dates
@@ -97,6 +98,15 @@ QString GridCellText(const QVariant &value);
 enum class TGridExportResult { Written, Cancelled, TooManyRows, Failed };
 // Fills cells with the next row; false when there are no more.
 using TGridRowSource = std::function<bool(QVariantList &cells)>;
+// The file an export is written into before it takes the target's name: a new name of our own
+// beside the target (".qelv-XXXXXX" and the target's suffix), free when this returns; empty, with
+// error set, when the folder takes no file.
+QString ReserveExportName(const QString &target, QString &error);
+// Puts an export written whole under temporary onto target: its data synced, renamed over the
+// target, the folder synced. False, with error set, when any of that failed; the temporary file
+// is then the caller's to remove.
+bool PutExportInPlace(const QString &target, const QString &temporary, QString &error);
+
 // Told the position after each row (0 before the first) and the row count; false cancels.
 using TGridExportProgress = std::function<bool(qint64 position, qint64 maximum)>;
 

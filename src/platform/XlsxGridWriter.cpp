@@ -1,13 +1,11 @@
 #include "GridFileWriter.h"
 
 #include "DynamicLibrary.h"
-#include "FileReplace.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <xlsxwriter.h>
 #include <cmath>
 #include <vector>
@@ -101,17 +99,11 @@ bool TXlsxGridWriter::Begin(const QString &fileName, const QStringList &captions
     FState = std::make_unique<TState>();
     FState->Target = QFileInfo(fileName).absoluteFilePath();
     // The workbook is written under a name of our own beside the target and moved over it at the end.
-    QTemporaryFile reserve(QFileInfo(FState->Target).absolutePath() + QStringLiteral("/.qelv-XXXXXX.xlsx"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
-        FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(fileName, reserve.errorString());
+    FState->Temporary = ReserveExportName(FState->Target, FLastError);
+    if (FState->Temporary.isEmpty()) {
         FState.reset();
         return false;
     }
-    FState->Temporary = reserve.fileName();
-    // libxlsxwriter creates the file anew, so it gets the usual permissions rather than 0600.
-    reserve.close();
-    QFile::remove(FState->Temporary);
     FState->Workbook = xlsx.workbook_new(QFile::encodeName(FState->Temporary).constData());
     if (FState->Workbook)
         FState->Sheet = xlsx.workbook_add_worksheet(FState->Workbook, FSheetName.toUtf8().constData());
@@ -228,16 +220,8 @@ bool TXlsxGridWriter::Commit()
     if (!ok) {
         FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, Xlsx().lxw_strerror(rc));
     } else {
-        // An exported workbook cannot be made again: synced, renamed over the target, folder synced.
-        QString reason;
-        const TReplaceResult replaced = ReplaceFileWithWritten(s.Target, s.Temporary, reason);
-        if (replaced != TReplaceResult::Failed)
-            s.Temporary.clear();
-        if (replaced == TReplaceResult::Unconfirmed)
-            FLastError = QStringLiteral("文件已写入，但未能确认已保存到磁盘(断电后可能丢失): %1: %2").arg(s.Target, reason);
-        else if (replaced == TReplaceResult::Failed)
-            FLastError = QStringLiteral("无法写入文件: %1 (%2)").arg(s.Target, reason);
-        ok = replaced == TReplaceResult::Durable;
+        // Once in place the temporary name is gone; a failure leaves it to be removed with the state.
+        ok = PutExportInPlace(s.Target, s.Temporary, FLastError);
     }
     FState.reset();
     return ok;

@@ -190,27 +190,39 @@ TEST(GridFileWriter, XlsxOpensInOpenpyxl)
     EXPECT_LT(widths["E"].toDouble(), widths["A"].toDouble());
 }
 
-// An exported workbook replacing an older one survives a power cut at any moment: every state holds
-// the old workbook or the new one whole, and the new one from the moment the export returned.
-TEST(GridFileWriter, AnExportedWorkbookSurvivesAPowerCutAtAnyMoment)
+// An export replacing an older one, in each format, survives a power cut at any moment: every state
+// holds the old file or the new one whole, and the new one from the moment the export returned.
+TEST(GridFileWriter, AnExportSurvivesAPowerCutAtAnyMoment)
 {
-    QTemporaryDir dir;
-    const QString path = QFileInfo(dir.filePath("grid.xlsx")).absoluteFilePath();
-    const auto exportRows = [&](const QList<QVariantList> &rows) {
-        TXlsxGridWriter writer;
-        return ExportGrid(writer, path, {"名称", "数量"}, rows.size(), RowsOf(rows));
+    struct TCase {
+        const char *File;
+        std::function<std::unique_ptr<TGridFileWriter>()> Make;
     };
-    ASSERT_EQ(exportRows({{QStringLiteral("旧"), 1}}), TGridExportResult::Written);
-    TPowerCutRecorder recorder({dir.path()});
-    ASSERT_EQ(exportRows({{QStringLiteral("新"), 2}, {QStringLiteral("新"), 3}}), TGridExportResult::Written);
-    recorder.MarkDone({path});
-    recorder.Stop();
-    const QList<QByteArray> versions = recorder.Versions(path);
-    ASSERT_EQ(versions.size(), 2);
-    EXPECT_EQ(versions.last(), ReadAll(path));
-    const QStringList failures = recorder.WholeVersionFailures(path);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"grid.xlsx"});
+    const TCase cases[] = {
+        {"grid.xlsx", [] { return std::make_unique<TXlsxGridWriter>(); }},
+        {"grid.xls", [] { return std::make_unique<TXlsRecordWriter>(); }},
+        {"grid.csv", [] { return std::make_unique<TTabCsvWriter>(); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        QTemporaryDir dir;
+        const QString path = QFileInfo(dir.filePath(c.File)).absoluteFilePath();
+        const auto exportRows = [&](const QList<QVariantList> &rows) {
+            const std::unique_ptr<TGridFileWriter> writer = c.Make();
+            return ExportGrid(*writer, path, {"名称", "数量"}, rows.size(), RowsOf(rows));
+        };
+        ASSERT_EQ(exportRows({{QStringLiteral("旧"), 1}}), TGridExportResult::Written);
+        TPowerCutRecorder recorder({dir.path()});
+        ASSERT_EQ(exportRows({{QStringLiteral("新"), 2}, {QStringLiteral("新"), 3}}), TGridExportResult::Written);
+        recorder.MarkDone({path});
+        recorder.Stop();
+        const QList<QByteArray> versions = recorder.Versions(path);
+        ASSERT_EQ(versions.size(), 2);
+        EXPECT_EQ(versions.last(), ReadAll(path));
+        const QStringList failures = recorder.WholeVersionFailures(path);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.File});
+    }
 }
 
 // The tab-separated text: captions joined by tabs, every value quoted with inner quotes doubled and
