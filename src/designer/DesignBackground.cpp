@@ -16,15 +16,6 @@ namespace {
 
 constexpr double ShrinkFactor = 0.92;
 
-// A JPEG of quality 100 holding the picture.
-QString JpegTextOf(const QImage &image)
-{
-    JpegImage jpeg;
-    jpeg.SetQuality(100);
-    jpeg.Assign(image);
-    return JpegToBase64(&jpeg);
-}
-
 int Shrunk(int value)
 {
     return int(value * ShrinkFactor);   // truncated toward zero, as positions always were

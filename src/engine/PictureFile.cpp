@@ -1,8 +1,18 @@
 #include "PictureFile.h"
 
+#include "PictureTexts.h"
 #include "PrintGraphics.h"
 
 #include <QFile>
+
+namespace {
+// A JPEG of quality 100, as every background made from a picture is.
+void AssignJpeg(JpegImage &jpeg, const QImage &image)
+{
+    jpeg.SetQuality(100);
+    jpeg.Assign(image);
+}
+} // namespace
 
 bool ReadPictureFile(const QString &fileName, const QString &extension, JpegImage &picture, QString &failure)
 {
@@ -16,14 +26,19 @@ bool ReadPictureFile(const QString &fileName, const QString &extension, JpegImag
     if (extension == QLatin1String("BMP")) {
         BitmapImage bitmap;
         read = bitmap.LoadFromBytes(bytes);
-        if (read) {
-            picture.SetQuality(100);
-            picture.Assign(bitmap.Image());
-        }
+        if (read)
+            AssignJpeg(picture, bitmap.Image());
     } else if (extension == QLatin1String("JPG")) {
         read = picture.LoadFromBytes(bytes);
     }
     if (!read)
         failure = QStringLiteral("not a readable picture: ") + fileName;
     return read;
+}
+
+QString JpegTextOf(const QImage &image)
+{
+    JpegImage jpeg;
+    AssignJpeg(jpeg, image);
+    return JpegToBase64(&jpeg);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QImage;
+
 class JpegImage;
 
 // A picture file the user chose for a page's background, by its extension upper-cased ("JPG" or
@@ -9,3 +11,6 @@ class JpegImage;
 // stored background is always JPEG). False when the file cannot be read or holds no whole picture of
 // its type, with what went wrong in failure (for the error log); the picture then stays as it was.
 bool ReadPictureFile(const QString &fileName, const QString &extension, JpegImage &picture, QString &failure);
+
+// The stored text of a page's background made from a picture: a JPEG of quality 100, in base64.
+QString JpegTextOf(const QImage &image);

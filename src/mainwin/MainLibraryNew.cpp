@@ -41,14 +41,6 @@ QImage ShrunkPicture(const QImage &picture, double maxWidth)
     return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-void AssignBackground(TEditPanels *page, const QImage &picture)
-{
-    JpegImage jpeg;
-    jpeg.SetQuality(100);
-    jpeg.Assign(picture);
-    page->SetImageData(JpegToBase64(&jpeg));
-}
-
 } // namespace
 
 void TFrmMain::CreateTemplate()
@@ -95,7 +87,7 @@ void TFrmMain::CreateTemplate()
         if (!ReadPictureFile(pictureFile, extension, picture, failure))
             LogError(QStringLiteral("TFrmMain.CreateTemplate: ") + failure);
         else if (dialog.AutoChk->isChecked())
-            AssignBackground(page, ShrunkPicture(picture.Image(), extension == QLatin1String("JPG") ? 900 : 1200));
+            page->SetImageData(JpegTextOf(ShrunkPicture(picture.Image(), extension == QLatin1String("JPG") ? 900 : 1200)));
         else
             page->SetImageData(JpegToBase64(&picture));
     }
