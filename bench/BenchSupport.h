@@ -27,17 +27,15 @@
 #include <unistd.h>
 #include <vector>
 
-// Copies the named files of the built program folder (build/bin) into `folder`, sub-folders
-// included, and makes `folder` the program folder; the data files (db/, Area/) come as the build
-// ships them (build/shipped), since the program folder's are the user's. False, after naming the
-// file, when one is missing.
+// Copies the named files, as the build ships them (build/shipped: the program folder's copies are
+// the user's), into `folder`, sub-folders included, and makes `folder` the program folder. False,
+// after naming the file, when one is missing.
 inline bool StageProgramFolder(const QTemporaryDir &folder,
                                std::initializer_list<const char *> files = {"db/QELV_DATA3.FDB"})
 {
     for (const char *name : files) {
         const QString relative = QString::fromUtf8(name);
-        const bool shipped = relative.startsWith(QLatin1String("db/")) || relative.startsWith(QLatin1String("Area/"));
-        const QString built = QCoreApplication::applicationDirPath() + (shipped ? "/../shipped/" : "/../bin/");
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../shipped/");
         const QString target = folder.filePath(relative);
         QDir().mkpath(QFileInfo(target).path());
         if (!QFile::copy(built + relative, target)) {

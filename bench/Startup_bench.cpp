@@ -40,13 +40,11 @@ bool CopyShippedFiles(const QString &home)
 {
     QDir().mkpath(home + QStringLiteral("/db"));
     QDir().mkpath(home + QStringLiteral("/Area"));
-    // The data files as the build ships them: the program folder's are the user's.
+    // As the build ships them: the program folder's copies are the user's.
     const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../shipped/");
-    for (const char *name : {"db/QELV_DATA3.FDB", "db/QELV_AREA.FDB", "Area/LetterArea.QelvAddr"})
+    for (const char *name : {"db/QELV_DATA3.FDB", "db/QELV_AREA.FDB", "qelv.xml", "Area/LetterArea.QelvAddr"})
         if (!QFile::copy(shipped + QString::fromLatin1(name), home + QLatin1Char('/') + QString::fromLatin1(name)))
             return false;
-    if (!QFile::copy(ProgramFolder() + QStringLiteral("qelv.xml"), home + QStringLiteral("/qelv.xml")))
-        return false;
     TIniFile(home + QStringLiteral("/Config.ini")).WriteBool(QStringLiteral("dev"), QStringLiteral("QuickExit"), true);
     TIniFile(home + QStringLiteral("/update.ini")).WriteInteger(QStringLiteral("web"), QStringLiteral("c"), 2);
     return true;

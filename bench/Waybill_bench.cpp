@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     const int Rounds = qMax(1, qEnvironmentVariableIsSet("QELV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("QELV_BENCH_ROUNDS") : 3);
     QTemporaryDir home;
     SetProgramFolderForTest(home.path());
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/qelv.xml"), home.filePath("qelv.xml"));
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../shipped/qelv.xml"), home.filePath("qelv.xml"));
     RegisterPrintControls();
     TJvDesignScrollBox host;
     TEditPanels panels(0, &host);

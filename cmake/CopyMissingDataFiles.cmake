@@ -1,6 +1,7 @@
 # cmake -DSHIPPED=<folder of the shipped data files> -DFOLDER=<program folder> -P CopyMissingDataFiles.cmake
 # The build's step for the files of the program folder that become the user's: the databases
-# (history, templates, settings) and the area file (where a user puts sorting-code data). Each file
+# (history, templates, settings), the area file (where a user puts sorting-code data) and qelv.xml
+# (the start document of every template, which a site may adapt). Each file
 # the build ships is copied in when the program folder lacks it, and left exactly as it is when it
 # is there, whatever changed in the tree: a newer schema reaches an existing database through the
 # program's own schema steps when it opens it.

@@ -6,7 +6,7 @@
 # minutes (runs counted over all of them): a single process slows down as the sanitizers' own
 # bookkeeping grows, and a run of a million inputs of the slower harnesses then takes hours.
 # New inputs land in build-fuzz/corpus/<Name>; a crash leaves its input in build-fuzz/findings/<Name>.
-# The normal build supplies the database copy (build/shipped) and qelv.xml (build/bin) when present.
+# The normal build supplies the database copy and qelv.xml (build/shipped) when present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh fuzz

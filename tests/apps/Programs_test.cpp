@@ -25,7 +25,7 @@ void CopyShippedFiles(const QString &home)
     QDir().mkpath(home + "/db");
     QDir().mkpath(home + "/Area");
     for (const char *name : {"db/QELV_DATA3.FDB", "db/QELV_AREA.FDB", "qelv.xml", "Area/LetterArea.QelvAddr"})
-        ASSERT_TRUE(QFile::copy(BuildProgramFolder() + name, home + "/" + name)) << name;
+        ASSERT_TRUE(QFile::copy(ShippedFile(name), home + "/" + name)) << name;
 }
 
 QString ReadText(const QString &fileName)

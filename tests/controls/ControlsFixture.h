@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         RegisterPrintControls();
-        ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+        ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), Folder.File("qelv.xml")));
         DesignerOpen = true;
         DesignerControlList.clear();
         LastAppliedPropertyIndex = -1;

@@ -18,7 +18,7 @@ protected:
     {
         RegisterPrintControls();
         if (!QFile::exists(Folder.File("qelv.xml"))) {
-            ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+            ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), Folder.File("qelv.xml")));
         }
         DesignerOpen = true;
         DesignerControlList.clear();

@@ -53,7 +53,7 @@ protected:
         SetProgramNowForTest([] { return QDateTime(QDate(2016, 3, 5), QTime(10, 0)); });
         RegisterPrintControls();
         if (!QFile::exists(Folder.File("qelv.xml"))) {
-            ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+            ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), Folder.File("qelv.xml")));
         }
         DesignerOpen = true;
         DesignerControlList.clear();

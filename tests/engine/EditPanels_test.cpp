@@ -115,7 +115,7 @@ TEST_F(EditPanels, CreateBuildsPanelAndLinks)
 TEST_F(EditPanels, ImageDataKeepsTheJpegBytesThroughSaveAndLoad)
 {
     TTempProgramFolder folder;
-    ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", folder.File("qelv.xml")));
+    ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), folder.File("qelv.xml")));
     QObject owner;
     const QByteArray jpeg = JpegBytes(640, 480);
     const QString imageData = BufferToBase64(jpeg.constData(), jpeg.size());

@@ -67,7 +67,7 @@ class TemplateXml : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+        ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), Folder.File("qelv.xml")));
         TStandInEditDesign::Register();
         TRecordingTarget::Register();
         DesignerOpen = true;
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(TemplateXml, InstalledStartDocumentIsTheStartText)
 {
-    QFile file(BuildProgramFolder() + "qelv.xml");
+    QFile file(ShippedFile("qelv.xml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(StartText));
 }

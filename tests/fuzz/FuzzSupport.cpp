@@ -87,9 +87,8 @@ void CopyBuiltProgramFiles(const QStringList &files)
     for (const QString &file : files) {
         const QString target = FuzzFolder() + file;
         QDir().mkpath(QFileInfo(target).path());
-        // The data files as the build ships them: the program folder's copies are the user's.
-        const bool shipped = file.startsWith(QLatin1String("db/")) || file.startsWith(QLatin1String("Area/"));
-        QFile::copy(built + (shipped ? "/../shipped/" : "/") + file, target);
+        // As the build ships them: the program folder's copies are the user's.
+        QFile::copy(built + "/../shipped/" + file, target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
 }

@@ -184,7 +184,7 @@ protected:
         ResetProgramOptions();
         BoAutoPaperFeed = false;
         if (!QFile::exists(Folder.File("qelv.xml"))) {
-            ASSERT_TRUE(QFile::copy(BuildProgramFolder() + "qelv.xml", Folder.File("qelv.xml")));
+            ASSERT_TRUE(QFile::copy(ShippedFile("qelv.xml"), Folder.File("qelv.xml")));
         }
         SetProgramFolderForTest(Folder.Path());
         DesignerOpen = false;

@@ -129,6 +129,16 @@ TEST(Roads, AnUpdateKeepsTheUsersFolderAndTheStartAddsTheRecordNumberIndex)
     ASSERT_TRUE(area.open(QIODevice::Append));
     area.write(QByteArray(64, 'A'));
     area.close();
+    // A site's own start document: every template it saves carries the attribute.
+    QFile start(program.File("qelv.xml"));
+    ASSERT_TRUE(start.open(QIODevice::ReadOnly));
+    QByteArray startText = start.readAll();
+    start.close();
+    ASSERT_TRUE(startText.contains("<Root "));
+    startText.replace("<Root ", "<Root Site=\"HQ\" ");
+    ASSERT_TRUE(start.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    start.write(startText);
+    start.close();
     for (const char *file : {"print/earlier.pdf", "log/earlier.log", "LastPrintInfo.dat", "GoodsListPrn.ini"}) {
         QDir().mkpath(QFileInfo(program.File(file)).path());
         QFile written(program.File(file));
@@ -167,8 +177,8 @@ TEST(Roads, TheBuildMakesOnlyTheDataFilesAFolderLacks)
     QByteArray output;
     ASSERT_EQ(RunDataFilesStep(path, &output), 0) << output.constData();
     EXPECT_EQ(FolderState(path).keys(), QStringList({"Area", "Area/LetterArea.QelvAddr", "db", "db/QELV_AREA.FDB",
-                                                     "db/QELV_DATA3.FDB"}));
-    for (const char *file : {"db/QELV_DATA3.FDB", "db/QELV_AREA.FDB", "Area/LetterArea.QelvAddr"}) {
+                                                     "db/QELV_DATA3.FDB", "qelv.xml"}));
+    for (const char *file : {"db/QELV_DATA3.FDB", "db/QELV_AREA.FDB", "Area/LetterArea.QelvAddr", "qelv.xml"}) {
         QFile made(path + file), shipped(ShippedFile(file));
         ASSERT_TRUE(made.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly)) << file;
         EXPECT_TRUE(made.readAll() == shipped.readAll()) << file;

@@ -41,7 +41,7 @@ TTempProgramFolder::TTempProgramFolder(bool copyDatabases) : FDir(std::make_uniq
         QDir().mkpath(FDir->path() + "/db");
         for (const char *name : {"QELV_DATA3.FDB", "QELV_AREA.FDB"})
             QFile::copy(ShippedFile(QStringLiteral("db/") + name), FDir->path() + "/db/" + name);
-        QFile::copy(BuildProgramFolder() + "qelv.xml", FDir->path() + "/qelv.xml");
+        QFile::copy(ShippedFile("qelv.xml"), FDir->path() + "/qelv.xml");
     }
 }
 

@@ -50,10 +50,11 @@ bool RunState(const QString &relative)
            relative.endsWith(QLatin1String(".lock"));
 }
 
-// The data files the build ships; the program folder's copies are the user's.
+// The files the build ships to become the user's (build/shipped); the program folder's copies are
+// the user's, whatever they hold now.
 bool ShippedData(const QString &relative)
 {
-    return relative.startsWith(QLatin1String("db/")) || relative.startsWith(QLatin1String("Area/"));
+    return QFileInfo::exists(ShippedFile(relative));
 }
 
 // The files under `from` that `take` accepts, the programs themselves left out, writable in `to`.
