@@ -398,14 +398,38 @@ double TimeReads(size_t count, size_t width, double limit, size_t &done, TRead r
     return ProcessSeconds() - start;
 }
 
-// The processor time the same number of reads may take at a wider row or table, given what they
-// took at the narrowest. The widths tried span a factor of 100, so reads that walk what comes
-// before their column take 100 times as long at the widest; reads whose data no longer fits the
-// processor's caches take a few times as long, and more on a busy machine, which this allows.
-double WiderLimit(double firstSeconds)
-{
-    return firstSeconds > 0 ? 20 * firstSeconds + 0.1 : 1e9;
-}
+// The same number of reads timed at each width, the narrowest first. The widths tried span a factor
+// of 100, so reads that walk what comes before their column take 100 times as long at the widest;
+// reads whose data no longer fits the processor's caches take a few times as long, and more on a
+// busy machine: a wider width may take 20 times the narrowest's processor time, and 0.1 s.
+class TReadTimes {
+public:
+    explicit TReadTimes(const char *what) : FWhat(what) {}
+    // False, with the failure told, when the reads at this width took longer than allowed.
+    template <typename TRead>
+    bool Within(size_t count, size_t width, TRead read)
+    {
+        const double limit = FFirstSeconds > 0 ? 20 * FFirstSeconds + 0.1 : 1e9;
+        size_t done = 0;
+        const double seconds = TimeReads(count, width, limit, done, read);
+        if (done != count) {
+            ADD_FAILURE() << FWhat << " took more than " << limit << " s of processor time at " << width
+                          << " (stopped after " << done << " of " << count << "); " << FFirstWidth << " took "
+                          << FFirstSeconds << " s";
+            return false;
+        }
+        if (FFirstSeconds == 0) {
+            FFirstSeconds = seconds;
+            FFirstWidth = width;
+        }
+        return true;
+    }
+
+private:
+    const char *FWhat;
+    double FFirstSeconds = 0;
+    size_t FFirstWidth = 0;
+};
 
 } // namespace
 
@@ -466,23 +490,17 @@ TEST(RowValues, ReadingAWideRowIsLinear)
 {
     constexpr size_t Reads = 4'000'000;
     static const size_t widths[] = {10'000, 100'000, 1'000'000};
-    double firstSeconds = 0;
+    TReadTimes times("reading every cell");
     for (size_t width : widths) {
         SCOPED_TRACE(width);
         std::vector<QVariant> cells(width);
         for (size_t i = 0; i < width; i += 3)
             cells[i] = int(i);      // a third null, as in a sparse sheet
         const TRowValues row = TRowValues::TakeFrom(cells);
-        const double limit = WiderLimit(firstSeconds);
         qint64 sum = 0;
-        size_t done = 0;
-        const double seconds = TimeReads(Reads, width, limit, done, [&](size_t i) { sum += row[i].toInt(); });
-        ASSERT_EQ(done, Reads) << "reading took more than " << limit << " s of processor time (stopped after "
-                               << done << " reads); " << widths[0] << " columns took " << firstSeconds << " s";
+        ASSERT_TRUE(times.Within(Reads, width, [&](size_t i) { sum += row[i].toInt(); }));
         const qint64 thirds = qint64((width + 2) / 3);
         EXPECT_EQ(sum, qint64(Reads / width) * 3 * thirds * (thirds - 1) / 2);
-        if (firstSeconds == 0)
-            firstSeconds = seconds;
     }
 }
 
@@ -532,7 +550,7 @@ TEST(DataSet, FindingEveryFieldOfAWideTableIsLinear)
 {
     constexpr size_t Lookups = 400'000;
     static const size_t widths[] = {2'000, 20'000, 200'000};
-    double firstSeconds = 0;
+    TReadTimes times("finding every field");
     for (size_t width : widths) {
         SCOPED_TRACE(width);
         TMemoryDataSet data;
@@ -542,15 +560,10 @@ TEST(DataSet, FindingEveryFieldOfAWideTableIsLinear)
             data.FieldDefs().Add(names.back(), ftString, 8);
         }
         data.Open();
-        const double limit = WiderLimit(firstSeconds);
-        size_t found = 0, done = 0;
-        const double seconds = TimeReads(Lookups, width, limit, done, [&](size_t i) {
+        size_t found = 0;
+        ASSERT_TRUE(times.Within(Lookups, width, [&](size_t i) {
             found += data.FindField(names[qsizetype(i)].toUpper()) == data.Fields(int(i));
-        });
-        ASSERT_EQ(done, Lookups) << "finding took more than " << limit << " s of processor time (stopped after "
-                                 << done << " lookups); " << widths[0] << " fields took " << firstSeconds << " s";
+        }));
         EXPECT_EQ(found, Lookups);
-        if (firstSeconds == 0)
-            firstSeconds = seconds;
     }
 }
