@@ -131,8 +131,8 @@ TEST(PrintGraphics, BitmapCutShortIsRefused)
 namespace {
 
 // A JPEG as libjpeg-turbo writes it with arithmetic or Huffman coding (its tables made for the
-// picture, the fewest bits), sequential or progressive.
-QByteArray LibjpegFile(const QImage &image, bool arithmetic, bool progressive)
+// picture, the fewest bits), sequential or progressive, with a restart marker every so many rows.
+QByteArray LibjpegFile(const QImage &image, bool arithmetic, bool progressive, int restartRows = 0)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct compress{};
@@ -152,6 +152,7 @@ QByteArray LibjpegFile(const QImage &image, bool arithmetic, bool progressive)
     compress.optimize_coding = arithmetic ? FALSE : TRUE;
     if (progressive)
         jpeg_simple_progression(&compress);
+    compress.restart_in_rows = restartRows;
     jpeg_start_compress(&compress, TRUE);
     while (compress.next_scanline < compress.image_height) {
         JSAMPROW row = const_cast<uchar *>(rgb.constScanLine(int(compress.next_scanline)));
@@ -250,6 +251,16 @@ QByteArray QtFile(const QImage &image, const char *format)
     return bytes;
 }
 
+// The JPEG with an APP1 segment after its start marker holding a whole JPEG, as a camera's
+// thumbnail is held: its markers are no markers of the file.
+QByteArray WithThumbnail(const QByteArray &jpeg, const QByteArray &thumbnail)
+{
+    QByteArray segment("\xFF\xE1\0\0Exif\0\0", 10);
+    segment.append(thumbnail);
+    qToBigEndian<quint16>(quint16(segment.size() - 2), segment.data() + 2);
+    return QByteArray(jpeg).insert(2, segment);
+}
+
 double ThreadSeconds()
 {
     timespec now{};
@@ -304,6 +315,8 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         {"Huffman-coded JPEG of a blank page, the densest it codes", LibjpegFile(Flat(2000, 2000), false, false), false,
          {2000, 2000}},
         {"JPEG of a scan as Qt writes it", QtFile(Scanned(600, 400), "JPEG"), false, {600, 400}},
+        {"JPEG of a blank page with restart markers and a thumbnail",
+         WithThumbnail(LibjpegFile(Flat(2000, 2000), false, false, 1), damagedJpeg), false, {2000, 2000}},
         {"Huffman-coded progressive JPEG of a blank page", LibjpegFile(Flat(2000, 2000), false, true), false, {2000, 2000}},
         {"arithmetic-coded JPEG of a scan", LibjpegFile(Scanned(600, 400), true, false), false, {600, 400}},
         {"arithmetic-coded progressive JPEG of a scan", LibjpegFile(Scanned(600, 400), true, true), false, {600, 400}},
