@@ -333,14 +333,18 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         const double before = ThreadSeconds();
         const bool taken = graphic.LoadFromBytes(row.Bytes);
         const double seconds = ThreadSeconds() - before;
-        EXPECT_EQ(taken, !row.Taken.isEmpty());
+        if (taken != !row.Taken.isEmpty()) {
+            ADD_FAILURE() << (taken ? "taken" : "refused") << ", declaring " << graphic.Width() << " x " << graphic.Height();
+            continue;
+        }
         if (!taken) {
             // Decoding what the refused pictures declare takes seconds and hundreds of megabytes.
             EXPECT_LT(seconds, 0.05);
             EXPECT_TRUE(graphic.IsEmpty());
             continue;
         }
-        EXPECT_EQ(graphic.Image().size(), row.Taken);
+        EXPECT_EQ(graphic.Image().width(), row.Taken.width());
+        EXPECT_EQ(graphic.Image().height(), row.Taken.height());
         EXPECT_FALSE(graphic.Damaged());
     }
 }
