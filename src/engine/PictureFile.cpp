@@ -3,6 +3,7 @@
 #include "PictureTexts.h"
 #include "PrintGraphics.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -34,6 +35,11 @@ bool ReadPictureFile(const QString &fileName, const QString &extension, JpegImag
     if (!read)
         failure = QStringLiteral("not a readable picture: ") + fileName;
     return read;
+}
+
+QString RefusedPictureText(const QString &fileName)
+{
+    return QStringLiteral("图片文件无法读取或已损坏，未能使用:\r\n") + QDir::toNativeSeparators(fileName);
 }
 
 QString JpegTextOf(const QImage &image)

@@ -12,5 +12,8 @@ class JpegImage;
 // its type, with what went wrong in failure (for the error log); the picture then stays as it was.
 bool ReadPictureFile(const QString &fileName, const QString &extension, JpegImage &picture, QString &failure);
 
+// What the user is told when ReadPictureFile refuses a picture file, naming the file.
+QString RefusedPictureText(const QString &fileName);
+
 // The stored text of a page's background made from a picture: a JPEG of quality 100, in base64.
 QString JpegTextOf(const QImage &image);

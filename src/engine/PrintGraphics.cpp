@@ -23,75 +23,140 @@ QByteArray Encode(const QImage &image, const char *format, int quality)
     image.save(&buffer, format, quality);
     return bytes;
 }
-// Whether a bitmap file holds the rows its header declares (the last row's padding may be
-// missing). Qt's reader draws a file that ends early as blank rows, so a few bytes would make a
-// picture of any size: such a file is damaged. Compressed bitmaps and headers Qt would refuse anyway
-// are left to the reader.
-bool BitmapRowsPresent(const QByteArray &bytes)
+// Whether a bitmap file's pixel data can hold the picture its header declares. Qt's reader
+// leaves what the data does not reach blank or unset, so a few bytes would make a picture of any
+// size: such a file is damaged. Uncompressed rows (and bit fields) are all stored, the last row's
+// padding may be missing. A run-length file codes at most 255 pixels in a two-byte run; its
+// escapes that end a line or the bitmap or jump ahead code no pixels, so it needs two bytes for
+// every 255 pixels. Encoders code every pixel, so a real file holds that; one that skips nearly all
+// of its picture (121 bytes that end the bitmap at once, declaring 496 x 64,784) does not. The
+// header is read as Qt reads it; compressions Qt does not decode are refused as it refuses them.
+bool BitmapDataHoldsPicture(const QByteArray &bytes)
 {
-    constexpr int FileHeader = 14;
-    if (bytes.size() < FileHeader + 16)
-        return true;
-    const auto word = [&bytes](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    const auto dword = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    constexpr qint64 FileHeader = 14;
+    if (bytes.size() < FileHeader + 12)
+        return false;
+    const auto word = [&bytes](qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto dword = [&bytes](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
     const quint32 pixelsAt = dword(10);
     const quint32 infoSize = dword(FileHeader);
-    qint64 width = 0, height = 0, bitsPerPixel = 0;
-    if (infoSize == 12) {
-        width = word(18);
-        height = word(20);
-        bitsPerPixel = word(24);
-    } else if (infoSize >= 40 && bytes.size() >= FileHeader + 40) {
-        width = qint32(dword(18));
-        height = qAbs(qint64(qint32(dword(22))));
-        bitsPerPixel = word(28);
-        const quint32 compression = dword(30);
-        if (compression != 0 && compression != 3)   // uncompressed, or bit fields
-            return true;
-    } else {
-        return true;
-    }
+    const bool windows = infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124;
+    if (windows && bytes.size() < FileHeader + 40)
+        return false;
+    // Any other header size Qt reads as the old one, with 16-bit sides and no compression.
+    const qint64 width = windows ? qint64(qint32(dword(18))) : qint64(qint16(word(18)));
+    const qint64 height = windows ? qAbs(qint64(qint32(dword(22)))) : qAbs(qint64(qint16(word(20))));
+    const qint64 bitsPerPixel = windows ? word(28) : word(24);
+    const quint32 compression = windows ? dword(30) : 0;
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32)
-        return true;
-    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
+        return false;
+    // The pixels start at their offset, but never inside the headers, masks and colours Qt reads first.
+    const qint64 masks = windows && infoSize < 108 && compression == 3 ? 12 : 0;
+    const qint64 colours = bitsPerPixel > 8 ? 0 : (windows && dword(46) ? dword(46) : qint64(1) << bitsPerPixel);
+    const qint64 tableEnd = FileHeader + infoSize + masks + colours * (infoSize == 12 ? 3 : 4);
+    const qint64 data = qint64(bytes.size()) - qMax(qint64(pixelsAt), tableEnd);
+    if (data <= 0)
+        return false;
     // Compared by division: the declared rows' bytes may pass any integer.
-    const qint64 room = qint64(bytes.size()) - qint64(pixelsAt) - lastRow;
-    return room >= 0 && height - 1 <= room / rowBytes;
+    if (compression == 0 || compression == 3) {
+        const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+        const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
+        return data >= lastRow && height - 1 <= (data - lastRow) / rowBytes;
+    }
+    if ((compression == 1 && bitsPerPixel == 8) || (compression == 2 && bitsPerPixel == 4))
+        return height <= data / 2 * 255 / width;
+    return false;
 }
-// Whether a JPEG file is long enough for the picture its frame header declares. A Huffman-coded
-// scan spends at least one bit on every 8 x 8 block of a component (its DC difference), and some
-// component has at least a sixteenth of the picture's blocks (sampling factors go up to 4 by 4). A
-// file of fewer bits than that ends before its picture: the decoder draws the missing part grey, so
-// a few hundred bytes would make a picture of millions of pixels (465 bytes declaring 496 x 64,784
-// took 8 s to print). Such a file is damaged. Arithmetic-coded files may hold a plain picture in
-// fewer bits, and files whose frame header this walk does not find are left to the reader.
-bool JpegLongEnoughForPicture(const QByteArray &bytes, const QSize &declared)
+
+// Whether a JPEG file's scan data can hold the picture its frame header declares. Only the
+// entropy-coded bytes after each scan header count, not comments, profiles or tables: the decoder
+// draws what the data does not reach grey, so a few hundred bytes would make a picture of millions
+// of pixels (465 bytes declaring 496 x 64,784 took 8 s to print). Huffman coding spends at least one
+// bit on every 8 x 8 block of every component: its DC difference, in the first scan of a
+// progressive file too. Arithmetic coding has no such floor (a blank page of that size codes in 5
+// bytes), so it is held to one bit per 64 blocks: a form drawn on white codes at about one bit per
+// two. A file whose frame header this walk does not find is refused.
+bool JpegScanDataHoldsPicture(const QByteArray &bytes)
 {
     const auto byteAt = [&bytes](qsizetype at) { return uchar(bytes[at]); };
+    const auto wordAt = [&bytes, &byteAt](qsizetype at) { return (qint64(byteAt(at)) << 8) | byteAt(at + 1); };
+    qint64 units = -1;   // the blocks (samples, for a lossless frame) the data must code
+    bool arithmetic = false;
+    qint64 scanBytes = 0;
     qsizetype at = 2;
-    while (at + 4 <= bytes.size()) {
+    while (at + 2 <= bytes.size()) {
         if (byteAt(at) != 0xFF) {
             ++at;
             continue;
         }
         const uchar marker = byteAt(at + 1);
-        if (marker == 0xFF || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += marker == 0xFF ? 1 : 2;
+        if (marker == 0xFF) {
+            ++at;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
-            return true;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (marker >= 0xC9)
-                return true;
-            const qint64 blocks = qint64((declared.width() + 7) / 8) * ((declared.height() + 7) / 8);
-            return qint64(bytes.size()) * 8 * 16 >= blocks;
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
         }
-        at += 2 + ((qsizetype(byteAt(at + 2)) << 8) | byteAt(at + 3));
+        if (at + 4 > bytes.size())
+            break;
+        const qsizetype length = wordAt(at + 2);
+        const qsizetype segment = at + 4;
+        at += 2 + length;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && units < 0) {
+            const qsizetype components = segment + 5 < bytes.size() ? byteAt(segment + 5) : 0;
+            if (components == 0 || length < 8 + 3 * components || at > bytes.size())
+                return false;
+            const qint64 height = wordAt(segment + 1), width = wordAt(segment + 3);
+            int widest = 0, tallest = 0;
+            for (qsizetype c = 0; c < components; ++c) {
+                const uchar sampling = byteAt(segment + 7 + 3 * c);
+                if ((sampling >> 4) < 1 || (sampling >> 4) > 4 || (sampling & 15) < 1 || (sampling & 15) > 4)
+                    return false;
+                widest = qMax(widest, sampling >> 4);
+                tallest = qMax(tallest, sampling & 15);
+            }
+            const bool lossless = (marker & 3) == 3;
+            const qint64 side = lossless ? 1 : 8;
+            units = 0;
+            for (qsizetype c = 0; c < components; ++c) {
+                const uchar sampling = byteAt(segment + 7 + 3 * c);
+                const qint64 across = (width * (sampling >> 4) + widest - 1) / widest;
+                const qint64 down = (height * (sampling & 15) + tallest - 1) / tallest;
+                units += (across + side - 1) / side * ((down + side - 1) / side);
+            }
+            arithmetic = marker >= 0xC8;
+        }
+        if (marker != 0xDA)
+            continue;
+        // The entropy-coded data runs to the next marker that is no restart; a stuffed 0xFF 0x00 is one byte.
+        while (at < bytes.size()) {
+            const qsizetype ff = bytes.indexOf('\xFF', at);
+            if (ff < 0 || ff + 1 >= bytes.size()) {
+                scanBytes += (ff < 0 ? bytes.size() : ff) - at;
+                at = bytes.size();
+                break;
+            }
+            scanBytes += ff - at;
+            const uchar next = byteAt(ff + 1);
+            if (next == 0x00) {
+                ++scanBytes;
+                at = ff + 2;
+            } else if (next >= 0xD0 && next <= 0xD7) {
+                at = ff + 2;
+            } else {
+                at = ff;
+                break;
+            }
+        }
     }
-    return true;
+    if (units < 0)
+        return false;
+    const qint64 bitsNeeded = arithmetic ? (units + 63) / 64 : units;
+    return scanBytes * 8 >= bitsNeeded;
 }
 
 } // namespace
@@ -107,7 +172,7 @@ bool JpegImage::LoadFromBytes(const QByteArray &bytes)
     if (!reader.canRead())
         return false;
     QSize size = reader.size();
-    if (size.isEmpty() || !JpegLongEnoughForPicture(bytes, size))
+    if (size.isEmpty() || !JpegScanDataHoldsPicture(bytes))
         return false;
     // The decoded image turns as the reader's settings say; its size must match before decoding.
     if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
@@ -138,7 +203,7 @@ void JpegImage::Assign(const QImage &image)
 
 bool BitmapImage::LoadFromBytes(const QByteArray &bytes)
 {
-    if (!BitmapRowsPresent(bytes))
+    if (!BitmapDataHoldsPicture(bytes))
         return false;
     QImage image = Decode(bytes, "BMP");
     if (image.isNull())

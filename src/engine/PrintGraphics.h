@@ -40,8 +40,8 @@ protected:
 // A JPEG picture. It keeps the bytes it loaded and writes exactly those back, so a stored picture
 // keeps its digest across saves; a picture assigned from an image is encoded at Quality. Loading
 // reads only the header: the pixels are decoded when first asked for (a template's photo is not
-// needed until the page is drawn or printed). A Huffman-coded file too short for the picture its
-// header declares is refused as damaged.
+// needed until the page is drawn or printed). A file whose scan data cannot hold the picture its
+// header declares is refused as damaged, before any pixels are decoded.
 class JpegImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;
@@ -60,8 +60,8 @@ private:
     int FQuality = 75;
 };
 
-// A bitmap picture: loads BMP file bytes, saves BMP file bytes. An uncompressed file that ends
-// before the rows its header declares is refused as damaged.
+// A bitmap picture: loads BMP file bytes, saves BMP file bytes. A file whose pixel data cannot hold
+// the picture its header declares (rows missing, or too few runs) is refused as damaged.
 class BitmapImage : public TGraphic {
 public:
     bool LoadFromBytes(const QByteArray &bytes) override;

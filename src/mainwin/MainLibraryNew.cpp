@@ -81,15 +81,18 @@ void TFrmMain::CreateTemplate()
             ShowLibraryError(QStringLiteral("不支持选择的文件类型\r\n请选择.JPG | .BMP 类型"));
             return;
         }
-        // The designer's reader: a damaged file is refused here as it is there, before any pixels.
+        // The designer's reader: a damaged file is refused here as it is there, before any pixels;
+        // the user is told, and the template is made without it.
         JpegImage picture;
         QString failure;
-        if (!ReadPictureFile(pictureFile, extension, picture, failure))
+        if (!ReadPictureFile(pictureFile, extension, picture, failure)) {
             LogError(QStringLiteral("TFrmMain.CreateTemplate: ") + failure);
-        else if (dialog.AutoChk->isChecked())
+            ShowLibraryError(RefusedPictureText(pictureFile));
+        } else if (dialog.AutoChk->isChecked()) {
             page->SetImageData(JpegTextOf(ShrunkPicture(picture.Image(), extension == QLatin1String("JPG") ? 900 : 1200)));
-        else
+        } else {
             page->SetImageData(JpegToBase64(&picture));
+        }
     }
     dialog.close();
     ShowWaitWindow(QStringLiteral("请稍等! 正在创建模板..."));

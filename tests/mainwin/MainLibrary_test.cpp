@@ -1,6 +1,7 @@
 #include "MainLibraryFixture.h"
 
 #include "CodePage.h"
+#include "DamagedPictures.h"
 #include "EditPanels.h"
 #include "FileLog.h"
 #include "MainLibraryNode.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QImageWriter>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -189,28 +189,11 @@ TEST_F(MainLibrary, PictureIsShrunkToWholePixelsAndStoredAsJpeg)
 
 // A picture file the designer's reader refuses (a JPEG whose frame header declares far more pixels
 // than its bytes can hold, a bitmap that ends before its rows) is refused by "新建模版" too, shrunk
-// or not: the template is made without a picture and the error log names the file.
+// or not: the template is made without a picture, a box names the file and the error log tells it.
 TEST_F(MainLibrary, DamagedPicturesAreRefusedAsTheDesignerRefusesThem)
 {
-    // Optimized Huffman tables keep the headers short: the scan starts inside the 465 bytes, so a
-    // decoder that takes the file draws the declared picture.
-    QByteArray jpeg;
-    {
-        QImage picture(496, 16, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 5 % 256));
-        QBuffer buffer(&jpeg);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setOptimizedWrite(true);
-        ASSERT_TRUE(writer.write(picture));
-    }
-    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
-    ASSERT_GT(frame, 0);
-    ASSERT_LT(jpeg.indexOf("\xFF\xDA"), 400);
-    jpeg[frame + 5] = char(64784 >> 8);   // the frame header's height
-    jpeg[frame + 6] = char(64784 & 0xFF);
-    jpeg.truncate(465);
+    const QByteArray jpeg = JpegDeclaringMoreThanItHolds();
+    ASSERT_FALSE(jpeg.isEmpty());
     QByteArray bitmap;
     {
         QBuffer buffer(&bitmap);
@@ -249,9 +232,11 @@ TEST_F(MainLibrary, DamagedPicturesAreRefusedAsTheDesignerRefusesThem)
                 logged += FromCodePage(log.readAll());
         }
         EXPECT_TRUE(logged.contains("TFrmMain.CreateTemplate: not a readable picture: " + file)) << logged.toStdString();
+        ASSERT_EQ(Sink.BoxTexts().size(), made);
+        EXPECT_EQ(Sink.BoxTexts().last(), "图片文件无法读取或已损坏，未能使用:\r\n" + file);
+        EXPECT_EQ(Sink.LastBox()->Caption, "错误");
         QFile::remove(file);
     }
-    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join("|").toStdString();
 }
 
 TEST_F(MainLibrary, TreeOrderRenameColourAndDocList)

@@ -7,12 +7,12 @@
 #include "RoadSteps.h"
 
 #include "CodePage.h"
+#include "DamagedPictures.h"
 #include "OutsideReaders.h"
+#include "PictureFile.h"
 
-#include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -25,44 +25,6 @@ namespace {
 
 // 231 x 127 mm, the dialog's own size, at 96 pixels per inch.
 const QSize TemplatePixels(873, 480);
-
-// A JPEG damaged as one a user met: a small picture whose frame header was changed to declare
-// 496 x 64,784 pixels, cut to 465 bytes after the start of its scan. A decoder that takes it draws
-// 32 million grey pixels. Optimized Huffman tables keep the headers short enough for the scan to
-// start inside the 465 bytes.
-QString DamagedJpeg(const QTemporaryDir &folder)
-{
-    QImage image(496, 16, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) * 5 % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setOptimizedWrite(true);
-    writer.setQuality(75);
-    if (!writer.write(image)) {
-        ADD_FAILURE() << "cannot write the picture: " << writer.errorString().toStdString();
-        return QString();
-    }
-    const qsizetype frame = bytes.indexOf("\xFF\xC0"), scan = bytes.indexOf("\xFF\xDA");
-    if (frame < 0 || scan < 0 || scan + 64 > 465 || bytes.size() <= 465) {
-        ADD_FAILURE() << "the frame header at " << frame << ", the scan at " << scan << " of " << bytes.size();
-        return QString();
-    }
-    const auto put = [&bytes](qsizetype at, int value) {
-        bytes[at] = char(value >> 8);
-        bytes[at + 1] = char(value & 0xFF);
-    };
-    put(frame + 5, 64784);   // height
-    put(frame + 7, 496);     // width
-    bytes.truncate(465);
-    const QString file = folder.filePath(QStringLiteral("损坏.jpg"));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << file.toStdString();
-    return file;
-}
 
 double ProcessorSeconds()
 {
@@ -172,56 +134,91 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
 }
 
 // "新建模版" with a picture and "自动缩小图片到合适的大小" ticked reads the picture with the program's
-// own reader, as "更换背景图片" in the designer does: a damaged JPEG declaring 496 x 64,784 pixels in
-// 465 bytes is refused at once, in little time and memory, and told in the error log as the designer
-// tells it; the template is made without a picture, and the database holds no picture for it. A
-// good picture is still shrunk to 900 pixels across.
+// own reader, as "更换背景图片" in the designer does. Pictures whose data cannot hold what they
+// declare (a JPEG declaring 496 x 64,784 pixels in 465 bytes, the same marked arithmetic-coded, a
+// 121-byte RLE4 bitmap that only ends its bitmap) are refused at once, in little time and memory:
+// a box names the file, the error log tells it, and the template is made without a picture; the
+// database holds no picture for it. A good picture is still shrunk to 900 pixels across.
 TEST(Roads, NewTemplateReadsItsPictureWithTheProgramsReader)
 {
     QTemporaryDir pictures;
-    const QString damaged = DamagedJpeg(pictures);
-    ASSERT_FALSE(damaged.isEmpty());
+    const QByteArray damagedJpeg = JpegDeclaringMoreThanItHolds();
+    ASSERT_FALSE(damagedJpeg.isEmpty());
+    const struct {
+        const char *File;
+        const char *Title;
+        QByteArray Bytes;
+    } damagedRows[] = {
+        {"损坏.jpg", "损坏的运单", damagedJpeg},
+        {"算术编码.jpg", "算术编码的运单", JpegRemarked(damagedJpeg, '\xC9')},
+        {"游程编码.bmp", "游程编码的运单", Rle4BitmapEndingAtOnce()},
+    };
+    QStringList damagedFiles;
+    for (const auto &row : damagedRows) {
+        const QString file = pictures.filePath(QString::fromUtf8(row.File));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(row.Bytes) == row.Bytes.size()) << row.File;
+        damagedFiles << file;
+    }
     QImage good(1800, 1000, QImage::Format_RGB32);
     good.fill(QColor(250, 240, 220));
     const QString goodFile = pictures.filePath(QStringLiteral("运单.jpg"));
     ASSERT_TRUE(good.save(goodFile, "JPG", 90));
 
     TRoadProgram program;
-    ASSERT_TRUE(program.Start() && RoadNewCategory(program, QStringLiteral("快递单")) &&
-                RoadSelectNode(program, QStringLiteral("快递单")));
-    const double processorBefore = ProcessorSeconds();
-    const long peakBefore = PeakResidentKilobytes();
-    ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("损坏的运单"), damaged, 0, 0, true));
-    const double processor = ProcessorSeconds() - processorBefore;
-    const long peakGrowth = PeakResidentKilobytes() - peakBefore;
-    // Decoding the declared picture takes 128 MB and seconds; the whole road step takes far less.
-    EXPECT_LT(processor, 1.5) << "processor seconds";
-    EXPECT_LT(peakGrowth, 48 * 1024) << "kilobytes of peak memory added";
-    ASSERT_NE(program.Window()->CurrentPage, nullptr);
-    EXPECT_FALSE(program.Window()->CurrentPage->HasBackgroundPicture());
-    EXPECT_EQ(program.Window()->CurrentPage->DesignPanel->size(), TemplatePixels) << "the template's own size";
+    ASSERT_TRUE(program.Start() && RoadNewCategory(program, QStringLiteral("快递单")));
+    QStringList titles;
+    for (qsizetype i = 0; i < damagedFiles.size(); ++i) {
+        const QString title = QString::fromUtf8(damagedRows[i].Title);
+        titles << title;
+        SCOPED_TRACE(damagedRows[i].File);
+        ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
+        const double processorBefore = ProcessorSeconds();
+        const long peakBefore = PeakResidentKilobytes();
+        std::unique_ptr<TModalAnswer> told;
+        ASSERT_TRUE(RoadNewTemplate(program, title, damagedFiles[i], 0, 0, true, &told));
+        const bool shown = told && told->Wait(QStringLiteral("the box that tells the refused picture"));
+        const double processor = ProcessorSeconds() - processorBefore;
+        const long peakGrowth = PeakResidentKilobytes() - peakBefore;
+        if (shown) {
+            EXPECT_EQ(told->Title(), QStringLiteral("错误"));
+            EXPECT_EQ(told->Text(), RefusedPictureText(damagedFiles[i]));
+            EXPECT_TRUE(told->Text().contains(damagedFiles[i])) << told->Text().toStdString();
+        }
+        // Decoding the declared picture takes 32 to 128 MB and seconds; the whole road step takes far less.
+        EXPECT_LT(processor, 1.5) << "processor seconds";
+        EXPECT_LT(peakGrowth, 48 * 1024) << "kilobytes of peak memory added";
+        ASSERT_NE(program.Window()->CurrentPage, nullptr);
+        EXPECT_FALSE(program.Window()->CurrentPage->HasBackgroundPicture());
+        EXPECT_EQ(program.Window()->CurrentPage->DesignPanel->size(), TemplatePixels) << "the template's own size";
+    }
 
     ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
     ASSERT_TRUE(RoadNewTemplate(program, QStringLiteral("运单"), goodFile, 0, 0, true));
+    titles << QStringLiteral("运单");
     ASSERT_NE(program.Window()->CurrentPage, nullptr);
     EXPECT_TRUE(program.Window()->CurrentPage->HasBackgroundPicture());
     EXPECT_EQ(program.Window()->CurrentPage->DesignPanel->size(), QSize(900, 500)) << "the good picture, shrunk";
     program.Close();
 
-    const QStringList told = ErrorLogLines().filter(damaged);
-    EXPECT_EQ(told.size(), 1) << ErrorLogLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(!told.isEmpty() && told.first().contains(QStringLiteral("not a readable picture")));
-    // The stored templates as Firebird's own isql reads them: the damaged one without a picture is
-    // a few kilobytes, the good one holds its shrunk picture.
+    for (const QString &file : damagedFiles) {
+        const QStringList told = ErrorLogLines().filter(file);
+        EXPECT_EQ(told.size(), 1) << ErrorLogLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(!told.isEmpty() && told.first().contains(QStringLiteral("not a readable picture")));
+    }
+    // The stored templates as Firebird's own isql reads them: those made without a picture are a
+    // few kilobytes, the good one holds its shrunk picture.
     const TIsqlRows rows = IsqlSelect(program.File(QStringLiteral("db/QELV_DATA3.FDB")),
                                       QStringLiteral("select TITLE, octet_length(RPDATA) as TEMPLATEBYTES, "
                                                      "(select max(octet_length(CUSTOMDATA)) from PP_CustomData c "
                                                      "where c.INNERID = i.INNERID) as SETTINGSBYTES "
                                                      "from PP_Items i order by ID"));
     ASSERT_TRUE(rows.Ok) << rows.Output.toStdString();
-    ASSERT_EQ(rows.Column(QStringLiteral("TITLE")), QStringList({QStringLiteral("损坏的运单"), QStringLiteral("运单")}));
-    EXPECT_LT(rows.Rows[0].value(QStringLiteral("TEMPLATEBYTES")).toLongLong(), 16 * 1024);
-    EXPECT_LT(rows.Rows[0].value(QStringLiteral("SETTINGSBYTES")).toLongLong(), 16 * 1024);
-    EXPECT_GT(rows.Rows[1].value(QStringLiteral("TEMPLATEBYTES")).toLongLong(),
-              rows.Rows[0].value(QStringLiteral("TEMPLATEBYTES")).toLongLong());
+    ASSERT_EQ(rows.Column(QStringLiteral("TITLE")), titles);
+    for (qsizetype i = 0; i < damagedFiles.size(); ++i) {
+        EXPECT_LT(rows.Rows[i].value(QStringLiteral("TEMPLATEBYTES")).toLongLong(), 16 * 1024) << damagedRows[i].Title;
+        EXPECT_LT(rows.Rows[i].value(QStringLiteral("SETTINGSBYTES")).toLongLong(), 16 * 1024) << damagedRows[i].Title;
+    }
+    EXPECT_GT(rows.Rows.last().value(QStringLiteral("TEMPLATEBYTES")).toLongLong(),
+              rows.Rows.first().value(QStringLiteral("TEMPLATEBYTES")).toLongLong());
 }

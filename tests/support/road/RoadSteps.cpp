@@ -81,7 +81,8 @@ bool RoadSelectNode(TRoadProgram &program, const QString &caption)
     return ClickItem(program.Window()->QelvDocTreeView, caption);
 }
 
-bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture, int width, int height, bool shrink)
+bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture, int width, int height, bool shrink,
+                     std::unique_ptr<TModalAnswer> *boxAfter)
 {
     std::unique_ptr<TModalAnswer> fileAnswer;
     auto answer = AnswerNextModal([&](QWidget *dialog) {
@@ -98,6 +99,8 @@ bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &
         }
         if (shrink && !SetChecked(dialog->findChild<QAbstractButton *>(QStringLiteral("AutoChk"))))
             return;
+        if (boxAfter)
+            *boxAfter = AnswerNextBox(QMessageBox::Ok);
         ClickCaption(dialog, QStringLiteral("确定"));
     });
     if (!ClickCaption(program.Window(), QStringLiteral("新建模版")) || !answer->Wait(QStringLiteral("\"新建模版\"")))

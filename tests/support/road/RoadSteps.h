@@ -19,9 +19,10 @@ bool RoadNewCategory(TRoadProgram &program, const QString &name);
 bool RoadSelectNode(TRoadProgram &program, const QString &caption);
 // "新建模版" under the selected category: name, size in millimetres (the dialog's own when 0) and
 // a background picture file (none when empty), typed into the dialog, "自动缩小图片到合适的大小"
-// ticked when shrink is set; then "确定".
+// ticked when shrink is set; then "确定". With boxAfter, an answer that clicks OK on a message box
+// coming after "确定" is armed just before it and left there.
 bool RoadNewTemplate(TRoadProgram &program, const QString &name, const QString &picture = QString(), int width = 0,
-                     int height = 0, bool shrink = false);
+                     int height = 0, bool shrink = false, std::unique_ptr<TModalAnswer> *boxAfter = nullptr);
 // The start of most roads: the program started, a category made and selected, a template made in
 // it (with the background picture when one is given).
 bool RoadStartWithTemplate(TRoadProgram &program, const QString &category, const QString &name,
