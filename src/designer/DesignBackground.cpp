@@ -41,6 +41,7 @@ void TFrmDesign::BKImgBtnClick()
     QString failure;
     if (!ReadPictureFile(fileName, extension, picture, failure)) {
         LogError(QStringLiteral("TFrmDesign.BKImgBtnClick: ") + failure);
+        MessageSink()->MessageBox(RefusedPictureText(fileName), QStringLiteral("错误"), MB_OK | MB_ICONERROR);
         return;
     }
     // Takes the picture and applies it, which sizes the design panel to it.

@@ -1,5 +1,7 @@
 #include "DesignFixture.h"
 
+#include "DamagedPictures.h"
+#include "PictureFile.h"
 #include "PictureTexts.h"
 
 #include <QFile>
@@ -86,6 +88,18 @@ TEST_F(DesignBackground, BmpAndJpgReplaceThePictureOtherTypesAreRefused)
     Sink.TextAnswers.push_back(Folder.File("missing.bmp"));
     Form->BKImgBtn->click();
     EXPECT_EQ(Sink.BoxTexts().size(), 1);
+    EXPECT_EQ(Panel()->size(), QSize(200, 90));
+
+    // A picture the reader refuses is told, naming the file, and the page keeps its picture.
+    QFile damaged(Folder.File("damaged.bmp"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(Rle4BitmapEndingAtOnce());
+    damaged.close();
+    Sink.TextAnswers.push_back(damaged.fileName());
+    Form->BKImgBtn->click();
+    ASSERT_EQ(Sink.BoxTexts().size(), 2);
+    EXPECT_EQ(Sink.BoxTexts().back(), RefusedPictureText(damaged.fileName()));
+    EXPECT_EQ(Sink.LastBox()->Caption, "错误");
     EXPECT_EQ(Panel()->size(), QSize(200, 90));
 }
 
