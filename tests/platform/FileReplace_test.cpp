@@ -134,6 +134,9 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QELV_REPLACE_CHILD"), folder.path());
+    // What the killed child leaves in its temporary folders goes with ours.
+    QDir(out.path()).mkdir(QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), out.path() + QStringLiteral("/tmp"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setStandardOutputFile(out.path() + QStringLiteral("/output"));
