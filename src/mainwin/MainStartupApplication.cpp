@@ -1,8 +1,10 @@
 #include "MainStartupApplication.h"
 
+#include "AppFolder.h"
 #include "ConfigIni.h"
 #include "ExcelStandIn.h"
 #include "FileLog.h"
+#include "FileReplace.h"
 #include "FireBirdDb.h"
 #include "FirebirdLocalDb.h"
 #include "Main.h"
@@ -14,6 +16,8 @@
 #include "SystemFunctions.h"
 #include "SystemInfo.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <thread>
 
 bool TQelvApplication::notify(QObject *receiver, QEvent *event)
@@ -33,8 +37,30 @@ bool TQelvApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+// A replace killed part-way leaves its temporary file beside the file; the start removes those of
+// the folders the program replaces its own files in (one still being written by another running
+// copy stays). Exports are not searched for them: they go to folders the user picks, where the
+// program writes only the file the user named.
+void RemoveReplaceLeftoversOfTheProgram()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folders[] = {
+        ProgramFolder(),                                  // Config.ini and the other INI files, LastPrintInfo.dat
+        ProgramPath(QStringLiteral("print")),             // the PDF jobs
+        ProgramPath(QStringLiteral("update")),            // DocList.txt
+        ProgramPath(QStringLiteral("Cache\\Image")),     // the pictures' cache
+        QFileInfo(Registry::FileName()).absolutePath(),   // the registry stand-in
+        dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/applications"),   // the desktop entries
+        dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/mime/packages"),
+    };
+    for (const QString &folder : folders)
+        if (!folder.isEmpty())
+            RemoveReplaceLeftovers(folder);
+}
+
 void PrepareProgramStart()
 {
+    RemoveReplaceLeftoversOfTheProgram();
     InstallProgramStyle();
     RegisterProgramCursors();
     {

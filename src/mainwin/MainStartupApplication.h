@@ -20,8 +20,8 @@ public:
 // so the engine loads while the window is built; the start's open steps take the attachments.
 void AttachDatabasesAhead();
 // The start of QelvLetter in its order, shared by main() and the tests that drive the real window.
-// Before the main window exists: the windows' style, cursors, stand-ins, keys written back, the
-// launch count.
+// Before the main window exists: what replaces killed part-way left removed, the windows' style,
+// cursors, stand-ins, keys written back, the launch count.
 void PrepareProgramStart();
 // Creates the main window's content, loads the area file, shows it maximized and fills the template
 // tree. Throws EProgramExit when the start must end.

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,47 @@ void LetGoOfOldCopy(int fd)
         ::close(fd);
 }
 
+// A temporary file's name: the target's, this infix and mkostemp's six letters or digits.
+constexpr char TemporaryInfix[] = ".qelv-";
+constexpr size_t TemporaryInfixLength = sizeof TemporaryInfix - 1;
+constexpr size_t TemporaryTailLength = 6;
+
+bool IsTemporaryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length <= TemporaryInfixLength + TemporaryTailLength)   // a target's name comes first
+        return false;
+    const char *tail = name + length - TemporaryTailLength;
+    if (std::memcmp(tail - TemporaryInfixLength, TemporaryInfix, TemporaryInfixLength) != 0)
+        return false;
+    for (const char *c = tail; *c; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
+}
+
+// Makes the temporary file beside the target and locks it; the lock is held while a descriptor of
+// the file is open, and ends with the process. A cleaner that came between the two removed the new
+// file (it then has no name): it is made again.
+int MakeLockedTemporary(const QByteArray &target, QByteArray &temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + TemporaryInfix + "XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // A file system without locks refuses the cleaner's lock too, which then leaves the file.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || info.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 // The durable steps; each answers 0 or the error number.
 int SyncData(int fd)
 {
@@ -127,8 +170,8 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
         inOrder.lock();
     // Plain system calls: the settings file is replaced on every template a user opens.
     const QByteArray target = QFile::encodeName(fileName);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = MakeLockedTemporary(target, temporary);
     if (fd < 0) {
         error = ErrorText(errno);
         return TReplaceResult::Failed;
@@ -145,19 +188,23 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
         failure = SyncData(fd);
         written = failure == 0;
     }
+    // The lock belongs to the open file, not the descriptor: a copy keeps it past the close that
+    // tells whether the writes reached the file, until the file has its name or is gone.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (::close(fd) != 0 && written) {
         written = false;
         failure = errno;
     }
-    if (written) {
-        const TReplaceResult result = PutInPlace(temporary, QFile::encodeName(QFileInfo(fileName).absoluteFilePath()), sync, error);
-        if (result != TReplaceResult::Failed)
-            return result;
-    } else {
+    TReplaceResult result = TReplaceResult::Failed;
+    if (written)
+        result = PutInPlace(temporary, QFile::encodeName(QFileInfo(fileName).absoluteFilePath()), sync, error);
+    else
         error = ErrorText(failure);
-    }
-    ::unlink(temporary.constData());   // the old file stays as it was
-    return TReplaceResult::Failed;
+    if (result == TReplaceResult::Failed)
+        ::unlink(temporary.constData());   // the old file stays as it was
+    if (held >= 0)
+        ::close(held);
+    return result;
 }
 } // namespace
 
@@ -195,6 +242,32 @@ TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &te
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)
 {
     return Replace(fileName, bytes, false, error) != TReplaceResult::Failed;
+}
+
+QStringList RemoveReplaceLeftovers(const QString &folder)
+{
+    QStringList removed;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return removed;
+    const int at = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Only a file nobody holds, and only while the name is still the file locked: a replace
+        // renames its file only while it holds the lock, and no new file takes a name in use.
+        struct stat locked, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode)
+            && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == locked.st_dev
+            && named.st_ino == locked.st_ino && ::unlinkat(at, entry->d_name, 0) == 0)
+            removed << QFile::decodeName(entry->d_name);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void SetFileOperationRecorder(TFileOperationRecorder function)

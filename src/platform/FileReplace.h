@@ -1,13 +1,15 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Replaces the file in one step and makes it durable: the bytes go to a temporary file beside it,
 // which is synced to disk, then takes the file's name, and the folder is synced so the new name
 // survives a power cut. A reader, a kill or a power cut at any moment finds the old file or the new
 // one, whole. For data that cannot be recomputed (settings, the registry stand-in, the last job,
-// exported files). The file keeps its permissions.
+// exported files). The file keeps its permissions. A kill part-way leaves the temporary file (see
+// RemoveReplaceLeftovers).
 enum class TReplaceResult {
     Durable,      // the new file is in place and on the disk
     Unconfirmed,  // the new file is in place, but the folder sync after the rename failed (the reason
@@ -24,6 +26,14 @@ TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &te
 // As ReplaceFile without the syncs: a kill still finds the old file or the new one, whole, but a
 // power cut may leave either, or an empty file. Only for caches that can be made again.
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error);
+
+// A replace's temporary file is named for the file it becomes: "<name>.qelv-" and six letters or
+// digits, so that no name a user gives ("a.pdf.123456") is taken for one. The replace holds a lock on
+// it from the moment it is made until it has the file's name; the lock ends with the process. A kill
+// part-way leaves it behind: this removes from the folder the temporary files whose replace is gone,
+// and only those, so a replace still under way in another running program keeps its file. The names
+// removed.
+QStringList RemoveReplaceLeftovers(const QString &folder);
 
 // The whole of a regular file; false, with no bytes, when it cannot be opened or read.
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes);

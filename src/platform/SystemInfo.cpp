@@ -177,7 +177,10 @@ QString StoredMeaning(const QString &stored)
 // unfolded ("\u017F" for ſ, "\u212A" for the Kelvin sign, [Ⅺ] as it stands), later ones store the
 // folded form (s, k, ["\u217A"] for ⅺ); compared so, ſ is found as s and S, and a key that two builds
 // wrote under two spellings is one key. Where spellings of one name hold different values, the
-// file's last line of them, the one written last, is the value.
+// file's last line of them is taken as the newest and read. That assumes the builds added lines and
+// never changed an older line above a newer one: so it is for this stand-in (a write changes the last
+// line and removes the others), but a build that knew only the first spelling and changed it in place
+// after another build had added the second leaves its value unread.
 QString NameForm(const QString &stored)
 {
     return StoredMeaning(stored).toCaseFolded();

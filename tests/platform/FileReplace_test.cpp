@@ -1,0 +1,165 @@
+#include "FileReplace.h"
+#include "SystemCallRecorder.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Names(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The temporary file a replace of the file makes, as the replace names it.
+QString TemporaryNameOfAReplace(const QString &fileName)
+{
+    QString temporary;
+    SetFileOperationRecorder([&temporary](const TFileOperation &operation) {
+        if (operation.Kind == TFileOperation::Write)
+            temporary = operation.Path;
+    });
+    QString error;
+    const TReplaceResult result = ReplaceFile(fileName, "x", error);
+    SetFileOperationRecorder(nullptr);
+    EXPECT_EQ(result, TReplaceResult::Durable) << error.toStdString();
+    return temporary;
+}
+
+// True once the process is stopped (state T in /proc), false when it is gone or the wait ran out.
+bool WaitUntilStopped(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        if (stat.isEmpty() || state >= stat.size())
+            return false;
+        if (stat.at(state) == 'T')
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+} // namespace
+
+// Only what a replace names its temporary file is ever removed: a user's files of like names, an
+// export's temporary file, a folder and a link of the replaces' form all stay.
+TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QLatin1Char('/');
+    const QString left = TemporaryNameOfAReplace(path + QStringLiteral("Config.ini"));
+    ASSERT_TRUE(left.startsWith(path + QStringLiteral("Config.ini.qelv-"))) << left.toStdString();
+    ASSERT_FALSE(QFile::exists(left)) << "a replace that ended leaves nothing";
+    struct TName {
+        const char *Name;
+        bool Removed;
+        const char *Rule;
+    };
+    static const TName names[] = {
+        {"Config.ini.qelv-a1B2c3", true, "a replace's temporary file"},
+        {"运单 1.pdf.qelv-ZZ9zz9", true, "of any file name"},
+        {"a.pdf.123456", false, "a user's file: the form before the infix"},
+        {"a.pdf.qelv-12345", false, "five characters"},
+        {"a.pdf.qelv-1234567", false, "seven characters"},
+        {"a.pdf.qelv-12_456", false, "not a letter or digit"},
+        {"a.pdf.qelv-123456.bak", false, "a name after it"},
+        {".qelv-a1B2c3", false, "no file name before: a grid export's temporary file"},
+        {".qelv-a1B2c3.xlsx", false, "a grid export's temporary file"},
+        {"a.pdf.QELV-123456", false, "the infix in other letters"},
+    };
+    for (const TName &name : names)
+        ASSERT_TRUE(WriteAll(path + QString::fromUtf8(name.Name), "kept?"));
+    ASSERT_TRUE(WriteAll(left, "left by a kill"));
+    ASSERT_TRUE(QDir(path).mkdir(QStringLiteral("folder.qelv-abcdef")));
+    ASSERT_TRUE(QFile::link(path + QStringLiteral("a.pdf.123456"), path + QStringLiteral("link.qelv-abcdef")));
+
+    const QStringList removed = RemoveReplaceLeftovers(folder.path());
+    const QStringList remaining = Names(folder.path());
+    for (const TName &name : names) {
+        SCOPED_TRACE(name.Rule);
+        EXPECT_EQ(remaining.contains(QString::fromUtf8(name.Name)), !name.Removed) << name.Name;
+        EXPECT_EQ(removed.contains(QString::fromUtf8(name.Name)), name.Removed) << name.Name;
+    }
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(remaining.contains(QStringLiteral("folder.qelv-abcdef")));
+    EXPECT_TRUE(remaining.contains(QStringLiteral("link.qelv-abcdef")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral("a.pdf.123456")), "kept?");
+    EXPECT_EQ(removed.size(), 3);
+    EXPECT_TRUE(RemoveReplaceLeftovers(path + QStringLiteral("missing")).isEmpty());
+}
+
+// A second process replaces the file and stops inside the replace, its temporary file synced and not
+// yet renamed: while it lives the temporary file is its own and stays; once it is killed the file is
+// left over and goes, and the file itself is whole as it was.
+TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
+{
+    if (const QString folder = qEnvironmentVariable("QELV_REPLACE_CHILD"); !folder.isEmpty()) {
+        ASSERT_TRUE(SystemCallsInterposed());
+        SetSystemCallRecorder([](const TFileOperation &operation) {
+            if (operation.Kind == TFileOperation::Sync && operation.Path.contains(QLatin1String(".qelv-")))
+                std::raise(SIGSTOP);
+        });
+        QString error;
+        ReplaceFile(folder + QStringLiteral("/Config.ini"), "[new]\r\n", error);
+        ADD_FAILURE() << "the replace ended without the stop";
+        return;
+    }
+    QTemporaryDir folder, out;
+    const QString config = folder.path() + QStringLiteral("/Config.ini");
+    ASSERT_TRUE(WriteAll(config, "[old]\r\nkey=1\r\n"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QELV_REPLACE_CHILD"), folder.path());
+    // What the killed child leaves in its temporary folders goes with ours.
+    QDir(out.path()).mkdir(QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), out.path() + QStringLiteral("/tmp"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setStandardOutputFile(out.path() + QStringLiteral("/output"));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FileReplace.AReplaceUnderWay*")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    const bool stopped = WaitUntilStopped(pid);
+    const QStringList inFlight = Names(folder.path()).filter(QStringLiteral("Config.ini.qelv-"));
+
+    const QStringList removedWhileItRuns = RemoveReplaceLeftovers(folder.path());
+    const QStringList whileItRuns = Names(folder.path());
+    ::kill(pid, SIGKILL);
+    // Qt may have noticed the end already.
+    if (child.state() != QProcess::NotRunning)
+        child.waitForFinished(60000);
+    const QByteArray said = ReadAll(out.path() + QStringLiteral("/output"));
+    ASSERT_TRUE(stopped) << said.toStdString();
+    ASSERT_EQ(inFlight.size(), 1) << Names(folder.path()).join(' ').toStdString();
+    EXPECT_TRUE(removedWhileItRuns.isEmpty()) << "the running replace's file was taken for a leftover";
+    EXPECT_TRUE(whileItRuns.contains(inFlight[0]));
+    EXPECT_EQ(ReadAll(folder.path() + QLatin1Char('/') + inFlight[0]), "[new]\r\n");
+
+    EXPECT_EQ(RemoveReplaceLeftovers(folder.path()), inFlight);
+    EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
+    EXPECT_EQ(ReadAll(config), "[old]\r\nkey=1\r\n");
+}

@@ -1,0 +1,188 @@
+#include "RoadProgram.h"
+#include "RoadSteps.h"
+#include "SystemCallRecorder.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+// Roads of a kill inside a replace: QelvLetter, on a program folder whose Config.ini holds a user's
+// setting, is killed by SIGKILL inside a replace, the new bytes synced under their temporary name and
+// not yet renamed: Config.ini's first replace at the start, or the PDF of "打印" in print/. Each run
+// is a child process (this binary again, asked by QELV_LEFTOVER_CHILD), which leaves its program
+// folder's path for the parent. The next start of QelvLetter on that folder removes the temporary
+// file, and only it: Config.ini is whole, no PDF is cut, and the user's files of like names stay.
+
+namespace {
+
+const QByteArray UsersConfig = "[dev]\r\nQuickExit=1\r\n";
+
+struct TKill {
+    const char *Replace;   // the replace the kill comes in: a part of its temporary file's path
+    bool Print;            // "打印" to the PDF stand-in after the start, else the start itself
+    const char *Left;      // the temporary file left, from the program folder, up to its six characters
+};
+const TKill Kills[] = {
+    {"/Config.ini.qelv-", false, "Config.ini.qelv-"},
+    {"/print/", true, "print/"},
+};
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The names under the folder, print/ included, that hold a replace's infix.
+QStringList TemporaryNames(const QString &folder)
+{
+    QStringList names;
+    for (const QString &sub : {QString(), QStringLiteral("print/")})
+        for (const QString &name : QDir(folder + sub).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.contains(QLatin1String(".qelv-")))
+                names << sub + name;
+    return names;
+}
+
+QStringList PrintedPdfs(const QString &folder)
+{
+    return QDir(folder + QStringLiteral("print")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+}
+
+// The child: the program folder with the user's Config.ini, then the start, and "打印" when the
+// kill's replace is the PDF's, until the kill.
+void RunKilled(const QString &out, const TKill &kill)
+{
+    auto *program = new TRoadProgram;   // left to the parent, with its folder
+    ASSERT_TRUE(WriteAll(program->File(QStringLiteral("Config.ini")), UsersConfig));
+    QFile folder(out + QStringLiteral("/folder"));
+    ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program->Folder().toUtf8()) > 0);
+    folder.close();
+    ASSERT_TRUE(SystemCallsInterposed());
+    static QString replace;
+    replace = QString::fromLatin1(kill.Replace);
+    const auto killInTheReplace = [](const TFileOperation &operation) {
+        if (operation.Kind == TFileOperation::Sync && operation.Path.contains(replace)
+            && operation.Path.contains(QLatin1String(".qelv-")))
+            std::raise(SIGKILL);
+    };
+    if (!kill.Print) {
+        SetSystemCallRecorder(killInTheReplace);
+        program->Start();
+    } else {
+        ASSERT_TRUE(RoadStartWithTemplate(*program, QStringLiteral("快递单"), QStringLiteral("中通运单")));
+        SetSystemCallRecorder(killInTheReplace);
+        RoadPrintToPdf(*program);
+    }
+    ADD_FAILURE() << "the road ended without the kill";
+}
+
+struct TKilledChild {
+    int Index = 0;
+    QTemporaryDir Out;
+    QProcess Process;
+};
+
+void StartKilledChild(TKilledChild &child)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QELV_LEFTOVER_CHILD"), child.Out.path());
+    environment.insert(QStringLiteral("QELV_LEFTOVER_CASE"), QString::number(child.Index));
+    // What the killed child leaves in its temporary folders, its program folder too, goes with ours.
+    QDir(child.Out.path()).mkdir(QStringLiteral("tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), child.Out.path() + QStringLiteral("/tmp"));
+    child.Process.setProcessEnvironment(environment);
+    child.Process.setProcessChannelMode(QProcess::MergedChannels);
+    child.Process.setStandardOutputFile(child.Out.path() + QStringLiteral("/output"));
+    child.Process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReplaceLeftovers.*")});
+    EXPECT_TRUE(child.Process.waitForStarted());
+}
+
+// The child's program folder once it is gone ("" when it never named one).
+QString FinishKilledChild(TKilledChild &child)
+{
+    // Qt may have noticed the end already, while it waited on the other child.
+    if (child.Process.state() != QProcess::NotRunning && !child.Process.waitForFinished(240000)) {
+        ADD_FAILURE() << "the child did not end";
+        child.Process.kill();
+        child.Process.waitForFinished();
+    }
+    const QByteArray said = ReadAll(child.Out.path() + QStringLiteral("/output"));
+    EXPECT_EQ(child.Process.exitStatus(), QProcess::CrashExit) << said.toStdString();
+    EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
+    return QString::fromUtf8(ReadAll(child.Out.path() + QStringLiteral("/folder")));
+}
+
+// The next start: QelvLetter itself on the folder, closing itself once its window is up.
+int StartQelvLetter(const QString &folder, const QString &out, QByteArray &output)
+{
+    return RunProgram(BuildProgramFolder() + QStringLiteral("QelvLetter"), {}, {}, &output, 60000,
+                      {QStringLiteral("QELV_HOME=") + folder, QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                       QStringLiteral("QELV_MESSAGE_LOG=") + out + QStringLiteral("/messages.txt"),
+                       QStringLiteral("QELV_REGISTRY=") + out + QStringLiteral("/registry.ini"),
+                       QStringLiteral("XDG_DATA_HOME=") + out + QStringLiteral("/data"),
+                       QStringLiteral("QELV_AUTOCLOSE_MS=300")});
+}
+
+} // namespace
+
+TEST(ReplaceLeftovers, TheNextStartRemovesWhatAKillInsideAReplaceLeft)
+{
+    if (const QString out = qEnvironmentVariable("QELV_LEFTOVER_CHILD"); !out.isEmpty()) {
+        RunKilled(out, Kills[qBound(0, qEnvironmentVariableIntValue("QELV_LEFTOVER_CASE"), int(std::size(Kills)) - 1)]);
+        return;
+    }
+    std::vector<std::unique_ptr<TKilledChild>> children;
+    for (int index = 0; index < int(std::size(Kills)); ++index) {
+        children.push_back(std::make_unique<TKilledChild>());
+        children.back()->Index = index;
+        StartKilledChild(*children.back());
+    }
+    for (const std::unique_ptr<TKilledChild> &child : children) {
+        const TKill &kill = Kills[child->Index];
+        SCOPED_TRACE(kill.Replace);
+        const QString folder = FinishKilledChild(*child);
+        if (folder.isEmpty()) {
+            ADD_FAILURE() << "the child named no program folder";
+            continue;
+        }
+        // The kill came inside the replace: the new bytes under their temporary name, Config.ini as
+        // the user had it when the kill came in its replace, no PDF under its name.
+        const QStringList left = TemporaryNames(folder);
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        EXPECT_TRUE(left[0].startsWith(QLatin1String(kill.Left))) << left[0].toStdString();
+        if (!kill.Print) {
+            EXPECT_EQ(ReadAll(folder + QStringLiteral("Config.ini")), UsersConfig);
+        }
+        EXPECT_EQ(PrintedPdfs(folder), QStringList());
+        // The user's own files of like names.
+        QDir(folder).mkpath(QStringLiteral("print"));
+        const QStringList users = {QStringLiteral("Config.ini.123456"), QStringLiteral("print/运单.pdf.123456"),
+                                   QStringLiteral("print/运单.pdf.qelv-1234")};
+        for (const QString &name : users)
+            ASSERT_TRUE(WriteAll(folder + name, name.toUtf8()));
+
+        QByteArray output;
+        EXPECT_EQ(StartQelvLetter(folder, child->Out.path(), output), 0)
+            << output.toStdString() << ReadAll(child->Out.path() + QStringLiteral("/messages.txt")).toStdString();
+        EXPECT_EQ(TemporaryNames(folder), QStringList{QStringLiteral("print/运单.pdf.qelv-1234")});
+        for (const QString &name : users)
+            EXPECT_EQ(ReadAll(folder + name), name.toUtf8()) << name.toStdString();
+        EXPECT_EQ(PrintedPdfs(folder), QStringList());
+        // Config.ini whole: the user's setting, and what the start wrote after it.
+        EXPECT_EQ(IniSectionLines(folder + QStringLiteral("Config.ini"), QStringLiteral("dev")),
+                  QStringList{QStringLiteral("QuickExit=1")});
+        EXPECT_FALSE(IniSectionLines(folder + QStringLiteral("Config.ini"), QStringLiteral("update")).isEmpty());
+    }
+}
