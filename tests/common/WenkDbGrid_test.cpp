@@ -442,9 +442,7 @@ void ExpectShownAsSet(TCustomWEnkDbGrid &grid, const QList<TDbGridColumn> &colum
         EXPECT_EQ(grid.columnWidth(c), columns[c].Width) << c;
         EXPECT_EQ(header->sectionPosition(c), position) << c;
         position += columns[c].Width;
-        if (c % 997 == 0) {
-            EXPECT_EQ(grid.model()->headerData(c, Qt::Horizontal).toString(), columns[c].Title) << c;
-        }
+        EXPECT_EQ(grid.model()->headerData(c, Qt::Horizontal).toString(), columns[c].Title) << c;
     }
     EXPECT_EQ(header->length(), position);
 }
@@ -460,23 +458,12 @@ TEST(WenkDbGrid, ColumnsShowAtTheirSetWidths)
         data.FieldDefs().Add(name, ftWideString, 10);
     data.Open();
     data.AppendRecord({"1", "a", "b", "c", "d"});
-    const QList<TDbGridColumn> columns = WideColumns(data);
-    static const struct {
-        int Width;
-        bool Visible;
-        const char *Rule;
-    } set[] = {
-        {50, true, "narrow"},
-        {130, true, "wide"},
-        {77, false, "hidden"},
-        {64, true, "the default section size"},
-        {240, true, "the last column"},
-    };
-    QList<TDbGridColumn> known = columns;
-    for (int c = 0; c < known.size(); ++c) {
-        known[c].Width = set[c].Width;
-        known[c].Visible = set[c].Visible;
-    }
+    // Narrow, wide, the header's default, hidden (the fourth), the last.
+    QList<TDbGridColumn> known = WideColumns(data);
+    static const int widths[] = {50, 130, 64, 77, 240};
+    for (int c = 0; c < known.size(); ++c)
+        known[c].Width = widths[c];
+    ASSERT_FALSE(known[3].Visible);
 
     TWenkDbGrid plain;
     plain.resize(400, 200);
@@ -499,7 +486,7 @@ TEST(WenkDbGrid, ColumnsShowAtTheirSetWidths)
     for (int c = 0; c < known.size(); ++c)
         total += known[c].Visible ? shared.columnWidth(c) : 0;
     EXPECT_EQ(total, shared.viewport()->width());
-    EXPECT_TRUE(shared.isColumnHidden(2));
+    EXPECT_TRUE(shared.isColumnHidden(3));
     shared.ShowSetWidths();
     ExpectShownAsSet(shared, known);
 
