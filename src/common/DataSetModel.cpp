@@ -84,11 +84,13 @@ void TDataSetModel::ApplyToViews()
 {
     for (const QPointer<QAbstractItemView> &view : FViews) {
         if (auto *table = qobject_cast<QTableView *>(view.data())) {
+            const THeaderSizing sizing(table->horizontalHeader());
             for (int i = 0; i < FColumns.size(); ++i) {
                 table->setColumnHidden(i, !FColumns[i].Visible);
                 table->setColumnWidth(i, FColumns[i].Width);
             }
         } else if (auto *tree = qobject_cast<QTreeView *>(view.data())) {
+            const THeaderSizing sizing(tree->header());
             for (int i = 0; i < FColumns.size(); ++i) {
                 tree->setColumnHidden(i, !FColumns[i].Visible);
                 tree->setColumnWidth(i, FColumns[i].Width);
@@ -281,6 +283,20 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         FDataSet->Cancel();
         return false;
     }
+}
+
+THeaderSizing::THeaderSizing(QHeaderView *header) : FHeader(header)
+{
+    // A header whose updates are off only records a resize; one already off is left as it is.
+    FShowing = header && header->updatesEnabled();
+    if (FShowing)
+        header->setUpdatesEnabled(false);
+}
+
+THeaderSizing::~THeaderSizing()
+{
+    if (FShowing && FHeader)
+        FHeader->setUpdatesEnabled(true);
 }
 
 TDataSetModel *DataSetModelOf(const QAbstractItemView *view)

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QAbstractItemView;
+class QHeaderView;
 class QItemSelectionModel;
 
 // One column of a DB grid: which field it shows and how.
@@ -76,6 +77,21 @@ private:
     int FRowCount = 0;
     bool FSyncing = false;
     QList<QPointer<QAbstractItemView>> FViews;
+};
+
+// While it lives, a header takes section sizes and hidden sections without showing them, and shows
+// them all when it ends. A header that shows each resize works out every section's position again,
+// so sizing a wide grid column by column would cost the square of its column count.
+class THeaderSizing {
+public:
+    explicit THeaderSizing(QHeaderView *header);
+    ~THeaderSizing();
+    THeaderSizing(const THeaderSizing &) = delete;
+    THeaderSizing &operator=(const THeaderSizing &) = delete;
+
+private:
+    QPointer<QHeaderView> FHeader;
+    bool FShowing = false;
 };
 
 // The model behind a view (also through proxy models); nullptr when it has none.

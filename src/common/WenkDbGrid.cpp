@@ -157,6 +157,7 @@ void TCustomWEnkDbGrid::AutoSize()
     if (total <= 0 || available <= 0)
         return;
     FAutoSizing = true;
+    const THeaderSizing sizing(horizontalHeader());
     int used = 0;
     for (int column = 0; column < ColumnCount(); ++column) {
         if (!Columns(column).Visible)
@@ -167,6 +168,13 @@ void TCustomWEnkDbGrid::AutoSize()
         used += width;
     }
     FAutoSizing = false;
+}
+
+void TCustomWEnkDbGrid::ShowSetWidths()
+{
+    const THeaderSizing sizing(horizontalHeader());
+    for (int column = 0; column < ColumnCount(); ++column)
+        setColumnWidth(column, Columns(column).Width);
 }
 
 int TCustomWEnkDbGrid::DefaultRowHeight() const

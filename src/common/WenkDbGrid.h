@@ -99,6 +99,9 @@ public:
     TDbGridColumn &Columns(int index) { return FModel->Column(index); }
     void SetColumns(const QList<TDbGridColumn> &columns) { FModel->SetColumns(columns); AutoSize(); }
     void ColumnsChanged() { FModel->ColumnsChanged(); AutoSize(); }
+    // Every column back at its set width; with auto-sized columns the grid's next resize shares
+    // the width out again.
+    void ShowSetWidths();
     TField *ColumnField(int column) const { return FModel->ColumnField(column); }
 
     unsigned Options() const { return FOptions; }

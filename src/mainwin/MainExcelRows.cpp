@@ -399,8 +399,7 @@ void TFrmMain::OpenBoundData()
             column.Width = width;
         }
         ExcelGrid->ColumnsChanged();
-        for (int c = 0; c < ExcelGrid->ColumnCount(); ++c)
-            ExcelGrid->setColumnWidth(c, ExcelGrid->Columns(c).Width);
+        ExcelGrid->ShowSetWidths();
     } catch (const std::exception &error) {
         const QString message = QString::fromUtf8(error.what());
         if (ExcelTabel2 && ExcelTabel2->Active())

@@ -221,6 +221,5 @@ void TFrmMain::MergeExcelRows()
         column.Width = width;
     }
     ExcelGrid->ColumnsChanged();
-    for (int c = 0; c < ExcelGrid->ColumnCount(); ++c)
-        ExcelGrid->setColumnWidth(c, ExcelGrid->Columns(c).Width);
+    ExcelGrid->ShowSetWidths();
 }

@@ -3,6 +3,7 @@
 
 #include "FileLog.h"
 #include "MemoryDataSet.h"
+#include "ProcessorTimes.h"
 #include "ProgramClock.h"
 #include "TestSupport.h"
 #include "WenkSqlDb.h"
@@ -406,4 +407,131 @@ TEST(WenkDbGrid, LayoutChangeRaisesALowTitleRowOnlyWithRows)
     QCoreApplication::processEvents();
     EXPECT_GE(grid.horizontalHeader()->minimumHeight(), 40);
     EXPECT_EQ(grid.verticalHeader()->width(), grid.IndicatorWidth());
+}
+
+namespace {
+
+// The columns of a wide dataset as a form lists them: widths that differ, every seventh hidden,
+// a caption of their own.
+QList<TDbGridColumn> WideColumns(const TDataSet &data)
+{
+    QList<TDbGridColumn> columns;
+    for (int i = 0; i < data.FieldCount(); ++i) {
+        TDbGridColumn column;
+        column.FieldName = data.Fields(i)->FieldName();
+        column.Title = QStringLiteral("第%1列").arg(i);
+        column.Width = 40 + i % 61;
+        column.Visible = i % 7 != 3;
+        columns << column;
+    }
+    return columns;
+}
+
+// What the user sees of the columns: each at its width or hidden, with its caption, and the
+// header's positions adding the widths up.
+void ExpectShownAsSet(TCustomWEnkDbGrid &grid, const QList<TDbGridColumn> &columns)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    ASSERT_EQ(header->count(), columns.size());
+    EXPECT_TRUE(header->updatesEnabled());
+    int position = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        EXPECT_EQ(grid.isColumnHidden(c), !columns[c].Visible) << c;
+        if (!columns[c].Visible)
+            continue;
+        EXPECT_EQ(grid.columnWidth(c), columns[c].Width) << c;
+        EXPECT_EQ(header->sectionPosition(c), position) << c;
+        position += columns[c].Width;
+        EXPECT_EQ(grid.model()->headerData(c, Qt::Horizontal).toString(), columns[c].Title) << c;
+    }
+    EXPECT_EQ(header->length(), position);
+}
+
+} // namespace
+
+// Columns set on a grid show at their widths, hidden or with their captions, whether the grid shares
+// out the width or not; a header whose updates a caller turned off stays so.
+TEST(WenkDbGrid, ColumnsShowAtTheirSetWidths)
+{
+    TWenkDataSet data;
+    for (const char *name : {"ID", "NAME", "PHONE", "NOTE", "AMOUNT"})
+        data.FieldDefs().Add(name, ftWideString, 10);
+    data.Open();
+    data.AppendRecord({"1", "a", "b", "c", "d"});
+    // Narrow, wide, the header's default, hidden (the fourth), the last.
+    QList<TDbGridColumn> known = WideColumns(data);
+    static const int widths[] = {50, 130, 64, 77, 240};
+    for (int c = 0; c < known.size(); ++c)
+        known[c].Width = widths[c];
+    ASSERT_FALSE(known[3].Visible);
+
+    TWenkDbGrid plain;
+    plain.resize(400, 200);
+    plain.SetDataSet(&data);
+    plain.SetColumns(known);
+    plain.show();
+    QCoreApplication::processEvents();
+    ExpectShownAsSet(plain, known);
+
+    // Shared out by an owned grid, then back at the set widths.
+    QWidget owner;
+    owner.resize(500, 200);
+    TWenkDbGrid shared(&owner);
+    shared.resize(500, 200);
+    owner.show();
+    shared.SetDataSet(&data);
+    shared.SetColumns(known);
+    QCoreApplication::processEvents();
+    int total = 0;
+    for (int c = 0; c < known.size(); ++c)
+        total += known[c].Visible ? shared.columnWidth(c) : 0;
+    EXPECT_EQ(total, shared.viewport()->width());
+    EXPECT_TRUE(shared.isColumnHidden(3));
+    shared.ShowSetWidths();
+    ExpectShownAsSet(shared, known);
+
+    plain.horizontalHeader()->setUpdatesEnabled(false);
+    known[1].Width = 90;
+    plain.SetColumns(known);
+    EXPECT_EQ(plain.columnWidth(1), 90);
+    EXPECT_FALSE(plain.horizontalHeader()->updatesEnabled());
+}
+
+// Binding a dataset of one row and many fields to an owned grid, with columns of its own put back at
+// their set widths (as the main window binds a data file): the processor time for the same number of
+// columns stays the same from 1,000 columns to 100,000. A grid sized column by column works out every
+// column's place again after each one.
+TEST(WenkDbGrid, FillingAWideGridIsLinear)
+{
+    constexpr size_t Columns = 100'000;     // 100 grids of 1,000 columns, 10 of 10,000, one of 100,000
+    static const size_t widths[] = {1'000, 10'000, 100'000};
+    QWidget owner;
+    owner.resize(800, 300);
+    TWenkDbGrid grid(&owner);
+    grid.resize(800, 300);
+    owner.show();
+    QCoreApplication::processEvents();
+    TReadTimes times("filling the grid");
+    for (size_t width : widths) {
+        SCOPED_TRACE(width);
+        TWenkDataSet data;
+        for (size_t i = 0; i < width; ++i)
+            data.FieldDefs().Add(QStringLiteral("F%1").arg(i), ftWideString, 8);
+        data.Open();
+        data.Append();
+        data.Fields(0)->SetAsString("0");
+        data.Post();
+        const QList<TDbGridColumn> columns = WideColumns(data);
+        ASSERT_TRUE(times.Within(Columns, width, [&](size_t i) {
+            if (i != 0)
+                return;
+            grid.SetDataSet(nullptr);
+            grid.SetDataSet(&data);
+            grid.SetColumns(columns);
+            grid.ShowSetWidths();
+        }));
+        QCoreApplication::processEvents();
+        ExpectShownAsSet(grid, columns);
+        grid.SetDataSet(nullptr);
+    }
 }

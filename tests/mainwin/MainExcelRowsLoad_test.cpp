@@ -5,17 +5,20 @@
 #include "Base64.h"
 #include "CodePage.h"
 #include "EditPanels.h"
+#include "FireBirdDb.h"
 #include "FrmNew.h"
 #include "HintEdit.h"
 #include "MainExcelRows.h"
 #include "PDesignPanel.h"
 #include "PEditDesigned.h"
+#include "ProcessorTimes.h"
 #include "QELVXMLDocument.h"
 #include "SettingsXml.h"
 #include "TemplateXml.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -288,4 +291,65 @@ TEST_F(MainExcelRowsLoad, AFailedOpenLeavesItsReportAndTheNextLoadClosesTheRows)
     EXPECT_FALSE(Main->ExcelGrid->isVisibleTo(Main.get()));
     ASSERT_EQ(fields.size(), 1);
     EXPECT_TRUE(fields[0]->text().isEmpty());
+}
+
+// A CSV of one row of 100,000 fields binds through the main window in at most twice the processor
+// time of reading it into rows, and a second; each column shows at the width the row gives it (the
+// print column 60, a short value 120, a long one its text's width) with its field's caption.
+// A grid sized column by column took minutes, and one pass of it alone several seconds.
+TEST_F(MainExcelRowsLoad, AOneRowCsvOfAHundredThousandFieldsBindsInTwiceItsReading)
+{
+    constexpr int Fields = 100'000;
+    const QString longValue = QStringLiteral("北京市海淀区中关村大街一号院三号楼二单元五层五百零一室");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("wide.csv");
+    {
+        QByteArray header, values;
+        for (int i = 0; i < Fields; ++i) {
+            header += (i ? ",F" : "F") + QByteArray::number(i);
+            values += (i ? "," : "") + (i == 1 ? ToCodePage(longValue) : QByteArray::number(i % 10));
+        }
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(header + "\r\n" + values + "\r\n"), header.size() + values.size() + 4);
+    }
+
+    double start = ProcessSeconds();
+    {
+        std::unique_ptr<TQELVCsvDataSet> read(NewCsvDataSet());
+        read->FileName = csv;
+        read->Open();
+        TWenkMemoryDataSet rows;
+        CopyDataSetToMemData(read.get(), &rows, {QStringLiteral("Boprint")});
+        ASSERT_EQ(rows.FieldCount(), Fields + 1);
+    }
+    const double reading = ProcessSeconds() - start;
+
+    start = ProcessSeconds();
+    const QList<TQELVEdit *> fields = Load({AddSource(2, csv), "", {{"F1", 0}}});
+    QCoreApplication::processEvents();
+    const double binding = ProcessSeconds() - start;
+    TWenkMemoryDataSet *data = Main->ExcelTabel2;
+    ASSERT_TRUE(data && data->Active()) << Main->XMemo1->toPlainText().toStdString();
+    ASSERT_EQ(data->FieldCount(), Fields + 1);
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0]->text(), longValue);
+    EXPECT_LT(binding, 2 * reading + 1) << "reading the file took " << reading << " s of processor time";
+
+    TExcelDbGrid *grid = Main->ExcelGrid;
+    const QFontMetrics metrics(grid->font());
+    ASSERT_GT(metrics.horizontalAdvance(longValue), 120) << "the long value is wider than the least width";
+    static const struct {
+        const char *Field;
+        const char *Caption;
+        int Width;      // 0: the long value's text width
+    } columns[] = {{"Boprint", "<打印>", 60}, {"F0", "F0", 120}, {"F1", "F1", 0}, {"F99999", "F99999", 120}};
+    for (const auto &column : columns) {
+        const int c = data->FieldByName(column.Field)->Index();
+        const int width = column.Width ? column.Width : metrics.horizontalAdvance(longValue);
+        EXPECT_EQ(grid->Columns(c).Width, width) << column.Field;
+        EXPECT_EQ(grid->columnWidth(c), width) << column.Field;
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), column.Caption);
+    }
+    EXPECT_EQ(grid->CheckBoxColumn(), data->FieldByName("Boprint")->Index());
 }
