@@ -204,8 +204,7 @@ void TFrmGoodsListPrn::LoadFiles()
     for (int c = 0; c < OrderGrid->ColumnCount(); ++c)
         OrderGrid->Columns(c).Width = 80;
     OrderGrid->ColumnsChanged();
-    for (int c = 0; c < OrderGrid->ColumnCount(); ++c)
-        OrderGrid->setColumnWidth(c, 80);
+    OrderGrid->ShowSetWidths();
 }
 
 bool TFrmGoodsListPrn::PrintOrder(const QString &orderNumber, const QString &buyer, int pause)

@@ -10,6 +10,7 @@
 #include "DamagedPictures.h"
 #include "OutsideReaders.h"
 #include "PictureFile.h"
+#include "ProcessorTimes.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -25,13 +26,6 @@ namespace {
 
 // 231 x 127 mm, the dialog's own size, at 96 pixels per inch.
 const QSize TemplatePixels(873, 480);
-
-double ProcessorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 long PeakResidentKilobytes()
 {
@@ -173,12 +167,12 @@ TEST(Roads, NewTemplateReadsItsPictureWithTheProgramsReader)
         titles << title;
         SCOPED_TRACE(damagedRows[i].File);
         ASSERT_TRUE(RoadSelectNode(program, QStringLiteral("快递单")));
-        const double processorBefore = ProcessorSeconds();
+        const double processorBefore = ProcessSeconds();
         const long peakBefore = PeakResidentKilobytes();
         std::unique_ptr<TModalAnswer> told;
         ASSERT_TRUE(RoadNewTemplate(program, title, damagedFiles[i], 0, 0, true, &told));
         const bool shown = told && told->Wait(QStringLiteral("the box that tells the refused picture"));
-        const double processor = ProcessorSeconds() - processorBefore;
+        const double processor = ProcessSeconds() - processorBefore;
         const long peakGrowth = PeakResidentKilobytes() - peakBefore;
         if (shown) {
             EXPECT_EQ(told->Title(), QStringLiteral("错误"));
