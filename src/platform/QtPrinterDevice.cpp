@@ -419,10 +419,23 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     const QByteArray title = F->Printer.docName().toUtf8();
     // The page is the paper's size and each value at its place from the paper's edge: the spooler
     // prints it as it is, never fitted to the paper or turned to it, whatever the queue's defaults say.
+    // A queue's default applies to every option a job leaves out, so the job names each option the
+    // filters read that turns, scales, moves, multiplies or marks a page, at the page's own value.
+    const bool landscape = Orientation() == TPrinterOrientation::poLandscape;
     TJobOptions options;
     options.Add("print-scaling", "none");
     options.Add("pdfAutoRotate", "false");
-    options.Add("orientation-requested", Orientation() == TPrinterOrientation::poLandscape ? "4" : "3");
+    options.Add("orientation-requested", landscape ? "4" : "3");
+    // pdftopdf reads landscape before orientation-requested.
+    options.Add("landscape", landscape ? "true" : "false");
+    options.Add("fit-to-page", "false");
+    options.Add("number-up", "1");
+    options.Add("booklet", "off");
+    options.Add("mirror", "false");
+    options.Add("page-border", "none");
+    // The program's coordinates run from the paper's top left corner.
+    options.Add("position", "top-left");
+    options.Add("page-label", "");
     options.Add("media", F->Printer.pageLayout().pageSize().key().toUtf8());
     const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
                                        options.Options);
