@@ -312,7 +312,8 @@ TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
         EXPECT_EQ(rows.Column(QStringLiteral("PAGES")), QStringList{QStringLiteral("1")});
     }
 
-    ASSERT_TRUE(child.waitForFinished(240000));
+    // Qt reaps the child in its event loop, which the parent's own print ran: it may be gone already.
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
     QFile output(out.path() + QStringLiteral("/output"));
     output.open(QIODevice::ReadOnly);
     const QByteArray said = output.readAll();
