@@ -56,6 +56,26 @@ QString PrinterDevice::LastErrorOr(const QString &fallback) const
     return reason.isEmpty() ? fallback : reason;
 }
 
+QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText)
+{
+    static const struct {
+        TSpoolerRefusal Refusal;
+        const char16_t *Words;
+    } texts[] = {
+        {TSpoolerRefusal::PrinterGone, u"打印机[%1]已不存在(可能已被删除或改名)，请选择其他打印机，或重新添加该打印机后再打印"},
+        {TSpoolerRefusal::ServiceUnreachable,
+         u"无法连接打印服务，打印机[%1]不能打印：请确认打印服务(CUPS)已启动并可以访问后再打印"},
+        {TSpoolerRefusal::NotAcceptingJobs, u"打印机[%1]不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机"},
+        {TSpoolerRefusal::NotAllowed, u"没有在打印机[%1]上打印的权限，请联系管理员，或选择其他打印机"},
+        {TSpoolerRefusal::Other, u"打印机[%1]未接受打印任务，请检查打印机和打印服务的状态后再打印"},
+    };
+    QString words;
+    for (const auto &text : texts)
+        if (text.Refusal == refusal)
+            words = QString::fromUtf16(text.Words).arg(printer);
+    return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;
+}
+
 void TellPrintFailed(const QString &reason)
 {
     MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + reason, QStringLiteral("错误!"), MB_ICONERROR);

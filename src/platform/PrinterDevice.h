@@ -134,6 +134,18 @@ void NotifyPdfJob(const QString &fileName);
 // Tells the user that a print did not reach the printer, with the reason (the spooler's own words
 // where it gave them): "打印失败!" in the print routine's box.
 void TellPrintFailed(const QString &reason);
+// What a spooler's refusal of a job comes down to, as the user can act on it.
+enum class TSpoolerRefusal {
+    PrinterGone,          // the queue no longer exists
+    ServiceUnreachable,   // the print service is not running or cannot be reached
+    NotAcceptingJobs,     // the queue refuses new jobs
+    NotAllowed,           // the user may not print there
+    Other,
+};
+// The user's words for a refusal: the case, the printer, what to do, then the spooler's own text
+// (on a line of its own, left out when empty). Every spooler reason a box shows is made here.
+QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText);
+
 // Our words for a job that did not begin or was not taken, when the printer gave none.
 inline const QString JobNotBegunText = QStringLiteral("打印机无法开始打印");
 inline const QString JobNotEndedText = QStringLiteral("打印文档未能结束");

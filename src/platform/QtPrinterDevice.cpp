@@ -25,17 +25,54 @@ namespace {
 #define QELV_CUPS_FUNCTIONS(F)                                                                                 \
     F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob)          \
     F(cupsFinishDocument) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)          \
-    F(cupsGetOption) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsWriteRequestData)
+    F(cupsGetOption) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsWriteRequestData)      \
+    F(cupsEncryption) F(cupsServer) F(httpClose) F(httpConnect2) F(ippPort)
 // Jobs check that the library is there; every other call needs the job they created.
 QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
 
 constexpr int PdfResolution = 600;
 
-// The spooler's words for the last failed call, or ours when it gave none.
-QString SpoolerError(const char *fallback)
+// What the last failed call to the scheduler comes down to. libcups says "internal error" with the
+// system's errno text both when the queue is gone and when no scheduler listens, and asking for a
+// named queue of a scheduler that does not listen says "not found": whether the scheduler answers,
+// and then whether it knows the queue, is asked of it on a connection of its own.
+TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue)
 {
-    const char *text = Cups().cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QString::fromUtf8(fallback);
+    const auto &cups = Cups();
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return TSpoolerRefusal::NotAcceptingJobs;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return TSpoolerRefusal::NotAllowed;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return TSpoolerRefusal::ServiceUnreachable;
+    default:
+        break;
+    }
+    http_t *http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                                     5000, nullptr);
+    if (!http)
+        return TSpoolerRefusal::ServiceUnreachable;
+    cups_dest_t *dest = cups.cupsGetNamedDest(http, queue.constData(), nullptr);
+    const bool gone = !dest && cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    if (dest)
+        cups.cupsFreeDests(1, dest);
+    cups.httpClose(http);
+    return gone ? TSpoolerRefusal::PrinterGone : TSpoolerRefusal::Other;
+}
+
+// The user's words for the last failed call to the scheduler about the queue, its own text after them.
+QString SpoolerError(const QString &printer)
+{
+    const auto &cups = Cups();
+    const ipp_status_t status = cups.cupsLastError();
+    const char *text = cups.cupsLastErrorString();
+    const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
+    return SpoolerRefusalText(RefusalOf(status, printer.toUtf8()), printer, spoolerText);
 }
 
 // The job's options, owned by libcups' option array while they live.
@@ -382,15 +419,28 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     const QByteArray title = F->Printer.docName().toUtf8();
     // The page is the paper's size and each value at its place from the paper's edge: the spooler
     // prints it as it is, never fitted to the paper or turned to it, whatever the queue's defaults say.
+    // A queue's default applies to every option a job leaves out, so the job names each option the
+    // filters read that turns, scales, moves, multiplies or marks a page, at the page's own value.
+    const bool landscape = Orientation() == TPrinterOrientation::poLandscape;
     TJobOptions options;
     options.Add("print-scaling", "none");
     options.Add("pdfAutoRotate", "false");
-    options.Add("orientation-requested", Orientation() == TPrinterOrientation::poLandscape ? "4" : "3");
+    options.Add("orientation-requested", landscape ? "4" : "3");
+    // pdftopdf reads landscape before orientation-requested.
+    options.Add("landscape", landscape ? "true" : "false");
+    options.Add("fit-to-page", "false");
+    options.Add("number-up", "1");
+    options.Add("booklet", "off");
+    options.Add("mirror", "false");
+    options.Add("page-border", "none");
+    // The program's coordinates run from the paper's top left corner.
+    options.Add("position", "top-left");
+    options.Add("page-label", "");
     options.Add("media", F->Printer.pageLayout().pageSize().key().toUtf8());
     const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
                                        options.Options);
     if (job <= 0) {
-        F->LastError = SpoolerError("打印服务未能建立打印任务");
+        F->LastError = SpoolerError(PrinterName());
         return false;
     }
     bool sent = false;
@@ -402,7 +452,7 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         sent = written && status <= IPP_STATUS_OK_CONFLICTING;
     }
     if (!sent) {
-        F->LastError = SpoolerError("打印服务未接收打印文档");
+        F->LastError = SpoolerError(PrinterName());
         // A job without its document would wait in the queue for ever.
         cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
         return false;

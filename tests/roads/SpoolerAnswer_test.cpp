@@ -1,16 +1,19 @@
 #include "FrmConfig.h"
 #include "FrmViewExt_Letter2.h"
+#include "GoodsListReport.h"
 #include "Main.h"
 #include "MainPrint.h"
 #include "PrintRender.h"
 #include "PrinterDevice.h"
 #include "RoadSteps.h"
 #include "SpoolerSteps.h"
+#include "WenkSqlDb.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -309,7 +312,8 @@ TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
         EXPECT_EQ(rows.Column(QStringLiteral("PAGES")), QStringList{QStringLiteral("1")});
     }
 
-    ASSERT_TRUE(child.waitForFinished(240000));
+    // Qt reaps the child in its event loop, which the parent's own print ran: it may be gone already.
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(240000));
     QFile output(out.path() + QStringLiteral("/output"));
     output.open(QIODevice::ReadOnly);
     const QByteArray said = output.readAll();
@@ -321,4 +325,151 @@ TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
     EXPECT_TRUE(PrintFolderFiles(folder).filter(QStringLiteral(".pdf")).isEmpty())
         << PrintFolderFiles(folder).join(' ').toStdString();
     QDir(folder).removeRecursively();
+}
+
+// "打印" where the printer says no, for each reason a user can act on: the box names the printer and
+// the cause in the program's words, the scheduler's own text after them, and the number is given back.
+// Each happens after the user picked the printer in the list: the queue then rejects jobs, or takes
+// the job and refuses its document, or is deleted, or the print service is stopped.
+TEST(SpoolerAnswer, TheBoxNamesThePrinterAndWhyItSaidNo)
+{
+    TSpoolerRoad road(1);
+    ASSERT_TRUE(road.Start());
+    static const struct {
+        const char *Step;
+        const QString &Queue;
+        bool (*Make)(TPrivateCups &cups);
+        TSpoolerRefusal Refusal;
+    } steps[] = {
+        {"a queue that rejects jobs", TPrivateCups::PdfQueue,
+         [](TPrivateCups &cups) { return cups.RejectJobs(TPrivateCups::PdfQueue); }, TSpoolerRefusal::NotAcceptingJobs},
+        {"a queue that refuses the job's document", TPrivateCups::PdfQueue,
+         [](TPrivateCups &cups) {
+             return cups.AcceptJobs(TPrivateCups::PdfQueue) && cups.RefuseDocuments(TPrivateCups::PdfQueue);
+         },
+         TSpoolerRefusal::Other},
+        {"a deleted queue", TPrivateCups::RawQueue,
+         [](TPrivateCups &cups) { return cups.DeleteQueue(TPrivateCups::RawQueue); }, TSpoolerRefusal::PrinterGone},
+        {"a stopped print service", TPrivateCups::PdfQueue, [](TPrivateCups &cups) { return cups.Stop(); },
+         TSpoolerRefusal::ServiceUnreachable},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        auto printers = AnswerNextModal([&](QWidget *dialog) {
+            auto *list = dialog->findChild<QListWidget *>();
+            if (!list || !ClickItem(list, step.Queue)) {
+                ADD_FAILURE() << "no " << step.Queue.toStdString() << " in the printer list";
+                return;
+            }
+            EXPECT_TRUE(step.Make(road.Cups));
+            ClickCaption(dialog, QStringLiteral("确定"));
+        });
+        auto failure = AnswerNextBox(QMessageBox::Ok);
+        auto unsaved = AnswerNextBox(QMessageBox::Ok);
+        ASSERT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("打印")));
+        ASSERT_TRUE(printers->Wait(QStringLiteral("the printer list")));
+        ASSERT_TRUE(failure->Wait(QStringLiteral("the failure box")));
+        EXPECT_TRUE(failure->Text().startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
+                                               + SpoolerRefusalText(step.Refusal, step.Queue, QString())))
+            << failure->Text().toStdString();
+        EXPECT_TRUE(unsaved->Wait(QStringLiteral("\"打印数据未保存\"")));
+        EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+    }
+    EXPECT_EQ(road.CloseAndReadHistory().Pages, 0);
+}
+
+namespace {
+
+// "重复打印" (the last job once, on the default printer): the box it shows.
+QString RoadRepeatLastJob(TSpoolerRoad &road)
+{
+    auto failure = AnswerNextBox(QMessageBox::Ok);
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("重复打印")));
+    failure->Wait(QStringLiteral("the failure box"));
+    return failure->Text();
+}
+
+// "批量重复打印", its count dialog confirmed as it opens: the box it shows.
+QString RoadReprintLastJobs(TSpoolerRoad &road)
+{
+    auto count = AnswerNextModal([](QWidget *dialog) { ClickCaption(dialog, QStringLiteral("确定")); });
+    auto failure = AnswerNextBox(QMessageBox::Ok);
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("批量重复打印")));
+    EXPECT_TRUE(count->Wait(QStringLiteral("the reprint's count")));
+    failure->Wait(QStringLiteral("the failure box"));
+    return failure->Text();
+}
+
+// The shipping list of one order on the queue: what its print throws, which the list's window shows.
+QString PrintGoodsListOn(const QString &queue)
+{
+    TWenkMemoryDataSet items;
+    items.FieldDefs().Add(QStringLiteral("标题"), ftWideString, 100);
+    items.Open();
+    items.Append();
+    items.Fields(0)->SetAsString(QStringLiteral("羊毛衫"));
+    items.Post();
+    QtPrinterDevice printer;
+    printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+    try {
+        PrintGoodsList(&printer, &items, TGoodsListTexts{});
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+// Every print path on a queue that rejects jobs tells the same words, the printer named: a run of
+// pages, a run of 2x1 tiles, the reprint from "历史记录查询统计", "重复打印", "批量重复打印" and the
+// shipping list.
+TEST(SpoolerAnswer, EveryPrintPathTellsWhyThePrinterSaidNo)
+{
+    TSpoolerRoad road(2);
+    ASSERT_TRUE(road.Start());
+    const QString queue = TPrivateCups::PdfQueue;
+    // A job printed: the history's row and the last job to reprint.
+    road.PrintOnce();
+    ASSERT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    ASSERT_TRUE(road.Cups.RejectJobs(queue));
+    const QString words = SpoolerRefusalText(TSpoolerRefusal::NotAcceptingJobs, queue, QString());
+    static const struct {
+        const char *Path;
+        QStringList (*Walk)(TSpoolerRoad &road);
+    } paths[] = {
+        {"历史记录查询统计",
+         [](TSpoolerRoad &road) {
+             road.Failures.clear();
+             RoadReprintNewest(road);
+             return road.Failures;
+         }},
+        {"重复打印", [](TSpoolerRoad &road) { return QStringList{RoadRepeatLastJob(road)}; }},
+        {"批量重复打印", [](TSpoolerRoad &road) { return QStringList{RoadReprintLastJobs(road)}; }},
+        {"the shipping list", [](TSpoolerRoad &) { return QStringList{PrintGoodsListOn(TPrivateCups::PdfQueue)}; }},
+        {"快速连续打印",
+         [](TSpoolerRoad &road) {
+             road.Failures.clear();
+             road.Notices.clear();
+             road.PrintRun();
+             return road.Failures + road.Notices;
+         }},
+        // Last: the tiles stay the template's print setting.
+        {"快速连续打印 of 2x1 tiles",
+         [](TSpoolerRoad &road) {
+             RoadBatchTiles(road.Program, 2, TileWidthMm);
+             road.Failures.clear();
+             road.Notices.clear();
+             road.PrintRun();
+             return road.Failures + road.Notices;
+         }},
+    };
+    for (const auto &path : paths) {
+        SCOPED_TRACE(path.Path);
+        const QStringList told = path.Walk(road);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        EXPECT_FALSE(told.filter(words).isEmpty()) << told.join('|').toStdString();
+    }
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), 1);
 }

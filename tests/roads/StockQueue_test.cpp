@@ -250,3 +250,48 @@ TEST(StockQueueRoads, AQueueThatFitsAndTurnsPrintsTheFormAsDrawn)
     }
     program.Close();
 }
+
+// Queues whose defaults turn the page, put several on a sheet, mirror it or print a label on it, one
+// queue set anew for each: "打印" comes out as drawn, the page the form's paper and unturned, each
+// value in its field, nothing added.
+TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TRoadProgram program;
+    ASSERT_TRUE(RoadWaybillWithTwoFields(program));
+    const QRectF nearField = FieldMm(program, 0);
+    const QRectF farField = FieldMm(program, 1);
+    ASSERT_FALSE(nearField.isEmpty());
+    RoadAutoPaperFeed(program, true);
+    const QSizeF formMm(231, 127);
+    const QString label = QStringLiteral("QELV-LABEL");
+    static const struct {
+        const char *Defaults;   // NAME=VALUE, as lpadmin -o NAME-default=VALUE sets them
+        const char *Names;
+    } rows[] = {
+        {"landscape=true print-scaling=fit orientation-requested=4", "landscape print-scaling orientation-requested"},
+        {"number-up=2", "number-up"},
+        {"booklet=on", "booklet"},
+        {"mirror=true", "mirror"},
+        {"page-label=QELV-LABEL", "page-label"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Defaults);
+        ASSERT_TRUE(cups.SetDefaults(TPrivateCups::PdfQueue, QString::fromLatin1(row.Defaults).split(' ')));
+        const int before = cups.CompletedJobs(TPrivateCups::PdfQueue);
+        {
+            auto printer = AnswerPrinterList(nullptr, TPrivateCups::PdfQueue);
+            ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
+            ASSERT_TRUE(printer->Wait(QStringLiteral("the printer list")));
+        }
+        ASSERT_TRUE(cups.WaitForCompletedJobs(TPrivateCups::PdfQueue, before + 1));
+        const QString pdf = cups.DevicePdf();
+        ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_EQ(PdfPageCount(pdf), 1);
+        ExpectOnTheForm(ReadJob(pdf), formMm, nearField, farField);
+        EXPECT_FALSE(PdfText(pdf).contains(label));
+        ASSERT_TRUE(cups.RemoveDefaults(TPrivateCups::PdfQueue, QString::fromLatin1(row.Names).split(' ')));
+    }
+    program.Close();
+}

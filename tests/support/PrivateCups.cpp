@@ -11,7 +11,9 @@
 
 #include <vector>
 
+#include <csignal>
 #include <grp.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,6 +221,13 @@ bool TPrivateCups::Start(TPdfDriver driver, TQueueDefaults defaults)
     FDaemon.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), folder + QStringLiteral("conf/cupsd.conf"),
                           QStringLiteral("-s"), folder + QStringLiteral("conf/cups-files.conf")});
     FDaemon.setProcessChannelMode(QProcess::MergedChannels);
+    // A road's process blocks SIGINT and SIGTERM for its own watcher; the mask survives exec, and a
+    // scheduler that inherited it would never see the destructor's SIGTERM.
+    FDaemon.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    });
     FDaemon.start();
     if (!FDaemon.waitForStarted(10000)) {
         FError = QStringLiteral("/usr/sbin/cupsd did not run: ") + FDaemon.errorString();
@@ -413,4 +422,55 @@ QMap<QString, QString> TPrivateCups::JobAttributes(int job, const QStringList &n
     }
     ippDelete(response);
     return attributes;
+}
+
+bool TPrivateCups::DeleteQueue(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-x"), queue});
+}
+
+bool TPrivateCups::Stop()
+{
+    if (FDaemon.state() == QProcess::NotRunning)
+        return true;
+    FDaemon.terminate();
+    return FDaemon.state() == QProcess::NotRunning || FDaemon.waitForFinished(20000);
+}
+
+bool TPrivateCups::RefuseDocuments(const QString &queue) const
+{
+    // The PDF driver's page languages swapped for one format that nothing converts a PDF to.
+    QFile stock(PdfDriver);
+    if (!stock.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "could not read the driver " << PdfDriver.toStdString();
+        return false;
+    }
+    QByteArray driver = stock.readAll();
+    driver.replace("*cupsFilter: \"application/vnd.cups-pdf 0 -\"", "*cupsFilter: \"image/png 0 -\"");
+    const QString file = Folder() + QStringLiteral("PngOnly.ppd");
+    if (!driver.contains("image/png") ||
+        !WriteText(file, driver, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        ADD_FAILURE() << "could not write the PNG driver";
+        return false;
+    }
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue,
+                QStringLiteral("-P"), file});
+}
+
+bool TPrivateCups::SetDefaults(const QString &queue, const QStringList &defaults) const
+{
+    QStringList arguments{QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue};
+    for (const QString &setting : defaults) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        arguments << QStringLiteral("-o") << setting.left(equals) + QStringLiteral("-default") + setting.mid(equals);
+    }
+    return Run(arguments);
+}
+
+bool TPrivateCups::RemoveDefaults(const QString &queue, const QStringList &names) const
+{
+    QStringList arguments{QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue};
+    for (const QString &name : names)
+        arguments << QStringLiteral("-R") << name + QStringLiteral("-default");
+    return Run(arguments);
 }

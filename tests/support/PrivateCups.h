@@ -80,6 +80,18 @@ public:
     // as libcups writes its value; a name the job lacks is missing.
     QMap<QString, QString> JobAttributes(int job, const QStringList &names) const;
 
+    // The queue is deleted (lpadmin -x), as an administrator removes a printer the program still lists.
+    bool DeleteQueue(const QString &queue) const;
+    // The scheduler ends, as a print service that stopped: its socket's name stays, nobody answers.
+    bool Stop();
+    // The queue's driver becomes one that takes PNG pictures only: the scheduler creates a job on it
+    // and then refuses a PDF document (document-format-not-supported).
+    bool RefuseDocuments(const QString &queue) const;
+    // Queue defaults for jobs that name no value (lpadmin -o NAME-default=VALUE), each given as
+    // "NAME=VALUE"; RemoveDefaults takes them away again by name (lpadmin -R NAME-default).
+    bool SetDefaults(const QString &queue, const QStringList &defaults) const;
+    bool RemoveDefaults(const QString &queue, const QStringList &names) const;
+
 private:
     bool Start(TPdfDriver driver, TQueueDefaults defaults);
     bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;

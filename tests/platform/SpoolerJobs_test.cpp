@@ -1,0 +1,83 @@
+#include "PowerCutStates.h"
+#include "PrinterDevice.h"
+#include "PrivateCups.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+// What the printer object counts as printed: a document the scheduler took, or a PDF file of the
+// stand-in that is on the disk whole.
+
+namespace {
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small job drawn on the printer object's paper: true when EndDoc said the printer took it.
+bool PrintOneLine(PrinterDevice &printer)
+{
+    QPainter *painter = printer.BeginDoc();
+    if (!painter)
+        return false;
+    painter->drawText(200, 200, QStringLiteral("运单"));
+    return printer.EndDoc();
+}
+
+} // namespace
+
+// The scheduler creates the job and then refuses its document (a queue whose driver takes no PDF):
+// the job did not print, the reason says so with the scheduler's own words, and the empty job is
+// cancelled rather than left waiting in the queue.
+TEST(SpoolerJobs, AJobWhoseDocumentIsRefusedDidNotPrint)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString queue = TPrivateCups::PdfQueue;
+    ASSERT_TRUE(cups.RefuseDocuments(queue));
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+    ASSERT_EQ(printer.PrinterName(), queue);
+
+    EXPECT_FALSE(PrintOneLine(printer));
+    const QString reason = printer.LastError();
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(reason.startsWith(SpoolerRefusalText(TSpoolerRefusal::Other, queue, QString()))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("application/pdf"))) << reason.toStdString();
+    ASSERT_EQ(cups.AllJobs(queue).size(), 1) << "the scheduler created the job";
+    EXPECT_TRUE(cups.PendingJobs(queue).isEmpty());
+}
+
+// The PDF stand-in's job survives a power cut at any moment: the file under print/ is absent or the
+// whole document, and whole from the moment the job was told printed.
+TEST(SpoolerJobs, ThePdfStandInsFileSurvivesAPowerCutAtAnyMoment)
+{
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    ASSERT_TRUE(printer.PrintsToFile());
+    const QString print = folder.Path() + QStringLiteral("print");
+    ASSERT_TRUE(QDir().mkpath(print));
+    QStringList told;
+    SetPdfJobNotice([&told](const QString &file) { told << file; });
+    TPowerCutRecorder recorder({print});
+    const bool printed = PrintOneLine(printer);
+    SetPdfJobNotice(nullptr);
+    ASSERT_TRUE(printed) << printer.LastError().toStdString();
+    ASSERT_EQ(told.size(), 1);
+    const QString file = told.first();
+    recorder.MarkDone({file});
+    recorder.Stop();
+    const QByteArray written = ReadAll(file);
+    ASSERT_TRUE(written.startsWith("%PDF-"));
+    // The one version the power cut can find is the document, reached by a rename.
+    EXPECT_EQ(recorder.Versions(file), QList<QByteArray>{written});
+    const QStringList failures = recorder.WholeVersionFailures(file);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(QDir(print).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+}
