@@ -61,68 +61,73 @@ TRunSeen RoadRun(TSpoolerRoad &road, TBatchStart start, const std::function<void
     return seen;
 }
 
+struct TStopCase {
+    int Across;           // tiles across a sheet; 1 prints a page a sheet
+    int RefuseAt;         // the question (0 first) before which the queue starts refusing
+    int JobsBefore;       // jobs the scheduler printed before it refused
+    int StopRow;          // the first waybill of the refused page or sheet
+    int JobsAfter;        // jobs of the run from the selected row that follows
+};
+
+// The run stopped by the refusal, then the run from the row it stands on.
+void RoadStopAndResume(const TStopCase &run)
+{
+    const QString queue = TPrivateCups::PdfQueue;
+    TSpoolerRoad road(Rows);
+    ASSERT_TRUE(road.Start());
+    if (run.Across > 1) {
+        RoadBatchTiles(road.Program, run.Across, TileWidthMm);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    const TRunSeen stopped = RoadRun(road, TBatchStart::FirstRow, [&](int question) {
+        if (question == run.RefuseAt) {
+            ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
+            ASSERT_TRUE(road.Cups.RejectJobs(queue));
+        }
+    });
+    EXPECT_EQ(stopped.Questions, run.RefuseAt + 1) << "no question after the refusal";
+    EXPECT_EQ(stopped.Boxes.size(), 1) << stopped.Boxes.join('|').toStdString();
+    // The rows not printed, where the run stands, and the scheduler's reason, which names the queue.
+    const QString told = stopped.Boxes.value(0);
+    EXPECT_TRUE(told.startsWith(RunStoppedText(run.StopRow, Rows, QString()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(queue)) << told.toStdString();
+    EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
+    EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + run.StopRow - 1)});
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), run.JobsBefore);
+
+    // The user goes on from the row the run stands on, on a queue that takes jobs again.
+    ASSERT_TRUE(road.Cups.AcceptJobs(queue));
+    const TRunSeen resumed = RoadRun(road, TBatchStart::SelectedRow);
+    EXPECT_TRUE(resumed.Boxes.isEmpty()) << resumed.Boxes.join('|').toStdString();
+    const int jobs = run.JobsBefore + run.JobsAfter;
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, jobs));
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), jobs);
+
+    QStringList names, numbers;
+    for (int row = 1; row <= Rows; ++row) {
+        names << BatchRecipientName(row);
+        numbers << QString::number(BatchFirstNumber + row - 1);
+    }
+    // Each waybill on paper once (the names sorted as the PDFs' texts give them).
+    EXPECT_EQ(BatchNamesIn(BatchPageTexts(road.Cups.SentDocuments(queue))), names);
+    EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + Rows)});
+    const TBatchHistory history = road.CloseAndReadHistory();
+    EXPECT_EQ(history.Pages, Rows);
+    EXPECT_EQ(history.Numbers, numbers);
+    EXPECT_EQ(history.Names, names);
+}
+
 } // namespace
 
-TEST(RunStops, ARefusedPageEndsTheRunOnItsFirstWaybill)
+// Questions come before each page: the third page (row 3) is refused.
+TEST(RunStops, ARefusedPageEndsTheRunOnItsRow)
 {
-    static const struct {
-        const char *Run;
-        int Across;           // tiles across a sheet; 1 prints a page a sheet
-        int RefuseAt;         // the question (0 first) before which the queue starts refusing
-        int JobsBefore;       // jobs the scheduler printed before it refused
-        int StopRow;          // the first waybill of the refused page or sheet
-        int JobsAfter;        // jobs of the run from the selected row that follows
-    } runs[] = {
-        // Questions come before each page: the third page (row 3) is refused.
-        {"a page a sheet", 1, 2, 2, 3, 7},
-        // Questions come after each sheet: the third sheet (rows 5 and 6) is refused; rows 5 to 9
-        // then make the sheets (5,6), (7,8) and (9).
-        {"two tiles across a sheet", 2, 1, 2, 5, 3},
-    };
-    const QString queue = TPrivateCups::PdfQueue;
-    for (const auto &run : runs) {
-        SCOPED_TRACE(run.Run);
-        TSpoolerRoad road(Rows);
-        ASSERT_TRUE(road.Start());
-        if (run.Across > 1) {
-            RoadBatchTiles(road.Program, run.Across, TileWidthMm);
-            ASSERT_FALSE(testing::Test::HasFatalFailure());
-        }
-        const TRunSeen stopped = RoadRun(road, TBatchStart::FirstRow, [&](int question) {
-            if (question == run.RefuseAt) {
-                ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
-                ASSERT_TRUE(road.Cups.RejectJobs(queue));
-            }
-        });
-        EXPECT_EQ(stopped.Questions, run.RefuseAt + 1) << "no question after the refusal";
-        ASSERT_EQ(stopped.Boxes.size(), 1) << stopped.Boxes.join('|').toStdString();
-        // The rows not printed, where the run stands, and the scheduler's reason, which names the queue.
-        EXPECT_TRUE(stopped.Boxes[0].startsWith(RunStoppedText(run.StopRow, Rows, QString())))
-            << stopped.Boxes[0].toStdString();
-        EXPECT_TRUE(stopped.Boxes[0].contains(queue)) << stopped.Boxes[0].toStdString();
-        EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
-        EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + run.StopRow - 1)});
-        EXPECT_EQ(road.Cups.AllJobs(queue).size(), run.JobsBefore);
+    RoadStopAndResume({1, 2, 2, 3, 7});
+}
 
-        // The user goes on from the row the run stands on, on a queue that takes jobs again.
-        ASSERT_TRUE(road.Cups.AcceptJobs(queue));
-        const TRunSeen resumed = RoadRun(road, TBatchStart::SelectedRow);
-        EXPECT_TRUE(resumed.Boxes.isEmpty()) << resumed.Boxes.join('|').toStdString();
-        const int jobs = run.JobsBefore + run.JobsAfter;
-        ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, jobs));
-        EXPECT_EQ(road.Cups.AllJobs(queue).size(), jobs);
-
-        QStringList names, numbers;
-        for (int row = 1; row <= Rows; ++row) {
-            names << BatchRecipientName(row);
-            numbers << QString::number(BatchFirstNumber + row - 1);
-        }
-        // Each waybill on paper once (the names sorted as the PDFs' texts give them).
-        EXPECT_EQ(BatchNamesIn(BatchPageTexts(road.Cups.SentDocuments(queue))), names);
-        EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + Rows)});
-        const TBatchHistory history = road.CloseAndReadHistory();
-        EXPECT_EQ(history.Pages, Rows);
-        EXPECT_EQ(history.Numbers, numbers);
-        EXPECT_EQ(history.Names, names);
-    }
+// Questions come after each sheet: the third sheet (rows 5 and 6) is refused; rows 5 to 9 then
+// make the sheets (5,6), (7,8) and (9).
+TEST(RunStops, ARefusedSheetEndsTheRunOnItsFirstTile)
+{
+    RoadStopAndResume({2, 1, 2, 5, 3});
 }
