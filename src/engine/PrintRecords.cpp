@@ -8,6 +8,7 @@
 #include "FileLog.h"
 #include "FormatSettings.h"
 #include "PrintRender.h"
+#include "PrinterDevice.h"
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
 #include "SecretPrintItems.h"
@@ -413,6 +414,7 @@ bool ReprintHistoryRecord(bool compressed, const QString &storedText, const QStr
         // Sent whole once drawn; the spooler's answer says whether it printed.
         if (!printer->EndDoc())
             return fail(printer->LastErrorOr(JobNotEndedText));
+        TellPrinterNotice(printer);   // a reprint commits no row
         return true;
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));

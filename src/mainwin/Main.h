@@ -21,6 +21,11 @@
 // What the status bar says before a page (a file's path or an address) that no program could open.
 inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开此页的程序: ");
 
+// The one box of a run over the bound rows that stopped at a page or sheet that did not print: the
+// rows (as the grid numbers them) from its first waybill, where the run now stands, to the last,
+// and the reason.
+QString RunStoppedText(int firstRow, int lastRow, const QString &reason);
+
 struct TTemplateRead;
 class QAction;
 class QLineEdit;
@@ -310,10 +315,15 @@ public:
     // user's choice); nullptr after a refusal the user was told.
     std::shared_ptr<PrinterDevice> OpenOwnPrinter(int printerChoice, bool preview, bool &templatePrinter);
     // Prints a sheet in flight as one document. Once the document ended, each page is kept: last
-    // job, page picture, rows committed one page after the other. When it did not, no row is
-    // written, the numbers are given back unless part of the sheet may be on paper, the user is
-    // told and the result is false.
+    // job, page picture, rows committed one page after the other, and only then is the printer's
+    // notice told. When it did not, no row is written, the numbers are given back unless part of
+    // the sheet may be on paper, the user is told (TellPrintFailure) and the result is false.
     bool PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet);
+    // Tells that a page or sheet did not print and why; inside a run over the bound rows the first
+    // reason is kept for the run's one stop box instead (RunFailure).
+    void TellPrintFailure(const QString &reason);
+    // Set by a run over the bound rows while it prints: where TellPrintFailure keeps its reason.
+    QString *RunFailure = nullptr;
     // False when the page's waybill row was not written.
     bool KeepPrintedPage(TPageInFlight &page);
     void GiveBackNumbers(TPageInFlight &page);

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -73,7 +74,8 @@ bool AskFromFirstRow(QWidget *owner)
 // One run of tiled continuous printing: rows fill PrintXCount x PrintYCount tiles of one sheet of
 // paper, on a printer object of the run's own. The sheet is the page in flight: its tiles are drawn
 // and numbered as they come, and the sheet goes to the printer as one document once it is full, the
-// rows ran out or the run stops; its rows are committed only once that document ended.
+// rows ran out or the run stops; its rows are committed only once that document ended. The first
+// tile or sheet that does not print stops the run.
 class TTiledRun {
 public:
     explicit TTiledRun(TFrmMain &main) : Main(main)
@@ -105,18 +107,27 @@ public:
     TTiledRun(const TTiledRun &) = delete;
     TTiledRun &operator=(const TTiledRun &) = delete;
 
-    // Prints the sheet drawn so far; false when it did not print (the user was told).
+    // Prints the sheet drawn so far; false when it did not print (the user was told, or the run
+    // keeps the reason), which stops the run where the sheet's first waybill stands.
     bool EndSheet()
     {
         TileCounter = 0;
+        const TBookmark firstRow = std::exchange(SheetFirstRow, TBookmark());
         if (Sheet.Pages.empty())
             return true;
+        bool printed = false;
         try {
-            return Main.PrintSheet(Printer.get(), Sheet);
+            printed = Main.PrintSheet(Printer.get(), Sheet);
         } catch (const std::exception &error) {
             LogError(QStringLiteral("tiled printing: ") + QString::fromUtf8(error.what()));
-            return false;
+            Main.TellPrintFailure(QString::fromUtf8(error.what()));
         }
+        if (!printed) {
+            Stopped = true;
+            if (!firstRow.isEmpty())
+                StopRow = firstRow;
+        }
+        return printed;
     }
 
     void PlaceTile(int index)
@@ -127,22 +138,25 @@ public:
         Control.OffsetYmm = (index / XCount) * Main.PrintYWidth;
     }
 
-    // Draws the current row as the next tile; true when a sheet of paper was finished (full, or
-    // the tile failed, which also stops the run).
+    // Draws the current row of Rows as the next tile; true when a sheet of paper was finished
+    // (full, the row then staying for the next sheet's first tile) or the run stopped (the tile
+    // or the sheet did not print).
     bool NextTile()
     {
         ++TileCounter;
         PlaceTile(TileCounter - 1);
-        bool finished = false;
         if (TileCounter > TileCount) {
             EndSheet();
-            finished = true;
+            return true;
         }
-        if (TileCounter > 0 && !PrintTile()) {
-            finished = true;
+        if (!PrintTile()) {
             Stopped = true;
+            StopRow = Rows->GetBookmark();
+            return true;
         }
-        return finished;
+        if (SheetFirstRow.isEmpty())
+            SheetFirstRow = Rows->GetBookmark();
+        return false;
     }
 
     // Fills every tile of one sheet with the page as it stands.
@@ -162,6 +176,7 @@ public:
             return Main.PrintTemplate(1, Control);
         } catch (const std::exception &error) {
             LogError(QStringLiteral("tiled printing: ") + QString::fromUtf8(error.what()));
+            Main.TellPrintFailure(QString::fromUtf8(error.what()));
             return false;
         }
     }
@@ -174,7 +189,28 @@ public:
     int YCount = 1;
     int TileCount = 1;
     int TileCounter = 0;
+    // The bound rows a run over them goes through (NextTile), and the row of the sheet's first tile.
+    TDataSet *Rows = nullptr;
+    TBookmark SheetFirstRow;
     bool Stopped = false;
+    // Where a run over the rows stands once it stopped: its first waybill that did not print.
+    TBookmark StopRow;
+};
+
+// Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
+// in place of a box of its own, for the guard's lifetime.
+class TRunFailureHeld {
+public:
+    explicit TRunFailureHeld(TFrmMain &main) : FMain(main), FSaved(std::exchange(main.RunFailure, &Reason)) {}
+    ~TRunFailureHeld() { FMain.RunFailure = FSaved; }
+    TRunFailureHeld(const TRunFailureHeld &) = delete;
+    TRunFailureHeld &operator=(const TRunFailureHeld &) = delete;
+
+    QString Reason;
+
+private:
+    TFrmMain &FMain;
+    QString *FSaved;
 };
 
 // Continuous printing's print run, open for the command's lifetime, also when it raises.
@@ -222,6 +258,11 @@ bool TFrmMain::RowSkipped() const
 
 void TFrmMain::PNGButton2Click()
 {
+    // A run over the rows that stopped at a page that did not print: the row it now stands on (its
+    // first waybill not printed) and why, told once the run has ended and kept its last job.
+    int stopRow = 0;
+    int lastRow = 0;
+    QString stopReason;
     try {
         const TPrintRunOpen printRun(*this);
         const bool tiled = UserPrintSetting && qMax(PrintXCount, 1) * qMax(PrintYCount, 1) > 1;
@@ -233,6 +274,11 @@ void TFrmMain::PNGButton2Click()
             control.BoOwnPrinter = true;
             return PrintTemplate(1, control);
         };
+        const auto stopped = [&](const TRunFailureHeld &held) {
+            stopRow = ExcelTabel2->RecNo();
+            lastRow = ExcelTabel2->RecordCount();
+            stopReason = held.Reason;
+        };
 
         bool overRows = false;
         if (ExcelTabel2 && ExcelTabel2->Active() && AutoPrint && AutoPrint->isChecked()) {
@@ -240,6 +286,8 @@ void TFrmMain::PNGButton2Click()
             overRows = ExcelTabel2 && ExcelTabel2->Active();
             if (overRows && tiled) {
                 if (!ExcelTabel2->IsEmpty()) {
+                    const TRunFailureHeld held(*this);
+                    run->Rows = ExcelTabel2;
                     if (fromFirst)
                         ExcelTabel2->First();
                     while (!ExcelTabel2->Eof()) {
@@ -257,8 +305,14 @@ void TFrmMain::PNGButton2Click()
                             break;
                     }
                     run->EndSheet();
+                    if (run->Stopped) {
+                        if (!run->StopRow.isEmpty() && ExcelTabel2->BookmarkValid(run->StopRow))
+                            ExcelTabel2->GotoBookmark(run->StopRow);
+                        stopped(held);
+                    }
                 }
             } else if (overRows) {
+                const TRunFailureHeld held(*this);
                 if (fromFirst)
                     ExcelTabel2->First();
                 while (!ExcelTabel2->Eof()) {
@@ -268,11 +322,15 @@ void TFrmMain::PNGButton2Click()
                     }
                     if (!PauseBetweenPrints(this))
                         break;
-                    // The loop moves the rows itself, so a print never moves them a second time.
+                    // The loop moves the rows itself, so a print never moves them a second time;
+                    // a page that did not print stops the run on its row.
                     TPrintControlDef control;
                     control.BoOwnPrinter = true;
                     control.BoNoNextRecord = true;
-                    PrintTemplate(1, control);
+                    if (!PrintTemplate(1, control)) {
+                        stopped(held);
+                        break;
+                    }
                     ExcelTabel2->Next();
                 }
             }
@@ -286,6 +344,9 @@ void TFrmMain::PNGButton2Click()
     } catch (const std::exception &error) {
         XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
     }
+    // A page refused before it was drawn (no template, no printer, a counter) was told by its own box.
+    if (!stopReason.isEmpty())
+        MessageSink()->MessageBox(RunStoppedText(stopRow, lastRow, stopReason), QStringLiteral("错误!"), MB_ICONERROR);
 }
 
 void TFrmMain::PNGButton39Click()

@@ -83,6 +83,7 @@ bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
     }
     if (!printer->EndDoc())
         throw failed(JobNotEndedText);
+    TellPrinterNotice(printer);   // a reprint commits no row
     return paperTaken;
 }
 

@@ -328,14 +328,35 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
     if (failure.isEmpty()) {
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
+        // Only now: a box standing before the commit would hold back the rows of paper to come.
+        TellPrinterNotice(printer);
         return true;
     }
     // A sheet the spooler did not take keeps no row; its numbers go back, its last page's first.
     for (auto page = pages.rbegin(); page != pages.rend(); ++page)
         GiveBackNumbers(*page);
     LogError(QStringLiteral("PrintSheet: ") + failure);
-    TellPrintFailed(failure);
+    TellPrintFailure(failure);
     return false;
+}
+
+void TFrmMain::TellPrintFailure(const QString &reason)
+{
+    if (!RunFailure) {
+        TellPrintFailed(reason);
+        return;
+    }
+    if (RunFailure->isEmpty())
+        *RunFailure = reason;
+}
+
+QString RunStoppedText(int firstRow, int lastRow, const QString &reason)
+{
+    const QString rows = lastRow > firstRow ? QStringLiteral("第%1行至第%2行").arg(firstRow).arg(lastRow)
+                                            : QStringLiteral("第%1行").arg(firstRow);
+    return QStringLiteral("打印失败!\r\n连续打印已停止: %1的运单未打印，当前数据停在第%2行，"
+                          "排除故障后选择\"从选择的数据开始打印\"即可接着打印。\r\n打印失败:\r\n%3")
+        .arg(rows, QString::number(firstRow), reason);
 }
 
 void TFrmMain::PNGButton1Click()
@@ -608,8 +629,7 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         result = false;
         // Nothing of the page reached the printer: it keeps its numbers.
         GiveBackNumbers(inFlight);
-        MessageSink()->MessageBox(QStringLiteral("打印失败!\r\n打印失败:\r\n") + QString::fromUtf8(error.what()),
-                                  QStringLiteral("错误!"), MB_ICONERROR);
+        TellPrintFailure(QString::fromUtf8(error.what()));
     }
 
     if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 int TPaintDeviceDpi::dpiX() const
 {
@@ -27,6 +28,20 @@ QString PrinterDevice::PrinterName() const
     const QStringList printers = Printers();
     const int index = PrinterIndex();
     return index >= 0 && index < printers.size() ? printers.at(index) : QString();
+}
+
+QString PrinterDevice::TakeNotice()
+{
+    return std::exchange(FNotice, QString());
+}
+
+void TellPrinterNotice(PrinterDevice *printer)
+{
+    if (!printer)
+        return;
+    const QString notice = printer->TakeNotice();
+    if (!notice.isEmpty())
+        MessageSink()->MessageBox(notice, QStringLiteral("提示"), MB_ICONWARNING);
 }
 
 namespace {

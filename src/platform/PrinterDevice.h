@@ -115,6 +115,17 @@ public:
 
     // The driver's properties dialog, owned by the parent window.
     virtual void ShowProperties(QWidget *parent) = 0;
+
+    // What a job the spooler took left to tell the user (PrinterPausedNotice), empty when nothing;
+    // taken once. Told through TellPrinterNotice only after the job's rows are committed: a box
+    // standing never holds back the rows of a job the queue prints.
+    QString TakeNotice();
+
+protected:
+    void LeaveNotice(const QString &notice) { FNotice = notice; }
+
+private:
+    QString FNotice;
 };
 
 // The process-wide printer object: the QPrinter backend unless something else is installed.
@@ -153,6 +164,9 @@ inline const QString JobNotEndedText = QStringLiteral("打印文档未能结束"
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =
     QStringLiteral("打印机[%1]已暂停，打印任务将在队列中等待，恢复打印机后才会打印");
+// Shows the notice the printer's last job left (TakeNotice), if any: called once the job's rows are
+// committed, or straight after a job that commits none.
+void TellPrinterNotice(PrinterDevice *printer);
 
 // The real backend: QPrinter describes the chosen queue (papers, resolution, layout); each job is
 // the program's own PDF document at that layout and resolution, drawn in memory and sent whole at
@@ -206,8 +220,8 @@ private:
     // Hands the drawn document to the chosen queue, or to its file; false with LastError set.
     bool SendDocument(const QByteArray &document);
     bool WritePdfFile(const QByteArray &document);
-    // Tells the user, once in the object's life, that the queue holds its jobs.
-    void TellWhenPaused();
+    // Leaves the notice that the queue holds its jobs, once in the object's life.
+    void NoteWhenPaused();
 
     struct TState;
     std::unique_ptr<TState> F;

@@ -457,11 +457,11 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
         return false;
     }
-    TellWhenPaused();
+    NoteWhenPaused();
     return true;
 }
 
-void QtPrinterDevice::TellWhenPaused()
+void QtPrinterDevice::NoteWhenPaused()
 {
     if (F->PausedTold)
         return;
@@ -476,7 +476,7 @@ void QtPrinterDevice::TellWhenPaused()
     if (!stopped)
         return;
     F->PausedTold = true;
-    MessageSink()->MessageBox(PrinterPausedNotice.arg(PrinterName()), QStringLiteral("提示"), MB_ICONWARNING);
+    LeaveNotice(PrinterPausedNotice.arg(PrinterName()));
 }
 
 bool QtPrinterDevice::Printing() const

@@ -184,4 +184,5 @@ void PrintGoodsList(PrinterDevice *printer, TDataSet *items, const TGoodsListTex
     }
     if (!printer->EndDoc())
         throw std::runtime_error(printer->LastErrorOr(JobNotEndedText).toStdString());
+    TellPrinterNotice(printer);   // a list commits no row
 }

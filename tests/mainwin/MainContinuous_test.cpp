@@ -385,19 +385,19 @@ TEST_F(ContinuousPrinting, EveryPageIsCommittedBeforeTheNextRowAndTheLastIsTheLa
     EXPECT_FALSE(job.Package.Bytes().contains(utf16(names.first())));
 }
 
-// A page whose document does not end is told as a failed print and keeps nothing: no rows, not the
-// last job and, on a numbered page, not its number (the next page takes it); the pages around it
-// print and are kept, whether it is in the middle or the last.
-TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
+// A page whose document does not end stops the run on its row, told in one box that names the rows
+// not printed and the reason; it keeps nothing: no rows, not the last job and, on a numbered page,
+// not its number. The pages before it print and are kept, the last of them as the last job.
+TEST_F(ContinuousPrinting, APageThatDoesNotEndStopsTheRunOnItsRow)
 {
     static const struct {
         int failing;
         bool numbered;
         QStringList stored;
     } cases[] = {
-        {2, false, {"行1", "行3"}},
+        {2, false, {"行1"}},
         {3, false, {"行1", "行2"}},
-        {2, true, {"行1", "行3"}},
+        {2, true, {"行1"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);
@@ -408,11 +408,13 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
         QFile::remove(ProgramFolder() + QLatin1String(LastPrintInfoFileName));
         EndingDocuments([&](int document) { return document != c.failing; });
         Main->PNGButton2Click();
-        EXPECT_EQ(Documents, 3);
+        EXPECT_EQ(Documents, c.failing);
         EXPECT_EQ(StoredNames(), c.stored);
-        EXPECT_EQ(Sink.BoxTexts().filter("打印文档未能结束").size(), 1) << Sink.BoxTexts().join('|').toStdString();
+        EXPECT_EQ(Questions(), c.failing) << "no question after the page that did not print";
+        EXPECT_EQ(Sink.BoxTexts().filter("打印失败!"), QStringList{RunStoppedText(c.failing, 3, JobNotEndedText)});
+        EXPECT_EQ(Main->ExcelTabel2->RecNo(), c.failing);
         if (number) {
-            EXPECT_EQ(number->Design.Advanced, 2);
+            EXPECT_EQ(number->Design.Advanced, c.failing - 1);
         }
         TLastJob job;
         ASSERT_TRUE(ReadLastJob(job));
@@ -422,23 +424,23 @@ TEST_F(ContinuousPrinting, APageThatDoesNotEndKeepsNothing)
     }
 }
 
-// A tiled sheet is the page in flight: a sheet whose document does not end, or whose second tile
-// fails while it is drawn, keeps none of its tiles' rows, gives their numbers back and is told once;
-// nothing of it is sent. The next sheet prints and is kept.
-TEST_F(ContinuousPrinting, ATiledSheetIsKeptOnlyOnceItPrinted)
+// A tiled sheet is the page in flight: a sheet whose document does not end, or one of whose tiles
+// fails while it is drawn, keeps none of its tiles' rows, gives their numbers back, sends nothing
+// and stops the run on its first tile's row, told in one box. The sheets before it are kept.
+TEST_F(ContinuousPrinting, ATiledSheetThatDidNotPrintStopsTheRun)
 {
     static const struct {
         const char *rule;
         int failingDocument;          // 0 none
         int failingDraw;              // the tile drawing of the run that fails, 0 none
+        QString reason;
         QStringList stored;
-        int documents;
-        int inkGroupsOfLast;          // tiles on the last sheet that printed
-        int advanced;                 // the page's number moved on, at the end
-        int failureBoxes;
+        int documents;                // documents ended, the failing one too
+        int stopRow;
     } cases[] = {
-        {"the first sheet does not end", 1, 0, {"行4", "行5"}, 2, 2, 2, 1},
-        {"the second tile fails while drawn", 0, 2, {"行4", "行5"}, 1, 2, 2, 1},
+        {"the first sheet does not end", 1, 0, JobNotEndedText, {}, 1, 1},
+        {"the second sheet does not end", 2, 0, JobNotEndedText, {"行1", "行2", "行3"}, 2, 4},
+        {"the second sheet's second tile fails while drawn", 0, 5, "画布失败", {"行1", "行2", "行3"}, 1, 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rule);
@@ -465,9 +467,11 @@ TEST_F(ContinuousPrinting, ATiledSheetIsKeptOnlyOnceItPrinted)
         EXPECT_EQ(Documents, c.documents);
         EXPECT_EQ(Printers, 1);
         ASSERT_FALSE(inks.isEmpty());
-        EXPECT_EQ(inks.last().size(), c.inkGroupsOfLast) << "whole tiles only on the sheet";
-        EXPECT_EQ(number->Design.Advanced, c.advanced);
-        EXPECT_EQ(Sink.BoxTexts().filter("打印失败!").size(), c.failureBoxes) << Sink.BoxTexts().join('|').toStdString();
+        EXPECT_EQ(inks.first().size(), 3) << "whole tiles only on the sheet";
+        EXPECT_EQ(number->Design.Advanced, c.stored.size());
+        EXPECT_EQ(Questions(), c.stored.isEmpty() ? 0 : 1) << "no question after the sheet that did not print";
+        EXPECT_EQ(Sink.BoxTexts().filter("打印失败!"), QStringList{RunStoppedText(c.stopRow, 5, c.reason)});
+        EXPECT_EQ(Main->ExcelTabel2->RecNo(), c.stopRow);
     }
 }
 

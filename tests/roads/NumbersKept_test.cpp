@@ -27,9 +27,9 @@ QList<IQelvAutoValue *> NumberControls()
 
 } // namespace
 
-// "快速连续打印" over four rows: the scheduler takes the first two pages, then refuses the rest.
-// The refused pages give their numbers back; the printed ones stay handed out, even to give-backs
-// beyond those of the refused pages (a number on paper is never handed out again).
+// "快速连续打印" over four rows: the scheduler takes the first two pages, then refuses the third,
+// which stops the run. The refused page gives its number back; the printed ones stay handed out,
+// even to give-backs beyond that of the refused page (a number on paper is never handed out again).
 TEST(NumbersKept, APrintedPageIsOutOfEveryGiveBacksReach)
 {
     TSpoolerRoad road(4);
@@ -41,7 +41,7 @@ TEST(NumbersKept, APrintedPageIsOutOfEveryGiveBacksReach)
             ASSERT_TRUE(road.Cups.RejectJobs(queue));
         }
     });
-    EXPECT_EQ(road.Failures.size(), 2) << road.Failures.join('|').toStdString();
+    EXPECT_EQ(road.Failures.size(), 1) << road.Failures.join('|').toStdString();
     const QStringList next{QString::number(BatchFirstNumber + 2)};
     EXPECT_EQ(road.Numbers(), next);
 

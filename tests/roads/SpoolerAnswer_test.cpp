@@ -70,9 +70,9 @@ void RoadReprintNewest(TSpoolerRoad &road)
 
 // A queue that refuses jobs, and a sheet whose second tile fails while drawn: "打印", "快速连续打印"
 // a page a sheet and 2x1 tiles keep no row, give every number back and tell "打印失败" with the
-// scheduler's reason; the sheet that failed while drawn sends the scheduler nothing, and the run's
-// next sheet prints with the numbers it gave back. Then a print the queue takes keeps its row, and
-// its reprint from the history window on the refusing queue is told as failed and sends nothing.
+// scheduler's reason, a run in one box that stops it on its first row; the sheet that failed while
+// drawn sends the scheduler nothing. Then a print the queue takes keeps its row, and its reprint
+// from the history window on the refusing queue is told as failed and sends nothing.
 TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
 {
     TSpoolerRoad road(4);
@@ -84,15 +84,11 @@ TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
         bool Run;          // "快速连续打印", else "打印"
         int Across;        // tiles across a sheet
         int FailingDraw;   // the drawing that fails (0: none)
-        int Failures;      // "打印失败" boxes
-        int Jobs;          // jobs the scheduler got, its first to its last
-        int NextNumber;    // the next waybill number, past the first
     } steps[] = {
-        {"打印 on the refusing queue", true, false, 1, 0, 1, 0, 0},
-        {"a run of pages on the refusing queue", true, true, 1, 0, 4, 0, 0},
-        {"a tiled run on the refusing queue", true, true, 2, 0, 2, 0, 0},
-        // The first sheet (rows 1 and 2) fails; the second (rows 3 and 4) prints on the numbers given back.
-        {"a tiled run whose second tile fails while drawn", false, true, 2, 2, 1, 1, 2},
+        {"打印 on the refusing queue", true, false, 1, 0},
+        {"a run of pages on the refusing queue", true, true, 1, 0},
+        {"a tiled run on the refusing queue", true, true, 2, 0},
+        {"a tiled run whose second tile fails while drawn", false, true, 2, 2},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.Step);
@@ -115,40 +111,34 @@ TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
             road.PrintRun();
         else
             road.PrintOnce();
-        EXPECT_EQ(road.Failures.size(), step.Failures) << road.Failures.join('|').toStdString();
-        for (const QString &failure : road.Failures) {
-            EXPECT_TRUE(failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")));
-            // The drawing's reason, or the scheduler's, which names the queue in any language.
-            EXPECT_TRUE(failure.contains(step.FailingDraw ? QStringLiteral("画布失败") : queue)) << failure.toStdString();
-        }
-        ASSERT_EQ(road.Cups.AllJobs(queue).size(), step.Jobs) << "jobs the scheduler got";
-        if (step.NextNumber == 0)
-            EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
-        else
-            EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + step.NextNumber)});
+        ASSERT_EQ(road.Failures.size(), 1) << road.Failures.join('|').toStdString();
+        // A run stops on its first row, the one not printed.
+        const QString told = step.Run ? RunStoppedText(1, road.Rows, QString()) : QStringLiteral("打印失败!\r\n打印失败:\r\n");
+        EXPECT_TRUE(road.Failures[0].startsWith(told)) << road.Failures[0].toStdString();
+        // The drawing's reason, or the scheduler's, which names the queue in any language.
+        EXPECT_TRUE(road.Failures[0].contains(step.FailingDraw ? QStringLiteral("画布失败") : queue))
+            << road.Failures[0].toStdString();
+        EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), 1);
+        ASSERT_EQ(road.Cups.AllJobs(queue).size(), 0) << "jobs the scheduler got";
+        EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
     }
-    // The one job holds the second sheet alone.
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
-    EXPECT_EQ(BatchNamesIn(BatchPageTexts(road.Cups.SentDocuments(queue))),
-              (QStringList{BatchRecipientName(3), BatchRecipientName(4)}));
 
-    // Taken: a row with the next number. Its reprint on the refusing queue is told, and sends nothing.
+    // Taken: a row with the first number. Its reprint on the refusing queue is told, and sends nothing.
     road.Failures.clear();
     road.PrintOnce();
     EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 2));
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
     ASSERT_TRUE(road.Cups.RejectJobs(queue));
     RoadReprintNewest(road);
     ASSERT_EQ(road.Failures.size(), 1);
     EXPECT_TRUE(road.Failures[0].startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n"))) << road.Failures[0].toStdString();
     EXPECT_TRUE(road.Failures[0].contains(queue)) << road.Failures[0].toStdString();
-    EXPECT_EQ(road.Cups.AllJobs(queue).size(), 2);
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), 1);
 
     const TBatchHistory history = road.CloseAndReadHistory();
-    EXPECT_EQ(history.Pages, 3);
-    EXPECT_EQ(history.Numbers, (QStringList{QString::number(BatchFirstNumber), QString::number(BatchFirstNumber + 1),
-                                            QString::number(BatchFirstNumber + 2)}));
-    EXPECT_EQ(history.Names.mid(0, 2), (QStringList{BatchRecipientName(3), BatchRecipientName(4)}));
+    EXPECT_EQ(history.Pages, 1);
+    EXPECT_EQ(history.Numbers, QStringList{QString::number(BatchFirstNumber)});
+    EXPECT_EQ(history.Names, QStringList{BatchRecipientName(1)});
 }
 
 namespace {

@@ -1,0 +1,133 @@
+#include "BatchSteps.h"
+#include "Main.h"
+#include "RoadSteps.h"
+#include "SpoolerSteps.h"
+#include "WenkSqlDb.h"
+#include "XStandard.h"
+
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+// A run stops where the paper stopped. "快速连续打印" over nine bound rows on the tests' own
+// scheduler, whose queue starts refusing jobs part-way: the first page or sheet it refuses ends the
+// run with one box naming the rows not printed and the scheduler's reason, and the run stands on
+// that page's first waybill. "从选择的数据开始打印" then prints exactly the waybills that were
+// missing: every row once, on paper and in the history, every number once and in order.
+
+namespace {
+
+constexpr int Rows = 9;
+constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
+
+// What a run showed: the questions between pages (each answered "是") and the other boxes' texts.
+struct TRunSeen {
+    int Questions = 0;
+    QStringList Boxes;
+};
+
+// "快速连续打印" over the rows from `start`; `atQuestion` runs before a question (0 first) is answered.
+TRunSeen RoadRun(TSpoolerRoad &road, TBatchStart start, const std::function<void(int question)> &atQuestion = nullptr)
+{
+    TRunSeen seen;
+    EXPECT_TRUE(SetChecked(road.Program.Window()->AutoPrint));
+    auto range = AnswerNextModal([start](QWidget *dialog) {
+        if (start == TBatchStart::SelectedRow) {
+            EXPECT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
+        }
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
+    // A question and a box at most for every row.
+    std::vector<std::unique_ptr<TModalAnswer>> answers;
+    for (int i = 0; i < 2 * Rows; ++i)
+        answers.push_back(AnswerNextModal([&seen, &atQuestion](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (!box) {
+                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+                CloseModalWindow(window);
+                return;
+            }
+            if (box->button(QMessageBox::Yes)) {
+                if (atQuestion)
+                    atQuestion(seen.Questions);
+                ++seen.Questions;
+                ClickStandardButton(box, QMessageBox::Yes);
+                return;
+            }
+            seen.Boxes << box->text();
+            ClickStandardButton(box, QMessageBox::Ok);
+        }));
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
+    EXPECT_TRUE(range->Wait(QStringLiteral("the range dialog")));
+    return seen;
+}
+
+struct TStopCase {
+    int Across;           // tiles across a sheet; 1 prints a page a sheet
+    int RefuseAt;         // the question (0 first) before which the queue starts refusing
+    int JobsBefore;       // jobs the scheduler printed before it refused
+    int StopRow;          // the first waybill of the refused page or sheet
+    int JobsAfter;        // jobs of the run from the selected row that follows
+};
+
+// The run stopped by the refusal, then the run from the row it stands on.
+void RoadStopAndResume(const TStopCase &run)
+{
+    const QString queue = TPrivateCups::PdfQueue;
+    TSpoolerRoad road(Rows);
+    ASSERT_TRUE(road.Start());
+    if (run.Across > 1) {
+        RoadBatchTiles(road.Program, run.Across, TileWidthMm);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+    }
+    const TRunSeen stopped = RoadRun(road, TBatchStart::FirstRow, [&](int question) {
+        if (question == run.RefuseAt) {
+            ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
+            ASSERT_TRUE(road.Cups.RejectJobs(queue));
+        }
+    });
+    EXPECT_EQ(stopped.Questions, run.RefuseAt + 1) << "no question after the refusal";
+    EXPECT_EQ(stopped.Boxes.size(), 1) << stopped.Boxes.join('|').toStdString();
+    // The rows not printed, where the run stands, and the scheduler's reason, which names the queue.
+    const QString told = stopped.Boxes.value(0);
+    EXPECT_TRUE(told.startsWith(RunStoppedText(run.StopRow, Rows, QString()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(queue)) << told.toStdString();
+    EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
+    EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + run.StopRow - 1)});
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), run.JobsBefore);
+
+    // The user goes on from the row the run stands on, on a queue that takes jobs again.
+    ASSERT_TRUE(road.Cups.AcceptJobs(queue));
+    const TRunSeen resumed = RoadRun(road, TBatchStart::SelectedRow);
+    EXPECT_TRUE(resumed.Boxes.isEmpty()) << resumed.Boxes.join('|').toStdString();
+    const int jobs = run.JobsBefore + run.JobsAfter;
+    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, jobs));
+    EXPECT_EQ(road.Cups.AllJobs(queue).size(), jobs);
+
+    QStringList names, numbers;
+    for (int row = 1; row <= Rows; ++row) {
+        names << BatchRecipientName(row);
+        numbers << QString::number(BatchFirstNumber + row - 1);
+    }
+    // Each waybill on paper once (the names sorted as the PDFs' texts give them).
+    EXPECT_EQ(BatchNamesIn(BatchPageTexts(road.Cups.SentDocuments(queue))), names);
+    EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + Rows)});
+    const TBatchHistory history = road.CloseAndReadHistory();
+    EXPECT_EQ(history.Pages, Rows);
+    EXPECT_EQ(history.Numbers, numbers);
+    EXPECT_EQ(history.Names, names);
+}
+
+} // namespace
+
+// Questions come before each page: the third page (row 3) is refused.
+TEST(RunStops, ARefusedPageEndsTheRunOnItsRow)
+{
+    RoadStopAndResume({1, 2, 2, 3, 7});
+}
+
+// Questions come after each sheet: the third sheet (rows 5 and 6) is refused; rows 5 to 9 then
+// make the sheets (5,6), (7,8) and (9).
+TEST(RunStops, ARefusedSheetEndsTheRunOnItsFirstTile)
+{
+    RoadStopAndResume({2, 1, 2, 5, 3});
+}
