@@ -1,4 +1,5 @@
 #include "BatchSteps.h"
+#include "KilledChild.h"
 #include "Main.h"
 #include "MainPrint.h"
 #include "PrinterDevice.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -218,49 +218,11 @@ void RunKilledBatch(const QString &out, const TKill &kill)
     ADD_FAILURE() << "the batch ended without the kill";
 }
 
-// A child run: its scheduler (for a queue), the folder for what it leaves, and the process.
-struct TKilledChild {
-    int Index = 0;
+// A child run and its scheduler (for a queue).
+struct TKillRun {
     std::unique_ptr<TPrivateCups> Cups;
-    QTemporaryDir Out;
-    QProcess Process;
+    TKilledChild Child;
 };
-
-void StartKilledChild(TKilledChild &child)
-{
-    const QString out = child.Out.path();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QELV_KILL_CHILD"), out);
-    environment.insert(QStringLiteral("QELV_KILL_CASE"), QString::number(child.Index));
-    if (child.Cups)
-        environment.insert(QStringLiteral("QELV_KILL_CUPS"), child.Cups->Socket());
-    // What a killed child leaves in its temporary folders goes with the parent's.
-    QDir(out).mkdir(QStringLiteral("tmp"));
-    environment.insert(QStringLiteral("TMPDIR"), out + QStringLiteral("/tmp"));
-    child.Process.setProcessEnvironment(environment);
-    // To a file: children running side by side never wait on a full pipe.
-    child.Process.setProcessChannelMode(QProcess::MergedChannels);
-    child.Process.setStandardOutputFile(out + QStringLiteral("/output"));
-    child.Process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KillRoads.*")});
-    EXPECT_TRUE(child.Process.waitForStarted());
-}
-
-// The child's program folder once it is gone ("" when it never named one).
-QString FinishKilledChild(TKilledChild &child)
-{
-    // A child may be gone already, noticed while the parent waited on another one's scheduler.
-    if (child.Process.state() != QProcess::NotRunning && !child.Process.waitForFinished(240000)) {
-        ADD_FAILURE() << "the child did not end";
-        child.Process.kill();
-        child.Process.waitForFinished();
-    }
-    QFile outputFile(child.Out.path() + QStringLiteral("/output"));
-    const QByteArray output = outputFile.open(QIODevice::ReadOnly) ? outputFile.readAll() : QByteArray();
-    EXPECT_EQ(child.Process.exitStatus(), QProcess::CrashExit) << output.toStdString();
-    EXPECT_FALSE(output.contains("Failure")) << output.toStdString();
-    QFile named(child.Out.path() + QStringLiteral("/folder"));
-    return named.open(QIODevice::ReadOnly) ? QString::fromUtf8(named.readAll()) : QString();
-}
 
 // The rows whose recipients are on the pages, 1 for the first.
 QList<int> RowsOnPaper(const QStringList &texts)
@@ -320,21 +282,21 @@ TEST(KillRoads, EveryPageOnPaperIsKeptAndNoNumberRepeats)
     constexpr int AtOnce = 4;
     constexpr int Count = int(std::size(Kills));
     for (int first = 0; first < Count; first += AtOnce) {
-        std::vector<std::unique_ptr<TKilledChild>> children;
+        std::vector<std::unique_ptr<TKillRun>> children;
         for (int index = first; index < qMin(first + AtOnce, Count); ++index) {
-            auto child = std::make_unique<TKilledChild>();
-            child->Index = index;
+            auto child = std::make_unique<TKillRun>();
             if (Kills[index].Queue) {
                 child->Cups = std::make_unique<TPrivateCups>();
                 ASSERT_TRUE(child->Cups->Running());
             }
-            StartKilledChild(*child);
+            child->Child.Start(QStringLiteral("QELV_KILL"), QStringLiteral("KillRoads.*"), index,
+                               child->Cups ? child->Cups->Socket() : QString());
             children.push_back(std::move(child));
         }
-        for (const std::unique_ptr<TKilledChild> &child : children) {
-            const TKill &kill = Kills[child->Index];
+        for (const std::unique_ptr<TKillRun> &child : children) {
+            const TKill &kill = Kills[child->Child.Index];
             SCOPED_TRACE(Describe(kill));
-            const QString folder = FinishKilledChild(*child);
+            const QString folder = child->Child.Finish();
             if (folder.isEmpty()) {
                 ADD_FAILURE() << "the child named no program folder";
                 continue;

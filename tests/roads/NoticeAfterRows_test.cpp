@@ -1,4 +1,5 @@
 #include "BatchSteps.h"
+#include "KilledChild.h"
 #include "Main.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cups/cups.h>
@@ -83,47 +83,22 @@ TEST(NoticeAfterRows, AKillWhileThePausedNoticeStandsKeepsTheRows)
     }
     struct TChild {
         TPrivateCups Cups;
-        QTemporaryDir Out;
-        QProcess Process;
+        TKilledChild Run;
     };
     std::vector<std::unique_ptr<TChild>> children;
     for (int index = 0; index < int(std::size(Cases)); ++index) {
         auto child = std::make_unique<TChild>();
         ASSERT_TRUE(child->Cups.Running()) << child->Cups.Error().toStdString();
         ASSERT_TRUE(child->Cups.Pause(TPrivateCups::PdfQueue));
-        const QString out = child->Out.path();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QELV_NOTICE_CHILD"), out);
-        environment.insert(QStringLiteral("QELV_NOTICE_CASE"), QString::number(index));
-        environment.insert(QStringLiteral("QELV_NOTICE_CUPS"), child->Cups.Socket());
-        // What the killed child leaves in its temporary folders goes with the parent's.
-        QDir(out).mkdir(QStringLiteral("tmp"));
-        environment.insert(QStringLiteral("TMPDIR"), out + QStringLiteral("/tmp"));
-        child->Process.setProcessEnvironment(environment);
-        child->Process.setProcessChannelMode(QProcess::MergedChannels);
-        child->Process.setStandardOutputFile(out + QStringLiteral("/output"));
-        child->Process.start(QCoreApplication::applicationFilePath(),
-                             {QStringLiteral("--gtest_filter=NoticeAfterRows.*")});
-        ASSERT_TRUE(child->Process.waitForStarted());
+        child->Run.Start(QStringLiteral("QELV_NOTICE"), QStringLiteral("NoticeAfterRows.*"), index, child->Cups.Socket());
         children.push_back(std::move(child));
     }
     for (int index = 0; index < int(children.size()); ++index) {
         const TNoticeCase &print = Cases[index];
         TChild &child = *children[size_t(index)];
         SCOPED_TRACE(print.Print);
-        // The child may be gone already, reaped while the parent waited on the other one.
-        if (child.Process.state() != QProcess::NotRunning && !child.Process.waitForFinished(240000)) {
-            ADD_FAILURE() << "the child did not end";
-            child.Process.kill();
-            child.Process.waitForFinished();
-        }
-        QFile output(child.Out.path() + QStringLiteral("/output"));
-        const QByteArray said = output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
-        EXPECT_EQ(child.Process.exitStatus(), QProcess::CrashExit) << said.toStdString();
-        EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
-        QFile named(child.Out.path() + QStringLiteral("/folder"));
-        ASSERT_TRUE(named.open(QIODevice::ReadOnly)) << said.toStdString();
-        const QString folder = QString::fromUtf8(named.readAll());
+        const QString folder = child.Run.Finish();
+        ASSERT_FALSE(folder.isEmpty()) << "the child named no program folder";
 
         // The queue holds the job; its pages' rows are committed and their numbers handed out.
         EXPECT_EQ(child.Cups.PendingJobs(TPrivateCups::PdfQueue).size(), 1);

@@ -1,3 +1,4 @@
+#include "KilledChild.h"
 #include "RoadProgram.h"
 #include "RoadSteps.h"
 #include "SystemCallRecorder.h"
@@ -6,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -88,42 +88,6 @@ void RunKilled(const QString &out, const TKill &kill)
     ADD_FAILURE() << "the road ended without the kill";
 }
 
-struct TKilledChild {
-    int Index = 0;
-    QTemporaryDir Out;
-    QProcess Process;
-};
-
-void StartKilledChild(TKilledChild &child)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QELV_LEFTOVER_CHILD"), child.Out.path());
-    environment.insert(QStringLiteral("QELV_LEFTOVER_CASE"), QString::number(child.Index));
-    // What the killed child leaves in its temporary folders, its program folder too, goes with ours.
-    QDir(child.Out.path()).mkdir(QStringLiteral("tmp"));
-    environment.insert(QStringLiteral("TMPDIR"), child.Out.path() + QStringLiteral("/tmp"));
-    child.Process.setProcessEnvironment(environment);
-    child.Process.setProcessChannelMode(QProcess::MergedChannels);
-    child.Process.setStandardOutputFile(child.Out.path() + QStringLiteral("/output"));
-    child.Process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReplaceLeftovers.*")});
-    EXPECT_TRUE(child.Process.waitForStarted());
-}
-
-// The child's program folder once it is gone ("" when it never named one).
-QString FinishKilledChild(TKilledChild &child)
-{
-    // Qt may have noticed the end already, while it waited on the other child.
-    if (child.Process.state() != QProcess::NotRunning && !child.Process.waitForFinished(240000)) {
-        ADD_FAILURE() << "the child did not end";
-        child.Process.kill();
-        child.Process.waitForFinished();
-    }
-    const QByteArray said = ReadAll(child.Out.path() + QStringLiteral("/output"));
-    EXPECT_EQ(child.Process.exitStatus(), QProcess::CrashExit) << said.toStdString();
-    EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
-    return QString::fromUtf8(ReadAll(child.Out.path() + QStringLiteral("/folder")));
-}
-
 // The next start: QelvLetter itself on the folder, closing itself once its window is up.
 int StartQelvLetter(const QString &folder, const QString &out, QByteArray &output)
 {
@@ -146,13 +110,12 @@ TEST(ReplaceLeftovers, TheNextStartRemovesWhatAKillInsideAReplaceLeft)
     std::vector<std::unique_ptr<TKilledChild>> children;
     for (int index = 0; index < int(std::size(Kills)); ++index) {
         children.push_back(std::make_unique<TKilledChild>());
-        children.back()->Index = index;
-        StartKilledChild(*children.back());
+        children.back()->Start(QStringLiteral("QELV_LEFTOVER"), QStringLiteral("ReplaceLeftovers.*"), index);
     }
     for (const std::unique_ptr<TKilledChild> &child : children) {
         const TKill &kill = Kills[child->Index];
         SCOPED_TRACE(kill.Replace);
-        const QString folder = FinishKilledChild(*child);
+        const QString folder = child->Finish();
         if (folder.isEmpty()) {
             ADD_FAILURE() << "the child named no program folder";
             continue;
