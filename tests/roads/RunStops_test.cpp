@@ -3,9 +3,7 @@
 #include "RoadSteps.h"
 #include "SpoolerSteps.h"
 #include "WenkSqlDb.h"
-#include "XStandard.h"
 
-#include <QMessageBox>
 #include <gtest/gtest.h>
 
 // A run stops where the paper stopped. "快速连续打印" over nine bound rows on the tests' own
@@ -18,48 +16,6 @@ namespace {
 
 constexpr int Rows = 9;
 constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
-
-// What a run showed: the questions between pages (each answered "是") and the other boxes' texts.
-struct TRunSeen {
-    int Questions = 0;
-    QStringList Boxes;
-};
-
-// "快速连续打印" over the rows from `start`; `atQuestion` runs before a question (0 first) is answered.
-TRunSeen RoadRun(TSpoolerRoad &road, TBatchStart start, const std::function<void(int question)> &atQuestion = nullptr)
-{
-    TRunSeen seen;
-    EXPECT_TRUE(SetChecked(road.Program.Window()->AutoPrint));
-    auto range = AnswerNextModal([start](QWidget *dialog) {
-        if (start == TBatchStart::SelectedRow) {
-            EXPECT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
-        }
-        ClickCaption(dialog, QStringLiteral("确定"));
-    });
-    // A question and a box at most for every row.
-    std::vector<std::unique_ptr<TModalAnswer>> answers;
-    for (int i = 0; i < 2 * Rows; ++i)
-        answers.push_back(AnswerNextModal([&seen, &atQuestion](QWidget *window) {
-            auto *box = qobject_cast<QMessageBox *>(window);
-            if (!box) {
-                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-                CloseModalWindow(window);
-                return;
-            }
-            if (box->button(QMessageBox::Yes)) {
-                if (atQuestion)
-                    atQuestion(seen.Questions);
-                ++seen.Questions;
-                ClickStandardButton(box, QMessageBox::Yes);
-                return;
-            }
-            seen.Boxes << box->text();
-            ClickStandardButton(box, QMessageBox::Ok);
-        }));
-    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
-    EXPECT_TRUE(range->Wait(QStringLiteral("the range dialog")));
-    return seen;
-}
 
 struct TStopCase {
     int Across;           // tiles across a sheet; 1 prints a page a sheet
@@ -79,16 +35,17 @@ void RoadStopAndResume(const TStopCase &run)
         RoadBatchTiles(road.Program, run.Across, TileWidthMm);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
-    const TRunSeen stopped = RoadRun(road, TBatchStart::FirstRow, [&](int question) {
+    road.PrintRun([&](int question) {
         if (question == run.RefuseAt) {
             ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
             ASSERT_TRUE(road.Cups.RejectJobs(queue));
         }
     });
-    EXPECT_EQ(stopped.Questions, run.RefuseAt + 1) << "no question after the refusal";
-    EXPECT_EQ(stopped.Boxes.size(), 1) << stopped.Boxes.join('|').toStdString();
+    EXPECT_EQ(road.Pauses(), run.RefuseAt + 1) << "no question after the refusal";
+    const QStringList boxes = road.Failures + road.Notices;
+    EXPECT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
     // The rows not printed, where the run stands, and the scheduler's reason, which names the queue.
-    const QString told = stopped.Boxes.value(0);
+    const QString told = boxes.value(0);
     EXPECT_TRUE(told.startsWith(RunStoppedText(run.StopRow, Rows, QString()))) << told.toStdString();
     EXPECT_TRUE(told.contains(queue)) << told.toStdString();
     EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
@@ -97,8 +54,10 @@ void RoadStopAndResume(const TStopCase &run)
 
     // The user goes on from the row the run stands on, on a queue that takes jobs again.
     ASSERT_TRUE(road.Cups.AcceptJobs(queue));
-    const TRunSeen resumed = RoadRun(road, TBatchStart::SelectedRow);
-    EXPECT_TRUE(resumed.Boxes.isEmpty()) << resumed.Boxes.join('|').toStdString();
+    road.Failures.clear();
+    road.Notices.clear();
+    road.PrintRun(nullptr, TBatchStart::SelectedRow);
+    EXPECT_TRUE(road.Failures.isEmpty() && road.Notices.isEmpty()) << (road.Failures + road.Notices).join('|').toStdString();
     const int jobs = run.JobsBefore + run.JobsAfter;
     ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, jobs));
     EXPECT_EQ(road.Cups.AllJobs(queue).size(), jobs);

@@ -48,10 +48,16 @@ std::vector<std::unique_ptr<TModalAnswer>> TSpoolerRoad::AnswerBoxes(int count,
     return answers;
 }
 
-void TSpoolerRoad::PrintRun(const std::function<void(int pause)> &atPause)
+void TSpoolerRoad::PrintRun(const std::function<void(int pause)> &atPause, TBatchStart start)
 {
+    FPauses = 0;
     EXPECT_TRUE(SetChecked(Program.Window()->AutoPrint));
-    auto range = AnswerNextModal([](QWidget *dialog) { ClickCaption(dialog, QStringLiteral("确定")); });
+    auto range = AnswerNextModal([start](QWidget *dialog) {
+        if (start == TBatchStart::SelectedRow) {
+            EXPECT_TRUE(ClickCaption(dialog, QStringLiteral("从选择的数据开始打印")));
+        }
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
     // A question, a failure and a notice at most for every row.
     const auto boxes = AnswerBoxes(3 * Rows, atPause);
     EXPECT_TRUE(RoadRibbonCommand(Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));

@@ -22,10 +22,12 @@ public:
     QStringList Failures;
     QStringList Notices;
 
-    // "快速连续打印" over every row from the first: before each page the question between pages is
-    // answered "是", after `atPause` (given the number of the pause, 0 first) ran; the boxes of the
-    // run are answered and kept.
-    void PrintRun(const std::function<void(int pause)> &atPause = nullptr);
+    // "快速连续打印" over the rows from the first (or from the selected one): before each page the
+    // question between pages is answered "是", after `atPause` (given the number of the run's pause,
+    // 0 first) ran; the boxes of the run are answered and kept.
+    void PrintRun(const std::function<void(int pause)> &atPause = nullptr, TBatchStart start = TBatchStart::FirstRow);
+    // The questions between pages the last run asked.
+    int Pauses() const { return FPauses; }
     // "打印" on the page, the PDF queue chosen in the printer list; the boxes are answered and kept.
     void PrintOnce();
     // Ends the program; the history as isql-fb reads it then.
