@@ -14,18 +14,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QStringList Names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -52,7 +40,7 @@ bool WaitUntilStopped(qint64 pid)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 60000) {
-        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray stat = FileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
         const qsizetype state = stat.lastIndexOf(')') + 2;
         if (stat.isEmpty() || state >= stat.size())
             return false;
@@ -92,8 +80,8 @@ TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
         {"a.pdf.QELV-123456", false, "the infix in other letters"},
     };
     for (const TName &name : names)
-        ASSERT_TRUE(WriteAll(path + QString::fromUtf8(name.Name), "kept?"));
-    ASSERT_TRUE(WriteAll(left, "left by a kill"));
+        ASSERT_TRUE(WriteFileBytes(path + QString::fromUtf8(name.Name), "kept?"));
+    ASSERT_TRUE(WriteFileBytes(left, "left by a kill"));
     ASSERT_TRUE(QDir(path).mkdir(QStringLiteral("folder.qelv-abcdef")));
     ASSERT_TRUE(QFile::link(path + QStringLiteral("a.pdf.123456"), path + QStringLiteral("link.qelv-abcdef")));
 
@@ -107,7 +95,7 @@ TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
     EXPECT_FALSE(QFile::exists(left));
     EXPECT_TRUE(remaining.contains(QStringLiteral("folder.qelv-abcdef")));
     EXPECT_TRUE(remaining.contains(QStringLiteral("link.qelv-abcdef")));
-    EXPECT_EQ(ReadAll(path + QStringLiteral("a.pdf.123456")), "kept?");
+    EXPECT_EQ(FileBytes(path + QStringLiteral("a.pdf.123456")), "kept?");
     EXPECT_EQ(removed.size(), 3);
     EXPECT_TRUE(RemoveReplaceLeftovers(path + QStringLiteral("missing")).isEmpty());
 }
@@ -130,7 +118,7 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     }
     QTemporaryDir folder, out;
     const QString config = folder.path() + QStringLiteral("/Config.ini");
-    ASSERT_TRUE(WriteAll(config, "[old]\r\nkey=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(config, "[old]\r\nkey=1\r\n"));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QELV_REPLACE_CHILD"), folder.path());
@@ -152,14 +140,14 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     // Qt may have noticed the end already.
     if (child.state() != QProcess::NotRunning)
         child.waitForFinished(60000);
-    const QByteArray said = ReadAll(out.path() + QStringLiteral("/output"));
+    const QByteArray said = FileBytes(out.path() + QStringLiteral("/output"));
     ASSERT_TRUE(stopped) << said.toStdString();
     ASSERT_EQ(inFlight.size(), 1) << Names(folder.path()).join(' ').toStdString();
     EXPECT_TRUE(removedWhileItRuns.isEmpty()) << "the running replace's file was taken for a leftover";
     EXPECT_TRUE(whileItRuns.contains(inFlight[0]));
-    EXPECT_EQ(ReadAll(folder.path() + QLatin1Char('/') + inFlight[0]), "[new]\r\n");
+    EXPECT_EQ(FileBytes(folder.path() + QLatin1Char('/') + inFlight[0]), "[new]\r\n");
 
     EXPECT_EQ(RemoveReplaceLeftovers(folder.path()), inFlight);
     EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
-    EXPECT_EQ(ReadAll(config), "[old]\r\nkey=1\r\n");
+    EXPECT_EQ(FileBytes(config), "[old]\r\nkey=1\r\n");
 }

@@ -13,12 +13,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A small job drawn on the printer object's paper: true when EndDoc said the printer took it.
 bool PrintOneLine(PrinterDevice &printer)
 {
@@ -73,7 +67,7 @@ TEST(SpoolerJobs, ThePdfStandInsFileSurvivesAPowerCutAtAnyMoment)
     const QString file = told.first();
     recorder.MarkDone({file});
     recorder.Stop();
-    const QByteArray written = ReadAll(file);
+    const QByteArray written = FileBytes(file);
     ASSERT_TRUE(written.startsWith("%PDF-"));
     // The one version the power cut can find is the document, reached by a rename.
     EXPECT_EQ(recorder.Versions(file), QList<QByteArray>{written});

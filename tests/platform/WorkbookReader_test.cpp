@@ -266,12 +266,6 @@ TEST(WorkbookReader, XlsxFormsOfOtherWriters)
 }
 
 namespace {
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -32,18 +32,6 @@ const TKill Kills[] = {
     {"/print/", true, "print/"},
 };
 
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The names under the folder, print/ included, that hold a replace's infix.
 QStringList TemporaryNames(const QString &folder)
 {
@@ -65,7 +53,7 @@ QStringList PrintedPdfs(const QString &folder)
 void RunKilled(const QString &out, const TKill &kill)
 {
     auto *program = new TRoadProgram;   // left to the parent, with its folder
-    ASSERT_TRUE(WriteAll(program->File(QStringLiteral("Config.ini")), UsersConfig));
+    ASSERT_TRUE(WriteFileBytes(program->File(QStringLiteral("Config.ini")), UsersConfig));
     QFile folder(out + QStringLiteral("/folder"));
     ASSERT_TRUE(folder.open(QIODevice::WriteOnly) && folder.write(program->Folder().toUtf8()) > 0);
     folder.close();
@@ -126,7 +114,7 @@ TEST(ReplaceLeftovers, TheNextStartRemovesWhatAKillInsideAReplaceLeft)
         ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
         EXPECT_TRUE(left[0].startsWith(QLatin1String(kill.Left))) << left[0].toStdString();
         if (!kill.Print) {
-            EXPECT_EQ(ReadAll(folder + QStringLiteral("Config.ini")), UsersConfig);
+            EXPECT_EQ(FileBytes(folder + QStringLiteral("Config.ini")), UsersConfig);
         }
         EXPECT_EQ(PrintedPdfs(folder), QStringList());
         // The user's own files of like names.
@@ -134,14 +122,14 @@ TEST(ReplaceLeftovers, TheNextStartRemovesWhatAKillInsideAReplaceLeft)
         const QStringList users = {QStringLiteral("Config.ini.123456"), QStringLiteral("print/运单.pdf.123456"),
                                    QStringLiteral("print/运单.pdf.qelv-1234")};
         for (const QString &name : users)
-            ASSERT_TRUE(WriteAll(folder + name, name.toUtf8()));
+            ASSERT_TRUE(WriteFileBytes(folder + name, name.toUtf8()));
 
         QByteArray output;
         EXPECT_EQ(StartQelvLetter(folder, child->Out.path(), output), 0)
-            << output.toStdString() << ReadAll(child->Out.path() + QStringLiteral("/messages.txt")).toStdString();
+            << output.toStdString() << FileBytes(child->Out.path() + QStringLiteral("/messages.txt")).toStdString();
         EXPECT_EQ(TemporaryNames(folder), QStringList{QStringLiteral("print/运单.pdf.qelv-1234")});
         for (const QString &name : users)
-            EXPECT_EQ(ReadAll(folder + name), name.toUtf8()) << name.toStdString();
+            EXPECT_EQ(FileBytes(folder + name), name.toUtf8()) << name.toStdString();
         EXPECT_EQ(PrintedPdfs(folder), QStringList());
         // Config.ini whole: the user's setting, and what the start wrote after it.
         EXPECT_EQ(IniSectionLines(folder + QStringLiteral("Config.ini"), QStringLiteral("dev")),

@@ -1,17 +1,10 @@
 #include "KilledChild.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-QByteArray FileText(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
 
 void TKilledChild::Start(const QString &prefix, const QString &testFilter, int index, const QString &cupsSocket)
 {
@@ -41,8 +34,8 @@ QString TKilledChild::Finish()
         Process.kill();
         Process.waitForFinished();
     }
-    const QByteArray said = FileText(Out.path() + QStringLiteral("/output"));
+    const QByteArray said = FileBytes(Out.path() + QStringLiteral("/output"));
     EXPECT_EQ(Process.exitStatus(), QProcess::CrashExit) << said.toStdString();
     EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
-    return QString::fromUtf8(FileText(Out.path() + QStringLiteral("/folder")));
+    return QString::fromUtf8(FileBytes(Out.path() + QStringLiteral("/folder")));
 }

@@ -33,6 +33,9 @@ private:
 // Runs a program with arguments and standard input; returns its exit code (-1 when it did not run).
 int RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input,
                QByteArray *output = nullptr, int timeoutMs = 60000, const QStringList &extraEnvironment = {});
+// A file's bytes, empty when it cannot be read; and a file written whole (false when it could not be).
+QByteArray FileBytes(const QString &fileName);
+bool WriteFileBytes(const QString &fileName, const QByteArray &bytes);
 // Runs SQL through Firebird's own isql-fb on a database file; returns what it printed.
 QString RunIsql(const QString &databaseFile, const QString &sql);
 
