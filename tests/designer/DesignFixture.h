@@ -4,6 +4,7 @@
 #include "Design.h"
 #include "DesignedControls.h"
 #include "EditPanels.h"
+#include "FileLog.h"
 #include "MessageSink.h"
 #include "PDesignPanel.h"
 #include "PDesignSurface.h"
@@ -63,6 +64,9 @@ protected:
     void TearDown() override
     {
         Form.reset();
+        // The log writer keeps the folder of the test that first logged; it ends with its test, so no
+        // later test's line makes that removed folder again.
+        StopLogWriter();
         DesignerControlList.clear();
         DesignerOpen = false;
         PendingAddClass().clear();
