@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // What the status bar says before a page (a file's path or an address) that no program could open.
 inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开此页的程序: ");
@@ -25,6 +26,10 @@ inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开�
 // rows (as the grid numbers them) from its first waybill, where the run now stands, to the last,
 // and the reason.
 QString RunStoppedText(int firstRow, int lastRow, const QString &reason);
+// The box of a sheet whose whole document reached the spooler and whose answer never came: the
+// spooler's reason, the page's numbers kept in the history and never used again, where to look and
+// how to print it again.
+QString AnswerLostText(const QString &reason, const QStringList &numbers, const QString &printer);
 
 struct TTemplateRead;
 class QAction;
@@ -322,8 +327,25 @@ public:
     // Tells that a page or sheet did not print and why; inside a run over the bound rows the first
     // reason is kept for the run's one stop box instead (RunFailure).
     void TellPrintFailure(const QString &reason);
-    // Set by a run over the bound rows while it prints: where TellPrintFailure keeps its reason.
-    QString *RunFailure = nullptr;
+    // Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
+    // in place of a box of its own, for the guard's lifetime; the only way a run sets where
+    // TellPrintFailure keeps its reason.
+    class TRunFailureHeld {
+    public:
+        explicit TRunFailureHeld(TFrmMain &main) : FMain(main), FSaved(std::exchange(main.RunFailure, &Reason)) {}
+        ~TRunFailureHeld() { FMain.RunFailure = FSaved; }
+        TRunFailureHeld(const TRunFailureHeld &) = delete;
+        TRunFailureHeld &operator=(const TRunFailureHeld &) = delete;
+
+        QString Reason;
+
+    private:
+        TFrmMain &FMain;
+        QString *FSaved;
+    };
+    // The last sheet PrintSheet sent did not print for sure, yet its whole document reached the
+    // spooler, whose answer never came: its pages were kept, and a run goes on past them.
+    bool SheetAnswerLost = false;
     // False when the page's waybill row was not written.
     bool KeepPrintedPage(TPageInFlight &page);
     void GiveBackNumbers(TPageInFlight &page);
@@ -520,6 +542,8 @@ private:
     // the run ends.
     std::shared_ptr<PrinterDevice> RunPrinter;
     bool RunTemplatePrinter = false;
+    // While a run over the bound rows prints (TRunFailureHeld): where TellPrintFailure keeps its reason.
+    QString *RunFailure = nullptr;
 
 public:
     // --- Reference tables ---

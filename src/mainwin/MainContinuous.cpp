@@ -124,7 +124,8 @@ public:
         }
         if (!printed) {
             Stopped = true;
-            if (!firstRow.isEmpty())
+            // A sheet that may be on paper keeps its rows: the run stands where it is, after it.
+            if (!firstRow.isEmpty() && !Main.SheetAnswerLost)
                 StopRow = firstRow;
         }
         return printed;
@@ -197,21 +198,7 @@ public:
     TBookmark StopRow;
 };
 
-// Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
-// in place of a box of its own, for the guard's lifetime.
-class TRunFailureHeld {
-public:
-    explicit TRunFailureHeld(TFrmMain &main) : FMain(main), FSaved(std::exchange(main.RunFailure, &Reason)) {}
-    ~TRunFailureHeld() { FMain.RunFailure = FSaved; }
-    TRunFailureHeld(const TRunFailureHeld &) = delete;
-    TRunFailureHeld &operator=(const TRunFailureHeld &) = delete;
-
-    QString Reason;
-
-private:
-    TFrmMain &FMain;
-    QString *FSaved;
-};
+using TRunFailureHeld = TFrmMain::TRunFailureHeld;
 
 // Continuous printing's print run, open for the command's lifetime, also when it raises.
 class TPrintRunOpen {
@@ -275,8 +262,8 @@ void TFrmMain::PNGButton2Click()
             return PrintTemplate(1, control);
         };
         const auto stopped = [&](const TRunFailureHeld &held) {
-            stopRow = ExcelTabel2->RecNo();
             lastRow = ExcelTabel2->RecordCount();
+            stopRow = ExcelTabel2->Eof() ? lastRow + 1 : ExcelTabel2->RecNo();
             stopReason = held.Reason;
         };
 
@@ -328,6 +315,10 @@ void TFrmMain::PNGButton2Click()
                     control.BoOwnPrinter = true;
                     control.BoNoNextRecord = true;
                     if (!PrintTemplate(1, control)) {
+                        // A page that may be on paper keeps its row and number: the run stands
+                        // after it.
+                        if (SheetAnswerLost)
+                            ExcelTabel2->Next();
                         stopped(held);
                         break;
                     }

@@ -79,6 +79,19 @@ TFont WindowFont(const QWidget *window)
     return font;
 }
 
+// The text a numbering control prints on the page, as its store gives it.
+QString StoredValueText(IQELVDBStore &store)
+{
+    TDataStoreValue value;
+    store.GetStoreValue(value);
+    switch (value.ValueType) {
+    case svtText: return value.TextValue;
+    case svtInteger: return QString::number(value.IntValue);
+    case svtInt64: return QString::number(value.Int64Value);
+    default: return QString();
+    }
+}
+
 } // namespace
 
 TPageRenderer PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int xOffset, int yOffset) {
@@ -219,7 +232,11 @@ std::shared_ptr<PrinterDevice> TFrmMain::OpenOwnPrinter(int printerChoice, bool 
         return nullptr;
     printer->SetTitle(ProductBanner);
     if (!preview && printer->Printers().isEmpty()) {
-        ShowWarning(QStringLiteral("未发现打印机!"));
+        // No list at all: the print service did not answer, and the printer object says so.
+        if (const QString reason = printer->LastError(); !reason.isEmpty())
+            TellPrintFailure(reason);
+        else
+            ShowWarning(QStringLiteral("未发现打印机!"));
         return nullptr;
     }
     templatePrinter = UseTemplatePrinter(printer.get());
@@ -325,6 +342,7 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
         if (printer && printer->Printing())
             printer->AbortDoc();
     }
+    SheetAnswerLost = false;
     if (failure.isEmpty()) {
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
@@ -332,12 +350,39 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
         TellPrinterNotice(printer);
         return true;
     }
+    if (printer && printer->AnswerLost()) {
+        // The spooler may print the sheet when it answers again: its pages keep their rows, so they
+        // can be reprinted from the history, and their numbers, so none is handed out twice.
+        QStringList numbers;
+        for (TPageInFlight &page : pages) {
+            numbers << page.Numbers;
+            KeepPrintedPage(page);
+        }
+        SheetAnswerLost = true;
+        LogError(QStringLiteral("PrintSheet: ") + failure);
+        TellPrintFailure(AnswerLostText(failure, numbers, printer->PrinterName()));
+        return false;
+    }
     // A sheet the spooler did not take keeps no row; its numbers go back, its last page's first.
     for (auto page = pages.rbegin(); page != pages.rend(); ++page)
         GiveBackNumbers(*page);
     LogError(QStringLiteral("PrintSheet: ") + failure);
     TellPrintFailure(failure);
     return false;
+}
+
+QString AnswerLostText(const QString &reason, const QStringList &numbers, const QString &printer)
+{
+    QStringList shown;
+    for (const QString &number : numbers)
+        if (!number.isEmpty())
+            shown << number;
+    const QString which = shown.isEmpty() ? QStringLiteral("这张运单")
+                                          : QStringLiteral("运单(编号%1)").arg(shown.join(QStringLiteral("、")));
+    return reason
+           + QStringLiteral("。\r\n%1已记入历史记录，编号不会再次使用。请到打印机[%2]查看是否已经打印出来；"
+                            "没有打印出来时，请在\"历史记录查询统计\"中找到%1重新打印。")
+                 .arg(which, printer);
 }
 
 void TFrmMain::TellPrintFailure(const QString &reason)
@@ -352,6 +397,9 @@ void TFrmMain::TellPrintFailure(const QString &reason)
 
 QString RunStoppedText(int firstRow, int lastRow, const QString &reason)
 {
+    // Every row went to the printer: the last sheet's answer never came.
+    if (firstRow > lastRow)
+        return QStringLiteral("打印失败!\r\n连续打印已停止。\r\n打印失败:\r\n%1").arg(reason);
     const QString rows = lastRow > firstRow ? QStringLiteral("第%1行至第%2行").arg(firstRow).arg(lastRow)
                                             : QStringLiteral("第%1行").arg(firstRow);
     return QStringLiteral("打印失败!\r\n连续打印已停止: %1的运单未打印，当前数据停在第%2行，"
@@ -363,12 +411,14 @@ void TFrmMain::PNGButton1Click()
 {
     TPrintControlDef control;
     control.BoOwnPrinter = true;
-    if (!PrintTemplate(0, control))
+    // A page whose answer never came was kept, and its box said so.
+    if (!PrintTemplate(0, control) && !SheetAnswerLost)
         MessageSink()->MessageBox(QStringLiteral("打印数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
 }
 
 bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 {
+    SheetAnswerLost = false;
     TEditPanels *page = CurrentPage;
     if (!page) {
         ShowWarning(QStringLiteral("请先选择一个模板"));
@@ -601,6 +651,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             // stored stops the page.
             for (const QPointer<QWidget> &entry : ControlList())
                 if (auto *autoValue = DesignInterface<IQelvAutoValue>(entry.data())) {
+                    if (auto *store = DesignInterface<IQELVDBStore>(entry.data()))
+                        inFlight.Numbers << StoredValueText(*store);
                     autoValue->NextAutoValue();
                     inFlight.Advanced << autoValue;
                 }

@@ -30,6 +30,7 @@ struct TPrinterPage {
 struct TPageInFlight {
     TPrinterPage Drawing;
     QList<IQelvAutoValue *> Advanced;
+    QStringList Numbers;          // what the numbering controls print on the page
     std::unique_ptr<TPrintRecordRows> Rows;
     PrintPackage LastJob;         // the page as the last job keeps it, with its offsets and paper
     int Left = 0;

@@ -1,6 +1,7 @@
 #include "PrinterDevice.h"
 
 #include "MessageSink.h"
+#include "PrintService.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -32,6 +33,7 @@ QString PrinterDevice::PrinterName() const
 
 QString PrinterDevice::TakeNotice()
 {
+    NoteAfterJob();
     return std::exchange(FNotice, QString());
 }
 
@@ -73,21 +75,34 @@ QString PrinterDevice::LastErrorOr(const QString &fallback) const
 
 QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText)
 {
-    static const struct {
-        TSpoolerRefusal Refusal;
-        const char16_t *Words;
-    } texts[] = {
-        {TSpoolerRefusal::PrinterGone, u"打印机[%1]已不存在(可能已被删除或改名)，请选择其他打印机，或重新添加该打印机后再打印"},
-        {TSpoolerRefusal::ServiceUnreachable,
-         u"无法连接打印服务，打印机[%1]不能打印：请确认打印服务(CUPS)已启动并可以访问后再打印"},
-        {TSpoolerRefusal::NotAcceptingJobs, u"打印机[%1]不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机"},
-        {TSpoolerRefusal::NotAllowed, u"没有在打印机[%1]上打印的权限，请联系管理员，或选择其他打印机"},
-        {TSpoolerRefusal::Other, u"打印机[%1]未接受打印任务，请检查打印机和打印服务的状态后再打印"},
-    };
+    const QString named = printer.isEmpty() ? QString() : QStringLiteral("打印机[%1]").arg(printer);
+    const QString server = RemotePrintServer();
+    const QString where = server.isEmpty() ? QString() : QStringLiteral("(打印服务器: %1)").arg(server);
     QString words;
-    for (const auto &text : texts)
-        if (text.Refusal == refusal)
-            words = QString::fromUtf16(text.Words).arg(printer);
+    switch (refusal) {
+    case TSpoolerRefusal::PrinterGone:
+        words = QStringLiteral("%1已不存在(可能已被删除或改名)，请选择其他打印机，或重新添加该打印机后再打印").arg(named);
+        break;
+    case TSpoolerRefusal::ServiceUnreachable:
+        words = QStringLiteral("无法连接打印服务%1，%2不能打印：请确认打印服务(CUPS)已启动并可以访问后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("打印机") : named);
+        break;
+    case TSpoolerRefusal::ServiceNotAnswering:
+        words = QStringLiteral("打印服务没有响应%1，%2：打印服务%3秒内没有任何回应，请确认打印服务(CUPS)、"
+                               "打印服务器和网络工作正常后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"))
+                    .arg(PrintServiceSilenceSeconds);
+        break;
+    case TSpoolerRefusal::NotAcceptingJobs:
+        words = QStringLiteral("%1不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机").arg(named);
+        break;
+    case TSpoolerRefusal::NotAllowed:
+        words = QStringLiteral("没有在%1上打印的权限，请联系管理员，或选择其他打印机").arg(named);
+        break;
+    case TSpoolerRefusal::Other:
+        words = QStringLiteral("%1未接受打印任务，请检查打印机和打印服务的状态后再打印").arg(named);
+        break;
+    }
     return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;
 }
 

@@ -98,6 +98,9 @@ public:
     virtual QString LastError() const = 0;
     // LastError, or the caller's words when the printer gave none.
     QString LastErrorOr(const QString &fallback) const;
+    // The last job that was not taken may print all the same: its whole document reached the
+    // spooler, whose answer never came (LastError says so). Its numbers are never used again.
+    virtual bool AnswerLost() const { return false; }
 
     // A raw job to the chosen printer: open, ask whether it takes raw data, write, close.
     virtual bool OpenRawJob(const QString &documentName) = 0;
@@ -123,6 +126,9 @@ public:
 
 protected:
     void LeaveNotice(const QString &notice) { FNotice = notice; }
+    // Asks what a job the spooler took leaves to tell, just before the notice is taken: nothing
+    // asked of the spooler stands between a job it took and that job's rows.
+    virtual void NoteAfterJob() {}
 
 private:
     QString FNotice;
@@ -149,17 +155,23 @@ void TellPrintFailed(const QString &reason);
 enum class TSpoolerRefusal {
     PrinterGone,          // the queue no longer exists
     ServiceUnreachable,   // the print service is not running or cannot be reached
+    ServiceNotAnswering,  // the print service took the connection and did not answer within the bound
     NotAcceptingJobs,     // the queue refuses new jobs
     NotAllowed,           // the user may not print there
     Other,
 };
-// The user's words for a refusal: the case, the printer, what to do, then the spooler's own text
-// (on a line of its own, left out when empty). Every spooler reason a box shows is made here.
+// The user's words for a refusal: the case, the printer (left out when none is named yet), the print
+// server where it is not this machine, what to do, then the spooler's own text (on a line of its own,
+// left out when empty). Every spooler reason a box shows is made here.
 QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText);
 
 // Our words for a job that did not begin or was not taken, when the printer gave none.
 inline const QString JobNotBegunText = QStringLiteral("打印机无法开始打印");
 inline const QString JobNotEndedText = QStringLiteral("打印文档未能结束");
+// A job whose whole document reached the spooler and whose answer never came (AnswerLost).
+inline const QString JobAnswerLostText =
+    QStringLiteral("打印服务没有回应: 打印文档已全部交给打印机[%1]的打印服务，但没有收到它是否接受的回答，"
+                   "这份文档可能已经打印，也可能没有打印");
 
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =
@@ -170,7 +182,9 @@ void TellPrinterNotice(PrinterDevice *printer);
 
 // The real backend: QPrinter describes the chosen queue (papers, resolution, layout); each job is
 // the program's own PDF document at that layout and resolution, drawn in memory and sent whole at
-// EndDoc through libcups with the program's job options, or, for the PDF entry (or SetPdfOutput),
+// EndDoc through libcups with the program's job options. Every exchange with the print service (the
+// list, a printer's description, a job, a raw job, the paused question) waits at most for the print
+// service's silence bound (WaitForPrintService), showing the user the wait; or, for the PDF entry (or SetPdfOutput),
 // written whole to a new file under print/ and named to NotifyPdfJob. Raw jobs go through libcups;
 // forms are kept in the registry stand-in. Its list is the system's printers, or the PDF entry
 // alone when there are none.
@@ -198,6 +212,7 @@ public:
     void AbortDoc() override;
     bool Printing() const override;
     QString LastError() const override;
+    bool AnswerLost() const override;
     bool OpenRawJob(const QString &documentName) override;
     bool SupportsPassThrough() override;
     bool WriteRaw(const QByteArray &data) override;
@@ -220,8 +235,9 @@ private:
     // Hands the drawn document to the chosen queue, or to its file; false with LastError set.
     bool SendDocument(const QByteArray &document);
     bool WritePdfFile(const QByteArray &document);
-    // Leaves the notice that the queue holds its jobs, once in the object's life.
-    void NoteWhenPaused();
+    // After a job the queue took: leaves the notice that the queue holds its jobs, once in the
+    // object's life.
+    void NoteAfterJob() override;
 
     struct TState;
     std::unique_ptr<TState> F;

@@ -1,10 +1,11 @@
 #include "PrinterDevice.h"
 
 #include "AppFolder.h"
-#include "DynamicLibrary.h"
+#include "CupsLibrary.h"
 #include "FileReplace.h"
 #include "IniFile.h"
 #include "MessageSink.h"
+#include "PrintService.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
 
@@ -19,26 +20,21 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
-#include <cups/cups.h>
+#include <thread>
+#include <utility>
 
 namespace {
-#define QELV_CUPS_FUNCTIONS(F)                                                                                 \
-    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob)          \
-    F(cupsFinishDocument) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)          \
-    F(cupsGetOption) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsWriteRequestData)      \
-    F(cupsEncryption) F(cupsServer) F(httpClose) F(httpConnect2) F(ippPort)
-// Jobs check that the library is there; every other call needs the job they created.
-QELV_DYNAMIC_LIBRARY(Cups, QELV_CUPS_SONAME, QELV_CUPS_FUNCTIONS)
-
 constexpr int PdfResolution = 600;
+// The document goes to the print service in pieces, each one progress of the exchange.
+constexpr qsizetype DocumentPiece = 64 * 1024;
 
-// What the last failed call to the scheduler comes down to. libcups says "internal error" with the
-// system's errno text both when the queue is gone and when no scheduler listens, and asking for a
-// named queue of a scheduler that does not listen says "not found": whether the scheduler answers,
-// and then whether it knows the queue, is asked of it on a connection of its own.
-TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue)
+// What the last failed call on the connection comes down to. The clear IPP codes say it; libcups
+// reports a refused or dropped connection, a queue the scheduler no longer has and several other
+// failures alike, as an internal error with the system's errno text, so the rest is told apart by
+// the connection (no answer came at all) and then by asking the scheduler, on a connection of its
+// own, whether it knows the queue: only its answer that it does not makes the printer gone.
+TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue, const TPrintServiceLink &link)
 {
-    const auto &cups = Cups();
     switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
@@ -53,26 +49,89 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue)
     default:
         break;
     }
-    http_t *http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
-                                     5000, nullptr);
-    if (!http)
+    if (link.Silent() || (link.Http() && link.Unanswered()))
+        return TSpoolerRefusal::ServiceNotAnswering;
+    if (!link.Http())
         return TSpoolerRefusal::ServiceUnreachable;
-    cups_dest_t *dest = cups.cupsGetNamedDest(http, queue.constData(), nullptr);
-    const bool gone = !dest && cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
-    if (dest)
-        cups.cupsFreeDests(1, dest);
-    cups.httpClose(http);
-    return gone ? TSpoolerRefusal::PrinterGone : TSpoolerRefusal::Other;
+    TPrintServiceLink probe;
+    switch (probe.AskQueue(queue)) {
+    case TPrintServiceLink::TQueueAnswer::Unknown:
+        return TSpoolerRefusal::PrinterGone;
+    case TPrintServiceLink::TQueueAnswer::Silent:
+        return TSpoolerRefusal::ServiceNotAnswering;
+    case TPrintServiceLink::TQueueAnswer::Unreachable:
+        return TSpoolerRefusal::ServiceUnreachable;
+    case TPrintServiceLink::TQueueAnswer::Known:
+    case TPrintServiceLink::TQueueAnswer::Other:
+        break;
+    }
+    return TSpoolerRefusal::Other;
 }
 
-// The user's words for the last failed call to the scheduler about the queue, its own text after them.
-QString SpoolerError(const QString &printer)
+// The user's words for the last failed call on the connection about the queue, libcups' text after
+// them. Called on the exchange's thread: libcups keeps its last error per thread.
+QString SpoolerError(const QString &printer, const TPrintServiceLink &link)
 {
     const auto &cups = Cups();
     const ipp_status_t status = cups.cupsLastError();
     const char *text = cups.cupsLastErrorString();
-    const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
-    return SpoolerRefusalText(RefusalOf(status, printer.toUtf8()), printer, spoolerText);
+    QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
+    if (!link.Http() && spoolerText.isEmpty())
+        spoolerText = link.ConnectionError();
+    return SpoolerRefusalText(RefusalOf(status, printer.toUtf8(), link), printer, spoolerText);
+}
+
+QString NoAnswerText(const QString &printer)
+{
+    return SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
+}
+
+// What came of a job: the spooler took it; it did not; or its whole document reached the spooler
+// and no answer came, so it may print.
+enum class TJobOutcome { Taken, NotTaken, AnswerLost };
+
+// A print job's exchange with the print service, run on a thread of its own: what it sends, and
+// what came of it.
+struct TJobExchange {
+    QString Printer;
+    QByteArray Queue;
+    QByteArray Title;
+    QByteArray Document;
+    QList<QPair<QByteArray, QByteArray>> Options;
+
+    TJobOutcome Outcome = TJobOutcome::NotTaken;
+    QString Error;
+    bool ServiceAnswered = false;   // some answer came: the queue may be asked whether it is paused
+
+    void Run();
+};
+
+// What Qt learns of a printer, asked on a thread of its own: its description and a QPrinter set to it.
+struct TQueueSetup {
+    QString Name;
+    QPrinterInfo Info;
+    std::unique_ptr<QPrinter> Printer;
+};
+
+// The system's printers as Qt lists them, the default one and a QPrinter set to it.
+struct TPrinterList {
+    QStringList Names;
+    QPrinterInfo Default;
+    std::unique_ptr<QPrinter> Printer;
+};
+
+// A QPrinter made while the print service does not answer: it lists no printer, as libcups on this
+// thread is pointed at no service, and writes PDF.
+std::unique_ptr<QPrinter> PrinterWithoutService()
+{
+    std::unique_ptr<QPrinter> printer;
+    std::thread([&printer] {
+        if (Cups().Loaded())
+            Cups().cupsSetServer("/dev/null");
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }).join();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    return printer;
 }
 
 // The job's options, owned by libcups' option array while they live.
@@ -135,22 +194,33 @@ QPageSize FormPageSize(const TPrinterForm &form)
 } // namespace
 
 struct QtPrinterDevice::TState {
-    // The system's default printer, asked for once: the printer object starts on it.
-    QPrinterInfo Default = QPrinterInfo::defaultPrinter();
-    QPrinter Printer{Default, QPrinter::HighResolution};
+    // Describes the chosen queue (papers, resolution, layout); set to another printer anew, on the
+    // print service's thread.
+    std::unique_ptr<QPrinter> Printer;
     // Each printer's description (papers, limits, default paper) by name, asked of the spooler once
     // in the object's life: it is a whole query and the driver's file each time.
     QHash<QString, QPrinterInfo> Descriptions;
     QStringList SystemNames;      // the system's printers in its order
+    // Why the system's printers are not known (the print service did not answer): no printer is
+    // listed, and nothing prints.
+    QString ListError;
+    // Why the chosen printer could not be set up (the print service did not answer): its jobs fail.
+    QString SetupError;
     QString PdfFile;              // forced PDF output
     // The job being drawn: the program's PDF document in memory, sent whole at its end.
     QByteArray Document;
     std::unique_ptr<QBuffer> DocumentBuffer;
     std::unique_ptr<QPdfWriter> Writer;
+    int Pages = 0;                // pages of the job drawn so far
     QString JobFile;              // the file a job to PDF becomes
     QString LastError;
+    TJobOutcome Outcome = TJobOutcome::NotTaken;
+    // The queue took a job and answered: whether it is paused is asked once the job's rows are kept.
+    bool AskWhetherPaused = false;
     bool PausedTold = false;
     QPainter *Painter = nullptr;
+    // The raw job's connection, shared with the exchanges that use it.
+    std::shared_ptr<TPrintServiceLink> RawLink;
     int RawJob = 0;
     bool RawWritten = false;
     QByteArray RawPrinter;
@@ -158,21 +228,76 @@ struct QtPrinterDevice::TState {
     // Whether a printer takes a paper, by printer and paper: worked out once, not for every page.
     QHash<QString, bool> TakenPapers;
 
-    const QPrinterInfo &Description(const QString &name)
+    // The printer's description; an invalid one, with SetupError set, when the service did not answer.
+    QPrinterInfo Description(const QString &name)
     {
-        auto known = Descriptions.find(name);
-        if (known == Descriptions.end())
-            known = Descriptions.insert(name, name == Default.printerName() ? Default : QPrinterInfo::printerInfo(name));
-        return known.value();
+        if (const auto known = Descriptions.constFind(name); known != Descriptions.constEnd())
+            return known.value();
+        auto asked = std::make_shared<QPrinterInfo>();
+        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); })) {
+            SetupError = NoAnswerText(name);
+            return QPrinterInfo();
+        }
+        Descriptions.insert(name, *asked);
+        return *asked;
+    }
+
+    void ToPdf()
+    {
+        Printer->setOutputFormat(QPrinter::PdfFormat);
+        Printer->setResolution(PdfResolution);
+    }
+
+    // Sets the QPrinter to the named queue; false, with SetupError set, when the service did not answer.
+    bool UsePrinterOf(const QString &name)
+    {
+        if (Printer->outputFormat() == QPrinter::NativeFormat && Printer->printerName() == name) {
+            SetupError.clear();
+            return true;
+        }
+        auto setup = std::make_shared<TQueueSetup>();
+        const bool answered = WaitForPrintService(name, [setup, name] {
+            setup->Info = QPrinterInfo::printerInfo(name);
+            setup->Printer = std::make_unique<QPrinter>(setup->Info, QPrinter::HighResolution);
+        });
+        if (!answered || !setup->Printer) {
+            SetupError = NoAnswerText(name);
+            return false;
+        }
+        std::unique_ptr<QPrinter> chosen = std::move(setup->Printer);
+        chosen->setFullPage(true);
+        chosen->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        chosen->setDocName(Printer->docName());
+        chosen->setCreator(Printer->creator());
+        Printer = std::move(chosen);
+        Descriptions.insert(name, setup->Info);
+        SetupError.clear();
+        return true;
     }
 };
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
 {
-    F->SystemNames = QPrinterInfo::availablePrinterNames();
-    F->Printer.setFullPage(true);
-    F->Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    SetPrinterIndex(qMax(0, int(Printers().indexOf(F->Default.printerName()))));
+    // The system's printers and its default one, as Qt asks the print service for them.
+    auto list = std::make_shared<TPrinterList>();
+    const bool answered = WaitForPrintService(QString(), [list] {
+        list->Names = QPrinterInfo::availablePrinterNames();
+        list->Default = QPrinterInfo::defaultPrinter();
+        list->Printer = std::make_unique<QPrinter>(list->Default, QPrinter::HighResolution);
+    });
+    if (!answered || !list->Printer) {
+        F->ListError = NoAnswerText(QString());
+        F->LastError = F->ListError;
+        F->Printer = PrinterWithoutService();
+        return;
+    }
+    F->SystemNames = list->Names;
+    F->Printer = std::move(list->Printer);
+    if (!list->Default.isNull())
+        F->Descriptions.insert(list->Default.printerName(), list->Default);
+    F->Printer->setFullPage(true);
+    F->Printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    SetPrinterIndex(qMax(0, int(Printers().indexOf(list->Default.printerName()))));
 }
 
 QtPrinterDevice::~QtPrinterDevice()
@@ -184,6 +309,8 @@ QtPrinterDevice::~QtPrinterDevice()
 
 QStringList QtPrinterDevice::Printers() const
 {
+    if (!F->ListError.isEmpty())
+        return {};
     return F->SystemNames.isEmpty() ? QStringList{PdfPrinterName} : F->SystemNames;
 }
 
@@ -191,30 +318,28 @@ void QtPrinterDevice::SetPrinterIndex(int index)
 {
     if (index < 0 || index >= Printers().size()) {
         FIndex = -1;
-        F->Printer.setOutputFormat(QPrinter::PdfFormat);
-        F->Printer.setResolution(PdfResolution);
+        F->ToPdf();
         return;
     }
     const bool otherPrinter = index != FIndex;
     FIndex = index;
     if (F->SystemNames.isEmpty()) {
-        F->Printer.setOutputFormat(QPrinter::PdfFormat);
-        F->Printer.setResolution(PdfResolution);
+        F->ToPdf();
     } else if (F->PdfFile.isEmpty()) {
         // Another printer brings its own default paper, as its device mode does; choosing the same
         // one again keeps the user paper set on it. The orientation stays.
         const QString name = F->SystemNames.at(index);
-        const QPageLayout kept = F->Printer.pageLayout();
+        const QPageLayout kept = F->Printer->pageLayout();
+        if (!F->UsePrinterOf(name))
+            return;
         QPageSize paper = kept.pageSize();
         if (otherPrinter)
             if (const QPageSize own = F->Description(name).defaultPageSize(); own.isValid())
                 paper = own;
-        F->Printer.setOutputFormat(QPrinter::NativeFormat);
-        F->Printer.setPrinterName(name);
         // Set apart: a whole layout of zero margins is refused for a paper whose driver keeps
         // margins, and the job would stay on the paper the object had before.
-        F->Printer.setPageOrientation(kept.orientation());
-        F->Printer.setPageSize(paper);
+        F->Printer->setPageOrientation(kept.orientation());
+        F->Printer->setPageSize(paper);
     }
 }
 
@@ -225,42 +350,45 @@ bool QtPrinterDevice::HasDevice() const
 
 bool QtPrinterDevice::PrintsToFile() const
 {
-    return F->Printer.outputFormat() == QPrinter::PdfFormat;
+    return F->ListError.isEmpty() && F->Printer->outputFormat() == QPrinter::PdfFormat;
 }
 
 int QtPrinterDevice::dpiX() const
 {
-    return F->Printer.logicalDpiX();
+    return F->Printer->logicalDpiX();
 }
 
 int QtPrinterDevice::dpiY() const
 {
-    return F->Printer.logicalDpiY();
+    return F->Printer->logicalDpiY();
 }
 
 TPrinterOrientation QtPrinterDevice::Orientation() const
 {
-    return F->Printer.pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+    return F->Printer->pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
                                                                           : TPrinterOrientation::poPortrait;
 }
 
 void QtPrinterDevice::SetOrientation(TPrinterOrientation orientation)
 {
-    F->Printer.setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+    F->Printer->setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                   : QPageLayout::Portrait);
 }
 
 bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
 {
-    if (PrintsToFile())
+    // Without an answer of the print service the paper is not judged: the job is refused, and says why.
+    if (PrintsToFile() || !F->ListError.isEmpty() || !F->SetupError.isEmpty())
         return true;
     // Qt hands any size to the spooler, which prints a size its printer lacks on the printer's
     // own paper, fitted and turned: only a paper the printer lists or a custom size within its
     // limits is asked for.
-    const QString key = F->Printer.printerName() + QLatin1Char('\t') + paper.key();
+    const QString key = F->Printer->printerName() + QLatin1Char('\t') + paper.key();
     if (const auto known = F->TakenPapers.constFind(key); known != F->TakenPapers.constEnd())
         return known.value();
-    const QPrinterInfo &info = F->Description(F->Printer.printerName());
+    const QPrinterInfo info = F->Description(F->Printer->printerName());
+    if (!F->SetupError.isEmpty())
+        return true;
     const QList<QPageSize> listed = info.supportedPageSizes();
     bool taken = std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
     if (!taken && info.supportsCustomPageSizes()) {
@@ -283,22 +411,22 @@ bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
     const QPageSize size(QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     // setPageSize keeps the layout's orientation and margins.
-    return TakesPaper(size) && F->Printer.setPageSize(size);
+    return TakesPaper(size) && F->Printer->setPageSize(size);
 }
 
 QSizeF QtPrinterDevice::PaperSizeMm() const
 {
-    return F->Printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    return F->Printer->pageLayout().pageSize().size(QPageSize::Millimeter);
 }
 
 QString QtPrinterDevice::Title() const
 {
-    return F->Printer.docName();
+    return F->Printer->docName();
 }
 
 void QtPrinterDevice::SetTitle(const QString &title)
 {
-    F->Printer.setDocName(title);
+    F->Printer->setDocName(title);
 }
 
 QString QtPrinterDevice::PdfFileName() const
@@ -317,8 +445,8 @@ QString QtPrinterDevice::PdfFileName() const
 void QtPrinterDevice::SetPdfOutput(const QString &fileName)
 {
     F->PdfFile = fileName;
-    F->Printer.setOutputFormat(QPrinter::PdfFormat);
-    F->Printer.setResolution(PdfResolution);
+    F->Printer->setOutputFormat(QPrinter::PdfFormat);
+    F->Printer->setResolution(PdfResolution);
 }
 
 QPainter *QtPrinterDevice::BeginDoc()
@@ -326,6 +454,12 @@ QPainter *QtPrinterDevice::BeginDoc()
     if (F->Painter)
         return nullptr;
     F->LastError.clear();
+    F->Outcome = TJobOutcome::NotTaken;
+    F->AskWhetherPaused = false;
+    if (!F->ListError.isEmpty() || (!PrintsToFile() && !F->SetupError.isEmpty())) {
+        F->LastError = F->ListError.isEmpty() ? F->SetupError : F->ListError;
+        return nullptr;
+    }
     if (PrintsToFile()) {
         F->JobFile = PdfFileName();
     } else if (FIndex < 0) {
@@ -341,10 +475,10 @@ QPainter *QtPrinterDevice::BeginDoc()
     F->DocumentBuffer = std::make_unique<QBuffer>(&F->Document);
     F->DocumentBuffer->open(QIODevice::WriteOnly);
     F->Writer = std::make_unique<QPdfWriter>(F->DocumentBuffer.get());
-    F->Writer->setResolution(F->Printer.resolution());
-    F->Writer->setPageLayout(F->Printer.pageLayout());
-    F->Writer->setTitle(F->Printer.docName());
-    F->Writer->setCreator(F->Printer.creator());
+    F->Writer->setResolution(F->Printer->resolution());
+    F->Writer->setPageLayout(F->Printer->pageLayout());
+    F->Writer->setTitle(F->Printer->docName());
+    F->Writer->setCreator(F->Printer->creator());
     auto *painter = new QPainter;
     if (!painter->begin(F->Writer.get())) {
         delete painter;
@@ -354,12 +488,16 @@ QPainter *QtPrinterDevice::BeginDoc()
         return nullptr;
     }
     F->Painter = painter;
+    F->Pages = 1;
     return painter;
 }
 
 bool QtPrinterDevice::NewPage()
 {
-    return F->Painter && F->Writer->newPage();
+    if (!F->Painter || !F->Writer->newPage())
+        return false;
+    ++F->Pages;
+    return true;
 }
 
 bool QtPrinterDevice::EndDoc()
@@ -412,68 +550,120 @@ bool QtPrinterDevice::WritePdfFile(const QByteArray &document)
     return true;
 }
 
-bool QtPrinterDevice::SendDocument(const QByteArray &document)
+bool QtPrinterDevice::AnswerLost() const
+{
+    return F->Outcome == TJobOutcome::AnswerLost;
+}
+
+void TJobExchange::Run()
 {
     const auto &cups = Cups();
-    const QByteArray queue = PrinterName().toUtf8();
-    const QByteArray title = F->Printer.docName().toUtf8();
+    TPrintServiceLink link;
+    if (!link.Http()) {
+        Error = SpoolerError(Printer, link);
+        return;
+    }
+    TJobOptions options;
+    for (const auto &[name, value] : Options)
+        options.Add(name.constData(), value);
+    const int job = cups.cupsCreateJob(link.Http(), Queue.constData(), Title.constData(), options.Count, options.Options);
+    NotePrintServiceProgress();
+    if (job <= 0) {
+        ServiceAnswered = !link.Unanswered();
+        Error = SpoolerError(Printer, link);
+        return;
+    }
+    bool whole = cups.cupsStartDocument(link.Http(), Queue.constData(), job, Title.constData(), CUPS_FORMAT_PDF, 1)
+                 == HTTP_STATUS_CONTINUE;
+    for (qsizetype at = 0; whole && at < Document.size(); at += DocumentPiece) {
+        const size_t piece = size_t(qMin(DocumentPiece, Document.size() - at));
+        whole = cups.cupsWriteRequestData(link.Http(), Document.constData() + at, piece) == HTTP_STATUS_CONTINUE;
+        NotePrintServiceProgress();
+    }
+    if (whole) {
+        const QByteArray resource = "/printers/" + Queue;
+        ipp_t *answer = cups.cupsGetResponse(link.Http(), resource.constData());
+        NotePrintServiceProgress();
+        if (answer) {
+            const ipp_status_t status = cups.ippGetStatusCode(answer);
+            cups.ippDelete(answer);
+            ServiceAnswered = true;
+            if (status <= IPP_STATUS_OK_CONFLICTING) {
+                Outcome = TJobOutcome::Taken;
+                return;
+            }
+        } else if (link.Unanswered()) {
+            // The scheduler has the whole document and may print it when it answers again: the job
+            // is neither cancelled nor taken as not printed.
+            Outcome = TJobOutcome::AnswerLost;
+            Error = JobAnswerLostText.arg(Printer);
+            return;
+        }
+    }
+    ServiceAnswered = !link.Unanswered();
+    Error = SpoolerError(Printer, link);
+    // A job without its document would wait in the queue for ever; a service that does not answer
+    // is not asked again, and drops the job by itself.
+    if (ServiceAnswered)
+        cups.cupsCancelJob2(link.Http(), Queue.constData(), job, 0);
+}
+
+bool QtPrinterDevice::SendDocument(const QByteArray &document)
+{
+    auto job = std::make_shared<TJobExchange>();
+    job->Printer = PrinterName();
+    job->Queue = job->Printer.toUtf8();
+    job->Title = F->Printer->docName().toUtf8();
+    job->Document = document;
     // The page is the paper's size and each value at its place from the paper's edge: the spooler
     // prints it as it is, never fitted to the paper or turned to it, whatever the queue's defaults say.
     // A queue's default applies to every option a job leaves out, so the job names each option the
-    // filters read that turns, scales, moves, multiplies or marks a page, at the page's own value.
+    // filters read that turns, scales, moves, multiplies, selects or marks a page, at the page's own
+    // value. The number of copies stays the queue's.
     const bool landscape = Orientation() == TPrinterOrientation::poLandscape;
-    TJobOptions options;
-    options.Add("print-scaling", "none");
-    options.Add("pdfAutoRotate", "false");
-    options.Add("orientation-requested", landscape ? "4" : "3");
-    // pdftopdf reads landscape before orientation-requested.
-    options.Add("landscape", landscape ? "true" : "false");
-    options.Add("fit-to-page", "false");
-    options.Add("number-up", "1");
-    options.Add("booklet", "off");
-    options.Add("mirror", "false");
-    options.Add("page-border", "none");
-    // The program's coordinates run from the paper's top left corner.
-    options.Add("position", "top-left");
-    options.Add("page-label", "");
-    options.Add("media", F->Printer.pageLayout().pageSize().key().toUtf8());
-    const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
-                                       options.Options);
-    if (job <= 0) {
-        F->LastError = SpoolerError(PrinterName());
+    job->Options = {
+        {"print-scaling", "none"},
+        {"orientation-requested", landscape ? "4" : "3"},
+        // pdftopdf reads landscape before orientation-requested.
+        {"landscape", landscape ? "true" : "false"},
+        {"fit-to-page", "false"},
+        {"number-up", "1"},
+        {"booklet", "off"},
+        {"mirror", "false"},
+        {"page-border", "none"},
+        // The program's coordinates run from the paper's top left corner.
+        {"position", "top-left"},
+        {"page-label", ""},
+        {"page-set", "all"},
+        {"page-ranges", "1-" + QByteArray::number(qMax(F->Pages, 1))},
+        {"media", F->Printer->pageLayout().pageSize().key().toUtf8()},
+    };
+    if (!WaitForPrintService(job->Printer, [job] { job->Run(); })) {
+        F->LastError = NoAnswerText(job->Printer);
         return false;
     }
-    bool sent = false;
-    if (cups.cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
-        == HTTP_STATUS_CONTINUE) {
-        const bool written = cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.constData(), size_t(document.size()))
-                             == HTTP_STATUS_CONTINUE;
-        const ipp_status_t status = cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
-        sent = written && status <= IPP_STATUS_OK_CONFLICTING;
-    }
-    if (!sent) {
-        F->LastError = SpoolerError(PrinterName());
-        // A job without its document would wait in the queue for ever.
-        cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
-        return false;
-    }
-    NoteWhenPaused();
-    return true;
+    F->Outcome = job->Outcome;
+    F->LastError = job->Error;
+    F->AskWhetherPaused = job->Outcome == TJobOutcome::Taken && job->ServiceAnswered;
+    return job->Outcome == TJobOutcome::Taken;
 }
 
-void QtPrinterDevice::NoteWhenPaused()
+void QtPrinterDevice::NoteAfterJob()
 {
-    if (F->PausedTold)
+    if (!std::exchange(F->AskWhetherPaused, false) || F->PausedTold)
         return;
-    const auto &cups = Cups();
+    struct TPausedAnswer {
+        TPrintServiceLink::TQueueAnswer Answer = TPrintServiceLink::TQueueAnswer::Other;
+        int State = 0;
+    };
+    auto asked = std::make_shared<TPausedAnswer>();
     const QByteArray queue = PrinterName().toUtf8();
-    cups_dest_t *dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
-    if (!dest)
+    if (!WaitForPrintService(PrinterName(), [asked, queue] {
+            TPrintServiceLink link;
+            asked->Answer = link.AskQueue(queue, &asked->State);
+        }))
         return;
-    const char *state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
-    const bool stopped = state && qstrcmp(state, "5") == 0;
-    cups.cupsFreeDests(1, dest);
-    if (!stopped)
+    if (asked->Answer != TPrintServiceLink::TQueueAnswer::Known || asked->State != IPP_PSTATE_STOPPED)
         return;
     F->PausedTold = true;
     LeaveNotice(PrinterPausedNotice.arg(PrinterName()));
@@ -484,6 +674,7 @@ bool QtPrinterDevice::Printing() const
     return F->Painter != nullptr;
 }
 
+// Each call of a raw job is an exchange of its own on the job's one connection, bounded as a job is.
 bool QtPrinterDevice::OpenRawJob(const QString &documentName)
 {
     // A PDF file has no queue to take raw bytes.
@@ -492,8 +683,17 @@ bool QtPrinterDevice::OpenRawJob(const QString &documentName)
     F->RawPrinter = PrinterName().toUtf8();
     F->RawDocument = documentName.toUtf8();
     F->RawWritten = false;
-    F->RawJob =
-        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawDocument.constData(), 0, nullptr);
+    auto link = std::make_shared<TPrintServiceLink>();
+    auto job = std::make_shared<int>(0);
+    const QByteArray queue = F->RawPrinter;
+    const QByteArray title = F->RawDocument;
+    if (!WaitForPrintService(PrinterName(), [link, job, queue, title] {
+            if (link->Http())
+                *job = Cups().cupsCreateJob(link->Http(), queue.constData(), title.constData(), 0, nullptr);
+        }))
+        return false;
+    F->RawLink = link;
+    F->RawJob = *job;
     return F->RawJob > 0;
 }
 
@@ -502,31 +702,53 @@ bool QtPrinterDevice::SupportsPassThrough()
     if (F->RawJob <= 0)
         return false;
     // Asked of the same queue the job goes to: does it take documents of the raw format?
-    const auto &cups = Cups();
-    cups_dest_t *dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), nullptr);
-    if (!dest)
-        return false;
-    bool supported = false;
-    if (cups_dinfo_t *info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        supported = cups.cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
-        cups.cupsFreeDestInfo(info);
-    }
-    cups.cupsFreeDests(1, dest);
-    return supported;
+    auto supported = std::make_shared<bool>(false);
+    const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
+    const QByteArray queue = F->RawPrinter;
+    const bool answered = WaitForPrintService(PrinterName(), [link, supported, queue] {
+        const auto &cups = Cups();
+        cups_dest_t *dest = cups.cupsGetNamedDest(link->Http(), queue.constData(), nullptr);
+        if (!dest)
+            return;
+        if (cups_dinfo_t *info = cups.cupsCopyDestInfo(link->Http(), dest)) {
+            *supported = cups.cupsCheckDestSupported(link->Http(), dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
+            cups.cupsFreeDestInfo(info);
+        }
+        cups.cupsFreeDests(1, dest);
+    });
+    return answered && *supported;
 }
 
 bool QtPrinterDevice::WriteRaw(const QByteArray &data)
 {
     if (F->RawJob <= 0 || F->RawWritten)
         return false;
-    if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, F->RawDocument.constData(),
-                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
-        return false;
-    F->RawWritten = true;
-    const bool written = Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size()))
-        == HTTP_STATUS_CONTINUE;
-    const bool finished = Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, F->RawPrinter.constData()) == IPP_STATUS_OK;
-    return written && finished;
+    auto sent = std::make_shared<bool>(false);
+    auto started = std::make_shared<bool>(false);
+    const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
+    const QByteArray queue = F->RawPrinter;
+    const QByteArray title = F->RawDocument;
+    const int job = F->RawJob;
+    const bool answered = WaitForPrintService(PrinterName(), [=] {
+        const auto &cups = Cups();
+        if (cups.cupsStartDocument(link->Http(), queue.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
+            != HTTP_STATUS_CONTINUE)
+            return;
+        *started = true;
+        bool written = true;
+        for (qsizetype at = 0; written && at < data.size(); at += DocumentPiece) {
+            const size_t piece = size_t(qMin(DocumentPiece, data.size() - at));
+            written = cups.cupsWriteRequestData(link->Http(), data.constData() + at, piece) == HTTP_STATUS_CONTINUE;
+            NotePrintServiceProgress();
+        }
+        const QByteArray resource = "/printers/" + queue;
+        ipp_t *answer = written ? cups.cupsGetResponse(link->Http(), resource.constData()) : nullptr;
+        *sent = answer && cups.ippGetStatusCode(answer) == IPP_STATUS_OK;
+        if (answer)
+            cups.ippDelete(answer);
+    });
+    F->RawWritten = !answered || *started;
+    return answered && *sent;
 }
 
 void QtPrinterDevice::CloseRawJob()
@@ -534,8 +756,15 @@ void QtPrinterDevice::CloseRawJob()
     if (F->RawJob <= 0)
         return;
     // A job that never got its document would wait in the queue for ever.
-    if (!F->RawWritten)
-        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, F->RawPrinter.constData(), F->RawJob, 0);
+    if (!F->RawWritten && F->RawLink && !F->RawLink->Unanswered()) {
+        const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
+        const QByteArray queue = F->RawPrinter;
+        const int job = F->RawJob;
+        WaitForPrintService(PrinterName(), [link, queue, job] {
+            Cups().cupsCancelJob2(link->Http(), queue.constData(), job, 0);
+        });
+    }
+    F->RawLink.reset();
     F->RawJob = 0;
     F->RawWritten = false;
 }
@@ -595,13 +824,13 @@ QList<TPrinterForm> QtPrinterDevice::Forms() const
 bool QtPrinterDevice::SelectForm(const QString &name)
 {
     TPrinterForm form;
-    return GetForm(name, form) && TakesPaper(FormPageSize(form)) && F->Printer.setPageSize(FormPageSize(form));
+    return GetForm(name, form) && TakesPaper(FormPageSize(form)) && F->Printer->setPageSize(FormPageSize(form));
 }
 
 void QtPrinterDevice::ShowProperties(QWidget *parent)
 {
     if (FIndex < 0)
         return;
-    QPageSetupDialog dialog(&F->Printer, parent);
+    QPageSetupDialog dialog(F->Printer.get(), parent);
     MessageSink()->ExecDialog(&dialog);
 }

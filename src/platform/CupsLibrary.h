@@ -1,0 +1,21 @@
+#pragma once
+#include "DynamicLibrary.h"
+
+#include <cups/cups.h>
+
+// libcups, opened when the program first prints through it: every call the printer object and the
+// print service's connection make.
+#define QELV_CUPS_FUNCTIONS(F)                                                                                 \
+    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob)          \
+    F(cupsDoRequest) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)               \
+    F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsWriteRequestData)    \
+    F(cupsEncryption) F(cupsServer) F(cupsSetServer) F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError)              \
+    F(httpGetActivity) F(httpGetStatus) F(httpSetTimeout) F(ippAddString) F(ippAddStrings) F(ippDelete)        \
+    F(ippFindAttribute) F(ippGetInteger) F(ippGetStatusCode) F(ippNewRequest) F(ippPort)
+
+struct TCupsLibrary : TDynamicLibrary {
+    QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)
+    TCupsLibrary();
+};
+// Jobs check that the library is there; every other call needs the job they created.
+const TCupsLibrary &Cups();

@@ -1,0 +1,255 @@
+#include "PrintService.h"
+
+#include "CupsLibrary.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+TCupsLibrary::TCupsLibrary() : TDynamicLibrary(QELV_CUPS_SONAME)
+{
+    QELV_CUPS_FUNCTIONS(QELV_LIBRARY_RESOLVE)
+}
+
+const TCupsLibrary &Cups()
+{
+    static const TCupsLibrary library;
+    return library;
+}
+
+namespace {
+// The wait gives the exchange's own time-outs this long to end it with their words first.
+constexpr int WaitMarginSeconds = 5;
+// A print service that answers at once is waited for without a box or the event loop.
+constexpr auto QuietWait = std::chrono::milliseconds(50);
+constexpr int BoxDelayMs = 400;
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One exchange and its watcher; the exchange's thread keeps it alive after a watcher gave up.
+struct TServiceCall {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Done = false;
+    QEventLoop *Loop = nullptr;   // the watcher's loop while it waits, under Lock
+    std::atomic<qint64> LastProgress{SteadyMs()};
+};
+
+thread_local TServiceCall *CurrentCall = nullptr;
+
+// Tells the user what the program is waiting for; it cannot be closed, since only the print service's
+// answer or the bound ends the wait. It takes no input and is no modal window: the wait itself holds
+// the user's input back until it ends.
+class TPrintServiceWaitBox : public QDialog {
+public:
+    explicit TPrintServiceWaitBox(const QString &printer)
+    {
+        setWindowTitle(PrintServiceWaitTitle);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        QString text = printer.isEmpty() ? QStringLiteral("正在等待打印服务响应…")
+                                         : QStringLiteral("正在等待打印服务响应: 打印机[%1]…").arg(printer);
+        if (const QString server = RemotePrintServer(); !server.isEmpty())
+            text += QStringLiteral("\n打印服务器: %1").arg(server);
+        text += QStringLiteral("\n打印服务%1秒没有任何响应时，将停止等待并告诉您原因。").arg(PrintServiceSilenceSeconds);
+        auto *layout = new QVBoxLayout(this);
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("PrintServiceWaitText"));
+        layout->addWidget(label);
+        auto *bar = new QProgressBar(this);
+        bar->setRange(0, 0);
+        layout->addWidget(bar);
+    }
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+void RunExchange(TServiceCall &call, const std::function<void()> &exchange)
+{
+    TServiceCall *outer = std::exchange(CurrentCall, &call);
+    try {
+        exchange();
+    } catch (...) {
+        // An exchange reports through what it captured; nothing of it may escape its thread.
+    }
+    CurrentCall = outer;
+}
+} // namespace
+
+QString RemotePrintServer()
+{
+    const auto &cups = Cups();
+    if (!cups.Loaded())
+        return QString();
+    const QString server = QString::fromUtf8(cups.cupsServer());
+    // A domain socket, or a name of this machine.
+    static const QStringList Local = {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1"),
+                                      QStringLiteral("[::1]")};
+    if (server.isEmpty() || server.startsWith(QLatin1Char('/')) || Local.contains(server, Qt::CaseInsensitive))
+        return QString();
+    return server;
+}
+
+void NotePrintServiceProgress()
+{
+    if (CurrentCall)
+        CurrentCall->LastProgress = SteadyMs();
+}
+
+bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        TServiceCall call;
+        RunExchange(call, exchange);
+        return true;
+    }
+    auto call = std::make_shared<TServiceCall>();
+    std::thread([call, exchange = std::move(exchange)] {
+        RunExchange(*call, exchange);
+        const std::lock_guard lock(call->Lock);
+        call->Done = true;
+        call->Ended.notify_all();
+        if (call->Loop)
+            QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+    {
+        std::unique_lock lock(call->Lock);
+        if (call->Ended.wait_for(lock, QuietWait, [&] { return call->Done; }))
+            return true;
+    }
+
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_ptr<TPrintServiceWaitBox> box;
+    bool gaveUp = false;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!box && waited.elapsed() >= BoxDelayMs) {
+            box = std::make_unique<TPrintServiceWaitBox>(printer);
+            box->show();
+        }
+        if (SteadyMs() - call->LastProgress > (PrintServiceSilenceSeconds + WaitMarginSeconds) * 1000LL) {
+            gaveUp = true;
+            loop.quit();
+        }
+    });
+    {
+        const std::lock_guard lock(call->Lock);
+        if (call->Done)
+            return true;
+        call->Loop = &loop;
+    }
+    tick.start();
+    // Clicks and keys wait until the print is done: none starts another print meanwhile.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    tick.stop();
+    const std::lock_guard lock(call->Lock);
+    call->Loop = nullptr;
+    return call->Done || !gaveUp;
+}
+
+TPrintServiceLink::TPrintServiceLink()
+{
+    const auto &cups = Cups();
+    if (!cups.Loaded()) {
+        FConnectionError = cups.Error();
+        return;
+    }
+    const qint64 started = SteadyMs();
+    errno = 0;
+    FHttp = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                              PrintServiceSilenceSeconds * 1000, nullptr);
+    if (!FHttp) {
+        const int error = errno;
+        FSilent = error == ETIMEDOUT || SteadyMs() - started >= (PrintServiceSilenceSeconds - 1) * 1000LL;
+        FConnectionError = QString::fromLocal8Bit(std::strerror(error ? error : ECONNREFUSED));
+        return;
+    }
+    // Each wait on the connection lasts a second; StillWaiting decides whether it goes on.
+    cups.httpSetTimeout(FHttp, 1.0, &TPrintServiceLink::StillWaiting, this);
+    NotePrintServiceProgress();
+}
+
+TPrintServiceLink::~TPrintServiceLink()
+{
+    if (FHttp)
+        Cups().httpClose(FHttp);
+}
+
+int TPrintServiceLink::StillWaiting(http_t *http, void *link)
+{
+    const time_t silent = std::time(nullptr) - Cups().httpGetActivity(http);
+    if (silent <= 1)
+        NotePrintServiceProgress();
+    if (silent < PrintServiceSilenceSeconds)
+        return 1;
+    static_cast<TPrintServiceLink *>(link)->FSilent = true;
+    return 0;
+}
+
+bool TPrintServiceLink::Unanswered() const
+{
+    // A wait that ran out, a connection dropped or refused leave the system's error on the connection;
+    // an answer, even one that says no, leaves none.
+    return !FHttp || FSilent || Cups().httpError(FHttp) != 0;
+}
+
+TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &queue, int *printerState)
+{
+    if (!FHttp)
+        return FSilent ? TQueueAnswer::Silent : TQueueAnswer::Unreachable;
+    if (FSilent)
+        return TQueueAnswer::Silent;
+    const auto &cups = Cups();
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/printers/%s", queue.constData());
+    ipp_t *request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char *const Wanted[] = {"printer-state"};
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, Wanted);
+    ipp_t *response = cups.cupsDoRequest(FHttp, request, "/");
+    NotePrintServiceProgress();
+    if (!response) {
+        if (!FSilent && cups.httpGetStatus(FHttp) == HTTP_STATUS_NOT_FOUND)
+            return TQueueAnswer::Unknown;
+        return Unanswered() ? TQueueAnswer::Silent : TQueueAnswer::Other;
+    }
+    const ipp_status_t status = cups.ippGetStatusCode(response);
+    TQueueAnswer answer = TQueueAnswer::Other;
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        answer = TQueueAnswer::Unknown;
+    } else if (status <= IPP_STATUS_OK_CONFLICTING) {
+        answer = TQueueAnswer::Known;
+        if (printerState)
+            if (ipp_attribute_t *state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+                *printerState = cups.ippGetInteger(state, 0);
+    }
+    cups.ippDelete(response);
+    return answer;
+}
