@@ -71,11 +71,11 @@ bool BitmapDataHoldsPicture(const QByteArray &bytes)
 // Whether a JPEG file's scan data can hold the picture its frame header declares. Only the
 // entropy-coded bytes after each scan header count, not comments, profiles or tables: the decoder
 // draws what the data does not reach grey, so a few hundred bytes would make a picture of millions
-// of pixels (465 bytes declaring 496 x 64,784 took 8 s to print). Huffman coding spends at least one
-// bit on every 8 x 8 block of every component: its DC difference, in the first scan of a
-// progressive file too. Arithmetic coding has no such floor (a blank page of that size codes in 5
-// bytes), so it is held to one bit per 64 blocks: a form drawn on white codes at about one bit per
-// two. A file whose frame header this walk does not find is refused.
+// of pixels. Huffman coding spends at least one bit on every 8 x 8 block of every component: its DC
+// difference, in the first scan of a progressive file too. Arithmetic coding has no such floor (a
+// blank page of 496 x 64,784 codes in 5 bytes), so it is held to one bit per 64 blocks: a form drawn
+// on white codes at about one bit per two. A file whose frame header this walk does not find is
+// refused.
 bool JpegScanDataHoldsPicture(const QByteArray &bytes)
 {
     const auto byteAt = [&bytes](qsizetype at) { return uchar(bytes[at]); };

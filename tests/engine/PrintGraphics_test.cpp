@@ -68,8 +68,6 @@ TEST(PrintGraphics, BitmapLoadsBmpBytes)
     EXPECT_TRUE(bitmap.SaveToBytes().startsWith("BM"));
 }
 
-// A bitmap file cut before the rows its header declares is refused, however few bytes declare
-// however many pixels; a whole file, also without the last row's padding, loads.
 // A JPEG file whose scan cannot hold the picture its frame header declares is damaged: a whole
 // picture of plain white still loads; a small one whose header says 496 x 64,784 does not.
 TEST(PrintGraphics, JpegTooShortForItsPictureIsRefused)
@@ -99,6 +97,8 @@ TEST(PrintGraphics, JpegTooShortForItsPictureIsRefused)
     EXPECT_FALSE(JpegImage().LoadFromBytes(tall));
 }
 
+// A bitmap file cut before the rows its header declares is refused, however few bytes declare
+// however many pixels; a whole file, also without the last row's padding, loads.
 TEST(PrintGraphics, BitmapCutShortIsRefused)
 {
     const QByteArray whole = PictureBytes("BMP");
@@ -279,8 +279,9 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
 {
     const QByteArray damagedJpeg = JpegDeclaringMoreThanItHolds();
     ASSERT_FALSE(damagedJpeg.isEmpty());
-    // The old check counted every byte of the file at one bit per 16 blocks: 3,924 bytes for 496 x 64,784.
-    const int pastOldCheck = 4000;
+    // Bytes outside the scans hold no pixels: a comment of 4,000 bytes, more than the whole file would
+    // need at one bit per 16 blocks (3,924 bytes for 496 x 64,784), leaves the file refused.
+    const int longComment = 4000;
     // Every row ends at once: two bytes a row, no pixel coded.
     QByteArray endsEveryRow = RleBitmap(Flat(2, 1), 8);
     qToLittleEndian<qint32>(4000, endsEveryRow.data() + 18);
@@ -301,9 +302,8 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         {"JPEG of 465 bytes declaring 496 x 64,784", damagedJpeg, false, {}},
         {"the same marked arithmetic-coded", JpegRemarked(damagedJpeg, '\xC9'), false, {}},
         {"the same marked arithmetic-coded progressive", JpegRemarked(damagedJpeg, '\xCA'), false, {}},
-        {"the same with a comment past the old length check", JpegWithComment(damagedJpeg, pastOldCheck), false, {}},
-        {"arithmetic-coded, with a comment past the old length check",
-         JpegWithComment(JpegRemarked(damagedJpeg, '\xC9'), pastOldCheck), false, {}},
+        {"the same with a long comment", JpegWithComment(damagedJpeg, longComment), false, {}},
+        {"arithmetic-coded, with a long comment", JpegWithComment(JpegRemarked(damagedJpeg, '\xC9'), longComment), false, {}},
         // Arithmetic coding codes a blank page in a few bytes: below the program's floor.
         {"a blank page of 2000 x 2000 arithmetic-coded", LibjpegFile(Flat(2000, 2000), true, false), false, {}},
 
