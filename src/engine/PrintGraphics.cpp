@@ -68,54 +68,85 @@ bool BitmapDataHoldsPicture(const QByteArray &bytes)
     return false;
 }
 
-// Whether a JPEG file's scan data can hold the picture its frame header declares. Only the
-// entropy-coded bytes after each scan header count, not comments, profiles or tables: the decoder
-// draws what the data does not reach grey, so a few hundred bytes would make a picture of millions
-// of pixels (465 bytes declaring 496 x 64,784 took 8 s to print). Huffman coding spends at least one
-// bit on every 8 x 8 block of every component: its DC difference, in the first scan of a
-// progressive file too. Arithmetic coding has no such floor (a blank page of that size codes in 5
-// bytes), so it is held to one bit per 64 blocks: a form drawn on white codes at about one bit per
-// two. A file whose frame header this walk does not find is refused.
-bool JpegScanDataHoldsPicture(const QByteArray &bytes)
+// The next marker from `at` as libjpeg finds it, between segments and in a scan alike: a byte other
+// than 0xFF is data, 0xFF bytes before another are fill, and 0xFF 0x00 is a data byte (a stuffed
+// 0xFF), never a marker. Leaves `at` after the marker's code and adds the data bytes it passed to
+// `dataBytes`; gives 0 when the bytes end first.
+uchar NextJpegMarker(const QByteArray &bytes, qsizetype &at, qint64 &dataBytes)
 {
+    while (at < bytes.size()) {
+        const qsizetype ff = bytes.indexOf('\xFF', at);
+        if (ff < 0)
+            break;
+        dataBytes += ff - at;
+        at = ff + 1;
+        while (at < bytes.size() && uchar(bytes[at]) == 0xFF)
+            ++at;
+        if (at == bytes.size())
+            return 0;
+        const uchar code = uchar(bytes[at++]);
+        if (code != 0x00)
+            return code;
+        ++dataBytes;
+    }
+    dataBytes += qMax(bytes.size() - at, qsizetype(0));
+    at = bytes.size();
+    return 0;
+}
+
+// The width and height of the frame a JPEG file declares when its scan data can hold that picture;
+// an empty size when it cannot. Only the entropy-coded bytes after each scan header count, not
+// comments, profiles, tables or stray bytes between segments: the decoder draws what the data does
+// not reach grey, so a few hundred bytes would make a picture of millions of pixels. Huffman coding
+// spends at least one bit on every 8 x 8 block of every component: its DC difference, in the first
+// scan of a progressive file too. Arithmetic coding has no such floor (a blank page of 496 x 64,784
+// codes in 5 bytes), so it is held to one bit per 64 blocks: a form drawn on white codes at about
+// one bit per two. The markers are found as the decoder finds them, so the frame counted is the one
+// it decodes; a file it refuses for its structure (no frame, a second frame or a second start
+// marker) is refused here.
+QSize JpegFrameItsScansHold(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xD8"))
+        return QSize();
     const auto byteAt = [&bytes](qsizetype at) { return uchar(bytes[at]); };
     const auto wordAt = [&bytes, &byteAt](qsizetype at) { return (qint64(byteAt(at)) << 8) | byteAt(at + 1); };
+    QSize frame;
     qint64 units = -1;   // the blocks (samples, for a lossless frame) the data must code
     bool arithmetic = false;
     qint64 scanBytes = 0;
+    qint64 strayBytes = 0;   // data between segments, which codes no pixel
+    bool inScan = false;
     qsizetype at = 2;
-    while (at + 2 <= bytes.size()) {
-        if (byteAt(at) != 0xFF) {
-            ++at;
-            continue;
-        }
-        const uchar marker = byteAt(at + 1);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xD9)
+    for (;;) {
+        const uchar marker = NextJpegMarker(bytes, at, inScan ? scanBytes : strayBytes);
+        if (marker == 0x00 || marker == 0xD9)
             break;
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
+        // A restart marker goes on with the scan's data; any other marker ends it.
+        const bool restart = marker >= 0xD0 && marker <= 0xD7;
+        inScan = inScan && restart;
+        if (marker == 0xD8)
+            return QSize();
+        if (restart || marker == 0x01)
             continue;
-        }
-        if (at + 4 > bytes.size())
+        if (at + 2 > bytes.size())
             break;
-        const qsizetype length = wordAt(at + 2);
-        const qsizetype segment = at + 4;
-        at += 2 + length;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && units < 0) {
-            const qsizetype components = segment + 5 < bytes.size() ? byteAt(segment + 5) : 0;
-            if (components == 0 || length < 8 + 3 * components || at > bytes.size())
-                return false;
+        // The decoder skips a length below two as two: the length bytes alone.
+        const qsizetype length = qMax(wordAt(at), qint64(2));
+        const qsizetype segment = at + 2;
+        at += length;
+        const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameMarker) {
+            if (units >= 0 || at > bytes.size() || length < 8)
+                return QSize();
+            const qsizetype components = byteAt(segment + 5);
+            if (components == 0 || length != 8 + 3 * components)
+                return QSize();
             const qint64 height = wordAt(segment + 1), width = wordAt(segment + 3);
             int widest = 0, tallest = 0;
             for (qsizetype c = 0; c < components; ++c) {
                 const uchar sampling = byteAt(segment + 7 + 3 * c);
                 if ((sampling >> 4) < 1 || (sampling >> 4) > 4 || (sampling & 15) < 1 || (sampling & 15) > 4)
-                    return false;
+                    return QSize();
                 widest = qMax(widest, sampling >> 4);
                 tallest = qMax(tallest, sampling & 15);
             }
@@ -129,34 +160,14 @@ bool JpegScanDataHoldsPicture(const QByteArray &bytes)
                 units += (across + side - 1) / side * ((down + side - 1) / side);
             }
             arithmetic = marker >= 0xC8;
+            frame = QSize(int(width), int(height));
         }
-        if (marker != 0xDA)
-            continue;
-        // The entropy-coded data runs to the next marker that is no restart; a stuffed 0xFF 0x00 is one byte.
-        while (at < bytes.size()) {
-            const qsizetype ff = bytes.indexOf('\xFF', at);
-            if (ff < 0 || ff + 1 >= bytes.size()) {
-                scanBytes += (ff < 0 ? bytes.size() : ff) - at;
-                at = bytes.size();
-                break;
-            }
-            scanBytes += ff - at;
-            const uchar next = byteAt(ff + 1);
-            if (next == 0x00) {
-                ++scanBytes;
-                at = ff + 2;
-            } else if (next >= 0xD0 && next <= 0xD7) {
-                at = ff + 2;
-            } else {
-                at = ff;
-                break;
-            }
-        }
+        inScan = marker == 0xDA;
     }
     if (units < 0)
-        return false;
+        return QSize();
     const qint64 bitsNeeded = arithmetic ? (units + 63) / 64 : units;
-    return scanBytes * 8 >= bitsNeeded;
+    return scanBytes * 8 >= bitsNeeded ? frame : QSize();
 }
 
 } // namespace
@@ -165,14 +176,18 @@ bool JpegImage::LoadFromBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return false;
+    const QSize held = JpegFrameItsScansHold(bytes);
+    if (held.isEmpty())
+        return false;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "JPEG");
     if (!reader.canRead())
         return false;
+    // The picture decoded is the frame the reader reads: it must be the one its data was measured by.
     QSize size = reader.size();
-    if (size.isEmpty() || !JpegScanDataHoldsPicture(bytes))
+    if (size != held)
         return false;
     // The decoded image turns as the reader's settings say; its size must match before decoding.
     if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90))

@@ -68,8 +68,6 @@ TEST(PrintGraphics, BitmapLoadsBmpBytes)
     EXPECT_TRUE(bitmap.SaveToBytes().startsWith("BM"));
 }
 
-// A bitmap file cut before the rows its header declares is refused, however few bytes declare
-// however many pixels; a whole file, also without the last row's padding, loads.
 // A JPEG file whose scan cannot hold the picture its frame header declares is damaged: a whole
 // picture of plain white still loads; a small one whose header says 496 x 64,784 does not.
 TEST(PrintGraphics, JpegTooShortForItsPictureIsRefused)
@@ -99,6 +97,8 @@ TEST(PrintGraphics, JpegTooShortForItsPictureIsRefused)
     EXPECT_FALSE(JpegImage().LoadFromBytes(tall));
 }
 
+// A bitmap file cut before the rows its header declares is refused, however few bytes declare
+// however many pixels; a whole file, also without the last row's padding, loads.
 TEST(PrintGraphics, BitmapCutShortIsRefused)
 {
     const QByteArray whole = PictureBytes("BMP");
@@ -273,14 +273,17 @@ double ThreadSeconds()
 // A picture is taken only when its data can hold the pixels it declares, whatever the encoding:
 // bitmaps by their rows or, run-length coded, by 255 pixels for every two bytes; JPEGs by the
 // entropy-coded bytes of their scans alone, at one bit per block for Huffman coding and one bit per
-// 64 blocks for arithmetic coding. A refused picture is refused before anything is decoded, at once;
-// a taken one decodes whole at the size it declares.
+// 64 blocks for arithmetic coding, for the frame the decoder reads: a frame header hidden behind
+// 0xFF 0x00 between segments, which is no marker, does not count. A refused picture is refused
+// before anything is decoded, at once; a taken one decodes whole at the size it declares.
 TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
 {
     const QByteArray damagedJpeg = JpegDeclaringMoreThanItHolds();
     ASSERT_FALSE(damagedJpeg.isEmpty());
-    // The old check counted every byte of the file at one bit per 16 blocks: 3,924 bytes for 496 x 64,784.
-    const int pastOldCheck = 4000;
+    // Bytes outside the scans hold no pixels: a comment of 4,000 bytes, more than the whole file would
+    // need at one bit per 16 blocks (3,924 bytes for 496 x 64,784), leaves the file refused.
+    const int longComment = 4000;
+    const QByteArray scanJpeg = QtFile(Scanned(600, 400), "JPEG");
     // Every row ends at once: two bytes a row, no pixel coded.
     QByteArray endsEveryRow = RleBitmap(Flat(2, 1), 8);
     qToLittleEndian<qint32>(4000, endsEveryRow.data() + 18);
@@ -301,9 +304,11 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         {"JPEG of 465 bytes declaring 496 x 64,784", damagedJpeg, false, {}},
         {"the same marked arithmetic-coded", JpegRemarked(damagedJpeg, '\xC9'), false, {}},
         {"the same marked arithmetic-coded progressive", JpegRemarked(damagedJpeg, '\xCA'), false, {}},
-        {"the same with a comment past the old length check", JpegWithComment(damagedJpeg, pastOldCheck), false, {}},
-        {"arithmetic-coded, with a comment past the old length check",
-         JpegWithComment(JpegRemarked(damagedJpeg, '\xC9'), pastOldCheck), false, {}},
+        {"the same with a long comment", JpegWithComment(damagedJpeg, longComment), false, {}},
+        {"arithmetic-coded, with a long comment", JpegWithComment(JpegRemarked(damagedJpeg, '\xC9'), longComment), false, {}},
+        {"JPEG of 465 bytes behind a hidden frame of 496 x 16, which its data holds",
+         JpegWithHiddenFrame(damagedJpeg, {496, 16}, 0), false, {}},
+        {"the same with fill bytes before the hidden frame", JpegWithHiddenFrame(damagedJpeg, {496, 16}, 3), false, {}},
         // Arithmetic coding codes a blank page in a few bytes: below the program's floor.
         {"a blank page of 2000 x 2000 arithmetic-coded", LibjpegFile(Flat(2000, 2000), true, false), false, {}},
 
@@ -314,7 +319,9 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         {"uncompressed bitmap", QtFile(Scanned(300, 200), "BMP"), true, {300, 200}},
         {"Huffman-coded JPEG of a blank page, the densest it codes", LibjpegFile(Flat(2000, 2000), false, false), false,
          {2000, 2000}},
-        {"JPEG of a scan as Qt writes it", QtFile(Scanned(600, 400), "JPEG"), false, {600, 400}},
+        {"JPEG of a scan as Qt writes it", scanJpeg, false, {600, 400}},
+        {"the same behind a hidden frame of 496 x 64,784", JpegWithHiddenFrame(scanJpeg, {496, 64784}, 0), false, {600, 400}},
+        {"the same with fill bytes before the hidden frame", JpegWithHiddenFrame(scanJpeg, {496, 64784}, 2), false, {600, 400}},
         {"JPEG of a blank page with restart markers and a thumbnail",
          WithThumbnail(LibjpegFile(Flat(2000, 2000), false, false, 1), damagedJpeg), false, {2000, 2000}},
         {"Huffman-coded progressive JPEG of a blank page", LibjpegFile(Flat(2000, 2000), false, true), false, {2000, 2000}},
@@ -324,6 +331,12 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         {"arithmetic-coded progressive JPEG of a form drawn on white", LibjpegFile(DrawnForm(1240, 1754), true, true), false,
          {1240, 1754}},
     };
+    // The reader warns of the stray bytes it skips before a hidden frame; nothing else is expected.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(QLatin1String("extraneous bytes before marker")))
+            previous(type, context, text);
+    });
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Why);
         ASSERT_FALSE(row.Bytes.isEmpty());
@@ -347,4 +360,5 @@ TEST(PrintGraphics, PictureIsTakenOnlyWhenItsDataCanHoldIt)
         EXPECT_EQ(graphic.Image().height(), row.Taken.height());
         EXPECT_FALSE(graphic.Damaged());
     }
+    qInstallMessageHandler(previous);
 }

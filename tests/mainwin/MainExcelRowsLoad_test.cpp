@@ -296,7 +296,8 @@ TEST_F(MainExcelRowsLoad, AFailedOpenLeavesItsReportAndTheNextLoadClosesTheRows)
 // A CSV of one row of 100,000 fields binds through the main window in at most twice the processor
 // time of reading it into rows, and a second; each column shows at the width the row gives it (the
 // print column 60, a short value 120, a long one its text's width) with its field's caption.
-// A grid sized column by column took minutes, and one pass of it alone several seconds.
+// Binding does no work that grows faster than the fields do: a grid sized one column at a time
+// would break the bound.
 TEST_F(MainExcelRowsLoad, AOneRowCsvOfAHundredThousandFieldsBindsInTwiceItsReading)
 {
     constexpr int Fields = 100'000;

@@ -129,8 +129,9 @@ TEST(Roads, TemplateWithoutPictureIsDesignedAndPrinted)
 
 // "新建模版" with a picture and "自动缩小图片到合适的大小" ticked reads the picture with the program's
 // own reader, as "更换背景图片" in the designer does. Pictures whose data cannot hold what they
-// declare (a JPEG declaring 496 x 64,784 pixels in 465 bytes, the same marked arithmetic-coded, a
-// 121-byte RLE4 bitmap that only ends its bitmap) are refused at once, in little time and memory:
+// declare (a JPEG declaring 496 x 64,784 pixels in 465 bytes, the same marked arithmetic-coded, the
+// same behind stray bytes and a hidden frame of 496 x 16 its data would hold, a 121-byte RLE4 bitmap
+// that only ends its bitmap) are refused at once, in little time and memory:
 // a box names the file, the error log tells it, and the template is made without a picture; the
 // database holds no picture for it. A good picture is still shrunk to 900 pixels across.
 TEST(Roads, NewTemplateReadsItsPictureWithTheProgramsReader)
@@ -145,6 +146,7 @@ TEST(Roads, NewTemplateReadsItsPictureWithTheProgramsReader)
     } damagedRows[] = {
         {"损坏.jpg", "损坏的运单", damagedJpeg},
         {"算术编码.jpg", "算术编码的运单", JpegRemarked(damagedJpeg, '\xC9')},
+        {"藏帧.jpg", "藏帧的运单", JpegWithHiddenFrame(damagedJpeg, QSize(496, 16), 0)},
         {"游程编码.bmp", "游程编码的运单", Rle4BitmapEndingAtOnce()},
     };
     QStringList damagedFiles;

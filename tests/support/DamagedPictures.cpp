@@ -67,6 +67,22 @@ QByteArray JpegWithComment(const QByteArray &jpeg, int length)
     return QByteArray(jpeg).insert(2, comment);
 }
 
+QByteArray JpegWithHiddenFrame(const QByteArray &jpeg, QSize declared, int fill)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    if (frame < 0 || frame + 4 > jpeg.size()) {
+        ADD_FAILURE() << "no baseline frame header to copy";
+        return QByteArray();
+    }
+    QByteArray copy = jpeg.mid(frame, 2 + (uchar(jpeg[frame + 2]) << 8 | uchar(jpeg[frame + 3])));
+    PutBigEndian(copy, 5, declared.height());
+    PutBigEndian(copy, 7, declared.width());
+    // To a walk that takes 0xFF 0x00 for a marker, 0xFF 0x00 0x00 0x06 is a segment ending at the copy.
+    QByteArray hidden = QByteArray(fill, '\xFF') + QByteArray("\xFF\x00\x00\x06\xFF\xFE\0\0", 8);
+    PutBigEndian(hidden, fill + 6, int(2 + copy.size()));
+    return QByteArray(jpeg).insert(2, hidden + copy);
+}
+
 QByteArray Rle4BitmapEndingAtOnce()
 {
     QByteArray bytes(121, '\0');
