@@ -151,6 +151,7 @@ struct QtPrinterDevice::TState {
     QString LastError;
     bool PausedTold = false;
     QPainter *Painter = nullptr;
+    int Pages = 0;                // the pages the job being drawn has begun
     int RawJob = 0;
     bool RawWritten = false;
     QByteArray RawPrinter;
@@ -354,12 +355,16 @@ QPainter *QtPrinterDevice::BeginDoc()
         return nullptr;
     }
     F->Painter = painter;
+    F->Pages = 1;
     return painter;
 }
 
 bool QtPrinterDevice::NewPage()
 {
-    return F->Painter && F->Writer->newPage();
+    if (!F->Painter || !F->Writer->newPage())
+        return false;
+    ++F->Pages;
+    return true;
 }
 
 bool QtPrinterDevice::EndDoc()
@@ -436,6 +441,9 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     // The program's coordinates run from the paper's top left corner.
     options.Add("position", "top-left");
     options.Add("page-label", "");
+    // Every page drawn comes out once; the number of copies stays the queue's.
+    options.Add("page-set", "all");
+    options.Add("page-ranges", "1-" + QByteArray::number(F->Pages));
     options.Add("media", F->Printer.pageLayout().pageSize().key().toUtf8());
     const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count,
                                        options.Options);
