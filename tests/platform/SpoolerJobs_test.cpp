@@ -1,3 +1,4 @@
+#include "OutsideReaders.h"
 #include "PowerCutStates.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
@@ -74,4 +75,55 @@ TEST(SpoolerJobs, ThePdfStandInsFileSurvivesAPowerCutAtAnyMoment)
     const QStringList failures = recorder.WholeVersionFailures(file);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_EQ(QDir(print).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+}
+
+// A job of three pages on a queue whose defaults print only even pages, only page 2, or two copies,
+// the queue set anew for each: every page the job drew comes out, in order, as many times as the
+// queue makes copies of it.
+TEST(SpoolerJobs, EveryPageOfAJobComesOut)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString queue = TPrivateCups::PdfQueue;
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+    ASSERT_EQ(printer.PrinterName(), queue);
+    const QStringList pages{QStringLiteral("第1页"), QStringLiteral("第2页"), QStringLiteral("第3页")};
+    static const struct {
+        const char *Default;   // NAME=VALUE, as lpadmin -o NAME-default=VALUE sets it
+        int Copies;
+    } rows[] = {
+        {"page-set=even", 1},
+        {"page-ranges=2", 1},
+        {"copies=2", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Default);
+        const QString setting = QString::fromLatin1(row.Default);
+        ASSERT_TRUE(cups.SetDefaults(queue, {setting}));
+        const int before = cups.CompletedJobs(queue);
+        QPainter *painter = printer.BeginDoc();
+        ASSERT_NE(painter, nullptr) << printer.LastError().toStdString();
+        for (int page = 0; page < pages.size(); ++page) {
+            if (page > 0) {
+                ASSERT_TRUE(printer.NewPage());
+            }
+            painter->drawText(200, 200, pages[page]);
+        }
+        ASSERT_TRUE(printer.EndDoc()) << printer.LastError().toStdString();
+        ASSERT_TRUE(cups.WaitForCompletedJobs(queue, before + 1));
+        const QString pdf = cups.DevicePdf();
+        ASSERT_FALSE(pdf.isEmpty());
+        // The queue's copies come uncollated, as it makes them by default.
+        QStringList expected;
+        for (const QString &page : pages)
+            expected << QStringList(row.Copies, page);
+        QStringList printed = PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        for (QString &text : printed)
+            text = text.trimmed();
+        printed.removeAll(QString());
+        EXPECT_EQ(printed, expected);
+        ASSERT_TRUE(cups.RemoveDefaults(queue, {setting.section(QLatin1Char('='), 0, 0)}));
+    }
 }

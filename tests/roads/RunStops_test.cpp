@@ -5,12 +5,14 @@
 #include "WenkSqlDb.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 // A run stops where the paper stopped. "快速连续打印" over nine bound rows on the tests' own
-// scheduler, whose queue starts refusing jobs part-way: the first page or sheet it refuses ends the
-// run with one box naming the rows not printed and the scheduler's reason, and the run stands on
-// that page's first waybill. "从选择的数据开始打印" then prints exactly the waybills that were
-// missing: every row once, on paper and in the history, every number once and in order.
+// scheduler, whose queue starts refusing jobs part-way, or whose page fails while it is drawn: the
+// first page or sheet that did not print ends the run with one box naming the rows not printed and
+// the reason, and the run stands on that page's first waybill. "从选择的数据开始打印" then prints
+// exactly the waybills that were missing: every row once, on paper and in the history, every number
+// once and in order.
 
 namespace {
 
@@ -19,13 +21,15 @@ constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
 
 struct TStopCase {
     int Across;           // tiles across a sheet; 1 prints a page a sheet
-    int RefuseAt;         // the question (0 first) before which the queue starts refusing
-    int JobsBefore;       // jobs the scheduler printed before it refused
-    int StopRow;          // the first waybill of the refused page or sheet
+    int RefuseAt;         // the question (0 first) before which the queue starts refusing; -1 never
+    int FailingDraw;      // the page drawing (1 first) that fails; 0 none
+    int Questions;        // questions the run asked, none after the page that did not print
+    int JobsBefore;       // jobs the scheduler got before the stop
+    int StopRow;          // the first waybill of the page or sheet that did not print
     int JobsAfter;        // jobs of the run from the selected row that follows
 };
 
-// The run stopped by the refusal, then the run from the row it stands on.
+// The run stopped by the refusal or the failed drawing, then the run from the row it stands on.
 void RoadStopAndResume(const TStopCase &run)
 {
     const QString queue = TPrivateCups::PdfQueue;
@@ -35,19 +39,25 @@ void RoadStopAndResume(const TStopCase &run)
         RoadBatchTiles(road.Program, run.Across, TileWidthMm);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
     }
-    road.PrintRun([&](int question) {
-        if (question == run.RefuseAt) {
-            ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
-            ASSERT_TRUE(road.Cups.RejectJobs(queue));
-        }
-    });
-    EXPECT_EQ(road.Pauses(), run.RefuseAt + 1) << "no question after the refusal";
+    {
+        std::optional<TFailingDrawing> failing;
+        if (run.FailingDraw > 0)
+            failing.emplace(run.FailingDraw);
+        road.PrintRun([&](int question) {
+            if (question == run.RefuseAt) {
+                ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, run.JobsBefore));
+                ASSERT_TRUE(road.Cups.RejectJobs(queue));
+            }
+        });
+    }
+    EXPECT_EQ(road.Pauses(), run.Questions) << "no question after the page that did not print";
     const QStringList boxes = road.Failures + road.Notices;
     EXPECT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
-    // The rows not printed, where the run stands, and the scheduler's reason, which names the queue.
+    // The rows not printed, where the run stands, and the reason: the drawing's, or the scheduler's,
+    // which names the queue.
     const QString told = boxes.value(0);
     EXPECT_TRUE(told.startsWith(RunStoppedText(run.StopRow, Rows, QString()))) << told.toStdString();
-    EXPECT_TRUE(told.contains(queue)) << told.toStdString();
+    EXPECT_TRUE(told.contains(run.FailingDraw > 0 ? DrawingFailureText : queue)) << told.toStdString();
     EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
     EXPECT_EQ(road.Numbers(), QStringList{QString::number(BatchFirstNumber + run.StopRow - 1)});
     EXPECT_EQ(road.Cups.AllJobs(queue).size(), run.JobsBefore);
@@ -81,12 +91,19 @@ void RoadStopAndResume(const TStopCase &run)
 // Questions come before each page: the third page (row 3) is refused.
 TEST(RunStops, ARefusedPageEndsTheRunOnItsRow)
 {
-    RoadStopAndResume({1, 2, 2, 3, 7});
+    RoadStopAndResume({1, 2, 0, 3, 2, 3, 7});
+}
+
+// The third page (row 3) fails while it is drawn, after its question: nothing of it reaches the
+// scheduler.
+TEST(RunStops, APageThatFailsWhileDrawnEndsTheRunOnItsRow)
+{
+    RoadStopAndResume({1, -1, 3, 3, 2, 3, 7});
 }
 
 // Questions come after each sheet: the third sheet (rows 5 and 6) is refused; rows 5 to 9 then
 // make the sheets (5,6), (7,8) and (9).
 TEST(RunStops, ARefusedSheetEndsTheRunOnItsFirstTile)
 {
-    RoadStopAndResume({2, 1, 2, 5, 3});
+    RoadStopAndResume({2, 1, 0, 2, 2, 5, 3});
 }

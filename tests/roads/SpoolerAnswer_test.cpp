@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 
 // The scheduler's answer decides what the history keeps. The program's jobs go to the tests' own
@@ -28,17 +29,6 @@
 namespace {
 
 constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
-
-// Puts the page renderer back however a step ends.
-class TRendererRestored {
-public:
-    ~TRendererRestored()
-    {
-        PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
-            RenderPrintPackage(package, canvas, x, y, rlAll);
-        };
-    }
-};
 
 // "历史记录查询统计", the newest waybill's "打印" on the queue chosen in the printer list, "是" to
 // "继续打印?"; the boxes of the reprint are kept by the road.
@@ -99,14 +89,9 @@ TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
         }
         road.Failures.clear();
         road.Notices.clear();
-        const TRendererRestored restored;
+        std::optional<TFailingDrawing> failing;
         if (step.FailingDraw > 0)
-            PrintPageRenderer = [draws = 0, failing = step.FailingDraw](const PrintPackage &package, QPainter *canvas,
-                                                                         int x, int y) mutable {
-                RenderPrintPackage(package, canvas, x, y, rlAll);
-                if (++draws == failing)
-                    throw std::runtime_error("画布失败");
-            };
+            failing.emplace(step.FailingDraw);
         if (step.Run)
             road.PrintRun();
         else
@@ -116,7 +101,7 @@ TEST(SpoolerAnswer, WhatTheSchedulerDidNotTakeKeepsNoRow)
         const QString told = step.Run ? RunStoppedText(1, road.Rows, QString()) : QStringLiteral("打印失败!\r\n打印失败:\r\n");
         EXPECT_TRUE(road.Failures[0].startsWith(told)) << road.Failures[0].toStdString();
         // The drawing's reason, or the scheduler's, which names the queue in any language.
-        EXPECT_TRUE(road.Failures[0].contains(step.FailingDraw ? QStringLiteral("画布失败") : queue))
+        EXPECT_TRUE(road.Failures[0].contains(step.FailingDraw ? DrawingFailureText : queue))
             << road.Failures[0].toStdString();
         EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), 1);
         ASSERT_EQ(road.Cups.AllJobs(queue).size(), 0) << "jobs the scheduler got";
@@ -273,11 +258,7 @@ TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
         TRoadProgram program;
         ASSERT_TRUE(RoadTypedWaybill(program));
         {
-            const TRendererRestored restored;
-            PrintPageRenderer = [](const PrintPackage &package, QPainter *canvas, int x, int y) {
-                RenderPrintPackage(package, canvas, x, y, rlAll);
-                throw std::runtime_error("画布失败");
-            };
+            const TFailingDrawing failing(1);
             QString told;
             auto printers = AnswerPrinterList();
             auto failure = AnswerNextModal([&told](QWidget *box) {
@@ -287,7 +268,7 @@ TEST(SpoolerAnswer, ThePdfStandInWritesWholeFilesOnly)
             auto unsaved = AnswerNextBox(QMessageBox::Ok);
             ASSERT_TRUE(RoadRibbonCommand(program, QStringLiteral("打印"), QStringLiteral("打印")));
             EXPECT_TRUE(failure->Wait(QStringLiteral("the failure box")));
-            EXPECT_EQ(told, QStringLiteral("打印失败!\r\n打印失败:\r\n画布失败"));
+            EXPECT_EQ(told, QStringLiteral("打印失败!\r\n打印失败:\r\n") + DrawingFailureText);
             EXPECT_EQ(PrintFolderFiles(program.Folder()), QStringList());
         }
         const QString pdf = RoadPrintToPdf(program);

@@ -251,9 +251,9 @@ TEST(StockQueueRoads, AQueueThatFitsAndTurnsPrintsTheFormAsDrawn)
     program.Close();
 }
 
-// Queues whose defaults turn the page, put several on a sheet, mirror it or print a label on it, one
-// queue set anew for each: "打印" comes out as drawn, the page the form's paper and unturned, each
-// value in its field, nothing added.
+// Queues whose defaults turn the page, put several on a sheet, mirror it, print a label on it or
+// print only some pages, one queue set anew for each: "打印" comes out as drawn, its one page the
+// form's paper and unturned, each value in its field, nothing added.
 TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
 {
     TPrivateCups cups;
@@ -275,6 +275,8 @@ TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
         {"booklet=on", "booklet"},
         {"mirror=true", "mirror"},
         {"page-label=QELV-LABEL", "page-label"},
+        {"page-set=even", "page-set"},
+        {"page-ranges=2", "page-ranges"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Defaults);

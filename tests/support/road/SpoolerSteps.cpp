@@ -1,12 +1,14 @@
 #include "SpoolerSteps.h"
 
 #include "Main.h"
+#include "PrintRender.h"
 #include "RoadSteps.h"
 #include "XStandard.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 TSpoolerRoad::TSpoolerRoad(int rows) : Rows(rows) {}
 
@@ -88,4 +90,18 @@ bool TSpoolerRoad::NextNumberIsFirst() const
 {
     const QStringList numbers = Numbers();
     return numbers.isEmpty() || numbers == QStringList{QString::number(BatchFirstNumber)};
+}
+
+TFailingDrawing::TFailingDrawing(int failing) : FSaved(PrintPageRenderer)
+{
+    PrintPageRenderer = [draws = 0, failing](const PrintPackage &package, QPainter *canvas, int x, int y) mutable {
+        RenderPrintPackage(package, canvas, x, y, rlAll);
+        if (++draws == failing)
+            throw std::runtime_error(DrawingFailureText.toStdString());
+    };
+}
+
+TFailingDrawing::~TFailingDrawing()
+{
+    PrintPageRenderer = FSaved;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "BatchSteps.h"
+#include "MainPrint.h"
 #include "PrivateCups.h"
 
 #include <QStringList>
@@ -46,4 +47,19 @@ private:
     // pages handed to `atPause` and answered "是".
     std::vector<std::unique_ptr<TModalAnswer>> AnswerBoxes(int count, const std::function<void(int pause)> &atPause);
     int FPauses = 0;
+};
+
+// A canvas that fails part-way: for the object's lifetime the print routine's `failing`-th page
+// drawing (1 first) throws DrawingFailureText once drawn; the renderer it replaced is back
+// afterwards, however the step ends.
+inline const QString DrawingFailureText = QStringLiteral("画布失败");
+class TFailingDrawing {
+public:
+    explicit TFailingDrawing(int failing);
+    ~TFailingDrawing();
+    TFailingDrawing(const TFailingDrawing &) = delete;
+    TFailingDrawing &operator=(const TFailingDrawing &) = delete;
+
+private:
+    TPageRenderer FSaved;
 };
