@@ -251,9 +251,10 @@ TEST(StockQueueRoads, AQueueThatFitsAndTurnsPrintsTheFormAsDrawn)
     program.Close();
 }
 
-// Queues whose defaults turn the page, put several on a sheet, mirror it, print a label on it or
-// print only some pages, one queue set anew for each: "打印" comes out as drawn, its one page the
-// form's paper and unturned, each value in its field, nothing added.
+// Queues whose defaults turn the page, put several on a sheet, mirror it, print a label on it, print
+// only some pages or take a paper larger than the form, one queue set anew for each: "打印" comes out
+// as drawn, its one page unturned on the form's paper (or the queue's, the form at its top left
+// corner), each value in its field, nothing added.
 TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
 {
     TPrivateCups cups;
@@ -266,9 +267,13 @@ TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
     RoadAutoPaperFeed(program, true);
     const QSizeF formMm(231, 127);
     const QString label = QStringLiteral("QELV-LABEL");
+    // A shop's paper is the queue's, as its copies are: a form on a larger sheet stands at the
+    // sheet's top left corner, where the program's coordinates start.
+    const QSizeF largerMm(300, 200);
     static const struct {
         const char *Defaults;   // NAME=VALUE, as lpadmin -o NAME-default=VALUE sets them
         const char *Names;
+        bool QueuePaper = false;   // the queue's default paper is larger than the form
     } rows[] = {
         {"landscape=true print-scaling=fit orientation-requested=4", "landscape print-scaling orientation-requested"},
         {"number-up=2", "number-up"},
@@ -277,6 +282,7 @@ TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
         {"page-label=QELV-LABEL", "page-label"},
         {"page-set=even", "page-set"},
         {"page-ranges=2", "page-ranges"},
+        {"PageSize=Custom.300x200mm", "PageSize", true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Defaults);
@@ -291,7 +297,7 @@ TEST(StockQueueRoads, NoQueueDefaultChangesTheForm)
         const QString pdf = cups.DevicePdf();
         ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(PdfPageCount(pdf), 1);
-        ExpectOnTheForm(ReadJob(pdf), formMm, nearField, farField);
+        ExpectOnTheForm(ReadJob(pdf), row.QueuePaper ? largerMm : formMm, nearField, farField);
         EXPECT_FALSE(PdfText(pdf).contains(label));
         ASSERT_TRUE(cups.RemoveDefaults(TPrivateCups::PdfQueue, QString::fromLatin1(row.Names).split(' ')));
     }
