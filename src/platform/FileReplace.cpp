@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
@@ -83,18 +84,20 @@ constexpr char TemporaryInfix[] = ".qelv-";
 constexpr size_t TemporaryInfixLength = sizeof TemporaryInfix - 1;
 constexpr size_t TemporaryTailLength = 6;
 
-bool IsTemporaryName(const char *name)
+// The name of the file a temporary file of this name becomes; empty when the name is not a
+// temporary file's.
+QByteArray TargetOfTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     if (length <= TemporaryInfixLength + TemporaryTailLength)   // a target's name comes first
-        return false;
+        return QByteArray();
     const char *tail = name + length - TemporaryTailLength;
     if (std::memcmp(tail - TemporaryInfixLength, TemporaryInfix, TemporaryInfixLength) != 0)
-        return false;
+        return QByteArray();
     for (const char *c = tail; *c; ++c)
         if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
-            return false;
-    return true;
+            return QByteArray();
+    return QByteArray(name, qsizetype(tail - TemporaryInfixLength - name));
 }
 
 // Makes the temporary file beside the target and locks it; the lock is held while a descriptor of
@@ -244,15 +247,20 @@ bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QS
     return Replace(fileName, bytes, false, error) != TReplaceResult::Failed;
 }
 
-QStringList RemoveReplaceLeftovers(const QString &folder)
+QStringList RemoveReplaceLeftovers(const QString &folder, const TReplacedFiles &own)
 {
     QStringList removed;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return removed;
+    const QRegularExpression shape(QRegularExpression::anchoredPattern(own.Shape));
+    const auto isOwn = [&](const QString &name) {
+        return own.Names.contains(name) || (!own.Shape.isEmpty() && shape.match(name).hasMatch());
+    };
     const int at = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name))
+        const QString target = QFile::decodeName(TargetOfTemporaryName(entry->d_name));
+        if (target.isEmpty() || !isOwn(target))
             continue;
         const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
