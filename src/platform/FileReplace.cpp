@@ -25,6 +25,7 @@ std::mutex hookMutex;
 TFileOperationRecorder recorder;
 TFileFault readFault;
 TFileFault folderSyncFault;
+TFileFault unlockedTemporaryHook;   // answers 0: it only runs
 std::atomic<bool> recording{false};
 std::atomic<bool> faulting{false};
 
@@ -110,6 +111,7 @@ int MakeLockedTemporary(const QByteArray &target, QByteArray &temporary)
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
+        Fault(unlockedTemporaryHook, temporary);
         // A file system without locks refuses the cleaner's lock too, which then leaves the file.
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -286,18 +288,31 @@ void SetFileOperationRecorder(TFileOperationRecorder function)
     recording.store(bool(recorder));
 }
 
-void SetFileReadFault(TFileFault fault)
+namespace {
+void SetFault(TFileFault &slot, TFileFault fault)
 {
     std::lock_guard<std::mutex> lock(hookMutex);
-    readFault = std::move(fault);
-    faulting.store(readFault || folderSyncFault);
+    slot = std::move(fault);
+    faulting.store(readFault || folderSyncFault || unlockedTemporaryHook);
+}
+} // namespace
+
+void SetFileReadFault(TFileFault fault)
+{
+    SetFault(readFault, std::move(fault));
 }
 
 void SetFolderSyncFault(TFileFault fault)
 {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    folderSyncFault = std::move(fault);
-    faulting.store(readFault || folderSyncFault);
+    SetFault(folderSyncFault, std::move(fault));
+}
+
+void SetUnlockedTemporaryHook(std::function<void(const QString &path)> hook)
+{
+    SetFault(unlockedTemporaryHook, hook ? TFileFault([hook](const QString &path) {
+        hook(path);
+        return 0;
+    }) : TFileFault());
 }
 
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)

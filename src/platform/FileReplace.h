@@ -70,3 +70,6 @@ using TFileFault = std::function<int(const QString &path)>;
 void SetFileReadFault(TFileFault fault);
 // For tests: an error number the folder sync of ReplaceFile fails with for a folder, or 0 to sync it.
 void SetFolderSyncFault(TFileFault fault);
+// For tests: runs with each replace's new temporary file after it is made and before it is locked,
+// the moment a cleaner in another program can take it for a leftover. Null runs nothing.
+void SetUnlockedTemporaryHook(std::function<void(const QString &path)> hook);

@@ -110,6 +110,41 @@ TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
     EXPECT_TRUE(RemoveReplaceLeftovers(path + QStringLiteral("missing"), own).isEmpty());
 }
 
+// A cleaner in another program may come between the making of a replace's temporary file and its
+// lock, and remove the file as a leftover: the replace makes another, and the file arrives all the
+// same. Against a cleaner that always comes the replace gives up, the old file as it was.
+TEST(FileReplace, AReplaceMakesAnotherTemporaryFileWhenACleanerTookItsOwn)
+{
+    static const struct {
+        int Cleanings;
+        TReplaceResult Result;
+        const char *Content;
+        int Cleaned;
+    } cleaners[] = {
+        {1, TReplaceResult::Durable, "[new]\r\n", 1},
+        {1000, TReplaceResult::Failed, "[old]\r\n", 100},
+    };
+    for (const auto &cleaner : cleaners) {
+        SCOPED_TRACE(cleaner.Cleanings);
+        QTemporaryDir folder;
+        const QString config = folder.path() + QStringLiteral("/Config.ini");
+        ASSERT_TRUE(WriteFileBytes(config, "[old]\r\n"));
+        int cleanings = cleaner.Cleanings;
+        QStringList cleaned;
+        SetUnlockedTemporaryHook([&](const QString &) {
+            if (cleanings-- > 0)
+                cleaned << RemoveReplaceLeftovers(folder.path(), ConfigIniOnly);
+        });
+        QString error;
+        const TReplaceResult result = ReplaceFile(config, "[new]\r\n", error);
+        SetUnlockedTemporaryHook(nullptr);
+        EXPECT_EQ(result, cleaner.Result) << error.toStdString();
+        EXPECT_EQ(FileBytes(config).toStdString(), cleaner.Content);
+        EXPECT_EQ(cleaned.size(), cleaner.Cleaned) << "the cleaner took the temporary files it came for";
+        EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
+    }
+}
+
 // A second process replaces the file and stops inside the replace, its temporary file synced and not
 // yet renamed: while it lives the temporary file is its own and stays; once it is killed the file is
 // left over and goes, and the file itself is whole as it was.
