@@ -22,6 +22,8 @@
 
 namespace {
 const QString NoteFileName = QStringLiteral("目录说明.txt");
+// An ID that names its cache file as it is.
+const QString PlainId = QStringLiteral("[A-Za-z0-9_-]+");
 
 QByteArray FileBytesOrThrow(const QString &fileName)
 {
@@ -69,9 +71,14 @@ QString ImageCacheFolder()
     return ProgramFolder() + QStringLiteral("Cache/Image/");
 }
 
+QString ImageCacheNameShape()
+{
+    return QStringLiteral("Image_JPG_%1\\.jpg").arg(PlainId);
+}
+
 QString ImageCacheFileName(const QString &id)
 {
-    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    static const QRegularExpression Plain(QRegularExpression::anchoredPattern(PlainId));
     QString name = id.trimmed();
     if (!Plain.match(name).hasMatch())
         name = QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex());

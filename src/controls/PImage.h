@@ -17,6 +17,8 @@ QString ImageCacheFolder();
 // holds only letters, digits, "-" and "_" (every ID the program makes does); otherwise the ID's
 // lower-case MD5 stands for it, so a template's ID can never lead outside the folder.
 QString ImageCacheFileName(const QString &id);
+// The names ImageCacheFileName gives, as a regular expression of the whole name.
+QString ImageCacheNameShape();
 // The picture turned a quarter turn clockwise: the source's top-left corner goes to the target's
 // top-right, top-right to bottom-right, bottom-left to top-left.
 QImage TurnBitmapClockwise(const QImage &image);

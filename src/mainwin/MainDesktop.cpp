@@ -146,8 +146,8 @@ void TFrmMain::RegisterQelvFileType()
                                         "NoDisplay=true\n")
                                         .arg(FileTypeName, importer, QelvMimeType)
                                         .toUtf8();
-    const bool mimeChanged = WriteWhenChanged(dataHome + QStringLiteral("/mime/packages/qelvletter-qelv.xml"), mimeXml);
-    WriteWhenChanged(dataHome + QStringLiteral("/applications/qelvletter-qelv-import.desktop"), desktopEntry);
+    const bool mimeChanged = WriteWhenChanged(dataHome + QLatin1Char('/') + MimePackageFile, mimeXml);
+    WriteWhenChanged(dataHome + QLatin1Char('/') + DesktopEntryFile, desktopEntry);
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (mimeChanged && !updater.isEmpty())
         Launcher()->StartProgram(updater, {dataHome + QStringLiteral("/mime")});

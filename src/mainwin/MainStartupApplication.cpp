@@ -8,9 +8,12 @@
 #include "FireBirdDb.h"
 #include "FirebirdLocalDb.h"
 #include "Main.h"
+#include "MainDesktop.h"
 #include "MainDbProvider.h"
 #include "PrintControls.h"
+#include "PImage.h"
 #include "PrintRecords.h"
+#include "PrinterDevice.h"
 #include "ProgramStyle.h"
 #include "ProgramCursors.h"
 #include "SystemFunctions.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <thread>
+#include <vector>
 
 bool TQelvApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -37,25 +41,43 @@ bool TQelvApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+namespace {
+// A folder the start cleans, and the files in it the program replaces.
+struct TLeftoverFolder {
+    QString Folder;
+    TReplacedFiles Own;
+};
+// The folder of a file that is the only one the program replaces there.
+TLeftoverFolder FolderOfOneFile(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    return {file.absolutePath(), {{file.fileName()}, {}}};
+}
+} // namespace
+
 // A replace killed part-way leaves its temporary file beside the file; the start removes those of
-// the folders the program replaces its own files in (one still being written by another running
-// copy stays). Exports are not searched for them: they go to folders the user picks, where the
-// program writes only the file the user named.
+// the files the program replaces, each in its own folder (one still being written by another running
+// copy stays). The folders are shared with the user and, for the desktop's, with other programs:
+// a temporary file of any other name stays. Exports are not searched for them: they go to folders
+// the user picks, where the program writes only the file the user named.
 void RemoveReplaceLeftoversOfTheProgram()
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folders[] = {
-        ProgramFolder(),                                  // Config.ini and the other INI files, LastPrintInfo.dat
-        ProgramPath(QStringLiteral("print")),             // the PDF jobs
-        ProgramPath(QStringLiteral("update")),            // DocList.txt
-        ProgramPath(QStringLiteral("Cache\\Image")),     // the pictures' cache
-        QFileInfo(Registry::FileName()).absolutePath(),   // the registry stand-in
-        dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/applications"),   // the desktop entries
-        dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/mime/packages"),
+    std::vector<TLeftoverFolder> folders = {
+        {ProgramFolder(),
+         {{QStringLiteral("Config.ini"), QStringLiteral("update.ini"), QStringLiteral("addr.ini"),
+           QStringLiteral("GoodsListPrn.ini"), QStringLiteral("LastPrintInfo.dat")},
+          {}}},
+        {ProgramPath(QStringLiteral("print")), {{}, QtPrinterDevice::PdfJobNameShape()}},
+        {ProgramPath(QStringLiteral("update")), {{QStringLiteral("DocList.txt")}, {}}},
+        {ImageCacheFolder(), {{}, ImageCacheNameShape()}},
+        FolderOfOneFile(Registry::FileName()),
     };
-    for (const QString &folder : folders)
-        if (!folder.isEmpty())
-            RemoveReplaceLeftovers(folder);
+    if (!dataHome.isEmpty())
+        for (const QString &file : {DesktopEntryFile, MimePackageFile})
+            folders.push_back(FolderOfOneFile(dataHome + QLatin1Char('/') + file));
+    for (const TLeftoverFolder &folder : folders)
+        RemoveReplaceLeftovers(folder.Folder, folder.Own);
 }
 
 void PrepareProgramStart()

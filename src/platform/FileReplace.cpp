@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
@@ -24,6 +25,7 @@ std::mutex hookMutex;
 TFileOperationRecorder recorder;
 TFileFault readFault;
 TFileFault folderSyncFault;
+TFileFault unlockedTemporaryHook;   // answers 0: it only runs
 std::atomic<bool> recording{false};
 std::atomic<bool> faulting{false};
 
@@ -83,18 +85,20 @@ constexpr char TemporaryInfix[] = ".qelv-";
 constexpr size_t TemporaryInfixLength = sizeof TemporaryInfix - 1;
 constexpr size_t TemporaryTailLength = 6;
 
-bool IsTemporaryName(const char *name)
+// The name of the file a temporary file of this name becomes; empty when the name is not a
+// temporary file's.
+QByteArray TargetOfTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     if (length <= TemporaryInfixLength + TemporaryTailLength)   // a target's name comes first
-        return false;
+        return QByteArray();
     const char *tail = name + length - TemporaryTailLength;
     if (std::memcmp(tail - TemporaryInfixLength, TemporaryInfix, TemporaryInfixLength) != 0)
-        return false;
+        return QByteArray();
     for (const char *c = tail; *c; ++c)
         if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
-            return false;
-    return true;
+            return QByteArray();
+    return QByteArray(name, qsizetype(tail - TemporaryInfixLength - name));
 }
 
 // Makes the temporary file beside the target and locks it; the lock is held while a descriptor of
@@ -107,6 +111,7 @@ int MakeLockedTemporary(const QByteArray &target, QByteArray &temporary)
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
+        Fault(unlockedTemporaryHook, temporary);
         // A file system without locks refuses the cleaner's lock too, which then leaves the file.
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -244,15 +249,20 @@ bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QS
     return Replace(fileName, bytes, false, error) != TReplaceResult::Failed;
 }
 
-QStringList RemoveReplaceLeftovers(const QString &folder)
+QStringList RemoveReplaceLeftovers(const QString &folder, const TReplacedFiles &own)
 {
     QStringList removed;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return removed;
+    const QRegularExpression shape(QRegularExpression::anchoredPattern(own.Shape));
+    const auto isOwn = [&](const QString &name) {
+        return own.Names.contains(name) || (!own.Shape.isEmpty() && shape.match(name).hasMatch());
+    };
     const int at = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name))
+        const QString target = QFile::decodeName(TargetOfTemporaryName(entry->d_name));
+        if (target.isEmpty() || !isOwn(target))
             continue;
         const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -278,18 +288,31 @@ void SetFileOperationRecorder(TFileOperationRecorder function)
     recording.store(bool(recorder));
 }
 
-void SetFileReadFault(TFileFault fault)
+namespace {
+void SetFault(TFileFault &slot, TFileFault fault)
 {
     std::lock_guard<std::mutex> lock(hookMutex);
-    readFault = std::move(fault);
-    faulting.store(readFault || folderSyncFault);
+    slot = std::move(fault);
+    faulting.store(readFault || folderSyncFault || unlockedTemporaryHook);
+}
+} // namespace
+
+void SetFileReadFault(TFileFault fault)
+{
+    SetFault(readFault, std::move(fault));
 }
 
 void SetFolderSyncFault(TFileFault fault)
 {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    folderSyncFault = std::move(fault);
-    faulting.store(readFault || folderSyncFault);
+    SetFault(folderSyncFault, std::move(fault));
+}
+
+void SetUnlockedTemporaryHook(std::function<void(const QString &path)> hook)
+{
+    SetFault(unlockedTemporaryHook, hook ? TFileFault([hook](const QString &path) {
+        hook(path);
+        return 0;
+    }) : TFileFault());
 }
 
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)

@@ -27,13 +27,21 @@ TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &te
 // power cut may leave either, or an empty file. Only for caches that can be made again.
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error);
 
+// The files of a folder that the program itself replaces: these names, and the names that match
+// Shape whole (a regular expression; no name when it is empty).
+struct TReplacedFiles {
+    QStringList Names;
+    QString Shape;
+};
+
 // A replace's temporary file is named for the file it becomes: "<name>.qelv-" and six letters or
 // digits, so that no name a user gives ("a.pdf.123456") is taken for one. The replace holds a lock on
 // it from the moment it is made until it has the file's name; the lock ends with the process. A kill
-// part-way leaves it behind: this removes from the folder the temporary files whose replace is gone,
-// and only those, so a replace still under way in another running program keeps its file. The names
-// removed.
-QStringList RemoveReplaceLeftovers(const QString &folder);
+// part-way leaves it behind: this removes from the folder the temporary files whose replace is gone
+// and whose <name> is one of own, and only those, so that a user's "notes.qelv-backup", another
+// program's file in a shared folder and a replace still under way in another running program all
+// stay. The names removed.
+QStringList RemoveReplaceLeftovers(const QString &folder, const TReplacedFiles &own);
 
 // The whole of a regular file; false, with no bytes, when it cannot be opened or read.
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
@@ -62,3 +70,6 @@ using TFileFault = std::function<int(const QString &path)>;
 void SetFileReadFault(TFileFault fault);
 // For tests: an error number the folder sync of ReplaceFile fails with for a folder, or 0 to sync it.
 void SetFolderSyncFault(TFileFault fault);
+// For tests: runs with each replace's new temporary file after it is made and before it is locked,
+// the moment a cleaner in another program can take it for a leftover. Null runs nothing.
+void SetUnlockedTemporaryHook(std::function<void(const QString &path)> hook);

@@ -228,6 +228,8 @@ public:
     void SetPdfOutput(const QString &fileName);
     // The PDF file of the next job when printing to a file.
     QString PdfFileName() const;
+    // The names PdfFileName gives the jobs in print/, as a regular expression of the whole name.
+    static QString PdfJobNameShape();
 
 private:
     // The chosen printer takes a page of this size as it is (a PDF file takes any).

@@ -442,6 +442,11 @@ QString QtPrinterDevice::PdfFileName() const
     return file;
 }
 
+QString QtPrinterDevice::PdfJobNameShape()
+{
+    return QStringLiteral("[0-9]{17}(_[0-9]+)?\\.pdf");   // the moment, and the counter when it was taken
+}
+
 void QtPrinterDevice::SetPdfOutput(const QString &fileName)
 {
     F->PdfFile = fileName;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// A folder where the program replaces Config.ini alone.
+const TReplacedFiles ConfigIniOnly{{QStringLiteral("Config.ini")}, {}};
+
 QStringList Names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -53,8 +56,9 @@ bool WaitUntilStopped(qint64 pid)
 
 } // namespace
 
-// Only what a replace names its temporary file is ever removed: a user's files of like names, an
-// export's temporary file, a folder and a link of the replaces' form all stay.
+// Only what a replace names its temporary file, and only for a file the program replaces there, is
+// ever removed: a user's files of like names, another program's temporary files, an export's
+// temporary file, a folder and a link of the replaces' form all stay.
 TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
 {
     QTemporaryDir folder;
@@ -62,30 +66,36 @@ TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
     const QString left = TemporaryNameOfAReplace(path + QStringLiteral("Config.ini"));
     ASSERT_TRUE(left.startsWith(path + QStringLiteral("Config.ini.qelv-"))) << left.toStdString();
     ASSERT_FALSE(QFile::exists(left)) << "a replace that ended leaves nothing";
+    const TReplacedFiles own{{QStringLiteral("Config.ini"), QStringLiteral("运单 1.pdf")}, QStringLiteral("[0-9]+\\.pdf")};
     struct TName {
         const char *Name;
         bool Removed;
         const char *Rule;
     };
     static const TName names[] = {
-        {"Config.ini.qelv-a1B2c3", true, "a replace's temporary file"},
-        {"运单 1.pdf.qelv-ZZ9zz9", true, "of any file name"},
-        {"a.pdf.123456", false, "a user's file: the form before the infix"},
-        {"a.pdf.qelv-12345", false, "five characters"},
-        {"a.pdf.qelv-1234567", false, "seven characters"},
-        {"a.pdf.qelv-12_456", false, "not a letter or digit"},
-        {"a.pdf.qelv-123456.bak", false, "a name after it"},
+        {"Config.ini.qelv-a1B2c3", true, "a replace's temporary file of a name listed"},
+        {"运单 1.pdf.qelv-ZZ9zz9", true, "of any name listed"},
+        {"2024.pdf.qelv-b4C5d6", true, "of a name of the shape"},
+        {"notes.qelv-backup", false, "a user's file: \"notes\" is no file the program replaces"},
+        {"Other.ini.qelv-a1B2c3", false, "another program's temporary file"},
+        {"config.ini.qelv-a1B2c3", false, "a listed name in other letters"},
+        {"x2024.pdf.qelv-b4C5d6", false, "the shape is of the whole name"},
+        {"Config.ini.123456", false, "a user's file: the form before the infix"},
+        {"Config.ini.qelv-12345", false, "five characters"},
+        {"Config.ini.qelv-1234567", false, "seven characters"},
+        {"Config.ini.qelv-12_456", false, "not a letter or digit"},
+        {"Config.ini.qelv-123456.bak", false, "a name after it"},
         {".qelv-a1B2c3", false, "no file name before: a grid export's temporary file"},
         {".qelv-a1B2c3.xlsx", false, "a grid export's temporary file"},
-        {"a.pdf.QELV-123456", false, "the infix in other letters"},
+        {"Config.ini.QELV-123456", false, "the infix in other letters"},
     };
     for (const TName &name : names)
         ASSERT_TRUE(WriteFileBytes(path + QString::fromUtf8(name.Name), "kept?"));
     ASSERT_TRUE(WriteFileBytes(left, "left by a kill"));
-    ASSERT_TRUE(QDir(path).mkdir(QStringLiteral("folder.qelv-abcdef")));
-    ASSERT_TRUE(QFile::link(path + QStringLiteral("a.pdf.123456"), path + QStringLiteral("link.qelv-abcdef")));
+    ASSERT_TRUE(QDir(path).mkdir(QStringLiteral("Config.ini.qelv-abcdef")));
+    ASSERT_TRUE(QFile::link(path + QStringLiteral("Config.ini.123456"), path + QStringLiteral("2024.pdf.qelv-abcdef")));
 
-    const QStringList removed = RemoveReplaceLeftovers(folder.path());
+    const QStringList removed = RemoveReplaceLeftovers(folder.path(), own);
     const QStringList remaining = Names(folder.path());
     for (const TName &name : names) {
         SCOPED_TRACE(name.Rule);
@@ -93,11 +103,46 @@ TEST(FileReplace, LeftoversAreOnlyTheReplacesOwnNames)
         EXPECT_EQ(removed.contains(QString::fromUtf8(name.Name)), name.Removed) << name.Name;
     }
     EXPECT_FALSE(QFile::exists(left));
-    EXPECT_TRUE(remaining.contains(QStringLiteral("folder.qelv-abcdef")));
-    EXPECT_TRUE(remaining.contains(QStringLiteral("link.qelv-abcdef")));
-    EXPECT_EQ(FileBytes(path + QStringLiteral("a.pdf.123456")), "kept?");
-    EXPECT_EQ(removed.size(), 3);
-    EXPECT_TRUE(RemoveReplaceLeftovers(path + QStringLiteral("missing")).isEmpty());
+    EXPECT_TRUE(remaining.contains(QStringLiteral("Config.ini.qelv-abcdef")));
+    EXPECT_TRUE(remaining.contains(QStringLiteral("2024.pdf.qelv-abcdef")));
+    EXPECT_EQ(FileBytes(path + QStringLiteral("Config.ini.123456")), "kept?");
+    EXPECT_EQ(removed.size(), 4);
+    EXPECT_TRUE(RemoveReplaceLeftovers(path + QStringLiteral("missing"), own).isEmpty());
+}
+
+// A cleaner in another program may come between the making of a replace's temporary file and its
+// lock, and remove the file as a leftover: the replace makes another, and the file arrives all the
+// same. Against a cleaner that always comes the replace gives up, the old file as it was.
+TEST(FileReplace, AReplaceMakesAnotherTemporaryFileWhenACleanerTookItsOwn)
+{
+    static const struct {
+        int Cleanings;
+        TReplaceResult Result;
+        const char *Content;
+        int Cleaned;
+    } cleaners[] = {
+        {1, TReplaceResult::Durable, "[new]\r\n", 1},
+        {1000, TReplaceResult::Failed, "[old]\r\n", 100},
+    };
+    for (const auto &cleaner : cleaners) {
+        SCOPED_TRACE(cleaner.Cleanings);
+        QTemporaryDir folder;
+        const QString config = folder.path() + QStringLiteral("/Config.ini");
+        ASSERT_TRUE(WriteFileBytes(config, "[old]\r\n"));
+        int cleanings = cleaner.Cleanings;
+        QStringList cleaned;
+        SetUnlockedTemporaryHook([&](const QString &) {
+            if (cleanings-- > 0)
+                cleaned << RemoveReplaceLeftovers(folder.path(), ConfigIniOnly);
+        });
+        QString error;
+        const TReplaceResult result = ReplaceFile(config, "[new]\r\n", error);
+        SetUnlockedTemporaryHook(nullptr);
+        EXPECT_EQ(result, cleaner.Result) << error.toStdString();
+        EXPECT_EQ(FileBytes(config).toStdString(), cleaner.Content);
+        EXPECT_EQ(cleaned.size(), cleaner.Cleaned) << "the cleaner took the temporary files it came for";
+        EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
+    }
 }
 
 // A second process replaces the file and stops inside the replace, its temporary file synced and not
@@ -134,7 +179,7 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     const bool stopped = WaitUntilStopped(pid);
     const QStringList inFlight = Names(folder.path()).filter(QStringLiteral("Config.ini.qelv-"));
 
-    const QStringList removedWhileItRuns = RemoveReplaceLeftovers(folder.path());
+    const QStringList removedWhileItRuns = RemoveReplaceLeftovers(folder.path(), ConfigIniOnly);
     const QStringList whileItRuns = Names(folder.path());
     ::kill(pid, SIGKILL);
     // Qt may have noticed the end already.
@@ -147,7 +192,7 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     EXPECT_TRUE(whileItRuns.contains(inFlight[0]));
     EXPECT_EQ(FileBytes(folder.path() + QLatin1Char('/') + inFlight[0]), "[new]\r\n");
 
-    EXPECT_EQ(RemoveReplaceLeftovers(folder.path()), inFlight);
+    EXPECT_EQ(RemoveReplaceLeftovers(folder.path(), ConfigIniOnly), inFlight);
     EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
     EXPECT_EQ(FileBytes(config), "[old]\r\nkey=1\r\n");
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@
 // not yet renamed: Config.ini's first replace at the start, or the PDF of "打印" in print/. Each run
 // is a child process (this binary again, asked by QELV_LEFTOVER_CHILD), which leaves its program
 // folder's path for the parent. The next start of QelvLetter on that folder removes the temporary
-// file, and only it: Config.ini is whole, no PDF is cut, and the user's files of like names stay.
+// file, and only the temporary files of the files it replaces: Config.ini is whole, no PDF is cut,
+// and the user's files of like names and other programs' temporary files stay.
 
 namespace {
 
@@ -41,6 +43,47 @@ QStringList TemporaryNames(const QString &folder)
             if (name.contains(QLatin1String(".qelv-")))
                 names << sub + name;
     return names;
+}
+
+// Put beside what the kill left before the next start, in each folder it cleans: a leftover of each
+// file the program replaces there, and look-alikes. From the program folder, or from the child's
+// folder ("out/"), which holds the registry stand-in and the data folder of the desktop's files.
+struct TPlanted {
+    const char *Path;
+    bool Removed;
+};
+const TPlanted Planted[] = {
+    {"Config.ini.qelv-a1B2c3", true},
+    {"update.ini.qelv-a1B2c3", true},
+    {"addr.ini.qelv-a1B2c3", true},
+    {"GoodsListPrn.ini.qelv-a1B2c3", true},
+    {"LastPrintInfo.dat.qelv-a1B2c3", true},
+    {"notes.qelv-backup", false},
+    {"Config.ini.123456", false},
+    {"print/20240102030405678.pdf.qelv-a1B2c3", true},
+    {"print/20240102030405678_2.pdf.qelv-a1B2c3", true},
+    {"print/notes.qelv-backup", false},
+    {"print/运单.pdf.qelv-a1B2c3", false},
+    {"print/运单.pdf.123456", false},
+    {"print/运单.pdf.qelv-1234", false},
+    {"update/DocList.txt.qelv-a1B2c3", true},
+    {"update/notes.qelv-backup", false},
+    {"Cache/Image/Image_JPG_Logo-1_2.jpg.qelv-a1B2c3", true},
+    {"Cache/Image/notes.qelv-backup", false},
+    {"out/registry.ini.qelv-a1B2c3", true},
+    {"out/notes.qelv-backup", false},
+    {"out/data/applications/qelvletter-qelv-import.desktop.qelv-a1B2c3", true},
+    {"out/data/applications/notes.qelv-backup", false},
+    {"out/data/applications/org.other.Viewer.desktop.qelv-a1B2c3", false},
+    {"out/data/mime/packages/qelvletter-qelv.xml.qelv-a1B2c3", true},
+    {"out/data/mime/packages/notes.qelv-backup", false},
+    {"out/data/mime/packages/org.other.Viewer.xml.qelv-a1B2c3", false},
+};
+
+QString PlantedPath(const TPlanted &planted, const QString &folder, const QString &out)
+{
+    const QString path = QString::fromUtf8(planted.Path);
+    return path.startsWith(QLatin1String("out/")) ? out + path.mid(3) : folder + path;
 }
 
 QStringList PrintedPdfs(const QString &folder)
@@ -117,19 +160,23 @@ TEST(ReplaceLeftovers, TheNextStartRemovesWhatAKillInsideAReplaceLeft)
             EXPECT_EQ(FileBytes(folder + QStringLiteral("Config.ini")), UsersConfig);
         }
         EXPECT_EQ(PrintedPdfs(folder), QStringList());
-        // The user's own files of like names.
-        QDir(folder).mkpath(QStringLiteral("print"));
-        const QStringList users = {QStringLiteral("Config.ini.123456"), QStringLiteral("print/运单.pdf.123456"),
-                                   QStringLiteral("print/运单.pdf.qelv-1234")};
-        for (const QString &name : users)
-            ASSERT_TRUE(WriteFileBytes(folder + name, name.toUtf8()));
+        const QString out = child->Out.path();
+        for (const TPlanted &planted : Planted) {
+            const QString path = PlantedPath(planted, folder, out);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()) && WriteFileBytes(path, planted.Path)) << planted.Path;
+        }
 
         QByteArray output;
-        EXPECT_EQ(StartQelvLetter(folder, child->Out.path(), output), 0)
-            << output.toStdString() << FileBytes(child->Out.path() + QStringLiteral("/messages.txt")).toStdString();
-        EXPECT_EQ(TemporaryNames(folder), QStringList{QStringLiteral("print/运单.pdf.qelv-1234")});
-        for (const QString &name : users)
-            EXPECT_EQ(FileBytes(folder + name), name.toUtf8()) << name.toStdString();
+        EXPECT_EQ(StartQelvLetter(folder, out, output), 0)
+            << output.toStdString() << FileBytes(out + QStringLiteral("/messages.txt")).toStdString();
+        EXPECT_FALSE(QFile::exists(folder + left[0])) << left[0].toStdString();
+        for (const TPlanted &planted : Planted) {
+            const QString path = PlantedPath(planted, folder, out);
+            if (planted.Removed)
+                EXPECT_FALSE(QFile::exists(path)) << planted.Path;
+            else
+                EXPECT_EQ(FileBytes(path).toStdString(), planted.Path) << "kept";
+        }
         EXPECT_EQ(PrintedPdfs(folder), QStringList());
         // Config.ini whole: the user's setting, and what the start wrote after it.
         EXPECT_EQ(IniSectionLines(folder + QStringLiteral("Config.ini"), QStringLiteral("dev")),
