@@ -20,14 +20,6 @@
 
 namespace {
 
-// libcups keeps the server it read from the environment; setting it anew drops that and the
-// connection to the old one.
-void PointCupsAt(const QString &socket)
-{
-    qputenv("CUPS_SERVER", QFile::encodeName(socket));
-    cupsSetServer(nullptr);
-}
-
 // The account whose rights the scheduler's filters and backends run with.
 struct TAccount {
     QByteArray User;
@@ -89,6 +81,14 @@ const QString SystemServerBin = QStringLiteral("/usr/lib/cups");
 
 } // namespace
 
+// libcups keeps the server it read from the environment; setting it anew drops that and the
+// connection to the old one.
+void PointCupsAt(const QString &socket)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    cupsSetServer(nullptr);
+}
+
 void UseNoPrinter()
 {
     PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
@@ -106,12 +106,9 @@ TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults)
 TPrivateCups::~TPrivateCups()
 {
     UseNoPrinter();
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.terminate();
-        if (!FDaemon.waitForFinished(20000)) {
-            FDaemon.kill();
-            FDaemon.waitForFinished();
-        }
+    if (!Stop()) {
+        FDaemon.kill();
+        FDaemon.waitForFinished();
     }
 }
 
@@ -433,8 +430,37 @@ bool TPrivateCups::Stop()
 {
     if (FDaemon.state() == QProcess::NotRunning)
         return true;
+    // A frozen scheduler goes on only after the SIGTERM is there: it meets the signal first. Woken
+    // before, it could take the signal just before it sleeps again, and sleep on.
     FDaemon.terminate();
+    kill(pid_t(FDaemon.processId()), SIGCONT);
     return FDaemon.state() == QProcess::NotRunning || FDaemon.waitForFinished(20000);
+}
+
+bool TPrivateCups::Freeze()
+{
+    return Signal(SIGSTOP, true);
+}
+
+bool TPrivateCups::Thaw()
+{
+    return Signal(SIGCONT, false);
+}
+
+bool TPrivateCups::Signal(int signal, bool stopped)
+{
+    const pid_t pid = pid_t(FDaemon.processId());
+    if (FDaemon.state() != QProcess::Running || kill(pid, signal) != 0)
+        return false;
+    // The signal is only sent: the scheduler has stopped or gone on when the kernel says so ("T" in
+    // its stat for stopped).
+    return QTest::qWaitFor(
+        [pid, stopped] {
+            const QByteArray stat = FileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+            return !state.isEmpty() && (state == "T") == stopped;
+        },
+        10000);
 }
 
 bool TPrivateCups::RefuseDocuments(const QString &queue) const

@@ -13,6 +13,9 @@
 
 // Points this process's CUPS calls at a socket that does not exist: no printer at all.
 void UseNoPrinter();
+// Points this process's CUPS calls at a scheduler's socket (or a stand-in's, or "host:port"); libcups
+// drops what it kept of the server before and its connection to it.
+void PointCupsAt(const QString &socket);
 
 // A private CUPS scheduler in a temporary folder: its own configuration, spool, logs and a socket
 // there, nothing of the system's scheduler touched. It holds two queues: `PdfQueue`, a PDF printer
@@ -84,6 +87,11 @@ public:
     bool DeleteQueue(const QString &queue) const;
     // The scheduler ends, as a print service that stopped: its socket's name stays, nobody answers.
     bool Stop();
+    // The scheduler's process stays but stops (SIGSTOP), as a print service that hangs: connections
+    // to it are taken by the system and nothing answers them, the helpers here that ask it included;
+    // Thaw (SIGCONT) lets it go on and answer what waited. The destructor ends a frozen one too.
+    bool Freeze();
+    bool Thaw();
     // The queue's driver becomes one that takes PNG pictures only: the scheduler creates a job on it
     // and then refuses a PDF document (document-format-not-supported).
     bool RefuseDocuments(const QString &queue) const;
@@ -96,6 +104,8 @@ private:
     bool Start(TPdfDriver driver, TQueueDefaults defaults);
     bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;
     QString DeviceFile(const QString &queue) const;
+    // Sends the scheduler a signal and waits until its process is stopped, or not stopped.
+    bool Signal(int signal, bool stopped);
     QList<int> JobIds(const QString &queue, const QString &which) const;
 
     QTemporaryDir FFolder;

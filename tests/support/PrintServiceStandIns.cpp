@@ -1,0 +1,337 @@
+#include "PrintServiceStandIns.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// One direction of a connection: what is read from Source goes to Sink, or is dropped without one.
+struct TFlow {
+    int Source = -1;
+    int Sink = -1;
+    QByteArray Pending;                        // read and not written yet; nothing more is read meanwhile
+    bool Ended = false;
+};
+
+struct TConnection {
+    int Client = -1;
+    int Scheduler = -1;                        // -1: nobody behind, the client's bytes are dropped
+    TFlow Request;                             // client to scheduler
+    TFlow Answer;                              // scheduler to client
+    qint64 SentSinceAnswer = 0;                // the client's bytes since the scheduler last said anything
+    bool Silenced = false;                     // an answer was swallowed: the client hears nothing more
+};
+
+bool UnixAddress(const QString &path, sockaddr_un *address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address->sun_path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address->sun_path, name.constData(), name.size());
+    return true;
+}
+
+// A listening socket (non-blocking, so a connection the client dropped meanwhile never blocks the
+// thread in accept), bound by `bind`; -1 with errno set when it failed.
+template <typename TBind>
+int Listener(int family, TBind bind)
+{
+    const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (!bind(fd) || listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// The one machine behind both stand-ins: listeners and a thread that accepts their connections and
+// passes each one's bytes on to a scheduler, or drops them when there is none.
+class TStandInRelay {
+public:
+    TStandInRelay(const QString &scheduler, bool loopback, qint64 documentBytes);
+    ~TStandInRelay();
+
+    QString Socket() const { return FFolder.path() + QStringLiteral("/print.sock"); }
+
+    QString Error;
+    quint16 Port = 0;
+    std::atomic<int> Connections{0};
+    std::atomic<qint64> BytesReceived{0};
+    std::atomic<bool> Swallow{false};
+    std::atomic<int> Swallowed{0};
+
+private:
+    QString Listen(bool loopback);
+    void Serve();
+    void Accept(int listener);
+    void Step(TConnection &connection, TFlow &flow);
+    void Received(TConnection &connection, TFlow &flow, const QByteArray &bytes);
+    void End(TConnection &connection, TFlow &flow);
+
+    QTemporaryDir FFolder;
+    const QString FScheduler;
+    const qint64 FDocumentBytes;
+    std::vector<int> FListeners;
+    int FWake[2] = {-1, -1};                   // closing the writing end stops the thread
+    std::list<TConnection> FConnections;       // the thread's own until it is joined
+    std::thread FThread;
+};
+
+TStandInRelay::TStandInRelay(const QString &scheduler, bool loopback, qint64 documentBytes)
+    : FScheduler(scheduler), FDocumentBytes(documentBytes)
+{
+    Error = Listen(loopback);
+    if (Error.isEmpty())
+        FThread = std::thread(&TStandInRelay::Serve, this);
+    else
+        ADD_FAILURE() << "the print service stand-in does not listen: " << Error.toStdString();
+}
+
+TStandInRelay::~TStandInRelay()
+{
+    if (FWake[1] >= 0)
+        close(FWake[1]);
+    if (FThread.joinable())
+        FThread.join();
+    for (const TConnection &connection : FConnections) {
+        close(connection.Client);
+        if (connection.Scheduler >= 0)
+            close(connection.Scheduler);
+    }
+    for (const int fd : FListeners)
+        close(fd);
+    if (FWake[0] >= 0)
+        close(FWake[0]);
+}
+
+QString TStandInRelay::Listen(bool loopback)
+{
+    if (!FFolder.isValid())
+        return QStringLiteral("no temporary folder");
+    if (pipe2(FWake, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe: ") + qt_error_string(errno);
+    const int local = Listener(AF_UNIX, [this](int fd) {
+        sockaddr_un address;
+        return UnixAddress(Socket(), &address) && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    });
+    if (local < 0)
+        return Socket() + QStringLiteral(": ") + qt_error_string(errno);
+    FListeners.push_back(local);
+    if (!loopback)
+        return QString();
+    const int tcp = Listener(AF_INET, [this](int fd) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        Port = ntohs(address.sin_port);
+        return true;
+    });
+    if (tcp < 0)
+        return QStringLiteral("127.0.0.1: ") + qt_error_string(errno);
+    FListeners.push_back(tcp);
+    return QString();
+}
+
+void TStandInRelay::Serve()
+{
+    for (;;) {
+        std::vector<pollfd> watched{{FWake[0], POLLIN, 0}};
+        for (const int listener : FListeners)
+            watched.push_back({listener, POLLIN, 0});
+        std::vector<std::pair<TConnection *, TFlow *>> flows;
+        for (TConnection &connection : FConnections)
+            for (TFlow *flow : {&connection.Request, &connection.Answer})
+                if (!flow->Ended) {
+                    watched.push_back(flow->Pending.isEmpty() ? pollfd{flow->Source, POLLIN, 0}
+                                                              : pollfd{flow->Sink, POLLOUT, 0});
+                    flows.push_back({&connection, flow});
+                }
+        if (poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[0].revents)
+            return;
+        for (size_t i = 0; i < FListeners.size(); ++i)
+            if (watched[1 + i].revents)
+                Accept(FListeners[i]);
+        for (size_t i = 0; i < flows.size(); ++i)
+            if (watched[1 + FListeners.size() + i].revents)
+                Step(*flows[i].first, *flows[i].second);
+        // A connection with nobody behind it stays open whatever its client does: that service
+        // never says anything, not even goodbye.
+        FConnections.remove_if([](const TConnection &connection) {
+            if (connection.Scheduler < 0 || !connection.Request.Ended || !connection.Answer.Ended)
+                return false;
+            close(connection.Client);
+            if (connection.Scheduler >= 0)
+                close(connection.Scheduler);
+            return true;
+        });
+    }
+}
+
+void TStandInRelay::Accept(int listener)
+{
+    const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    ++Connections;
+    TConnection connection;
+    connection.Client = client;
+    connection.Request.Source = client;
+    if (FScheduler.isEmpty()) {
+        connection.Answer.Ended = true;
+    } else {
+        sockaddr_un address;
+        const int scheduler = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A scheduler that does not take the connection: the client's is closed at once, the
+        // nearest a proxy comes to a refused one.
+        if (scheduler < 0 || !UnixAddress(FScheduler, &address) ||
+            ::connect(scheduler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            fcntl(scheduler, F_SETFL, O_NONBLOCK) != 0) {
+            if (scheduler >= 0)
+                close(scheduler);
+            close(client);
+            return;
+        }
+        connection.Scheduler = scheduler;
+        connection.Request.Sink = scheduler;
+        connection.Answer.Source = scheduler;
+        connection.Answer.Sink = client;
+    }
+    FConnections.push_back(connection);
+}
+
+void TStandInRelay::Step(TConnection &connection, TFlow &flow)
+{
+    if (flow.Pending.isEmpty()) {
+        char buffer[65536];
+        const ssize_t got = read(flow.Source, buffer, sizeof buffer);
+        if (got > 0)
+            Received(connection, flow, QByteArray(buffer, got));
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            End(connection, flow);
+        return;
+    }
+    const ssize_t sent = send(flow.Sink, flow.Pending.constData(), size_t(flow.Pending.size()), MSG_NOSIGNAL);
+    if (sent >= 0) {
+        flow.Pending.remove(0, sent);
+    } else if (errno != EAGAIN && errno != EINTR) {
+        flow.Pending.clear();
+        End(connection, flow);
+    }
+}
+
+void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteArray &bytes)
+{
+    if (&flow == &connection.Request) {
+        BytesReceived += bytes.size();
+        connection.SentSinceAnswer += bytes.size();
+        if (flow.Sink >= 0)
+            flow.Pending = bytes;
+        return;
+    }
+    if (connection.Silenced)
+        return;
+    // A "100 Continue" that comes after the document is taken for the answer too: the client then
+    // hears nothing more either way.
+    if (Swallow && connection.SentSinceAnswer > FDocumentBytes) {
+        connection.Silenced = true;
+        ++Swallowed;
+        return;
+    }
+    connection.SentSinceAnswer = 0;
+    flow.Pending = bytes;
+}
+
+void TStandInRelay::End(TConnection &connection, TFlow &flow)
+{
+    flow.Ended = true;
+    // The other side learns of the end as it would directly; a silenced client learns nothing.
+    if (flow.Sink >= 0 && !(&flow == &connection.Answer && connection.Silenced))
+        shutdown(flow.Sink, SHUT_WR);
+}
+
+TPrintServiceStandIn::TPrintServiceStandIn(std::unique_ptr<TStandInRelay> relay) : FRelay(std::move(relay)) {}
+
+TPrintServiceStandIn::~TPrintServiceStandIn() = default;
+
+bool TPrintServiceStandIn::Listening() const
+{
+    return FRelay->Error.isEmpty();
+}
+
+QString TPrintServiceStandIn::Error() const
+{
+    return FRelay->Error;
+}
+
+QString TPrintServiceStandIn::Socket() const
+{
+    return FRelay->Socket();
+}
+
+TSilentPrintService::TSilentPrintService() : TPrintServiceStandIn(std::make_unique<TStandInRelay>(QString(), true, 0)) {}
+
+quint16 TSilentPrintService::Port() const
+{
+    return FRelay->Port;
+}
+
+int TSilentPrintService::Connections() const
+{
+    return FRelay->Connections;
+}
+
+qint64 TSilentPrintService::BytesReceived() const
+{
+    return FRelay->BytesReceived;
+}
+
+TAnswerSwallowingProxy::TAnswerSwallowingProxy(const QString &schedulerSocket, qint64 documentBytes)
+    : TPrintServiceStandIn(std::make_unique<TStandInRelay>(schedulerSocket, false, documentBytes))
+{
+}
+
+void TAnswerSwallowingProxy::SwallowAfterDocument(bool on)
+{
+    FRelay->Swallow = on;
+}
+
+int TAnswerSwallowingProxy::Swallowed() const
+{
+    return FRelay->Swallowed;
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// Print services that misbehave, for the tests of what the program does when the scheduler does not
+// answer. Each listens on a unix socket of its own in a temporary folder (give Socket() to
+// PointCupsAt, or to httpConnect2) and serves its connections on a thread of its own, not on the Qt
+// event loop: the program under test runs nested event loops and may block while the stand-in must
+// go on. The destructor closes every connection and removes the folder.
+
+class TStandInRelay;
+
+// What both stand-ins have: their listener and where it is.
+class TPrintServiceStandIn {
+public:
+    TPrintServiceStandIn(const TPrintServiceStandIn &) = delete;
+    TPrintServiceStandIn &operator=(const TPrintServiceStandIn &) = delete;
+
+    // It listens; otherwise the constructor failed the test and Error() says why.
+    bool Listening() const;
+    QString Error() const;
+    QString Socket() const;
+
+protected:
+    explicit TPrintServiceStandIn(std::unique_ptr<TStandInRelay> relay);
+    ~TPrintServiceStandIn();
+
+    std::unique_ptr<TStandInRelay> FRelay;
+};
+
+// A print service that takes every connection and never answers: it reads and drops whatever
+// arrives and keeps each connection open until it is destroyed, whatever the client does. It listens
+// on a loopback TCP port too, for a client that reaches its print service by address.
+class TSilentPrintService : public TPrintServiceStandIn {
+public:
+    TSilentPrintService();
+
+    quint16 Port() const;                       // on 127.0.0.1
+    // The connections it accepted so far, and the bytes they brought, all of them together.
+    int Connections() const;
+    qint64 BytesReceived() const;
+};
+
+// A proxy in front of a scheduler (a TPrivateCups, by its socket): each connection made to Socket()
+// gets one of its own to the scheduler, and the bytes go both ways unchanged, so libcups through it
+// works as it does directly.
+//
+// While SwallowAfterDocument is on, a connection whose client sent more than `documentBytes` since
+// the scheduler last said anything on it (a Send-Document request carrying its document; Create-Job
+// and the attribute requests stay well under 2 KB) still passes the whole request on, so the
+// scheduler gets the document and prints the job, but the scheduler's answer to it never reaches the
+// client: that connection stays open and says nothing more, as a scheduler whose answer never came.
+class TAnswerSwallowingProxy : public TPrintServiceStandIn {
+public:
+    explicit TAnswerSwallowingProxy(const QString &schedulerSocket, qint64 documentBytes = 4096);
+
+    // Takes effect for the answers that come from then on; connections already silenced stay so.
+    void SwallowAfterDocument(bool on);
+    // The answers it kept from their clients.
+    int Swallowed() const;
+};
