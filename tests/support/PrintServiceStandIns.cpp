@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,9 @@ public:
     std::atomic<qint64> BytesReceived{0};
     std::atomic<bool> Swallow{false};
     std::atomic<int> Swallowed{0};
+    std::atomic<bool> SilenceAfter{false};
+    std::atomic<bool> Quiet{false};            // a document's answer went through: nothing more does
+    std::atomic<int> Held{0};
 
 private:
     QString Listen(bool loopback);
@@ -101,6 +105,7 @@ private:
     std::vector<int> FListeners;
     int FWake[2] = {-1, -1};                   // closing the writing end stops the thread
     std::list<TConnection> FConnections;       // the thread's own until it is joined
+    const TConnection *FQuietFrom = nullptr;   // the connection whose document's answer went through
     std::thread FThread;
 };
 
@@ -266,6 +271,22 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
     }
     if (connection.Silenced)
         return;
+    // The rest of the document's answer goes on; whatever the client asks after it does not.
+    if (Quiet && (&connection != FQuietFrom || connection.SentSinceAnswer > 0)) {
+        connection.Silenced = true;
+        ++Held;
+        return;
+    }
+    // The scheduler's "100 Continue" to a document that it reads on is no answer to it.
+    static const QRegularExpression Interim(QStringLiteral("^HTTP/1\\.[01] 100 [^\\r]*\\r\\n\\r\\n$"));
+    if (SilenceAfter && connection.SentSinceAnswer > FDocumentBytes) {
+        if (Interim.match(QString::fromLatin1(bytes)).hasMatch()) {
+            flow.Pending = bytes;
+            return;
+        }
+        Quiet = true;
+        FQuietFrom = &connection;
+    }
     // A "100 Continue" that comes after the document is taken for the answer too: the client then
     // hears nothing more either way.
     if (Swallow && connection.SentSinceAnswer > FDocumentBytes) {
@@ -334,4 +355,16 @@ void TAnswerSwallowingProxy::SwallowAfterDocument(bool on)
 int TAnswerSwallowingProxy::Swallowed() const
 {
     return FRelay->Swallowed;
+}
+
+void TAnswerSwallowingProxy::SilenceAfterDocument(bool on)
+{
+    FRelay->SilenceAfter = on;
+    if (!on)
+        FRelay->Quiet = false;
+}
+
+int TAnswerSwallowingProxy::Held() const
+{
+    return FRelay->Held;
 }

@@ -60,4 +60,9 @@ public:
     void SwallowAfterDocument(bool on);
     // The answers it kept from their clients.
     int Swallowed() const;
+    // While on, the answer to a document goes through, and from then on no answer does, on any
+    // connection: a scheduler that took the job and then stopped answering. Off, it answers again.
+    void SilenceAfterDocument(bool on);
+    // The answers kept from their clients since a document's answer went through.
+    int Held() const;
 };

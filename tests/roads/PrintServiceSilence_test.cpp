@@ -1,0 +1,147 @@
+#include "Main.h"
+#include "PrintService.h"
+#include "PrinterDevice.h"
+#include "PrintServiceStandIns.h"
+#include "RoadSteps.h"
+#include "SpoolerSteps.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// A print service that does not answer: a scheduler stopped with SIGSTOP as the user confirms the
+// printer list or before the print, a listener that takes the connection and never answers. "打印"
+// ends within the silence bound with a box of its own words, naming the printer, never "gone"; the
+// history keeps no row and the number is given back; while it waits, the program says so.
+
+namespace {
+
+// The bound, and a margin for a loaded machine.
+constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 10) * 1000LL;
+
+// Whether the program showed that it waits for the print service, and what it said, while a step ran.
+class TWaitWindowWatch {
+public:
+    TWaitWindowWatch()
+    {
+        FTimer.setInterval(100);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible() || window->windowTitle() != PrintServiceWaitTitle)
+                    continue;
+                if (auto *text = window->findChild<QLabel *>(QStringLiteral("PrintServiceWaitText")))
+                    Text = text->text();
+            }
+        });
+        FTimer.start();
+    }
+    QString Text;
+
+private:
+    QTimer FTimer;
+};
+
+// "打印" on `queue`, chosen in the printer list, `beforeConfirm` run as the user confirms it (or
+// before the click when `beforeClick`); the failure box's text and how long it took to come.
+struct TSilentPrint {
+    QString Failure;
+    qint64 Ms = -1;
+    QString WaitText;
+};
+
+TSilentPrint PrintWhileSilent(TSpoolerRoad &road, const QString &queue, const std::function<void()> &silence,
+                              bool beforeClick)
+{
+    TSilentPrint print;
+    QElapsedTimer clock;
+    const TWaitWindowWatch watch;
+    auto printers = beforeClick ? nullptr : AnswerNextModal([&](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        if (!list || !ClickItem(list, queue)) {
+            ADD_FAILURE() << "no " << queue.toStdString() << " in the printer list";
+            return;
+        }
+        silence();
+        clock.start();
+        ClickCaption(dialog, QStringLiteral("确定"));
+    });
+    auto failure = AnswerNextModal([&](QWidget *box) {
+        print.Ms = clock.elapsed();
+        print.Failure = static_cast<QMessageBox *>(box)->text();
+        ClickStandardButton(box, QMessageBox::Ok);
+    });
+    auto unsaved = AnswerNextBox(QMessageBox::Ok);
+    if (beforeClick) {
+        silence();
+        clock.start();
+    }
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("打印")));
+    if (printers) {
+        EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
+    }
+    EXPECT_TRUE(failure->Wait(QStringLiteral("the failure box"), int(BoundMs)));
+    EXPECT_TRUE(unsaved->Wait(QStringLiteral("\"打印数据未保存\"")));
+    print.WaitText = watch.Text;
+    return print;
+}
+
+} // namespace
+
+TEST(PrintServiceSilence, AFrozenSchedulerIsToldWithinTheBound)
+{
+    TSpoolerRoad road(1);
+    ASSERT_TRUE(road.Start());
+    const QString queue = TPrivateCups::PdfQueue;
+
+    // Stopped as the user confirms the printer list: the job's exchange gets no answer.
+    const TSilentPrint confirmed = PrintWhileSilent(road, queue, [&] { EXPECT_TRUE(road.Cups.Freeze()); }, false);
+    EXPECT_TRUE(road.Cups.Thaw());
+    EXPECT_LE(confirmed.Ms, BoundMs);
+    EXPECT_GE(confirmed.Ms, (PrintServiceSilenceSeconds - 2) * 1000LL) << "the wait ended before the bound";
+    EXPECT_TRUE(confirmed.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
+                                             + SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, queue, QString())))
+        << confirmed.Failure.toStdString();
+    EXPECT_TRUE(confirmed.WaitText.contains(queue)) << "the wait was not shown: " << confirmed.WaitText.toStdString();
+    EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+
+    // Stopped before the click: the printer list itself gets no answer.
+    const TSilentPrint before = PrintWhileSilent(road, queue, [&] { EXPECT_TRUE(road.Cups.Freeze()); }, true);
+    EXPECT_TRUE(road.Cups.Thaw());
+    EXPECT_LE(before.Ms, BoundMs);
+    EXPECT_TRUE(before.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
+                                          + SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString())))
+        << before.Failure.toStdString();
+    EXPECT_FALSE(before.Failure.contains(QStringLiteral("已不存在")));
+    EXPECT_FALSE(before.WaitText.isEmpty()) << "the wait was not shown";
+    EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+
+    // Answering again, the same print is taken.
+    road.PrintOnce();
+    EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('\n').toStdString();
+    const TBatchHistory history = road.CloseAndReadHistory();
+    EXPECT_EQ(history.Pages, 1);
+    EXPECT_EQ(history.Numbers, QStringList{QString::number(BatchFirstNumber)});
+}
+
+TEST(PrintServiceSilence, AListenerThatNeverAnswersIsToldWithinTheBound)
+{
+    TSpoolerRoad road(1);
+    ASSERT_TRUE(road.Start());
+    TSilentPrintService silent;
+    ASSERT_TRUE(silent.Listening());
+    const QString queue = TPrivateCups::PdfQueue;
+    const TSilentPrint print = PrintWhileSilent(road, queue, [&] { PointCupsAt(silent.Socket()); }, false);
+    PointCupsAt(road.Cups.Socket());
+    EXPECT_GE(silent.Connections(), 1);
+    EXPECT_LE(print.Ms, BoundMs);
+    EXPECT_TRUE(print.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
+                                         + SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, queue, QString())))
+        << print.Failure.toStdString();
+    EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+    EXPECT_TRUE(road.Cups.AllJobs(queue).isEmpty());
+    EXPECT_EQ(road.CloseAndReadHistory().Pages, 0);
+}
