@@ -34,8 +34,8 @@ const TCupsLibrary &Cups()
 }
 
 namespace {
-// The wait gives the exchange's own time-outs this long to end it with their words first.
-constexpr int WaitMarginSeconds = 5;
+// The wait gives a bounded exchange's own time-outs this long to end it with their words first.
+constexpr int WaitMarginSeconds = 8;
 // A print service that answers at once is waited for without a box or the event loop.
 constexpr auto QuietWait = std::chrono::milliseconds(50);
 constexpr int BoxDelayMs = 400;
@@ -118,7 +118,7 @@ void NotePrintServiceProgress()
         CurrentCall->LastProgress = SteadyMs();
 }
 
-bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
+bool WaitForPrintService(const QString &printer, std::function<void()> exchange, TServiceExchange kind)
 {
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
@@ -141,6 +141,8 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
             return true;
     }
 
+    const qint64 silenceMs =
+        (PrintServiceSilenceSeconds + (kind == TServiceExchange::Bounded ? WaitMarginSeconds : 0)) * 1000LL;
     QEventLoop loop;
     QElapsedTimer waited;
     waited.start();
@@ -153,7 +155,7 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
             box = std::make_unique<TPrintServiceWaitBox>(printer);
             box->show();
         }
-        if (SteadyMs() - call->LastProgress > (PrintServiceSilenceSeconds + WaitMarginSeconds) * 1000LL) {
+        if (SteadyMs() - call->LastProgress > silenceMs) {
             gaveUp = true;
             loop.quit();
         }
@@ -201,14 +203,19 @@ TPrintServiceLink::~TPrintServiceLink()
         Cups().httpClose(FHttp);
 }
 
-int TPrintServiceLink::StillWaiting(http_t *http, void *link)
+int TPrintServiceLink::StillWaiting(http_t *http, void *data)
 {
+    // A service that was silent once is not waited for again: libcups retries a request on a new
+    // connection after a time-out, and each retry would wait the whole bound anew.
+    auto *link = static_cast<TPrintServiceLink *>(data);
+    if (link->FSilent)
+        return 0;
     const time_t silent = std::time(nullptr) - Cups().httpGetActivity(http);
     if (silent <= 1)
         NotePrintServiceProgress();
     if (silent < PrintServiceSilenceSeconds)
         return 1;
-    static_cast<TPrintServiceLink *>(link)->FSilent = true;
+    link->FSilent = true;
     return 0;
 }
 

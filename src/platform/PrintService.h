@@ -18,7 +18,12 @@ QString RemotePrintServer();
 // silence bound, and a margin for its own time-outs to end it first, the wait gives up and returns
 // false: the exchange then runs on to its end unwatched, and what it produced is dropped with it.
 // True when it ended. Off the main thread, or without an application, the exchange runs in place.
-bool WaitForPrintService(const QString &printer, std::function<void()> exchange);
+// An exchange either ends by its connection's own time-outs (TPrintServiceLink), and the wait then
+// gives it a margin to end with its own words, or it has none (what Qt asks of the print service),
+// and the wait gives up at the bound itself.
+enum class TServiceExchange { Bounded, Unbounded };
+bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
+                         TServiceExchange kind = TServiceExchange::Bounded);
 // Called by an exchange as it makes progress.
 void NotePrintServiceProgress();
 

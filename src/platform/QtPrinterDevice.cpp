@@ -104,6 +104,10 @@ struct TJobExchange {
     bool ServiceAnswered = false;   // some answer came: the queue may be asked whether it is paused
 
     void Run();
+
+private:
+    // The job's id, 0 when the scheduler did not create it (libcups' last error says why).
+    int CreateJob(TPrintServiceLink &link) const;
 };
 
 // What Qt learns of a printer, asked on a thread of its own: its description and a QPrinter set to it.
@@ -234,7 +238,8 @@ struct QtPrinterDevice::TState {
         if (const auto known = Descriptions.constFind(name); known != Descriptions.constEnd())
             return known.value();
         auto asked = std::make_shared<QPrinterInfo>();
-        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); })) {
+        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); },
+                                 TServiceExchange::Unbounded)) {
             SetupError = NoAnswerText(name);
             return QPrinterInfo();
         }
@@ -259,7 +264,7 @@ struct QtPrinterDevice::TState {
         const bool answered = WaitForPrintService(name, [setup, name] {
             setup->Info = QPrinterInfo::printerInfo(name);
             setup->Printer = std::make_unique<QPrinter>(setup->Info, QPrinter::HighResolution);
-        });
+        }, TServiceExchange::Unbounded);
         if (!answered || !setup->Printer) {
             SetupError = NoAnswerText(name);
             return false;
@@ -284,7 +289,7 @@ QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
         list->Names = QPrinterInfo::availablePrinterNames();
         list->Default = QPrinterInfo::defaultPrinter();
         list->Printer = std::make_unique<QPrinter>(list->Default, QPrinter::HighResolution);
-    });
+    }, TServiceExchange::Unbounded);
     if (!answered || !list->Printer) {
         F->ListError = NoAnswerText(QString());
         F->LastError = F->ListError;
@@ -560,6 +565,36 @@ bool QtPrinterDevice::AnswerLost() const
     return F->Outcome == TJobOutcome::AnswerLost;
 }
 
+int TJobExchange::CreateJob(TPrintServiceLink &link) const
+{
+    // Asked as a Create-Job request of our own: libcups' cupsCreateJob first looks the queue up, and
+    // a lookup that got no answer goes on to search the network on connections of libcups' own,
+    // which no bound of ours reaches.
+    const auto &cups = Cups();
+    TJobOptions options;
+    for (const auto &[name, value] : Options)
+        options.Add(name.constData(), value);
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/printers/%s", Queue.constData());
+    ipp_t *request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, Title.constData());
+    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_OPERATION);
+    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_JOB);
+    const QByteArray resource = "/printers/" + Queue;
+    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, resource.constData());
+    if (!answer)
+        return 0;
+    int job = 0;
+    if (cups.ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING)
+        if (ipp_attribute_t *id = cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER))
+            job = cups.ippGetInteger(id, 0);
+    cups.ippDelete(answer);
+    return job;
+}
+
 void TJobExchange::Run()
 {
     const auto &cups = Cups();
@@ -568,10 +603,7 @@ void TJobExchange::Run()
         Error = SpoolerError(Printer, link);
         return;
     }
-    TJobOptions options;
-    for (const auto &[name, value] : Options)
-        options.Add(name.constData(), value);
-    const int job = cups.cupsCreateJob(link.Http(), Queue.constData(), Title.constData(), options.Count, options.Options);
+    const int job = CreateJob(link);
     NotePrintServiceProgress();
     if (job <= 0) {
         ServiceAnswered = !link.Unanswered();

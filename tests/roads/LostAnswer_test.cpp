@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 10) * 1000LL;
+constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 5) * 1000LL;
 
 QString Number(qint64 offset)
 {

@@ -20,8 +20,9 @@
 
 namespace {
 
-// The bound, and a margin for a loaded machine.
-constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 10) * 1000LL;
+// The bound, and a margin for a loaded machine: less than the wait's own margin over the bound, so
+// an exchange that did not end by its connection's time-outs shows.
+constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 5) * 1000LL;
 
 // Whether the program showed that it waits for the print service, and what it said, while a step ran.
 class TWaitWindowWatch {
@@ -84,6 +85,7 @@ TSilentPrint PrintWhileSilent(TSpoolerRoad &road, const QString &queue, const st
         EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
     }
     EXPECT_TRUE(failure->Wait(QStringLiteral("the failure box"), int(BoundMs)));
+
     EXPECT_TRUE(unsaved->Wait(QStringLiteral("\"打印数据未保存\"")));
     print.WaitText = watch.Text;
     return print;
