@@ -6,12 +6,13 @@
 // libcups, opened when the program first prints through it: every call the printer object and the
 // print service's connection make.
 #define QELV_CUPS_FUNCTIONS(F)                                                                                 \
-    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsCreateJob)          \
-    F(cupsDoRequest) F(cupsEncodeOptions2) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)               \
-    F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)    \
-    F(cupsEncryption) F(cupsServer) F(cupsSetServer) F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError)              \
-    F(httpGetActivity) F(httpGetStatus) F(httpSetTimeout) F(ippAddString) F(ippAddStrings) F(ippDelete)        \
-    F(ippFindAttribute) F(ippGetInteger) F(ippGetStatusCode) F(ippNewRequest) F(ippPort)
+    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsDoRequest)          \
+    F(cupsEncodeOptions2) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)          \
+    F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsStartDocument) F(cupsUser)                \
+    F(cupsWriteRequestData) F(cupsEncryption) F(cupsServer) F(cupsSetServer) F(httpAssembleURIf)               \
+    F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpGetStatus) F(httpSetTimeout)            \
+    F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetInteger) F(ippGetStatusCode)     \
+    F(ippNewRequest) F(ippPort)
 
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)

@@ -104,10 +104,6 @@ struct TJobExchange {
     bool ServiceAnswered = false;   // some answer came: the queue may be asked whether it is paused
 
     void Run();
-
-private:
-    // The job's id, 0 when the scheduler did not create it (libcups' last error says why).
-    int CreateJob(TPrintServiceLink &link) const;
 };
 
 // What Qt learns of a printer, asked on a thread of its own: its description and a QPrinter set to it.
@@ -153,6 +149,39 @@ public:
     int Count = 0;
     cups_option_t *Options = nullptr;
 };
+
+// Creates a job on the queue over the link: its id, 0 when the scheduler did not create it (libcups'
+// last error says why).
+int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray &title,
+              const QList<QPair<QByteArray, QByteArray>> &jobOptions)
+{
+    // Asked as a Create-Job request of our own: libcups' cupsCreateJob first looks the queue up, and
+    // a lookup that got no answer goes on to search the network on connections of libcups' own,
+    // which no bound of ours reaches.
+    const auto &cups = Cups();
+    TJobOptions options;
+    for (const auto &[name, value] : jobOptions)
+        options.Add(name.constData(), value);
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/printers/%s", queue.constData());
+    ipp_t *request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_OPERATION);
+    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_JOB);
+    const QByteArray resource = "/printers/" + queue;
+    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, resource.constData());
+    if (!answer)
+        return 0;
+    int job = 0;
+    if (cups.ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING)
+        if (ipp_attribute_t *id = cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER))
+            job = cups.ippGetInteger(id, 0);
+    cups.ippDelete(answer);
+    return job;
+}
 
 // Forms live per printer under one key; a second key lists each printer's form names in order.
 const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
@@ -565,36 +594,6 @@ bool QtPrinterDevice::AnswerLost() const
     return F->Outcome == TJobOutcome::AnswerLost;
 }
 
-int TJobExchange::CreateJob(TPrintServiceLink &link) const
-{
-    // Asked as a Create-Job request of our own: libcups' cupsCreateJob first looks the queue up, and
-    // a lookup that got no answer goes on to search the network on connections of libcups' own,
-    // which no bound of ours reaches.
-    const auto &cups = Cups();
-    TJobOptions options;
-    for (const auto &[name, value] : Options)
-        options.Add(name.constData(), value);
-    char uri[HTTP_MAX_URI];
-    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
-                          "/printers/%s", Queue.constData());
-    ipp_t *request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, Title.constData());
-    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_OPERATION);
-    cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_JOB);
-    const QByteArray resource = "/printers/" + Queue;
-    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, resource.constData());
-    if (!answer)
-        return 0;
-    int job = 0;
-    if (cups.ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING)
-        if (ipp_attribute_t *id = cups.ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER))
-            job = cups.ippGetInteger(id, 0);
-    cups.ippDelete(answer);
-    return job;
-}
-
 void TJobExchange::Run()
 {
     const auto &cups = Cups();
@@ -603,7 +602,7 @@ void TJobExchange::Run()
         Error = SpoolerError(Printer, link);
         return;
     }
-    const int job = CreateJob(link);
+    const int job = CreateJob(link, Queue, Title, Options);
     NotePrintServiceProgress();
     if (job <= 0) {
         ServiceAnswered = !link.Unanswered();
@@ -726,7 +725,7 @@ bool QtPrinterDevice::OpenRawJob(const QString &documentName)
     const QByteArray title = F->RawDocument;
     if (!WaitForPrintService(PrinterName(), [link, job, queue, title] {
             if (link->Http())
-                *job = Cups().cupsCreateJob(link->Http(), queue.constData(), title.constData(), 0, nullptr);
+                *job = CreateJob(*link, queue, title, {});
         }))
         return false;
     F->RawLink = link;

@@ -85,7 +85,6 @@ TSilentPrint PrintWhileSilent(TSpoolerRoad &road, const QString &queue, const st
         EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
     }
     EXPECT_TRUE(failure->Wait(QStringLiteral("the failure box"), int(BoundMs)));
-
     EXPECT_TRUE(unsaved->Wait(QStringLiteral("\"打印数据未保存\"")));
     print.WaitText = watch.Text;
     return print;
