@@ -109,7 +109,9 @@ QString RemotePrintServer()
                                       QStringLiteral("[::1]")};
     if (server.isEmpty() || server.startsWith(QLatin1Char('/')) || Local.contains(server, Qt::CaseInsensitive))
         return QString();
-    return server;
+    // libcups keeps the port apart; the usual one goes without saying.
+    const int port = cups.ippPort();
+    return port == 631 ? server : server + QLatin1Char(':') + QString::number(port);
 }
 
 void NotePrintServiceProgress()

@@ -127,3 +127,38 @@ TEST(SpoolerJobs, EveryPageOfAJobComesOut)
         ASSERT_TRUE(cups.RemoveDefaults(queue, {setting.section(QLatin1Char('='), 0, 0)}));
     }
 }
+
+// The words for a print service that does not answer, or cannot be reached, name the print server
+// when it is not this machine (a domain socket or a local name is this machine), and the printer
+// when one is named; without one they say the printer list could not be had.
+TEST(SpoolerJobs, NoAnswerNamesThePrintServerElsewhere)
+{
+    static const struct {
+        const char *Server;
+        const char *Shown;   // the server as the words name it, empty for this machine
+    } rows[] = {
+        {"/run/cups/cups.sock", ""},
+        {"localhost", ""},
+        {"127.0.0.1", ""},
+        {"printhost.example:631", "printhost.example"},
+        {"printhost.example:8631", "printhost.example:8631"},
+        {"10.0.0.7", "10.0.0.7"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Server);
+        PointCupsAt(QString::fromLatin1(row.Server));
+        const QString shown = QString::fromLatin1(row.Shown);
+        for (const TSpoolerRefusal refusal : {TSpoolerRefusal::ServiceNotAnswering, TSpoolerRefusal::ServiceUnreachable}) {
+            const QString words = SpoolerRefusalText(refusal, QStringLiteral("QelvPdf"), QString());
+            EXPECT_TRUE(words.contains(QStringLiteral("打印机[QelvPdf]"))) << words.toStdString();
+            EXPECT_EQ(words.contains(QStringLiteral("(打印服务器:")), !shown.isEmpty()) << words.toStdString();
+            if (!shown.isEmpty()) {
+                EXPECT_TRUE(words.contains(QStringLiteral("(打印服务器: %1)").arg(shown))) << words.toStdString();
+            }
+        }
+        const QString noList = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
+        EXPECT_TRUE(noList.contains(QStringLiteral("无法取得打印机列表"))) << noList.toStdString();
+        EXPECT_FALSE(noList.contains(QStringLiteral("已不存在")));
+    }
+    UseNoPrinter();
+}
