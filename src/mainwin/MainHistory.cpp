@@ -38,19 +38,6 @@ QString CutText(const QString &text, int length)
     return text.size() >= length ? text.left(qMax(0, length)) : text;
 }
 
-// The value's stored text for the non-text types; empty for a type that is not stored.
-QString StoredNumberText(const TDataStoreValue &value)
-{
-    switch (value.ValueType) {
-    case svtBoolean: return QString::number(value.BoolValue ? 1 : 0);
-    case svtInteger: return QString::number(value.IntValue);
-    case svtInt64: return Format(QStringLiteral("%f"), {double(value.Int64Value) / 10000.0});
-    case svtFloat: return Format(QStringLiteral("%f"), {value.FloatValue});
-    case svtDateTime: return SqlSafeText(FormatPrintDate(true, value.DateTimeValue), false);
-    default: return QString();
-    }
-}
-
 // Throws away what the main transaction holds: the rows of the page being written, none of them
 // committed yet.
 void RollbackMain()
@@ -128,6 +115,18 @@ TRowOutcome WriteExtLetterRow(const QString &title, const QStringList &columnsA,
 }
 
 } // namespace
+
+QString StoredNumberText(const TDataStoreValue &value)
+{
+    switch (value.ValueType) {
+    case svtBoolean: return QString::number(value.BoolValue ? 1 : 0);
+    case svtInteger: return QString::number(value.IntValue);
+    case svtInt64: return Format(QStringLiteral("%f"), {double(value.Int64Value) / 10000.0});
+    case svtFloat: return Format(QStringLiteral("%f"), {value.FloatValue});
+    case svtDateTime: return SqlSafeText(FormatPrintDate(true, value.DateTimeValue), false);
+    default: return QString();
+    }
+}
 
 void SetHistoryStatementRunner(THistoryStatementRunner runner)
 {

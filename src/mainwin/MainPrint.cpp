@@ -84,12 +84,7 @@ QString StoredValueText(IQELVDBStore &store)
 {
     TDataStoreValue value;
     store.GetStoreValue(value);
-    switch (value.ValueType) {
-    case svtText: return value.TextValue;
-    case svtInteger: return QString::number(value.IntValue);
-    case svtInt64: return QString::number(value.Int64Value);
-    default: return QString();
-    }
+    return value.ValueType == svtText ? value.TextValue : StoredNumberText(value);
 }
 
 } // namespace

@@ -88,6 +88,12 @@ struct TPrintControlDef {
 
 // The stored values of one print, as CollectStoredValues gathers them from the page's controls:
 // column names ("Value_n") and their values, bound as parameters when the rows are written.
+struct TDataStoreValue;
+
+// A stored value's text for the non-text types, as the history keeps it; empty for a type that is
+// not stored.
+QString StoredNumberText(const TDataStoreValue &value);
+
 struct TStoredValueTexts {
     QStringList ColumnsA;         // columns below 36, then Value_30 and Value_29
     QVariantList ValuesA;

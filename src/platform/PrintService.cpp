@@ -149,7 +149,6 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
     QElapsedTimer waited;
     waited.start();
     std::unique_ptr<TPrintServiceWaitBox> box;
-    bool gaveUp = false;
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
@@ -157,10 +156,8 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
             box = std::make_unique<TPrintServiceWaitBox>(printer);
             box->show();
         }
-        if (SteadyMs() - call->LastProgress > silenceMs) {
-            gaveUp = true;
+        if (SteadyMs() - call->LastProgress > silenceMs)
             loop.quit();
-        }
     });
     {
         const std::lock_guard lock(call->Lock);
@@ -172,9 +169,11 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
     // Clicks and keys wait until the print is done: none starts another print meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     tick.stop();
+    // Given up, or the loop ended with the program: what the exchange produced is not read, as it
+    // may still be writing it.
     const std::lock_guard lock(call->Lock);
     call->Loop = nullptr;
-    return call->Done || !gaveUp;
+    return call->Done;
 }
 
 TPrintServiceLink::TPrintServiceLink()

@@ -101,14 +101,12 @@ struct TJobExchange {
 
     TJobOutcome Outcome = TJobOutcome::NotTaken;
     QString Error;
-    bool ServiceAnswered = false;   // some answer came: the queue may be asked whether it is paused
 
     void Run();
 };
 
 // What Qt learns of a printer, asked on a thread of its own: its description and a QPrinter set to it.
 struct TQueueSetup {
-    QString Name;
     QPrinterInfo Info;
     std::unique_ptr<QPrinter> Printer;
 };
@@ -183,6 +181,41 @@ int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray
     return job;
 }
 
+// What came of handing a job its one document: it could not be written whole; it was, and no answer
+// came; or the scheduler answered.
+enum class TDocumentAnswer { NotWhole, NoAnswer, Answered };
+
+// Sends the job's one document whole over the link, in pieces, and reads the scheduler's answer; its
+// status in `status` when it answered.
+TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue, int job, const QByteArray &title,
+                                const char *format, const QByteArray &document, ipp_status_t &status)
+{
+    const auto &cups = Cups();
+    bool whole = cups.cupsStartDocument(link.Http(), queue.constData(), job, title.constData(), format, 1)
+                 == HTTP_STATUS_CONTINUE;
+    for (qsizetype at = 0; whole && at < document.size(); at += DocumentPiece) {
+        const size_t piece = size_t(qMin(DocumentPiece, document.size() - at));
+        whole = cups.cupsWriteRequestData(link.Http(), document.constData() + at, piece) == HTTP_STATUS_CONTINUE;
+        NotePrintServiceProgress();
+    }
+    if (!whole)
+        return TDocumentAnswer::NotWhole;
+    // Read here rather than through cupsFinishDocument, whose status after a time-out is still that
+    // of the call before.
+    const QByteArray resource = "/printers/" + queue;
+    ipp_t *answer = cups.cupsGetResponse(link.Http(), resource.constData());
+    NotePrintServiceProgress();
+    if (!answer) {
+        if (link.Unanswered())
+            return TDocumentAnswer::NoAnswer;
+        status = cups.cupsLastError();   // an answer that carried no IPP message
+        return TDocumentAnswer::Answered;
+    }
+    status = cups.ippGetStatusCode(answer);
+    cups.ippDelete(answer);
+    return TDocumentAnswer::Answered;
+}
+
 // Forms live per printer under one key; a second key lists each printer's form names in order.
 const QString FormsRoot = QStringLiteral("Software\\QelvLetter\\PrinterForms");
 
@@ -248,7 +281,7 @@ struct QtPrinterDevice::TState {
     QString JobFile;              // the file a job to PDF becomes
     QString LastError;
     TJobOutcome Outcome = TJobOutcome::NotTaken;
-    // The queue took a job and answered: whether it is paused is asked once the job's rows are kept.
+    // The queue took a job: whether it is paused is asked once the job's rows are kept.
     bool AskWhetherPaused = false;
     bool PausedTold = false;
     QPainter *Painter = nullptr;
@@ -278,6 +311,7 @@ struct QtPrinterDevice::TState {
 
     void ToPdf()
     {
+        SetupError.clear();
         Printer->setOutputFormat(QPrinter::PdfFormat);
         Printer->setResolution(PdfResolution);
     }
@@ -384,7 +418,9 @@ bool QtPrinterDevice::HasDevice() const
 
 bool QtPrinterDevice::PrintsToFile() const
 {
-    return F->ListError.isEmpty() && F->Printer->outputFormat() == QPrinter::PdfFormat;
+    // A printer the service did not describe stays on the QPrinter it had, which may write PDF: its
+    // jobs are refused, never written to a file instead.
+    return F->ListError.isEmpty() && F->SetupError.isEmpty() && F->Printer->outputFormat() == QPrinter::PdfFormat;
 }
 
 int QtPrinterDevice::dpiX() const
@@ -484,8 +520,7 @@ QString QtPrinterDevice::PdfJobNameShape()
 void QtPrinterDevice::SetPdfOutput(const QString &fileName)
 {
     F->PdfFile = fileName;
-    F->Printer->setOutputFormat(QPrinter::PdfFormat);
-    F->Printer->setResolution(PdfResolution);
+    F->ToPdf();
 }
 
 QPainter *QtPrinterDevice::BeginDoc()
@@ -495,7 +530,7 @@ QPainter *QtPrinterDevice::BeginDoc()
     F->LastError.clear();
     F->Outcome = TJobOutcome::NotTaken;
     F->AskWhetherPaused = false;
-    if (!F->ListError.isEmpty() || (!PrintsToFile() && !F->SetupError.isEmpty())) {
+    if (!F->ListError.isEmpty() || !F->SetupError.isEmpty()) {
         F->LastError = F->ListError.isEmpty() ? F->SetupError : F->ListError;
         return nullptr;
     }
@@ -605,42 +640,30 @@ void TJobExchange::Run()
     const int job = CreateJob(link, Queue, Title, Options);
     NotePrintServiceProgress();
     if (job <= 0) {
-        ServiceAnswered = !link.Unanswered();
         Error = SpoolerError(Printer, link);
         return;
     }
-    bool whole = cups.cupsStartDocument(link.Http(), Queue.constData(), job, Title.constData(), CUPS_FORMAT_PDF, 1)
-                 == HTTP_STATUS_CONTINUE;
-    for (qsizetype at = 0; whole && at < Document.size(); at += DocumentPiece) {
-        const size_t piece = size_t(qMin(DocumentPiece, Document.size() - at));
-        whole = cups.cupsWriteRequestData(link.Http(), Document.constData() + at, piece) == HTTP_STATUS_CONTINUE;
-        NotePrintServiceProgress();
-    }
-    if (whole) {
-        const QByteArray resource = "/printers/" + Queue;
-        ipp_t *answer = cups.cupsGetResponse(link.Http(), resource.constData());
-        NotePrintServiceProgress();
-        if (answer) {
-            const ipp_status_t status = cups.ippGetStatusCode(answer);
-            cups.ippDelete(answer);
-            ServiceAnswered = true;
-            if (status <= IPP_STATUS_OK_CONFLICTING) {
-                Outcome = TJobOutcome::Taken;
-                return;
-            }
-        } else if (link.Unanswered()) {
-            // The scheduler has the whole document and may print it when it answers again: the job
-            // is neither cancelled nor taken as not printed.
-            Outcome = TJobOutcome::AnswerLost;
-            Error = JobAnswerLostText.arg(Printer);
+    ipp_status_t status = IPP_STATUS_OK;
+    switch (SendJobDocument(link, Queue, job, Title, CUPS_FORMAT_PDF, Document, status)) {
+    case TDocumentAnswer::Answered:
+        if (status <= IPP_STATUS_OK_CONFLICTING) {
+            Outcome = TJobOutcome::Taken;
             return;
         }
+        break;
+    case TDocumentAnswer::NoAnswer:
+        // The scheduler has the whole document and may print it when it answers again: the job is
+        // neither cancelled nor taken as not printed.
+        Outcome = TJobOutcome::AnswerLost;
+        Error = JobAnswerLostText.arg(Printer);
+        return;
+    case TDocumentAnswer::NotWhole:
+        break;
     }
-    ServiceAnswered = !link.Unanswered();
     Error = SpoolerError(Printer, link);
     // A job without its document would wait in the queue for ever; a service that does not answer
     // is not asked again, and drops the job by itself.
-    if (ServiceAnswered)
+    if (!link.Unanswered())
         cups.cupsCancelJob2(link.Http(), Queue.constData(), job, 0);
 }
 
@@ -680,7 +703,7 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     }
     F->Outcome = job->Outcome;
     F->LastError = job->Error;
-    F->AskWhetherPaused = job->Outcome == TJobOutcome::Taken && job->ServiceAnswered;
+    F->AskWhetherPaused = job->Outcome == TJobOutcome::Taken;
     return job->Outcome == TJobOutcome::Taken;
 }
 
@@ -759,32 +782,18 @@ bool QtPrinterDevice::WriteRaw(const QByteArray &data)
 {
     if (F->RawJob <= 0 || F->RawWritten)
         return false;
-    auto sent = std::make_shared<bool>(false);
-    auto started = std::make_shared<bool>(false);
+    auto result = std::make_shared<TDocumentAnswer>(TDocumentAnswer::NotWhole);
+    auto status = std::make_shared<ipp_status_t>(IPP_STATUS_OK);
     const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
     const QByteArray queue = F->RawPrinter;
     const QByteArray title = F->RawDocument;
     const int job = F->RawJob;
     const bool answered = WaitForPrintService(PrinterName(), [=] {
-        const auto &cups = Cups();
-        if (cups.cupsStartDocument(link->Http(), queue.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
-            != HTTP_STATUS_CONTINUE)
-            return;
-        *started = true;
-        bool written = true;
-        for (qsizetype at = 0; written && at < data.size(); at += DocumentPiece) {
-            const size_t piece = size_t(qMin(DocumentPiece, data.size() - at));
-            written = cups.cupsWriteRequestData(link->Http(), data.constData() + at, piece) == HTTP_STATUS_CONTINUE;
-            NotePrintServiceProgress();
-        }
-        const QByteArray resource = "/printers/" + queue;
-        ipp_t *answer = written ? cups.cupsGetResponse(link->Http(), resource.constData()) : nullptr;
-        *sent = answer && cups.ippGetStatusCode(answer) == IPP_STATUS_OK;
-        if (answer)
-            cups.ippDelete(answer);
+        *result = SendJobDocument(*link, queue, job, title, CUPS_FORMAT_RAW, data, *status);
     });
-    F->RawWritten = !answered || *started;
-    return answered && *sent;
+    // A job whose document went whole, or may have, is not cancelled.
+    F->RawWritten = !answered || *result != TDocumentAnswer::NotWhole;
+    return answered && *result == TDocumentAnswer::Answered && *status == IPP_STATUS_OK;
 }
 
 void QtPrinterDevice::CloseRawJob()

@@ -162,3 +162,25 @@ TEST(SpoolerJobs, NoAnswerNamesThePrintServerElsewhere)
     }
     UseNoPrinter();
 }
+
+// A printer chosen while the print service does not answer is not set up: its job is refused with the
+// words for no answer, and never written to a PDF file by the QPrinter the object had before (here
+// the PDF output of no printer chosen), whose files would look printed.
+TEST(SpoolerJobs, APrinterTheServiceDidNotDescribePrintsNothing)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    const int index = int(printer.Printers().indexOf(TPrivateCups::RawQueue));
+    ASSERT_GE(index, 0);
+    printer.SetPrinterIndex(-1);
+    ASSERT_TRUE(printer.PrintsToFile());
+    ASSERT_TRUE(cups.Freeze());
+    printer.SetPrinterIndex(index);
+    EXPECT_FALSE(printer.PrintsToFile());
+    EXPECT_EQ(printer.BeginDoc(), nullptr);
+    EXPECT_EQ(printer.LastError(),
+              SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, TPrivateCups::RawQueue, QString()));
+    EXPECT_TRUE(cups.Thaw());
+}
