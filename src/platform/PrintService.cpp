@@ -1,6 +1,7 @@
 #include "PrintService.h"
 
 #include "CupsLibrary.h"
+#include "PrintServiceLogin.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 TCupsLibrary::TCupsLibrary() : TDynamicLibrary(QELV_CUPS_SONAME)
@@ -34,9 +36,10 @@ const TCupsLibrary &Cups()
 }
 
 namespace {
-// The wait gives a bounded exchange's own time-outs this long to end it with their words first.
-constexpr int WaitMarginSeconds = 8;
-// A print service that answers at once is waited for without a box or the event loop.
+// Our own connections give up this much before the bound, so that they end an exchange with their own
+// words (and a job with what it knows of its document) before the wait gives up on it.
+constexpr int LinkMarginSeconds = 3;
+// A print service that answers at once is waited for without a window or the event loop.
 constexpr auto QuietWait = std::chrono::milliseconds(50);
 constexpr int BoxDelayMs = 400;
 
@@ -46,13 +49,24 @@ qint64 SteadyMs()
         .count();
 }
 
+std::atomic<bool> WaitsEnded{false};
+std::atomic<int> RunningExchanges{0};
+std::mutex NamedLock;
+std::optional<bool> AssumedNamed;
+
 // One exchange and its watcher; the exchange's thread keeps it alive after a watcher gave up.
 struct TServiceCall {
     std::mutex Lock;
     std::condition_variable Ended;
     bool Done = false;
+    // What an exchange that ended by an exception said; told on the waiting thread.
+    std::string Failure;
     QEventLoop *Loop = nullptr;   // the watcher's loop while it waits, under Lock
     std::atomic<qint64> LastProgress{SteadyMs()};
+    // Questions to the user standing now: the silence clock stands still meanwhile.
+    std::atomic<int> Pauses{0};
+
+    qint64 SilentMs() const { return Pauses.load() > 0 ? 0 : SteadyMs() - LastProgress.load(); }
 };
 
 thread_local TServiceCall *CurrentCall = nullptr;
@@ -72,6 +86,8 @@ public:
         if (const QString server = RemotePrintServer(); !server.isEmpty())
             text += QStringLiteral("\n打印服务器: %1").arg(server);
         text += QStringLiteral("\n打印服务%1秒没有任何响应时，将停止等待并告诉您原因。").arg(PrintServiceSilenceSeconds);
+        // A close asked for meanwhile waits too: the window's thread is held by the wait.
+        text += QStringLiteral("\n在此期间关闭程序，程序将在等待结束后关闭。");
         auto *layout = new QVBoxLayout(this);
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("PrintServiceWaitText"));
@@ -86,17 +102,76 @@ protected:
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
-void RunExchange(TServiceCall &call, const std::function<void()> &exchange)
+void RunExchange(TServiceCall &call, const QString &printer, const std::function<void()> &exchange)
 {
     TServiceCall *outer = std::exchange(CurrentCall, &call);
+    AskForLoginOnThisThread(printer);
     try {
         exchange();
+    } catch (const std::exception &error) {
+        call.Failure = error.what();
     } catch (...) {
-        // An exchange reports through what it captured; nothing of it may escape its thread.
+        call.Failure = "print service exchange failed";
     }
     CurrentCall = outer;
 }
+
+// Counts an exchange's thread from its start to its end.
+struct TRunningExchange {
+    TRunningExchange() { ++RunningExchanges; }
+    ~TRunningExchange() { --RunningExchanges; }
+};
 } // namespace
+
+TPrintServiceSilencePause::TPrintServiceSilencePause()
+{
+    if (CurrentCall)
+        ++CurrentCall->Pauses;
+}
+
+TPrintServiceSilencePause::~TPrintServiceSilencePause()
+{
+    if (!CurrentCall)
+        return;
+    // The clock starts again from the answer.
+    CurrentCall->LastProgress = SteadyMs();
+    --CurrentCall->Pauses;
+}
+
+void EndPrintServiceWaits()
+{
+    WaitsEnded = true;
+}
+
+int RunningPrintServiceExchanges()
+{
+    return RunningExchanges.load();
+}
+
+bool PrintServiceNamedBy(const QString &server, bool serverSetInEnvironment)
+{
+    // libcups says "localhost" when neither a setting nor the local scheduler's socket names one.
+    return serverSetInEnvironment || (!server.isEmpty() && server != QLatin1String("localhost"));
+}
+
+bool PrintServiceNamed()
+{
+    {
+        const std::lock_guard lock(NamedLock);
+        if (AssumedNamed)
+            return *AssumedNamed;
+    }
+    const auto &cups = Cups();
+    if (!cups.Loaded())
+        return false;
+    return PrintServiceNamedBy(QString::fromUtf8(cups.cupsServer()), !qEnvironmentVariableIsEmpty("CUPS_SERVER"));
+}
+
+void AssumePrintServiceNamed(std::optional<bool> named)
+{
+    const std::lock_guard lock(NamedLock);
+    AssumedNamed = named;
+}
 
 QString RemotePrintServer()
 {
@@ -120,31 +195,41 @@ void NotePrintServiceProgress()
         CurrentCall->LastProgress = SteadyMs();
 }
 
-bool WaitForPrintService(const QString &printer, std::function<void()> exchange, TServiceExchange kind)
+bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
 {
+    if (WaitsEnded)
+        return false;
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
+        const TRunningExchange running;
         TServiceCall call;
-        RunExchange(call, exchange);
+        RunExchange(call, printer, exchange);
+        if (!call.Failure.empty())
+            throw std::runtime_error(call.Failure);
         return true;
     }
+    LoadQtPrintSupportApart();
     auto call = std::make_shared<TServiceCall>();
-    std::thread([call, exchange = std::move(exchange)] {
-        RunExchange(*call, exchange);
+    ++RunningExchanges;
+    std::thread([call, printer, exchange = std::move(exchange)] {
+        RunExchange(*call, printer, exchange);
         const std::lock_guard lock(call->Lock);
         call->Done = true;
         call->Ended.notify_all();
         if (call->Loop)
             QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+        --RunningExchanges;
     }).detach();
     {
         std::unique_lock lock(call->Lock);
-        if (call->Ended.wait_for(lock, QuietWait, [&] { return call->Done; }))
+        if (call->Ended.wait_for(lock, QuietWait, [&] { return call->Done; })) {
+            if (!call->Failure.empty())
+                throw std::runtime_error(call->Failure);
             return true;
+        }
     }
 
-    const qint64 silenceMs =
-        (PrintServiceSilenceSeconds + (kind == TServiceExchange::Bounded ? WaitMarginSeconds : 0)) * 1000LL;
+    const qint64 silenceMs = PrintServiceSilenceSeconds * 1000LL;
     QEventLoop loop;
     QElapsedTimer waited;
     waited.start();
@@ -156,13 +241,16 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
             box = std::make_unique<TPrintServiceWaitBox>(printer);
             box->show();
         }
-        if (SteadyMs() - call->LastProgress > silenceMs)
+        if (call->SilentMs() >= silenceMs || WaitsEnded)
             loop.quit();
     });
     {
         const std::lock_guard lock(call->Lock);
-        if (call->Done)
+        if (call->Done) {
+            if (!call->Failure.empty())
+                throw std::runtime_error(call->Failure);
             return true;
+        }
         call->Loop = &loop;
     }
     tick.start();
@@ -173,6 +261,8 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
     // may still be writing it.
     const std::lock_guard lock(call->Lock);
     call->Loop = nullptr;
+    if (call->Done && !call->Failure.empty())
+        throw std::runtime_error(call->Failure);
     return call->Done;
 }
 
@@ -186,10 +276,11 @@ TPrintServiceLink::TPrintServiceLink()
     const qint64 started = SteadyMs();
     errno = 0;
     FHttp = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
-                              PrintServiceSilenceSeconds * 1000, nullptr);
+                              (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000, nullptr);
     if (!FHttp) {
         const int error = errno;
-        FSilent = error == ETIMEDOUT || SteadyMs() - started >= (PrintServiceSilenceSeconds - 1) * 1000LL;
+        FSilent = error == ETIMEDOUT
+                  || SteadyMs() - started >= (PrintServiceSilenceSeconds - LinkMarginSeconds - 1) * 1000LL;
         FConnectionError = QString::fromLocal8Bit(std::strerror(error ? error : ECONNREFUSED));
         return;
     }
@@ -209,12 +300,15 @@ int TPrintServiceLink::StillWaiting(http_t *http, void *data)
     // A service that was silent once is not waited for again: libcups retries a request on a new
     // connection after a time-out, and each retry would wait the whole bound anew.
     auto *link = static_cast<TPrintServiceLink *>(data);
-    if (link->FSilent)
+    if (link->FSilent || WaitsEnded)
         return 0;
-    const time_t silent = std::time(nullptr) - Cups().httpGetActivity(http);
-    if (silent <= 1)
+    qint64 silentMs = (std::time(nullptr) - Cups().httpGetActivity(http)) * 1000LL;
+    if (silentMs <= 1000)
         NotePrintServiceProgress();
-    if (silent < PrintServiceSilenceSeconds)
+    // A question to the user (a login) is no silence of the service.
+    if (CurrentCall)
+        silentMs = qMin(silentMs, CurrentCall->SilentMs());
+    if (silentMs < (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL)
         return 1;
     link->FSilent = true;
     return 0;
@@ -234,18 +328,17 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
     if (FSilent)
         return TQueueAnswer::Silent;
     const auto &cups = Cups();
-    char uri[HTTP_MAX_URI];
-    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
-                          "/printers/%s", queue.constData());
     ipp_t *request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).constData());
     static const char *const Wanted[] = {"printer-state"};
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, Wanted);
     ipp_t *response = cups.cupsDoRequest(FHttp, request, "/");
     NotePrintServiceProgress();
     if (!response) {
-        if (!FSilent && cups.httpGetStatus(FHttp) == HTTP_STATUS_NOT_FOUND)
-            return TQueueAnswer::Unknown;
+        // An HTTP answer without an IPP message (a 404 of something that is no scheduler among them)
+        // says nothing of the queue: only the scheduler's own not-found makes it unknown.
+        if (DroppedError())
+            return TQueueAnswer::Unreachable;
         return Unanswered() ? TQueueAnswer::Silent : TQueueAnswer::Other;
     }
     const ipp_status_t status = cups.ippGetStatusCode(response);
@@ -260,4 +353,32 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
     }
     cups.ippDelete(response);
     return answer;
+}
+
+int TPrintServiceLink::DroppedError() const
+{
+    if (!FHttp || FSilent)
+        return 0;
+    const int error = Cups().httpError(FHttp);
+    return error == ETIMEDOUT ? 0 : error;
+}
+
+QByteArray TPrintServiceLink::QueueOf(const QByteArray &destination)
+{
+    const qsizetype slash = destination.indexOf('/');
+    return slash < 0 ? destination : destination.left(slash);
+}
+
+QByteArray TPrintServiceLink::QueueResource(const QByteArray &destination)
+{
+    return "/printers/" + QueueOf(destination);
+}
+
+QByteArray TPrintServiceLink::QueueUri(const QByteArray &destination)
+{
+    const auto &cups = Cups();
+    char uri[HTTP_MAX_URI];
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(), "%s",
+                          QueueResource(destination).constData());
+    return QByteArray(uri);
 }

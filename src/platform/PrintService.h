@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 typedef struct _http_s http_t;
 
@@ -13,19 +14,43 @@ inline constexpr int PrintServiceSilenceSeconds = 30;
 QString RemotePrintServer();
 
 // Runs `exchange` on a thread of its own while the windows stay alive, and waits for it; after a
-// moment a box tells the user that the program waits for the print service (for `printer`, when
-// named); the user's clicks and keys wait until it ended. The exchange reports its progress (NotePrintServiceProgress); when it made none for the
-// silence bound, and a margin for its own time-outs to end it first, the wait gives up and returns
-// false: the exchange then runs on to its end unwatched, and what it produced is dropped with it.
-// True when it ended. Off the main thread, or without an application, the exchange runs in place.
-// An exchange either ends by its connection's own time-outs (TPrintServiceLink), and the wait then
-// gives it a margin to end with its own words, or it has none (what Qt asks of the print service),
-// and the wait gives up at the bound itself.
-enum class TServiceExchange { Bounded, Unbounded };
-bool WaitForPrintService(const QString &printer, std::function<void()> exchange,
-                         TServiceExchange kind = TServiceExchange::Bounded);
+// moment a window tells the user that the program waits for the print service (for `printer`, when
+// named); the user's clicks and keys wait until it ended. The exchange reports its progress
+// (NotePrintServiceProgress); once it made none for the silence bound the wait gives up and returns
+// false: the exchange then runs on unwatched (its connections end it soon after, what Qt asks may
+// take longer), and what it produced is not read. True when it ended. Off the main thread, or
+// without an application, the exchange runs in place. Once the program is ending (EndPrintServiceWaits)
+// no exchange starts and a wait returns false at once.
+bool WaitForPrintService(const QString &printer, std::function<void()> exchange);
 // Called by an exchange as it makes progress.
 void NotePrintServiceProgress();
+
+// The silence clock of the exchange running on this thread stands still while one of these lives: the
+// user answers a question of the exchange (its login), and the service is not to blame for the wait.
+class TPrintServiceSilencePause {
+public:
+    TPrintServiceSilencePause();
+    ~TPrintServiceSilencePause();
+    TPrintServiceSilencePause(const TPrintServiceSilencePause &) = delete;
+    TPrintServiceSilencePause &operator=(const TPrintServiceSilencePause &) = delete;
+};
+
+// The program is ending: a wait for the print service ends at once and none starts. Exchanges given
+// up run on unwatched; the program ends whatever they are doing.
+void EndPrintServiceWaits();
+// Exchanges that started and have not ended yet, given up ones among them.
+int RunningPrintServiceExchanges();
+
+// Whether this machine names a print service: a server set (CUPS_SERVER, or the client settings), or
+// the local scheduler's socket present. Where it names none, the system has no printer and jobs go
+// to PDF files; where it names one that cannot be reached, nothing prints and the user is told.
+bool PrintServiceNamed();
+// The same rule, from what the machine says: the server libcups would use ("localhost" when nothing
+// names one and no local socket is there) and whether CUPS_SERVER is set.
+bool PrintServiceNamedBy(const QString &server, bool serverSetInEnvironment);
+// Tests stand for a machine that names no print service while libcups is pointed nowhere: `named`
+// is what PrintServiceNamed answers from then on; nullopt gives the machine's answer again.
+void AssumePrintServiceNamed(std::optional<bool> named);
 
 // The title of the box shown while the program waits for the print service.
 inline const QString PrintServiceWaitTitle = QStringLiteral("等待打印服务");
@@ -43,6 +68,8 @@ public:
     http_t *Http() const { return FHttp; }
     // A wait on the connection, or its connect, ran out of the silence bound.
     bool Silent() const { return FSilent; }
+    // The connection was dropped or refused (not a wait that ran out): the system's error, else 0.
+    int DroppedError() const;
     // The last call got no answer at all (silence, a dropped or refused connection), as opposed to
     // an answer that said no.
     bool Unanswered() const;
@@ -54,6 +81,13 @@ public:
     // connection could be made, or it answered something else.
     enum class TQueueAnswer { Known, Unknown, Silent, Unreachable, Other };
     TQueueAnswer AskQueue(const QByteArray &queue, int *printerState = nullptr);
+
+    // A queue's address on the print service, for "queue" or "queue/instance" (the instance's part
+    // left out: an instance is the queue with options of its own).
+    static QByteArray QueueUri(const QByteArray &queue);
+    // The queue's own name, the instance's part left out; and its resource path ("/printers/<queue>").
+    static QByteArray QueueOf(const QByteArray &destination);
+    static QByteArray QueueResource(const QByteArray &destination);
 
 private:
     static int StillWaiting(http_t *http, void *link);

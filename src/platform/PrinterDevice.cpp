@@ -31,6 +31,20 @@ QString PrinterDevice::PrinterName() const
     return index >= 0 && index < printers.size() ? printers.at(index) : QString();
 }
 
+bool PrinterDevice::SelectDefaultPrinter()
+{
+    if (Printers().isEmpty())
+        return false;
+    SetPrinterIndex(qMax(0, DefaultPrinterIndex()));
+    return true;
+}
+
+QString NoPrinterText(const PrinterDevice *printer)
+{
+    const QString reason = printer ? printer->ListError() : QString();
+    return reason.isEmpty() ? QStringLiteral("未发现打印机!") : reason;
+}
+
 QString PrinterDevice::TakeNotice()
 {
     NoteAfterJob();
@@ -92,6 +106,11 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
                                "打印服务器和网络工作正常后再打印")
                     .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"))
                     .arg(PrintServiceSilenceSeconds);
+        break;
+    case TSpoolerRefusal::ConnectionLost:
+        words = QStringLiteral("与打印服务的连接中断%1，%2：打印服务断开或拒绝了连接，请确认打印服务(CUPS)、"
+                               "打印服务器和网络工作正常后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
         break;
     case TSpoolerRefusal::NotAcceptingJobs:
         words = QStringLiteral("%1不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机").arg(named);

@@ -69,6 +69,16 @@ public:
     virtual QStringList Printers() const = 0;
     virtual int PrinterIndex() const = 0;          // -1 when there is no printer
     virtual void SetPrinterIndex(int index) = 0;
+    // The system's default printer in Printers(), as the list's own exchange found it; -1 when none
+    // of the listed printers is the default.
+    virtual int DefaultPrinterIndex() const { return Printers().isEmpty() ? -1 : 0; }
+    // Chooses the system's default printer. False, with LastError saying why, when no printer is
+    // listed, or when the default the program knew is gone and the system names no other: a print
+    // meant for the default printer never goes to another queue unasked.
+    virtual bool SelectDefaultPrinter();
+    // Why the system's printers are not known (the print service did not answer, or cannot be
+    // reached): nothing is listed and nothing prints. Empty when the list came.
+    virtual QString ListError() const { return QString(); }
     QString PrinterName() const;                   // the chosen printer's name, empty for none
     // A printer is chosen and can be opened.
     virtual bool HasDevice() const = 0;
@@ -134,10 +144,14 @@ private:
     QString FNotice;
 };
 
-// The process-wide printer object: the QPrinter backend unless something else is installed.
+// The process-wide printer object: the QPrinter backend unless something else is installed. When its
+// list did not come the last time, the list is asked for again here, at the next use.
 PrinterDevice *Printer();
 // Installs a printer object (the caller keeps ownership); nullptr restores the QPrinter backend.
 void SetPrinter(PrinterDevice *printer);
+
+// What to tell when a printer object lists no printer: why its list did not come, or "未发现打印机!".
+QString NoPrinterText(const PrinterDevice *printer);
 
 // The one entry the printer list holds when the system has no printer: jobs become PDF files.
 inline const QString PdfPrinterName = QStringLiteral("PDF");
@@ -156,6 +170,7 @@ enum class TSpoolerRefusal {
     PrinterGone,          // the queue no longer exists
     ServiceUnreachable,   // the print service is not running or cannot be reached
     ServiceNotAnswering,  // the print service took the connection and did not answer within the bound
+    ConnectionLost,       // the connection to the print service was dropped or refused part-way
     NotAcceptingJobs,     // the queue refuses new jobs
     NotAllowed,           // the user may not print there
     Other,

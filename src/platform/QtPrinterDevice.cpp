@@ -300,8 +300,7 @@ struct QtPrinterDevice::TState {
         if (const auto known = Descriptions.constFind(name); known != Descriptions.constEnd())
             return known.value();
         auto asked = std::make_shared<QPrinterInfo>();
-        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); },
-                                 TServiceExchange::Unbounded)) {
+        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); })) {
             SetupError = NoAnswerText(name);
             return QPrinterInfo();
         }
@@ -327,7 +326,7 @@ struct QtPrinterDevice::TState {
         const bool answered = WaitForPrintService(name, [setup, name] {
             setup->Info = QPrinterInfo::printerInfo(name);
             setup->Printer = std::make_unique<QPrinter>(setup->Info, QPrinter::HighResolution);
-        }, TServiceExchange::Unbounded);
+        });
         if (!answered || !setup->Printer) {
             SetupError = NoAnswerText(name);
             return false;
@@ -352,7 +351,7 @@ QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
         list->Names = QPrinterInfo::availablePrinterNames();
         list->Default = QPrinterInfo::defaultPrinter();
         list->Printer = std::make_unique<QPrinter>(list->Default, QPrinter::HighResolution);
-    }, TServiceExchange::Unbounded);
+    });
     if (!answered || !list->Printer) {
         F->ListError = NoAnswerText(QString());
         F->LastError = F->ListError;

@@ -1,0 +1,9 @@
+#include "PrintServiceLogin.h"
+
+void AskForLoginOnThisThread(const QString &)
+{
+}
+
+void LoadQtPrintSupportApart()
+{
+}
