@@ -24,28 +24,6 @@ namespace {
 // an exchange that did not end by its connection's time-outs shows.
 constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 5) * 1000LL;
 
-// Whether the program showed that it waits for the print service, and what it said, while a step ran.
-class TWaitWindowWatch {
-public:
-    TWaitWindowWatch()
-    {
-        FTimer.setInterval(100);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (!window->isVisible() || window->windowTitle() != PrintServiceWaitTitle)
-                    continue;
-                if (auto *text = window->findChild<QLabel *>(QStringLiteral("PrintServiceWaitText")))
-                    Text = text->text();
-            }
-        });
-        FTimer.start();
-    }
-    QString Text;
-
-private:
-    QTimer FTimer;
-};
-
 // "打印" on `queue`, chosen in the printer list, `beforeConfirm` run as the user confirms it (or
 // before the click when `beforeClick`); the failure box's text and how long it took to come.
 struct TSilentPrint {

@@ -99,6 +99,30 @@ void UseNoPrinter()
     AssumePrintServiceNamed(false);
 }
 
+TClientOptions::TClientOptions(const QStringList &lines)
+{
+    if (qEnvironmentVariableIsSet("CUPS_SERVERROOT"))
+        FSaved = qgetenv("CUPS_SERVERROOT");
+    FWritten = FFolder.isValid() &&
+               WriteText(FFolder.filePath(QStringLiteral("lpoptions")), (lines.join('\n') + QLatin1Char('\n')).toUtf8(),
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!FWritten) {
+        ADD_FAILURE() << "could not write the client options in " << FFolder.path().toStdString();
+        return;
+    }
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(FFolder.path()));
+}
+
+TClientOptions::~TClientOptions()
+{
+    if (!FWritten)
+        return;
+    if (FSaved)
+        qputenv("CUPS_SERVERROOT", *FSaved);
+    else
+        qunsetenv("CUPS_SERVERROOT");
+}
+
 TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults)
 {
     FRunning = Start(driver, defaults);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // Where the tests' printers come from. No test looks at the machine's printers: by default the
 // process talks to a scheduler socket that does not exist, so the printer list is empty; a test that
 // prints to a printer starts a scheduler of its own.
@@ -16,6 +18,26 @@ void UseNoPrinter();
 // Points this process's CUPS calls at a scheduler's socket (or a stand-in's, or "host:port"); libcups
 // drops what it kept of the server before and its connection to it.
 void PointCupsAt(const QString &socket);
+
+// libcups' client options of this process, as a user's lpoptions command keeps them (printer
+// instances, their options), for the object's lifetime: the lines go to the lpoptions file of a
+// folder of its own that CUPS_SERVERROOT names, so the user's own files are neither read for it nor
+// written; CUPS_SERVERROOT is as it was afterwards. Each line as the file holds it ("Dest
+// QelvPdf/form job-priority=80"). libcups reads it on the threads whose first call comes after.
+class TClientOptions {
+public:
+    explicit TClientOptions(const QStringList &lines);
+    ~TClientOptions();
+    TClientOptions(const TClientOptions &) = delete;
+    TClientOptions &operator=(const TClientOptions &) = delete;
+
+    bool Written() const { return FWritten; }
+
+private:
+    QTemporaryDir FFolder;
+    std::optional<QByteArray> FSaved;
+    bool FWritten = false;
+};
 
 // A private CUPS scheduler in a temporary folder: its own configuration, spool, logs and a socket
 // there, nothing of the system's scheduler touched. It holds two queues: `PdfQueue`, a PDF printer

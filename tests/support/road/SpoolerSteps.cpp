@@ -1,10 +1,17 @@
 #include "SpoolerSteps.h"
 
+#include "AutoPrintDialogs.h"
+#include "ValidateEdit.h"
 #include "Main.h"
+#include "PrintLayoutDialogs.h"
+#include "PrintService.h"
 #include "PrintRender.h"
 #include "RoadSteps.h"
 #include "XStandard.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -104,4 +111,71 @@ TFailingDrawing::TFailingDrawing(int failing) : FSaved(PrintPageRenderer)
 TFailingDrawing::~TFailingDrawing()
 {
     PrintPageRenderer = FSaved;
+}
+
+TWaitWindowWatch::TWaitWindowWatch()
+{
+    FTimer.setInterval(100);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        LongestGapMs = qMax(LongestGapMs, FSinceTick.restart());
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowTitle() != PrintServiceWaitTitle)
+                continue;
+            if (auto *text = window->findChild<QLabel *>(QStringLiteral("PrintServiceWaitText")))
+                Text = text->text();
+        }
+    });
+    FSinceTick.start();
+    FTimer.start();
+}
+
+TPrintRoadAnswers::TPrintRoadAnswers(int count)
+{
+    for (int i = 0; i < count; ++i)
+        FAnswers.push_back(AnswerNextModal([this](QWidget *window) { Answer(window); }));
+}
+
+void TPrintRoadAnswers::Answer(QWidget *window)
+{
+    if (auto *passes = dynamic_cast<TFrmRePrintComm *>(window)) {
+        if (TypeInto(passes->RP_edit1, QString::number(Passes)) &&
+            TypeInto(passes->RP_edit2, QString::number(IntervalSeconds)))
+            ClickCaption(passes, QStringLiteral("确定"));
+        return;
+    }
+    if (dynamic_cast<TFrmPrintType *>(window)) {
+        ClickCaption(window, QStringLiteral("确定"));
+        return;
+    }
+    if (auto *list = window->findChild<QListWidget *>(); list && !qobject_cast<QMessageBox *>(window)) {
+        for (int row = 0; row < list->count(); ++row)
+            Listed << list->item(row)->text();
+        if (Listed.contains(Printer)) {
+            if (ClickItem(list, Printer))
+                ClickCaption(window, QStringLiteral("确定"));
+            return;
+        }
+        if (auto *error = window->findChild<QLabel *>(QStringLiteral("PrinterListError")); error && error->isVisible()) {
+            Told << error->text();
+            ToldMs << (Clock.isValid() ? Clock.elapsed() : -1);
+        }
+        CloseModalWindow(window);
+        return;
+    }
+    auto *box = qobject_cast<QMessageBox *>(window);
+    if (!box) {
+        ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+        CloseModalWindow(window);
+        return;
+    }
+    if (box->button(QMessageBox::Yes)) {
+        if (AtQuestion)
+            AtQuestion(Questions);
+        ++Questions;
+        ClickStandardButton(box, QMessageBox::Yes);
+        return;
+    }
+    ToldMs << (Clock.isValid() ? Clock.elapsed() : -1);
+    Told << box->text();
+    ClickStandardButton(box, QMessageBox::Ok);
 }

@@ -3,7 +3,9 @@
 #include "MainPrint.h"
 #include "PrivateCups.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 // The roads of prints whose jobs the tests' scheduler refuses, holds or never gets: the program
@@ -62,4 +64,47 @@ public:
 
 private:
     TPageRenderer FSaved;
+};
+
+// Whether the program showed that it waits for the print service while a step ran, and what it said
+// (the "等待打印服务" window's text, empty when it never showed); and the longest time the window's
+// thread ran none of its timers meanwhile (this watch's own ticks every 100 ms): a wait for the print
+// service left on the window's thread shows there.
+class TWaitWindowWatch {
+public:
+    TWaitWindowWatch();
+    QString Text;
+    qint64 LongestGapMs = 0;
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FSinceTick;
+};
+
+// The windows of a print road answered in whatever order they come, `count` of them at most: the
+// printer list (Printer chosen, its entries kept in Listed; a list without it is closed, its error
+// line, when it shows one, kept in Told), the range dialog of "快速连续打印" (from the first row), the
+// count of "批量重复打印" (Passes passes IntervalSeconds apart), the question between pages ("是"
+// once AtQuestion ran, given the question's number, 0 first), and every box: its text kept in Told
+// with the milliseconds since Clock started (-1 while it has not) in ToldMs, then "确定".
+class TPrintRoadAnswers {
+public:
+    explicit TPrintRoadAnswers(int count);
+    TPrintRoadAnswers(const TPrintRoadAnswers &) = delete;
+    TPrintRoadAnswers &operator=(const TPrintRoadAnswers &) = delete;
+
+    QString Printer = TPrivateCups::PdfQueue;
+    int Passes = 2;
+    int IntervalSeconds = 1;
+    std::function<void(int question)> AtQuestion;
+    QElapsedTimer Clock;
+
+    QStringList Listed;
+    QStringList Told;
+    QList<qint64> ToldMs;
+    int Questions = 0;
+
+private:
+    void Answer(QWidget *window);
+    std::vector<std::unique_ptr<TModalAnswer>> FAnswers;
 };
