@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,8 +21,6 @@
 // instance of the user's client options prints on its queue with its own options under the program's.
 
 namespace {
-
-constexpr qint64 BoundMs = (PrintServiceSilenceSeconds + 3) * 1000LL;
 
 // A loopback port where nothing listens: one the system handed to a socket that is closed again.
 quint16 ClosedPort()
@@ -104,7 +103,8 @@ TEST(PrintServiceReach, WhereTheServiceCannotBeReachedNothingPrints)
             const QString words = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
             ASSERT_FALSE(answers.Told.isEmpty()) << "nothing was told";
             EXPECT_TRUE(answers.Told.first().contains(words)) << answers.Told.first().toStdString();
-            EXPECT_LE(answers.ToldMs.first(), BoundMs);
+            // Nobody takes the connection: nothing to wait for.
+            EXPECT_LE(answers.ToldMs.first(), 10000) << "the program waited for a service that is not there";
             std::cout << "[ ROAD ] " << service.Service << ", " << command.toStdString() << ": told in "
                       << answers.ToldMs.first() << " ms\n";
             EXPECT_EQ(road.Program.PdfFiles(), pdfs);
@@ -129,20 +129,26 @@ TEST(PrintServiceReach, ARunOnADeletedDefaultQueueStopsAtOnce)
     ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
     ASSERT_TRUE(SetChecked(road.Program.Window()->AutoPrint));
 
-    TPrintRoadAnswers answers(6);
-    answers.AtQuestion = [&](int question) {
-        if (question != 0)
-            return;
-        EXPECT_TRUE(road.Cups.DeleteQueue(queue));
-        answers.Clock.start();
-    };
-    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
-    EXPECT_EQ(answers.Questions, 1) << "the run went on";
-    ASSERT_EQ(answers.Told.size(), 1) << answers.Told.join('|').toStdString();
-    const QString told = answers.Told.first();
-    EXPECT_TRUE(told.startsWith(RunStoppedText(1, road.Rows, QString()))) << told.toStdString();
-    EXPECT_TRUE(told.contains(SpoolerRefusalText(TSpoolerRefusal::PrinterGone, queue, QString()))) << told.toStdString();
-    EXPECT_LE(answers.ToldMs.first(), 10000) << "the run did not stop at once";
+    QStringList told;
+    qint64 toldMs = -1;
+    {
+        TPrintRoadAnswers answers(6);
+        answers.AtQuestion = [&](int question) {
+            if (question != 0)
+                return;
+            EXPECT_TRUE(road.Cups.DeleteQueue(queue));
+            answers.Clock.start();
+        };
+        EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
+        EXPECT_EQ(answers.Questions, 1) << "the run went on";
+        told = answers.Told;
+        toldMs = answers.ToldMs.value(0, -1);
+    }
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told.first().startsWith(RunStoppedText(1, road.Rows, QString()))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(SpoolerRefusalText(TSpoolerRefusal::PrinterGone, queue, QString())))
+        << told.first().toStdString();
+    EXPECT_LE(toldMs, 10000) << "the run did not stop at once";
     EXPECT_TRUE(road.Cups.AllJobs(TPrivateCups::RawQueue).isEmpty());
     EXPECT_TRUE(road.Cups.DeviceBytes(TPrivateCups::RawQueue).isEmpty());
     EXPECT_EQ(road.Numbers(), QStringList{Number(1)});

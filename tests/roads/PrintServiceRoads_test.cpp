@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <utility>
 
 // The print service's silence bound holds on every road of a print, not only on "打印": the tests'
@@ -111,6 +112,8 @@ TEST(PrintServiceRoads, EveryPrintRoadIsToldWithinTheBound)
             EXPECT_TRUE(watch.Text.contains(queue)) << watch.Text.toStdString();
         }
         EXPECT_LE(watch.LongestGapMs, StillMs) << "the window's thread stood still";
+        std::cout << "[ ROAD ] " << walk.Command << ": told in " << answers.ToldMs.first()
+                  << " ms, the window's thread still for " << watch.LongestGapMs << " ms at most\n";
         EXPECT_EQ(road.Numbers(), numbers);
         if (walk.At == TFreezeAt::BetweenPasses) {
             EXPECT_TRUE(WaitFor([&] { return road.Cups.CompletedJobs(queue) == completed + 1; },
