@@ -101,12 +101,12 @@ TEST(PrintServiceReach, WhereTheServiceCannotBeReachedNothingPrints)
                 continue;
             }
             const QString words = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
-            ASSERT_FALSE(answers.Told.isEmpty()) << "nothing was told";
-            EXPECT_TRUE(answers.Told.first().contains(words)) << answers.Told.first().toStdString();
+            const QString told = answers.Told.value(0);
+            EXPECT_TRUE(told.contains(words)) << "told: " << told.toStdString();
             // Nobody takes the connection: nothing to wait for.
-            EXPECT_LE(answers.ToldMs.first(), 10000) << "the program waited for a service that is not there";
+            EXPECT_LE(answers.ToldMs.value(0), 10000) << "the program waited for a service that is not there";
             std::cout << "[ ROAD ] " << service.Service << ", " << command.toStdString() << ": told in "
-                      << answers.ToldMs.first() << " ms\n";
+                      << answers.ToldMs.value(0) << " ms\n";
             EXPECT_EQ(road.Program.PdfFiles(), pdfs);
             EXPECT_EQ(road.Numbers(), numbers);
         }
@@ -144,10 +144,10 @@ TEST(PrintServiceReach, ARunOnADeletedDefaultQueueStopsAtOnce)
         told = answers.Told;
         toldMs = answers.ToldMs.value(0, -1);
     }
-    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-    EXPECT_TRUE(told.first().startsWith(RunStoppedText(1, road.Rows, QString()))) << told.first().toStdString();
-    EXPECT_TRUE(told.first().contains(SpoolerRefusalText(TSpoolerRefusal::PrinterGone, queue, QString())))
-        << told.first().toStdString();
+    EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told.value(0).startsWith(RunStoppedText(1, road.Rows, QString()))) << told.value(0).toStdString();
+    EXPECT_TRUE(told.value(0).contains(SpoolerRefusalText(TSpoolerRefusal::PrinterGone, queue, QString())))
+        << told.value(0).toStdString();
     EXPECT_LE(toldMs, 10000) << "the run did not stop at once";
     EXPECT_TRUE(road.Cups.AllJobs(TPrivateCups::RawQueue).isEmpty());
     EXPECT_TRUE(road.Cups.DeviceBytes(TPrivateCups::RawQueue).isEmpty());
