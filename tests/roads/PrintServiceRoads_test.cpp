@@ -104,15 +104,16 @@ TEST(PrintServiceRoads, EveryPrintRoadIsToldWithinTheBound)
 
         const QString words = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering,
                                                  walk.JobUnanswered ? queue : QString(), QString());
-        ASSERT_FALSE(answers.Told.isEmpty()) << "nothing was told";
-        EXPECT_TRUE(answers.Told.first().contains(words)) << answers.Told.first().toStdString();
-        EXPECT_LE(answers.ToldMs.first(), BoundMs);
+        const QString told = answers.Told.value(0);
+        const qint64 toldMs = answers.ToldMs.value(0, -1);
+        EXPECT_TRUE(told.contains(words)) << "told: " << told.toStdString();
+        EXPECT_TRUE(toldMs >= 0 && toldMs <= BoundMs) << "told after " << toldMs << " ms";
         EXPECT_FALSE(watch.Text.isEmpty()) << "the wait was not shown";
         if (walk.JobUnanswered) {
             EXPECT_TRUE(watch.Text.contains(queue)) << watch.Text.toStdString();
         }
         EXPECT_LE(watch.LongestGapMs, StillMs) << "the window's thread stood still";
-        std::cout << "[ ROAD ] " << walk.Command << ": told in " << answers.ToldMs.first()
+        std::cout << "[ ROAD ] " << walk.Command << ": told in " << toldMs
                   << " ms, the window's thread still for " << watch.LongestGapMs << " ms at most\n";
         EXPECT_EQ(road.Numbers(), numbers);
         if (walk.At == TFreezeAt::BetweenPasses) {
@@ -124,19 +125,6 @@ TEST(PrintServiceRoads, EveryPrintRoadIsToldWithinTheBound)
     EXPECT_EQ(history.Pages, 1);
     EXPECT_EQ(history.Numbers, QStringList{QString::number(BatchFirstNumber)});
 }
-
-namespace {
-
-// In the history window: "打印" on the newest waybill, the queue chosen in the printer list, "是" to
-// "继续打印?"; every box it showed.
-QStringList HistoryPrint(TFrmViewExt_Letter2 *history, int windows)
-{
-    TPrintRoadAnswers answers(windows);
-    EXPECT_TRUE(ClickCaption(history, QStringLiteral("打印")));
-    return answers.Told;
-}
-
-} // namespace
 
 // Frozen as the history window's "打印" asks for the process-wide printer list for the first time: the
 // box comes within the bound. Once the scheduler answers again, the same "打印", "重新打印" of the
@@ -169,7 +157,11 @@ TEST(PrintServiceRoads, ThePrintersAreBackOnceTheServiceAnswers)
             frozenTold = answers.Told;
             frozenMs = answers.ToldMs.value(0, -1);
         }
-        told << HistoryPrint(history, 3);
+        {
+            TPrintRoadAnswers answers(3);
+            EXPECT_TRUE(ClickCaption(history, QStringLiteral("打印")));
+            told << answers.Told;
+        }
         CloseModalWindow(history);
     });
     ASSERT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("查询统计"), QStringLiteral("历史记录查询统计")));
