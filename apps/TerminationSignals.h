@@ -24,18 +24,21 @@ inline bool TerminationRequested()
     return TerminationRequestedFlag().load();
 }
 
-// Called first in main, before any thread exists.
-inline void EndOnTerminationSignals()
+// Called first in main, before any thread exists; `ending`, when given, is called on the watcher's
+// thread as a signal comes, before the event loops are told to end.
+inline void EndOnTerminationSignals(void (*ending)() = nullptr)
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set] {
+    std::thread([set, ending] {
         int signal = 0;
         while (sigwait(&set, &signal) == 0) {
             TerminationRequestedFlag() = true;
+            if (ending)
+                ending();
             // exit() ends every running event loop, a modal box's too.
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "IBDatabase.h"
 #include "Main.h"
 #include "MainStartupApplication.h"
+#include "PrintService.h"
 #include "TextLocale.h"
 
 #include <cstdio>
@@ -16,9 +17,11 @@ int RunQelvLetter(int &argc, char **argv)
 {
     UseUtf8WhenLocaleIsC();
     NameSystemTimeZoneWhenUnset();
-    EndOnTerminationSignals();
+    // A wait for the print service ends at once with the program, and none starts after.
+    EndOnTerminationSignals(EndPrintServiceWaits);
     AttachDatabasesAhead();
     TQelvApplication app(argc, argv);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { EndPrintServiceWaits(); });
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallQtTranslation();
     InstallUnattendedSinkIfAsked();
@@ -36,6 +39,12 @@ int RunQelvLetter(int &argc, char **argv)
     }
     ShutdownFirebird();
     StopLogWriter();
+    // An exchange the print service never answered may still run inside Qt's print support: the program
+    // ends here, with everything written and closed, before the application object goes from under it.
+    if (RunningPrintServiceExchanges() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

@@ -6,14 +6,14 @@
 // libcups, opened when the program first prints through it: every call the printer object and the
 // print service's connection make.
 #define QELV_CUPS_FUNCTIONS(F)                                                                                 \
-    F(cupsAddOption) F(cupsCancelJob2) F(cupsCheckDestSupported) F(cupsCopyDestInfo) F(cupsDoRequest)          \
-    F(cupsEncodeOptions2) F(cupsFreeDestInfo) F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetNamedDest)          \
-    F(cupsGetDest) F(cupsGetDests2) F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString)                 \
+    F(cupsAddOption) F(cupsCancelJob2) F(cupsDoRequest)                                                      \
+    F(cupsEncodeOptions2) F(cupsFreeDests) F(cupsFreeOptions)                                                 \
+    F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption) F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString)                 \
     F(cupsSetPasswordCB2) F(cupsSetUser) F(cupsStartDocument) F(cupsUser)                                      \
     F(cupsWriteRequestData) F(cupsEncryption) F(cupsServer) F(cupsSetServer) F(httpAssembleURIf)               \
     F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpGetStatus) F(httpSetTimeout)            \
     F(httpWrite2)                                                                                              \
-    F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetInteger) F(ippGetStatusCode)     \
+    F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount) F(ippGetInteger) F(ippGetString) F(ippGetStatusCode)     \
     F(ippNewRequest) F(ippPort)
 
 struct TCupsLibrary : TDynamicLibrary {

@@ -38,7 +38,7 @@ const TCupsLibrary &Cups()
 namespace {
 // Our own connections give up this much before the bound, so that they end an exchange with their own
 // words (and a job with what it knows of its document) before the wait gives up on it.
-constexpr int LinkMarginSeconds = 3;
+constexpr int LinkMarginSeconds = 1;
 // A print service that answers at once is waited for without a window or the event loop.
 constexpr auto QuietWait = std::chrono::milliseconds(50);
 constexpr int BoxDelayMs = 400;
@@ -321,7 +321,8 @@ bool TPrintServiceLink::Unanswered() const
     return !FHttp || FSilent || Cups().httpError(FHttp) != 0;
 }
 
-TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &queue, int *printerState)
+TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &queue, int *printerState,
+                                                            QList<QByteArray> *formats)
 {
     if (!FHttp)
         return FSilent ? TQueueAnswer::Silent : TQueueAnswer::Unreachable;
@@ -330,8 +331,8 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
     const auto &cups = Cups();
     ipp_t *request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).constData());
-    static const char *const Wanted[] = {"printer-state"};
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, Wanted);
+    static const char *const Wanted[] = {"printer-state", "document-format-supported"};
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, Wanted);
     ipp_t *response = cups.cupsDoRequest(FHttp, request, "/");
     NotePrintServiceProgress();
     if (!response) {
@@ -350,6 +351,10 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
         if (printerState)
             if (ipp_attribute_t *state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
                 *printerState = cups.ippGetInteger(state, 0);
+        if (formats)
+            if (ipp_attribute_t *taken = cups.ippFindAttribute(response, "document-format-supported", IPP_TAG_MIMETYPE))
+                for (int i = 0; i < cups.ippGetCount(taken); ++i)
+                    formats->append(QByteArray(cups.ippGetString(taken, i, nullptr)));
     }
     cups.ippDelete(response);
     return answer;

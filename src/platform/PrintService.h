@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -80,7 +81,8 @@ public:
     // by a search of the network): it knows it, it answered that it does not, it did not answer, no
     // connection could be made, or it answered something else.
     enum class TQueueAnswer { Known, Unknown, Silent, Unreachable, Other };
-    TQueueAnswer AskQueue(const QByteArray &queue, int *printerState = nullptr);
+    // `formats`, when given, gets the document formats the queue takes.
+    TQueueAnswer AskQueue(const QByteArray &queue, int *printerState = nullptr, QList<QByteArray> *formats = nullptr);
 
     // A queue's address on the print service, for "queue" or "queue/instance" (the instance's part
     // left out: an instance is the queue with options of its own).

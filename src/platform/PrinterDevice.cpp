@@ -135,7 +135,11 @@ PrinterDevice *Printer()
     if (InstalledPrinter)
         return InstalledPrinter;
     // Never destroyed: a QPrinter must not outlive the application object at exit.
-    static QtPrinterDevice *Default = new QtPrinterDevice;
+    static QtPrinterDevice *Default = nullptr;
+    if (!Default)
+        Default = new QtPrinterDevice;
+    else
+        Default->AskListAgain();   // a list that did not come is asked for at the next use
     return Default;
 }
 

@@ -211,6 +211,9 @@ public:
     QStringList Printers() const override;
     int PrinterIndex() const override { return FIndex; }
     void SetPrinterIndex(int index) override;
+    int DefaultPrinterIndex() const override;
+    bool SelectDefaultPrinter() override;
+    QString ListError() const override;
     bool HasDevice() const override;
     bool PrintsToFile() const override;
     int dpiX() const override;
@@ -239,6 +242,9 @@ public:
     bool SelectForm(const QString &name) override;
     void ShowProperties(QWidget *parent) override;
 
+    // Asks the print service for its printers again when the last list did not come.
+    void AskListAgain();
+
     // Jobs go to this PDF file from now on, whatever printers exist.
     void SetPdfOutput(const QString &fileName);
     // The PDF file of the next job when printing to a file.
@@ -247,6 +253,8 @@ public:
     static QString PdfJobNameShape();
 
 private:
+    // Asks the print service for its printers and their default, and chooses it.
+    void AskList();
     // The chosen printer takes a page of this size as it is (a PDF file takes any).
     bool TakesPaper(const QPageSize &paper) const;
     // Hands the drawn document to the chosen queue, or to its file; false with LastError set.

@@ -28,31 +28,40 @@ constexpr int PdfResolution = 600;
 // The document goes to the print service in pieces, each one progress of the exchange.
 constexpr qsizetype DocumentPiece = 64 * 1024;
 
-// What the last failed call on the connection comes down to. The clear IPP codes say it; libcups
-// reports a refused or dropped connection, a queue the scheduler no longer has and several other
-// failures alike, as an internal error with the system's errno text, so the rest is told apart by
-// the connection (no answer came at all) and then by asking the scheduler, on a connection of its
-// own, whether it knows the queue: only its answer that it does not makes the printer gone.
-TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue, const TPrintServiceLink &link)
+// What the last failed call on the connection comes down to. A call the service answered (an IPP
+// message, or an HTTP refusal of the login) is told by what it said; one that got no answer by what
+// became of the connection: it was never made, it went silent, or it was dropped or refused part-way.
+// Among the answers, only the scheduler's own that it does not know the queue, asked on a connection
+// of its own, makes the printer gone.
+TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &queue, const TPrintServiceLink &link)
 {
+    if (!link.Http())
+        return link.Silent() ? TSpoolerRefusal::ServiceNotAnswering : TSpoolerRefusal::ServiceUnreachable;
+    if (link.Silent())
+        return TSpoolerRefusal::ServiceNotAnswering;
     switch (status) {
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
-        return TSpoolerRefusal::NotAcceptingJobs;
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
         return TSpoolerRefusal::NotAllowed;
+    default:
+        break;
+    }
+    if (!answered)
+        return link.DroppedError() || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                       || status == IPP_STATUS_ERROR_INTERNAL
+                   ? TSpoolerRefusal::ConnectionLost
+                   : TSpoolerRefusal::Other;
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return TSpoolerRefusal::NotAcceptingJobs;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
         return TSpoolerRefusal::ServiceUnreachable;
     default:
         break;
     }
-    if (link.Silent() || (link.Http() && link.Unanswered()))
-        return TSpoolerRefusal::ServiceNotAnswering;
-    if (!link.Http())
-        return TSpoolerRefusal::ServiceUnreachable;
     TPrintServiceLink probe;
     switch (probe.AskQueue(queue)) {
     case TPrintServiceLink::TQueueAnswer::Unknown:
@@ -68,17 +77,20 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, const QByteArray &queue, const TP
     return TSpoolerRefusal::Other;
 }
 
-// The user's words for the last failed call on the connection about the queue, libcups' text after
-// them. Called on the exchange's thread: libcups keeps its last error per thread.
-QString SpoolerError(const QString &printer, const TPrintServiceLink &link)
+// The user's words for the last failed call on the connection about the queue; the service's own text
+// after them only where it answered. Called on the exchange's thread: libcups keeps its last error per
+// thread.
+QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool answered)
 {
     const auto &cups = Cups();
     const ipp_status_t status = cups.cupsLastError();
+    // Taken before the refusal is worked out: asking the scheduler about the queue sets another.
     const char *text = cups.cupsLastErrorString();
-    QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
-    if (!link.Http() && spoolerText.isEmpty())
-        spoolerText = link.ConnectionError();
-    return SpoolerRefusalText(RefusalOf(status, printer.toUtf8(), link), printer, spoolerText);
+    const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
+    const TSpoolerRefusal refusal = RefusalOf(status, answered, printer.toUtf8(), link);
+    // A refused login is the service's own answer, given in HTTP.
+    const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed);
+    return SpoolerRefusalText(refusal, printer, said ? spoolerText : QString());
 }
 
 QString NoAnswerText(const QString &printer)
@@ -102,6 +114,29 @@ struct TJobExchange {
     TJobOutcome Outcome = TJobOutcome::NotTaken;
     QString Error;
 
+    // Whether the document's end was sent, or the wait gave the exchange up before it was: decided
+    // once, under Lock, so that a job given up never sends its end afterwards and one whose end went
+    // out is never taken as not printed.
+    std::mutex Lock;
+    bool EndSent = false;
+    bool GivenUp = false;
+    // Called just before the document's end is sent: false when the wait gave the exchange up.
+    bool MaySendEnd()
+    {
+        const std::lock_guard lock(Lock);
+        if (GivenUp)
+            return false;
+        EndSent = true;
+        return true;
+    }
+    // Called by the wait that gave up: whether the document's end may have reached the service.
+    bool GiveUp()
+    {
+        const std::lock_guard lock(Lock);
+        GivenUp = true;
+        return EndSent;
+    }
+
     void Run();
 };
 
@@ -111,12 +146,30 @@ struct TQueueSetup {
     std::unique_ptr<QPrinter> Printer;
 };
 
-// The system's printers as Qt lists them, the default one and a QPrinter set to it.
+// The system's printers as the print service lists them ("queue", or "queue/instance" for an
+// instance of the user's printer options), its default one, and the options each instance adds to
+// its queue's; asked on the exchange's own bounded connection.
 struct TPrinterList {
     QStringList Names;
-    QPrinterInfo Default;
-    std::unique_ptr<QPrinter> Printer;
+    QString Default;
+    QHash<QString, QList<QPair<QByteArray, QByteArray>>> InstanceOptions;
+    QString Error;      // why the list did not come: the service cannot be reached, or was cut off
+
+    void Ask();
 };
+
+// The default printer each print service last named, by its server: a default that is gone since is
+// told as gone, never replaced by another queue.
+QHash<QString, QString> &KnownDefaults()
+{
+    static QHash<QString, QString> known;
+    return known;
+}
+
+QString ServerKey()
+{
+    return Cups().Loaded() ? QString::fromUtf8(Cups().cupsServer()) : QString();
+}
 
 // A QPrinter made while the print service does not answer: it lists no printer, as libcups on this
 // thread is pointed at no service, and writes PDF.
@@ -149,9 +202,9 @@ public:
 };
 
 // Creates a job on the queue over the link: its id, 0 when the scheduler did not create it (libcups'
-// last error says why).
+// last error says why; `answered` whether the scheduler answered at all).
 int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray &title,
-              const QList<QPair<QByteArray, QByteArray>> &jobOptions)
+              const QList<QPair<QByteArray, QByteArray>> &jobOptions, bool *answered = nullptr)
 {
     // Asked as a Create-Job request of our own: libcups' cupsCreateJob first looks the queue up, and
     // a lookup that got no answer goes on to search the network on connections of libcups' own,
@@ -160,17 +213,16 @@ int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray
     TJobOptions options;
     for (const auto &[name, value] : jobOptions)
         options.Add(name.constData(), value);
-    char uri[HTTP_MAX_URI];
-    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
-                          "/printers/%s", queue.constData());
     ipp_t *request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      TPrintServiceLink::QueueUri(queue).constData());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
     cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_OPERATION);
     cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_JOB);
-    const QByteArray resource = "/printers/" + queue;
-    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, resource.constData());
+    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, TPrintServiceLink::QueueResource(queue).constData());
+    if (answered)
+        *answered = answer != nullptr;
     if (!answer)
         return 0;
     int job = 0;
@@ -186,24 +238,30 @@ int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray
 enum class TDocumentAnswer { NotWhole, NoAnswer, Answered };
 
 // Sends the job's one document whole over the link, in pieces, and reads the scheduler's answer; its
-// status in `status` when it answered.
+// status in `status` when it answered. `maySendEnd` is asked just before the body's end goes out.
 TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue, int job, const QByteArray &title,
-                                const char *format, const QByteArray &document, ipp_status_t &status)
+                                const char *format, const QByteArray &document, ipp_status_t &status,
+                                const std::function<bool()> &maySendEnd = nullptr)
 {
     const auto &cups = Cups();
-    bool whole = cups.cupsStartDocument(link.Http(), queue.constData(), job, title.constData(), format, 1)
+    const QByteArray ownQueue = TPrintServiceLink::QueueOf(queue);
+    bool whole = cups.cupsStartDocument(link.Http(), ownQueue.constData(), job, title.constData(), format, 1)
                  == HTTP_STATUS_CONTINUE;
     for (qsizetype at = 0; whole && at < document.size(); at += DocumentPiece) {
         const size_t piece = size_t(qMin(DocumentPiece, document.size() - at));
         whole = cups.cupsWriteRequestData(link.Http(), document.constData() + at, piece) == HTTP_STATUS_CONTINUE;
         NotePrintServiceProgress();
     }
-    if (!whole)
+    if (!whole || (maySendEnd && !maySendEnd()))
         return TDocumentAnswer::NotWhole;
+    // libcups keeps the last piece in its buffer and ends the body only when the answer is read: both
+    // go out here, so that a document whose end never left is known as not whole.
+    if (cups.httpWrite2(link.Http(), "", 0) < 0 || link.Unanswered())
+        return TDocumentAnswer::NotWhole;
+    NotePrintServiceProgress();
     // Read here rather than through cupsFinishDocument, whose status after a time-out is still that
     // of the call before.
-    const QByteArray resource = "/printers/" + queue;
-    ipp_t *answer = cups.cupsGetResponse(link.Http(), resource.constData());
+    ipp_t *answer = cups.cupsGetResponse(link.Http(), TPrintServiceLink::QueueResource(queue).constData());
     NotePrintServiceProgress();
     if (!answer) {
         if (link.Unanswered())
@@ -267,6 +325,9 @@ struct QtPrinterDevice::TState {
     // in the object's life: it is a whole query and the driver's file each time.
     QHash<QString, QPrinterInfo> Descriptions;
     QStringList SystemNames;      // the system's printers in its order
+    QString DefaultName;          // the one the system names its default, empty for none
+    // The options each instance of a queue adds to it, by the instance's name ("queue/instance").
+    QHash<QString, QList<QPair<QByteArray, QByteArray>>> InstanceOptions;
     // Why the system's printers are not known (the print service did not answer): no printer is
     // listed, and nothing prints.
     QString ListError;
@@ -343,28 +404,129 @@ struct QtPrinterDevice::TState {
     }
 };
 
-QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
+void TPrinterList::Ask()
 {
-    // The system's printers and its default one, as Qt asks the print service for them.
-    auto list = std::make_shared<TPrinterList>();
-    const bool answered = WaitForPrintService(QString(), [list] {
-        list->Names = QPrinterInfo::availablePrinterNames();
-        list->Default = QPrinterInfo::defaultPrinter();
-        list->Printer = std::make_unique<QPrinter>(list->Default, QPrinter::HighResolution);
-    });
-    if (!answered || !list->Printer) {
-        F->ListError = NoAnswerText(QString());
-        F->LastError = F->ListError;
-        F->Printer = PrinterWithoutService();
+    const auto &cups = Cups();
+    if (!cups.Loaded())
+        return;
+    TPrintServiceLink link;
+    if (!link.Http()) {
+        if (link.Silent())
+            Error = NoAnswerText(QString());
+        else if (PrintServiceNamed())
+            Error = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
+        // A machine that names no print service has no printer: the PDF entry stands in.
         return;
     }
-    F->SystemNames = list->Names;
-    F->Printer = std::move(list->Printer);
-    if (!list->Default.isNull())
-        F->Descriptions.insert(list->Default.printerName(), list->Default);
+    cups_dest_t *dests = nullptr;
+    const int count = cups.cupsGetDests2(link.Http(), &dests);
+    NotePrintServiceProgress();
+    if (link.Silent()) {
+        Error = NoAnswerText(QString());
+    } else if (count == 0 && link.DroppedError()) {
+        Error = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, QString(), QString());
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const cups_dest_t &dest = dests[i];
+            QString name = QString::fromUtf8(dest.name);
+            if (dest.instance) {
+                name += QLatin1Char('/') + QString::fromUtf8(dest.instance);
+                // What the instance says apart from its queue.
+                const cups_dest_t *queue = cups.cupsGetDest(dest.name, nullptr, count, dests);
+                QList<QPair<QByteArray, QByteArray>> own;
+                for (int o = 0; o < dest.num_options; ++o) {
+                    const cups_option_t &option = dest.options[o];
+                    const char *queueValue =
+                        queue ? cups.cupsGetOption(option.name, queue->num_options, queue->options) : nullptr;
+                    if (!queueValue || std::strcmp(queueValue, option.value) != 0)
+                        own.append({QByteArray(option.name), QByteArray(option.value)});
+                }
+                InstanceOptions.insert(name, own);
+            }
+            Names.append(name);
+            if (dest.is_default)
+                Default = name;
+        }
+    }
+    if (dests)
+        cups.cupsFreeDests(count, dests);
+}
+
+QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
+{
+    AskList();
+}
+
+void QtPrinterDevice::AskListAgain()
+{
+    if (!F->ListError.isEmpty())
+        AskList();
+}
+
+void QtPrinterDevice::AskList()
+{
+    // The system's printers and its default one, asked of the print service on a bounded connection.
+    auto list = std::make_shared<TPrinterList>();
+    const bool answered = WaitForPrintService(QString(), [list] { list->Ask(); });
+    F->ListError = answered ? list->Error : NoAnswerText(QString());
+    F->SystemNames.clear();
+    F->DefaultName.clear();
+    F->InstanceOptions.clear();
+    FIndex = -1;
+    if (!F->Printer)
+        F->Printer = PrinterWithoutService();
     F->Printer->setFullPage(true);
     F->Printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    SetPrinterIndex(qMax(0, int(Printers().indexOf(list->Default.printerName()))));
+    if (!F->ListError.isEmpty()) {
+        F->LastError = F->ListError;
+        return;
+    }
+    F->LastError.clear();
+    F->SystemNames = list->Names;
+    F->DefaultName = list->Default;
+    F->InstanceOptions = list->InstanceOptions;
+    if (!F->DefaultName.isEmpty())
+        KnownDefaults().insert(ServerKey(), F->DefaultName);
+    SetPrinterIndex(qMax(0, DefaultPrinterIndex()));
+}
+
+int QtPrinterDevice::DefaultPrinterIndex() const
+{
+    if (!F->ListError.isEmpty())
+        return -1;
+    if (F->SystemNames.isEmpty())
+        return 0;   // the PDF entry
+    return int(F->SystemNames.indexOf(F->DefaultName));
+}
+
+bool QtPrinterDevice::SelectDefaultPrinter()
+{
+    if (!F->ListError.isEmpty()) {
+        F->LastError = F->ListError;
+        return false;
+    }
+    int index = DefaultPrinterIndex();
+    if (index < 0 || F->SystemNames.isEmpty()) {
+        // The service names no default now: one it named before is gone, and a print meant for it
+        // goes nowhere else.
+        const QString known = PrintServiceNamed() ? KnownDefaults().value(ServerKey()) : QString();
+        if (!known.isEmpty() && !F->SystemNames.contains(known)) {
+            F->LastError = SpoolerRefusalText(TSpoolerRefusal::PrinterGone, known, QString());
+            return false;
+        }
+        index = 0;
+    }
+    SetPrinterIndex(index);
+    if (!F->SetupError.isEmpty()) {
+        F->LastError = F->SetupError;
+        return false;
+    }
+    return true;
+}
+
+QString QtPrinterDevice::ListError() const
+{
+    return F->ListError;
 }
 
 QtPrinterDevice::~QtPrinterDevice()
@@ -633,17 +795,18 @@ void TJobExchange::Run()
     const auto &cups = Cups();
     TPrintServiceLink link;
     if (!link.Http()) {
-        Error = SpoolerError(Printer, link);
+        Error = SpoolerError(Printer, link, false);
         return;
     }
-    const int job = CreateJob(link, Queue, Title, Options);
+    bool answered = false;
+    const int job = CreateJob(link, Queue, Title, Options, &answered);
     NotePrintServiceProgress();
     if (job <= 0) {
-        Error = SpoolerError(Printer, link);
+        Error = SpoolerError(Printer, link, answered);
         return;
     }
     ipp_status_t status = IPP_STATUS_OK;
-    switch (SendJobDocument(link, Queue, job, Title, CUPS_FORMAT_PDF, Document, status)) {
+    switch (SendJobDocument(link, Queue, job, Title, CUPS_FORMAT_PDF, Document, status, [this] { return MaySendEnd(); })) {
     case TDocumentAnswer::Answered:
         if (status <= IPP_STATUS_OK_CONFLICTING) {
             Outcome = TJobOutcome::Taken;
@@ -659,11 +822,11 @@ void TJobExchange::Run()
     case TDocumentAnswer::NotWhole:
         break;
     }
-    Error = SpoolerError(Printer, link);
+    Error = SpoolerError(Printer, link, !link.Unanswered());
     // A job without its document would wait in the queue for ever; a service that does not answer
     // is not asked again, and drops the job by itself.
     if (!link.Unanswered())
-        cups.cupsCancelJob2(link.Http(), Queue.constData(), job, 0);
+        cups.cupsCancelJob2(link.Http(), TPrintServiceLink::QueueOf(Queue).constData(), job, 0);
 }
 
 bool QtPrinterDevice::SendDocument(const QByteArray &document)
@@ -696,8 +859,18 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         {"page-ranges", "1-" + QByteArray::number(qMax(F->Pages, 1))},
         {"media", F->Printer->pageLayout().pageSize().key().toUtf8()},
     };
+    // An instance is its queue with options of the user's own; the program's own come after them and
+    // win where both name one.
+    job->Options = F->InstanceOptions.value(job->Printer) + job->Options;
     if (!WaitForPrintService(job->Printer, [job] { job->Run(); })) {
-        F->LastError = NoAnswerText(job->Printer);
+        if (job->GiveUp()) {
+            // The document's end went out: the job may print, and keeps its number.
+            F->Outcome = TJobOutcome::AnswerLost;
+            F->LastError = JobAnswerLostText.arg(job->Printer);
+        } else {
+            F->Outcome = TJobOutcome::NotTaken;
+            F->LastError = NoAnswerText(job->Printer);
+        }
         return false;
     }
     F->Outcome = job->Outcome;
@@ -764,15 +937,10 @@ bool QtPrinterDevice::SupportsPassThrough()
     const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
     const QByteArray queue = F->RawPrinter;
     const bool answered = WaitForPrintService(PrinterName(), [link, supported, queue] {
-        const auto &cups = Cups();
-        cups_dest_t *dest = cups.cupsGetNamedDest(link->Http(), queue.constData(), nullptr);
-        if (!dest)
-            return;
-        if (cups_dinfo_t *info = cups.cupsCopyDestInfo(link->Http(), dest)) {
-            *supported = cups.cupsCheckDestSupported(link->Http(), dest, info, "document-format", CUPS_FORMAT_RAW) != 0;
-            cups.cupsFreeDestInfo(info);
-        }
-        cups.cupsFreeDests(1, dest);
+        // Asked on the job's own connection, never through libcups' search for a destination.
+        QList<QByteArray> formats;
+        if (link->AskQueue(queue, nullptr, &formats) == TPrintServiceLink::TQueueAnswer::Known)
+            *supported = formats.contains(QByteArray(CUPS_FORMAT_RAW));
     });
     return answered && *supported;
 }
@@ -805,7 +973,7 @@ void QtPrinterDevice::CloseRawJob()
         const QByteArray queue = F->RawPrinter;
         const int job = F->RawJob;
         WaitForPrintService(PrinterName(), [link, queue, job] {
-            Cups().cupsCancelJob2(link->Http(), queue.constData(), job, 0);
+            Cups().cupsCancelJob2(link->Http(), TPrintServiceLink::QueueOf(queue).constData(), job, 0);
         });
     }
     F->RawLink.reset();

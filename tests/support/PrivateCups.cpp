@@ -1,4 +1,5 @@
 #include "PrivateCups.h"
+#include "PrintService.h"
 
 #include "TestSupport.h"
 
@@ -87,11 +88,15 @@ void PointCupsAt(const QString &socket)
 {
     qputenv("CUPS_SERVER", QFile::encodeName(socket));
     cupsSetServer(nullptr);
+    AssumePrintServiceNamed(std::nullopt);
 }
 
 void UseNoPrinter()
 {
     PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
+    // libcups is pointed nowhere, never at the machine's scheduler; the program sees a machine that
+    // names no print service.
+    AssumePrintServiceNamed(false);
 }
 
 TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults)
