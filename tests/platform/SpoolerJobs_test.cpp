@@ -194,8 +194,9 @@ TEST(SpoolerJobs, APrinterTheServiceDidNotDescribePrintsNothing)
 
 // A print service that fails part-way, through a proxy in front of the scheduler: each failure is
 // told at once with its own words, never as a silence and never with the system's text of the
-// failed call as if the service had said it (the service said nothing). A document whose body's end went out whole before the
-// connection dropped may print (the scheduler has it, and does): its answer is lost. One cut before
+// failed call as if the service had said it (the service said nothing). A document whose body's end
+// went out whole before the connection dropped may print (the scheduler has it, and does): its
+// answer is lost. One cut before
 // its end did not print: a blank page, under libcups' write buffer (HTTP_MAX_BUFFER), waits there
 // until the body's end, which is then what fails; a drawn one fails as it is written. A job refused
 // its connection did not print either.
@@ -215,20 +216,23 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
     ASSERT_EQ(printer.PrinterName(), queue);
 
     enum class TFault { None, AnswerDropped, DocumentCut, Refused };
-    static const struct {
+    const QString answerLost = JobAnswerLostText.arg(queue);
+    const QString connectionLost = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString());
+    const struct {
         const char *Mode;
         TFault Fault;
         bool Drawn;             // a line drawn, else a blank page
         bool Taken;
         bool AnswerLost;
-        TSpoolerRefusal Told;
+        QString Told;           // how LastError begins
         bool Printed;
     } rows[] = {
-        {"a blank page passed on", TFault::None, false, true, false, TSpoolerRefusal::Other, true},
-        {"answer dropped", TFault::AnswerDropped, true, false, true, TSpoolerRefusal::ConnectionLost, true},
-        {"a blank page cut at the body's end", TFault::DocumentCut, false, false, false, TSpoolerRefusal::ConnectionLost, false},
-        {"a drawn page cut as it is written", TFault::DocumentCut, true, false, false, TSpoolerRefusal::ConnectionLost, false},
-        {"connection refused", TFault::Refused, true, false, false, TSpoolerRefusal::ServiceUnreachable, false},
+        {"a blank page passed on", TFault::None, false, true, false, QString(), true},
+        {"answer dropped", TFault::AnswerDropped, true, false, true, answerLost, true},
+        {"a blank page cut at the body's end", TFault::DocumentCut, false, false, false, connectionLost, false},
+        {"a drawn page cut as it is written", TFault::DocumentCut, true, false, false, connectionLost, false},
+        {"connection refused", TFault::Refused, true, false, false,
+         SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, queue, QString()), false},
     };
     int printed = 0;
     for (const auto &row : rows) {
@@ -242,12 +246,10 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(printer.AnswerLost(), row.AnswerLost);
         const QString reason = printer.LastError();
-        if (!row.Taken) {
-            EXPECT_TRUE(reason.startsWith(SpoolerRefusalText(row.Told, queue, QString()))) << reason.toStdString();
-            // The service said nothing: no text follows as its words ("Success", "Broken pipe").
-            EXPECT_FALSE(reason.contains(QStringLiteral("\r\n打印服务: "))) << reason.toStdString();
-        }
-        EXPECT_EQ(reason.contains(JobAnswerLostText.arg(queue)), row.AnswerLost) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith(row.Told)) << reason.toStdString();
+        // The service said nothing: no text follows as its words ("Success", "Broken pipe").
+        EXPECT_FALSE(reason.contains(QStringLiteral("\r\n打印服务: "))) << reason.toStdString();
+        EXPECT_EQ(reason.contains(answerLost), row.AnswerLost) << reason.toStdString();
         if (row.Printed)
             ++printed;
         EXPECT_TRUE(QTest::qWaitFor([&] { return cups.CompletedJobs(queue) >= printed; }, 30000));

@@ -117,10 +117,9 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
         // The whole document reached the scheduler, which prints it; its answer never came.
         {"answer swallowed", TFault::AnswerSwallowed, JobAnswerLostText.arg(queue), true, true, BoundMs},
         // The body's end went out whole before the connection dropped: the scheduler has the whole
-        // document and prints it, so the waybill keeps its row and number as for an answer lost,
-        // told at once as a connection lost.
-        {"answer dropped", TFault::AnswerDropped, SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()),
-         true, true, AtOnceMs},
+        // document and prints it, so the waybill may have printed and keeps its row and number. Its
+        // answer is lost, whatever ended the wait for it; told at once, not after the bound.
+        {"answer dropped", TFault::AnswerDropped, JobAnswerLostText.arg(queue), true, true, AtOnceMs},
         // The document's end never reached the scheduler: not printed, the number given back.
         {"document cut", TFault::DocumentCut, SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()),
          false, false, AtOnceMs},
