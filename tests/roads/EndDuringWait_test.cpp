@@ -1,4 +1,5 @@
 #include "../../apps/TerminationSignals.h"
+#include "AppFolder.h"
 #include "BatchSteps.h"
 #include "FileLog.h"
 #include "IBDatabase.h"
@@ -121,8 +122,7 @@ bool PrintServiceWaitShown()
 // The child: a first waybill printed on the PDF queue while the scheduler answers; then, inside the
 // application's event loop, "打印" again on the case's queue, the parent freezing the scheduler as
 // the user confirms it. The wait marks "waiting" once it shows; the close box is clicked then when
-// the case says so. Once the loop ended, the program ends as main() ends it: the run, the engine,
-// the log, then the process with the loop's code.
+// the case says so. Once the loop ended, the program ends as main() ends it.
 void RunEndingChild(const QString &out, const TEnding &ending)
 {
     PointCupsAt(qEnvironmentVariable("QELV_ENDWAIT_CUPS"));
@@ -158,19 +158,28 @@ void RunEndingChild(const QString &out, const TEnding &ending)
             program->Window()->windowHandle()->close();
     });
     watch.start(50);
+    // As main() has it: a wait for the print service ends with the program's loop.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { EndPrintServiceWaits(); });
     QTimer::singleShot(0, [&] { RoadRibbonCommand(*program, QStringLiteral("打印"), QStringLiteral("打印")); });
     const int code = QApplication::exec();
     watch.stop();
+    EXPECT_EQ(code, 0);
     EXPECT_TRUE(Marked(out, QStringLiteral("waiting"))) << "the print did not wait";
     EXPECT_EQ(TerminationRequested(), ending.By == TEndBy::Signal);
 
+    // The end of main(): the run, the engine and the log; while an abandoned exchange may still run
+    // inside Qt's print support, the process ends here, before the application object goes.
     if (program->Window())
         program->Window()->hide();
     program->Close();
     ShutdownFirebird();
     StopLogWriter();
-    std::fflush(nullptr);
-    std::_Exit(testing::Test::HasFailure() ? 1 : code);
+    if (RunningPrintServiceExchanges() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : code);
+    }
+    // The folder stays for the parent.
+    SetProgramFolderForTest(QString());
 }
 
 // A child, its scheduler, and when its end was asked.
@@ -220,8 +229,17 @@ void DriveChildren(std::vector<std::unique_ptr<TEndRun>> &runs)
                     ::kill(pid_t(run->Child.Process.processId()), run->Ending.Signal);
             }
         }
-        if (!running || all.elapsed() > 240000)
+        if (!running)
             return;
+        // Set up, a wait of the silence bound, and the end: far less than this.
+        if (all.elapsed() > 180000) {
+            for (const std::unique_ptr<TEndRun> &run : runs)
+                if (run->Child.Process.state() != QProcess::NotRunning) {
+                    ADD_FAILURE() << run->Ending.Name << ": the child did not end";
+                    run->Child.Process.kill();
+                }
+            return;
+        }
         QTest::qWait(20);
     }
 }
