@@ -19,7 +19,7 @@
 // "打印" on the PDF queue through a print service that fails part-way, one program walking every
 // fault in turn: the answer to the whole document never comes (a silence), the connection is
 // dropped as that answer comes, the connection is cut before the document's end reached the
-// scheduler, the connection is refused. Each is told in its own words, a dropped or refused
+// scheduler, the connection is refused. Each is told in its own words, a dropped, cut or refused
 // connection at once; a waybill whose whole document reached the scheduler keeps its history row
 // and number, one that did not reach it whole gives its number back; no box adds a system text
 // such as "Success" as if the service had said it. A last print takes the next free number.
@@ -120,7 +120,7 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
         // document and prints it, so the waybill may have printed and keeps its row and number. Its
         // answer is lost, whatever ended the wait for it; told at once, not after the bound.
         {"answer dropped", TFault::AnswerDropped, JobAnswerLostText.arg(queue), true, true, AtOnceMs},
-        // The document's end never reached the scheduler: not printed, the number given back.
+        // The document never reached the scheduler whole: not printed, the number given back.
         {"document cut", TFault::DocumentCut, SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()),
          false, false, AtOnceMs},
         // Nobody takes the job's connection: the print service cannot be reached.

@@ -84,13 +84,15 @@ public:
     // While on, a request whose body comes in chunks (a job's document, after its IPP request in the
     // first chunk) reaches the scheduler up to that first chunk and no further: the proxy then shuts
     // its reading side of the client's connection before anything of the scheduler's answer (its
-    // "100 Continue") goes on, so the client's next write, the document or the end of its body,
-    // fails at once (EPIPE), and after `ms` it closes the connection on both sides. The scheduler
-    // never gets the document and prints nothing of the job.
+    // "100 Continue") goes on, so the client's next write fails at once (EPIPE), and after `ms` it
+    // closes the connection on both sides. The scheduler never gets the document and prints nothing
+    // of the job. libcups writes a document out in chunks as it is handed over, keeping only what is
+    // under its write buffer (HTTP_MAX_BUFFER, 2 KB) until the body's end: for a document that small
+    // the end is what fails, for a larger one its first write.
     //
     // A stop in reading alone would not do: a writer on a domain socket is bounded by its own send
-    // buffer (some 200 KB here), whatever the reader's receive buffer, and libcups keeps a document
-    // under 32 KB in its own buffer until the body's end, so that end would be written whole.
+    // buffer (some 200 KB here), whatever the reader's receive buffer, so a document of some KB and
+    // its end would still be written whole.
     void StallThenCut(bool on, int ms = 2000);
     // The connections it cut so.
     int Cut() const;
