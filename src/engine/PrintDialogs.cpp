@@ -43,6 +43,15 @@ QIcon PrinterIcon(int image)
     return QIcon(pixmap);
 }
 
+// The label that says why a printer list is empty, hidden until there is something to say.
+QLabel *NewListErrorLabel(QWidget *owner, const QRect &geometry)
+{
+    QLabel *label = NewLabel(owner, QStringLiteral("PrinterListError"), QString(), geometry);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
 const QString LeftRightHint = QStringLiteral("例如: -10 向左偏移 10 向右偏移 ");
 const QString UpDownHint = QStringLiteral("例如: -10 向上偏移 10 向下偏移 ");
 
@@ -54,6 +63,7 @@ TFrmPrint::TFrmPrint(QWidget *owner) : QDialog(owner)
     setWindowTitle(QString());
     setFixedSize(420, 320);
     Label1 = NewLabel(this, QStringLiteral("Label1"), QStringLiteral("请选择打印机"), QRect(16, 12, 380, 20));
+    ListErrorLabel = NewListErrorLabel(this, QRect(16, 36, 388, 64));
 
     XListBox1 = new TXListBox(this);
     XListBox1->setObjectName(QStringLiteral("XListBox1"));
@@ -89,6 +99,14 @@ void TFrmPrint::SetOffsetButtonVisible(bool visible)
     printOffSetBtn->setVisible(visible);
 }
 
+void TFrmPrint::SetListError(const QString &error)
+{
+    ListErrorLabel->setText(error);
+    ListErrorLabel->setVisible(!error.isEmpty());
+    // The list gives up the label's room while it is shown.
+    XListBox1->setGeometry(error.isEmpty() ? QRect(16, 36, 388, 200) : QRect(16, 104, 388, 132));
+}
+
 void TFrmPrint::XOk1Click()
 {
     // Confirming with nothing selected would hand the caller index -1 as a chosen printer.
@@ -115,6 +133,7 @@ bool ChoosePrinter(TFrmPrint &dialog, PrinterDevice *printer)
         return false;
     dialog.XListBox1->clear();
     dialog.XListBox1->addItems(printer->Printers());
+    dialog.SetListError(printer->ListError());
     dialog.XListBox1->SetItemIndex(printer->PrinterIndex());
     MessageSink()->ExecDialog(&dialog);
     if (!PrinterChosen)
@@ -184,6 +203,7 @@ TDefaultPrintFrm::TDefaultPrintFrm(QWidget *owner, PrinterDevice *printer) : QDi
     setFixedSize(380, 150);
     XCheckBox1 = NewCaptionedChild<TXCheckBox>(this, QStringLiteral("XCheckBox1"), QStringLiteral("启用模板默认打印机"), QRect(16, 14, 300, 24));
 
+    ListErrorLabel = NewListErrorLabel(this, QRect(16, 44, 348, 56));
     PrintList = new QComboBox(this);
     PrintList->setObjectName(QStringLiteral("PrintList"));
     PrintList->setGeometry(16, 48, 348, 28);
@@ -191,8 +211,16 @@ TDefaultPrintFrm::TDefaultPrintFrm(QWidget *owner, PrinterDevice *printer) : QDi
     for (const QString &name : device->Printers())
         PrintList->addItem(PrinterIcon(0), name, 0);
     PrintList->setCurrentIndex(-1);
+    int buttonTop = 104;
+    if (const QString error = device->ListError(); !error.isEmpty()) {
+        ListErrorLabel->setText(error);
+        ListErrorLabel->show();
+        PrintList->move(16, 104);
+        buttonTop = 160;
+        setFixedSize(380, 206);
+    }
 
-    XButton1 = NewCaptionedChild<TXButton>(this, QStringLiteral("XButton1"), QStringLiteral("确定"), QRect(274, 104, 90, 30));
+    XButton1 = NewCaptionedChild<TXButton>(this, QStringLiteral("XButton1"), QStringLiteral("确定"), QRect(274, buttonTop, 90, 30));
     connect(XButton1, &QPushButton::clicked, this, &QDialog::accept);
 }
 

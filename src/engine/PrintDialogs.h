@@ -23,6 +23,8 @@ public:
     explicit TFrmPrint(QWidget *owner = nullptr);
 
     QLabel *Label1;
+    // Above the list, shown only when the list did not come: why ("PrinterListError").
+    QLabel *ListErrorLabel;
     TXListBox *XListBox1;
     TcySpeedButton *printOffSetBtn;
     TXOk *XOk1;
@@ -31,6 +33,8 @@ public:
 
     void SetOffsetButtonVisible(bool visible);
     bool OffsetButtonVisible() const { return FOffsetButtonVisible; }
+    // Says above the list why it is empty (the printer object's ListError); empty hides it.
+    void SetListError(const QString &error);
 
     // Confirm the selected printer; nothing happens while none is selected.
     void XOk1Click();
@@ -42,8 +46,9 @@ private:
     bool FOffsetButtonVisible = true;
 };
 
-// Lists the printer object's printers in the dialog with its chosen one selected and shows it; a
-// confirmed choice becomes the printer object's. False when the dialog was not confirmed.
+// Lists the printer object's printers in the dialog with its chosen one selected, and why there are
+// none when its list did not come, and shows it; a confirmed choice becomes the printer object's.
+// False when the dialog was not confirmed.
 bool ChoosePrinter(TFrmPrint &dialog, PrinterDevice *printer);
 
 // The offset dialog: copies the main window's offset fields in, and back on "确定".
@@ -67,7 +72,8 @@ public:
     void XOk1Click();
 };
 
-// The template's default printer: one item per installed printer, the chosen one marked.
+// The template's default printer: one item per installed printer, the chosen one marked; when the
+// printer object's list did not come, a label above the list says why.
 class TDefaultPrintFrm : public QDialog {
     Q_OBJECT
 public:
@@ -75,6 +81,8 @@ public:
     explicit TDefaultPrintFrm(QWidget *owner = nullptr, PrinterDevice *printer = nullptr);
 
     TXCheckBox *XCheckBox1;
+    // Above the list, shown only when the printer object's list did not come: why ("PrinterListError").
+    QLabel *ListErrorLabel;
     QComboBox *PrintList;     // item data: the image index, 0 or 1
     TXButton *XButton1;
 

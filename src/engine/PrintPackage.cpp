@@ -64,7 +64,9 @@ PrintPackage PrintPackage::FromBytes(const QByteArray &bytes, QString *error)
     PrintPackage package;
     QString reason;
     if (!WalkPrintPackage(bytes, package.FEntries, &reason)) {
-        LogError(QStringLiteral("Corrupt print package refused: ") + reason);
+        // No bytes at all are no package rather than a damaged one: the caller says what it missed.
+        if (!bytes.isEmpty())
+            LogError(QStringLiteral("Corrupt print package refused: ") + reason);
         if (error)
             *error = reason;
         return PrintPackage();

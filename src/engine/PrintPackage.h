@@ -27,7 +27,8 @@ public:
 
     PrintPackage() = default;
     // Reads a stored package (LastPrintInfo.dat, a history record): the first total-size bytes of
-    // the buffer. A corrupt package is refused: null, the reason in error and in the error log.
+    // the buffer. A corrupt package is refused: null, the reason in error and in the error log; no
+    // bytes at all are no package: null, the reason in error only.
     static PrintPackage FromBytes(const QByteArray &bytes, QString *error = nullptr);
 
     bool IsNull() const { return FBytes.isEmpty(); }

@@ -87,8 +87,12 @@ bool WritePrinterPassThrough(PrinterDevice *printer, const QByteArray &data, con
 
 bool EnsurePrinterForm(const QString &formName, const QSize &size, const TRect &area, PrinterDevice *printer)
 {
-    if (!printer || printer->Printers().isEmpty() || !printer->HasDevice())
+    if (!printer || printer->Printers().isEmpty() || !printer->HasDevice()) {
+        // The caller tells the user; the log keeps why there was no printer to hold the form.
+        if (printer && !printer->ListError().isEmpty())
+            LogError(QStringLiteral("EnsurePrinterForm %1: %2").arg(formName, printer->ListError()));
         return false;
+    }
     const TPrinterForm wanted{formName, size.width(), size.height(), area.Left, area.Top, area.Right, area.Bottom};
     TPrinterForm existing;
     if (printer->GetForm(formName, existing))

@@ -26,6 +26,10 @@ inline const QString UnopenedPageNoticePrefix = QStringLiteral("没有能打开�
 // rows (as the grid numbers them) from its first waybill, where the run now stands, to the last,
 // and the reason.
 QString RunStoppedText(int firstRow, int lastRow, const QString &reason);
+// The one box of a run over the bound rows that stopped after a page or sheet whose answer never came:
+// the rows of that page or sheet (kept, they may be on paper), then as RunStoppedText the rows from
+// where the run now stands to the last, and the answer-lost text.
+QString RunAnswerLostText(int lostFirstRow, int lostLastRow, int firstRow, int lastRow, const QString &reason);
 // The box of a sheet whose whole document reached the spooler and whose answer never came: the
 // spooler's reason, the page's numbers kept in the history and never used again, where to look and
 // how to print it again.
@@ -313,8 +317,9 @@ public:
 
     // --- Print routine, history and last job ---
     // Prints, previews or records the loaded page; printerChoice 0 lets the user choose the printer,
-    // 1 takes the default one. False after a refusal or a failure (the user was told).
-    bool PrintTemplate(int printerChoice, TPrintControlDef &control);
+    // 1 takes the default one. Not printed after a refusal or a failure, or with its answer lost
+    // (the user was told either way).
+    TPrintOutcome PrintTemplate(int printerChoice, TPrintControlDef &control);
     bool UseTemplatePrinter(PrinterDevice *printer);
     // A new printer object chosen for a print (the template's printer, the default one or the
     // user's choice); nullptr after a refusal the user was told.
@@ -322,11 +327,15 @@ public:
     // Prints a sheet in flight as one document. Once the document ended, each page is kept: last
     // job, page picture, rows committed one page after the other, and only then is the printer's
     // notice told. When it did not, no row is written, the numbers are given back unless part of
-    // the sheet may be on paper, the user is told (TellPrintFailure) and the result is false.
-    bool PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet);
+    // the sheet may be on paper (its answer lost), the user is told (TellPrintFailure or
+    // TellAnswerLost) and the result says which.
+    TPrintOutcome PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet);
     // Tells that a page or sheet did not print and why; inside a run over the bound rows the first
     // reason is kept for the run's one stop box instead (RunFailure).
     void TellPrintFailure(const QString &reason);
+    // Tells that a sheet's answer never came, so it may or may not be on paper; inside a run the
+    // text is kept for the run's stop box as TellPrintFailure keeps its reason.
+    void TellAnswerLost(const QString &text);
     // Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
     // in place of a box of its own, for the guard's lifetime; the only way a run sets where
     // TellPrintFailure keeps its reason.
@@ -343,9 +352,6 @@ public:
         TFrmMain &FMain;
         QString *FSaved;
     };
-    // The last sheet PrintSheet sent did not print for sure, yet its whole document reached the
-    // spooler, whose answer never came: its pages were kept, and a run goes on past them.
-    bool SheetAnswerLost = false;
     // False when the page's waybill row was not written.
     bool KeepPrintedPage(TPageInFlight &page);
     void GiveBackNumbers(TPageInFlight &page);

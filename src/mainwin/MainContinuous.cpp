@@ -84,9 +84,12 @@ public:
         YCount = qMax(main.PrintYCount, 1);
         TileCount = XCount * YCount;
         Printer = NewOwnPrinter();
-        if (Printer) {
+        if (!Printer || !Printer->SelectDefaultPrinter()) {
+            // Without the default printer the run does not start: nothing is numbered, and no other
+            // queue takes its sheets.
+            StartRefusal = DefaultPrinterRefusal(Printer.get());
+        } else {
             Printer->SetTitle(ProductBanner);
-            SelectDefaultPrinter(Printer.get());
             try {
                 ApplyPrintOrientation(Printer.get());
             } catch (const std::exception &error) {
@@ -115,7 +118,7 @@ public:
         const TBookmark firstRow = std::exchange(SheetFirstRow, TBookmark());
         if (Sheet.Pages.empty())
             return true;
-        bool printed = false;
+        TPrintOutcome printed;
         try {
             printed = Main.PrintSheet(Printer.get(), Sheet);
         } catch (const std::exception &error) {
@@ -125,8 +128,13 @@ public:
         if (!printed) {
             Stopped = true;
             // A sheet that may be on paper keeps its rows: the run stands where it is, after it.
-            if (!firstRow.isEmpty() && !Main.SheetAnswerLost)
+            if (printed.AnswerLost()) {
+                Lost = true;
+                LostFirstRow = SheetFirstRecNo;
+                LostLastRow = SheetLastRecNo;
+            } else if (!firstRow.isEmpty()) {
                 StopRow = firstRow;
+            }
         }
         return printed;
     }
@@ -155,8 +163,11 @@ public:
             StopRow = Rows->GetBookmark();
             return true;
         }
-        if (SheetFirstRow.isEmpty())
+        if (SheetFirstRow.isEmpty()) {
             SheetFirstRow = Rows->GetBookmark();
+            SheetFirstRecNo = Rows->RecNo();
+        }
+        SheetLastRecNo = Rows->RecNo();
         return false;
     }
 
@@ -193,9 +204,17 @@ public:
     // The bound rows a run over them goes through (NextTile), and the row of the sheet's first tile.
     TDataSet *Rows = nullptr;
     TBookmark SheetFirstRow;
+    int SheetFirstRecNo = 0;
+    int SheetLastRecNo = 0;
     bool Stopped = false;
     // Where a run over the rows stands once it stopped: its first waybill that did not print.
     TBookmark StopRow;
+    // The run stopped after a sheet whose answer never came, and that sheet's rows (RecNo).
+    bool Lost = false;
+    int LostFirstRow = 0;
+    int LostLastRow = 0;
+    // Why the run cannot start (no default printer); empty when it can.
+    QString StartRefusal;
 };
 
 using TRunFailureHeld = TFrmMain::TRunFailureHeld;
@@ -250,12 +269,20 @@ void TFrmMain::PNGButton2Click()
     int stopRow = 0;
     int lastRow = 0;
     QString stopReason;
+    // The run stopped after the page or sheet of these rows, whose answer never came.
+    int lostFirstRow = 0;
+    int lostLastRow = 0;
     try {
         const TPrintRunOpen printRun(*this);
         const bool tiled = UserPrintSetting && qMax(PrintXCount, 1) * qMax(PrintYCount, 1) > 1;
         std::unique_ptr<TTiledRun> run;
-        if (tiled)
+        if (tiled) {
             run = std::make_unique<TTiledRun>(*this);
+            if (!run->StartRefusal.isEmpty()) {
+                TellPrintFailure(run->StartRefusal);
+                return;
+            }
+        }
         const auto printOnce = [this] {
             TPrintControlDef control;
             control.BoOwnPrinter = true;
@@ -295,6 +322,10 @@ void TFrmMain::PNGButton2Click()
                     if (run->Stopped) {
                         if (!run->StopRow.isEmpty() && ExcelTabel2->BookmarkValid(run->StopRow))
                             ExcelTabel2->GotoBookmark(run->StopRow);
+                        if (run->Lost) {
+                            lostFirstRow = run->LostFirstRow;
+                            lostLastRow = run->LostLastRow;
+                        }
                         stopped(held);
                     }
                 }
@@ -314,11 +345,13 @@ void TFrmMain::PNGButton2Click()
                     TPrintControlDef control;
                     control.BoOwnPrinter = true;
                     control.BoNoNextRecord = true;
-                    if (!PrintTemplate(1, control)) {
+                    if (const TPrintOutcome outcome = PrintTemplate(1, control); !outcome) {
                         // A page that may be on paper keeps its row and number: the run stands
                         // after it.
-                        if (SheetAnswerLost)
+                        if (outcome.AnswerLost()) {
+                            lostFirstRow = lostLastRow = ExcelTabel2->RecNo();
                             ExcelTabel2->Next();
+                        }
                         stopped(held);
                         break;
                     }
@@ -336,7 +369,12 @@ void TFrmMain::PNGButton2Click()
         XApplicationEvents1Exception(this, QString::fromUtf8(error.what()));
     }
     // A page refused before it was drawn (no template, no printer, a counter) was told by its own box.
-    if (!stopReason.isEmpty())
+    if (stopReason.isEmpty())
+        return;
+    if (lostFirstRow > 0)
+        MessageSink()->MessageBox(RunAnswerLostText(lostFirstRow, lostLastRow, stopRow, lastRow, stopReason),
+                                  AnswerLostCaption, MB_ICONWARNING);
+    else
         MessageSink()->MessageBox(RunStoppedText(stopRow, lastRow, stopReason), QStringLiteral("错误!"), MB_ICONERROR);
 }
 
@@ -418,7 +456,8 @@ void TFrmMain::RepeatPrint()
         for (int pass = 0; pass < count; ++pass) {
             TPrintControlDef control;
             control.BoOwnPrinter = true;
-            if (!PrintTemplate(1, control))
+            // A page whose answer never came was kept, and its box said so.
+            if (const TPrintOutcome outcome = PrintTemplate(1, control); !outcome && !outcome.AnswerLost())
                 MessageSink()->MessageBox(QStringLiteral("开单数据未保存"), QStringLiteral("打印失败!~~~"),
                                           MB_ICONWARNING);
         }

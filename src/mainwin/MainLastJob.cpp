@@ -58,7 +58,9 @@ bool ReadLastJob(TLastJob &job)
 
 bool PrintLastJobOnce(PrinterDevice *printer, const TLastJob &job)
 {
-    SelectDefaultPrinter(printer);
+    // The reprint goes to the default printer or nowhere.
+    if (!printer->SelectDefaultPrinter())
+        throw std::runtime_error(DefaultPrinterRefusal(printer).toStdString());
     printer->SetTitle(ProductBanner);
     try {
         ApplyPrintOrientation(printer);
@@ -107,7 +109,7 @@ void TFrmMain::ReprintLastJob(int count)
         } else {
             std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
             if (!printer || printer->Printers().isEmpty()) {
-                ShowWarning(QStringLiteral("未发现打印机!"));
+                ShowWarning(NoPrinterText(printer.get()));
             } else {
                 try {
                     for (int pass = 0; pass < passes; ++pass) {
@@ -143,7 +145,7 @@ void TFrmMain::N3Click()
         return;
     std::shared_ptr<PrinterDevice> printer = NewOwnPrinter();
     if (!printer || printer->Printers().isEmpty()) {
-        ShowWarning(QStringLiteral("未发现打印机!"));
+        ShowWarning(NoPrinterText(printer.get()));
         return;
     }
     try {
@@ -193,10 +195,11 @@ void TFrmMain::cySpeedButton6Click(QObject *)
     TFrmPrint dialog(this);
     dialog.SetOffsetButtonVisible(false);
     if (!printer || printer->Printers().isEmpty()) {
-        ShowWarning(QStringLiteral("未发现打印机!"));
+        ShowWarning(NoPrinterText(printer.get()));
         return;
     }
-    SelectDefaultPrinter(printer.get());
+    // The list opens on the default printer where there is one; the user chooses either way.
+    printer->SelectDefaultPrinter();
     ChoosePrinter(dialog, printer.get());
     if (printer->HasDevice()) {
         const PrinterDevice *device = printer.get();

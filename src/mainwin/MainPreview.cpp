@@ -53,8 +53,9 @@ QImage PreviewPicture(const QByteArray &record, int autoSpaceLine)
 
 void TFrmMain::PNGButton23Click()
 {
-    if (Printer()->Printers().isEmpty()) {
-        MessageSink()->MessageBox(QStringLiteral("未发现打印机!\r\n无法生成预览"), QStringLiteral("提示"), MB_ICONWARNING);
+    if (const PrinterDevice *printer = Printer(); printer->Printers().isEmpty()) {
+        MessageSink()->MessageBox(NoPrinterText(printer) + QStringLiteral("\r\n无法生成预览"), QStringLiteral("提示"),
+                                  MB_ICONWARNING);
         return;
     }
     TPrintControlDef control;

@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -129,17 +128,9 @@ void ApplyPrintOrientation(PrinterDevice *printer)
         printer->SetOrientation(TPrinterOrientation::poPortrait);
 }
 
-void SelectDefaultPrinter(PrinterDevice *printer)
+QString DefaultPrinterRefusal(const PrinterDevice *printer)
 {
-    if (!printer)
-        return;
-    const QStringList names = printer->Printers();
-    if (names.isEmpty())
-        return;
-    int index = 0;
-    if (dynamic_cast<QtPrinterDevice *>(printer))
-        index = qMax(0, int(names.indexOf(QPrinterInfo::defaultPrinterName())));
-    printer->SetPrinterIndex(index);
+    return printer ? printer->LastErrorOr(NoPrinterText(printer)) : NoPrinterText(nullptr);
 }
 
 void TFrmMain::AddPrintNote(const QString &line)
@@ -227,19 +218,26 @@ std::shared_ptr<PrinterDevice> TFrmMain::OpenOwnPrinter(int printerChoice, bool 
         return nullptr;
     printer->SetTitle(ProductBanner);
     if (!preview && printer->Printers().isEmpty()) {
-        // No list at all: the print service did not answer, and the printer object says so.
-        if (const QString reason = printer->LastError(); !reason.isEmpty())
-            TellPrintFailure(reason);
+        // A list that did not come says why (the print service did not answer or cannot be
+        // reached) as a print failure; only a list that came empty has found no printer.
+        if (!printer->ListError().isEmpty())
+            TellPrintFailure(printer->ListError());
         else
-            ShowWarning(QStringLiteral("未发现打印机!"));
+            ShowWarning(NoPrinterText(printer.get()));
         return nullptr;
     }
     templatePrinter = UseTemplatePrinter(printer.get());
     if (!templatePrinter && printerChoice == 0) {
         TFrmPrint dialog(this);
-        SelectDefaultPrinter(printer.get());
+        // The list opens on the default printer where there is one; the user chooses either way.
+        printer->SelectDefaultPrinter();
         if (!ChoosePrinter(dialog, printer.get()))
             return nullptr;
+    } else if (!templatePrinter && printerChoice == 1 && !printer->SelectDefaultPrinter() && !preview) {
+        // Meant for the default printer: with none it stops here, before a number moves, and never
+        // goes to another queue.
+        TellPrintFailure(DefaultPrinterRefusal(printer.get()));
+        return nullptr;
     }
     if (!printer->HasDevice()) {
         ShowWarning(QStringLiteral("请选择打印机"));
@@ -308,7 +306,7 @@ bool TFrmMain::KeepPrintedPage(TPageInFlight &page)
     return !rows || WriteRecordRows(*rows);
 }
 
-bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
+TPrintOutcome TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
 {
     std::vector<TPageInFlight> pages = std::move(sheet.Pages);
     sheet.Pages.clear();
@@ -337,7 +335,6 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
         if (printer && printer->Printing())
             printer->AbortDoc();
     }
-    SheetAnswerLost = false;
     if (failure.isEmpty()) {
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
@@ -353,10 +350,9 @@ bool TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet)
             numbers << page.Numbers;
             KeepPrintedPage(page);
         }
-        SheetAnswerLost = true;
         LogError(QStringLiteral("PrintSheet: ") + failure);
-        TellPrintFailure(AnswerLostText(failure, numbers, printer->PrinterName()));
-        return false;
+        TellAnswerLost(AnswerLostText(failure, numbers, printer->PrinterName()));
+        return TPrintOutcome::TKind::AnswerLost;
     }
     // A sheet the spooler did not take keeps no row; its numbers go back, its last page's first.
     for (auto page = pages.rbegin(); page != pages.rend(); ++page)
@@ -390,6 +386,17 @@ void TFrmMain::TellPrintFailure(const QString &reason)
         *RunFailure = reason;
 }
 
+void TFrmMain::TellAnswerLost(const QString &text)
+{
+    if (RunFailure) {
+        if (RunFailure->isEmpty())
+            *RunFailure = text;
+        return;
+    }
+    // Not a failure: the page may well be on paper, and the box must not say it did not print.
+    MessageSink()->MessageBox(AnswerLostFirstLine + QStringLiteral("\r\n") + text, AnswerLostCaption, MB_ICONWARNING);
+}
+
 QString RunStoppedText(int firstRow, int lastRow, const QString &reason)
 {
     // Every row went to the printer: the last sheet's answer never came.
@@ -402,18 +409,31 @@ QString RunStoppedText(int firstRow, int lastRow, const QString &reason)
         .arg(rows, QString::number(firstRow), reason);
 }
 
+QString RunAnswerLostText(int lostFirstRow, int lostLastRow, int firstRow, int lastRow, const QString &reason)
+{
+    const QString lost = lostLastRow > lostFirstRow ? QStringLiteral("第%1行至第%2行").arg(lostFirstRow).arg(lostLastRow)
+                                                    : QStringLiteral("第%1行").arg(lostFirstRow);
+    // The lost sheet held the last rows: nothing is left to print.
+    if (firstRow > lastRow)
+        return QStringLiteral("连续打印已停止: 无法确认%1的运单是否已经打印。\r\n%2").arg(lost, reason);
+    const QString rows = lastRow > firstRow ? QStringLiteral("第%1行至第%2行").arg(firstRow).arg(lastRow)
+                                            : QStringLiteral("第%1行").arg(firstRow);
+    return QStringLiteral("连续打印已停止: 无法确认%1的运单是否已经打印；%2的运单未打印，当前数据停在第%3行，"
+                          "确认后选择\"从选择的数据开始打印\"即可接着打印。\r\n%4")
+        .arg(lost, rows, QString::number(firstRow), reason);
+}
+
 void TFrmMain::PNGButton1Click()
 {
     TPrintControlDef control;
     control.BoOwnPrinter = true;
     // A page whose answer never came was kept, and its box said so.
-    if (!PrintTemplate(0, control) && !SheetAnswerLost)
+    if (const TPrintOutcome outcome = PrintTemplate(0, control); !outcome && !outcome.AnswerLost())
         MessageSink()->MessageBox(QStringLiteral("打印数据未保存"), QStringLiteral("打印失败!~~~"), MB_ICONWARNING);
 }
 
-bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
+TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
 {
-    SheetAnswerLost = false;
     TEditPanels *page = CurrentPage;
     if (!page) {
         ShowWarning(QStringLiteral("请先选择一个模板"));
@@ -496,14 +516,11 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         return false;
     }
 
-    bool result = true;
+    TPrintOutcome result = true;
     QList<PrintItem> items;
     // The page until it printed: its numbers moved on are given back when it does not.
     TPageInFlight inFlight;
     try {
-        if (newPrinter && printerChoice == 1 && !templatePrinter)
-            SelectDefaultPrinter(printer);
-
         // Paper: the height grows to the width for turned texts and by the top offset when the
         // program feeds the paper; the width by the left offset when it compensates for it.
         double paperHeight = page->PrintPaperHeight;
@@ -579,7 +596,8 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
             stored = CollectStoredValues();
 
         const PrintPackage package = BuildPrintPackage(items);
-        PrintPackage scaled = PrintPackage::FromBytes(CopySizedBlock(package.Bytes()));
+        // A page with nothing to print has no package to copy.
+        PrintPackage scaled = package.IsNull() ? PrintPackage() : PrintPackage::FromBytes(CopySizedBlock(package.Bytes()));
         ScalePrintPackage(scaled, RX * SX, RY * SY);
         if (PackageHasItemsOfKind(scaled, 0))
             AddPrintNote(QString::fromUtf8(ColorTextWarning));
@@ -679,8 +697,10 @@ bool TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &control)
         TellPrintFailure(QString::fromUtf8(error.what()));
     }
 
-    if (result && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2 && ExcelTabel2->Active()
-        && NextRecordCheck && NextRecordCheck->isChecked()) {
+    // A page whose answer never came is kept as printed: printing again must not give its parcel
+    // a second waybill.
+    if ((result || result.AnswerLost()) && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2
+        && ExcelTabel2->Active() && NextRecordCheck && NextRecordCheck->isChecked()) {
         // The bound rows move on to the next one ("打印后数据自动移向下一行"); a failure is ignored.
         try {
             ExcelTabel2->Next();

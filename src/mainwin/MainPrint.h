@@ -50,6 +50,26 @@ struct TSheetInFlight {
     std::vector<TPageInFlight> Pages;
 };
 
+// What came of a print or a sheet: printed; not printed (refused or failed, its numbers given
+// back and no row kept); or its whole document reached the spooler and no answer came (its rows and
+// numbers kept, as it may be on paper). As a bool it is true only for printed.
+class TPrintOutcome {
+public:
+    enum class TKind { NotPrinted, Printed, AnswerLost };
+    constexpr TPrintOutcome(bool printed = false) : FKind(printed ? TKind::Printed : TKind::NotPrinted) {}
+    constexpr TPrintOutcome(TKind kind) : FKind(kind) {}
+    constexpr operator bool() const { return FKind == TKind::Printed; }
+    constexpr bool AnswerLost() const { return FKind == TKind::AnswerLost; }
+    constexpr TKind Kind() const { return FKind; }
+
+private:
+    TKind FKind;
+};
+
+// The box of a print whose outcome is unknown (the answer never came): its title and first line.
+inline const QString AnswerLostCaption = QStringLiteral("打印结果不明");
+inline const QString AnswerLostFirstLine = QStringLiteral("无法确认是否已经打印!");
+
 // What the user is told before the file of a print that became a PDF.
 inline const QString PdfJobNoticePrefix = QStringLiteral("已打印到文件: ");
 
@@ -131,8 +151,9 @@ void SetPrintWait(TPrintWait wait);
 // Sets the orientation that the landscape option selects. Forms are laid out on their own paper
 // size, which already carries their shape, so the option keeps the sheet upright.
 void ApplyPrintOrientation(PrinterDevice *printer);
-// Selects the system's default printer.
-void SelectDefaultPrinter(PrinterDevice *printer);
+// Why a print meant for the default printer cannot start: the printer object's own words, or why
+// its list did not come.
+QString DefaultPrinterRefusal(const PrinterDevice *printer);
 
 // Stores a template's settings text (base64 "_") under its InnerID for the offset and layout
 // commands, through the installed writer: the main window installs its SaveCustomData; without a

@@ -143,7 +143,12 @@ void TFrmMain::N47Click()
     const int height = PaperUnits(CurrentPage->PrintPaperHeight, 1000);
     const QString formName = node.Title.trimmed() + QLatin1Char('_') + QString::number(node.DbId);
     PrinterDevice *printer = Printer();
-    // A paper form belongs to a printer driver; the PDF file stand-in has none.
+    // A paper form belongs to a printer driver; the PDF file stand-in has none. A list that did not
+    // come says why.
+    if (printer && !printer->ListError().isEmpty()) {
+        ShowError(QStringLiteral("无法创建自定义纸张:\r\n") + printer->ListError());
+        return;
+    }
     if (!printer || printer->Printers().isEmpty() || printer->PrintsToFile()) {
         ShowError(QStringLiteral("无打印机，无法创建"));
         return;

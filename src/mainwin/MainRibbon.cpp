@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QTabBar>
 #include <QMenu>
 #include <QPainter>
@@ -306,9 +307,11 @@ void TFrmMain::Button1Click(QObject *)
         dialog.SelectPrinter(CurrentPage->DefaultPrinter);
         MessageSink()->ExecDialog(&dialog);
         CurrentPage->BoUseDocDefaultPrint = dialog.XCheckBox1->isChecked();
-        if (dialog.PrintList->currentIndex() < 0 || !CurrentPage->BoUseDocDefaultPrint)
+        // A list that did not come offers nothing to choose: the template keeps its printer.
+        const bool listCame = dialog.ListErrorLabel->text().isEmpty();
+        if (!CurrentPage->BoUseDocDefaultPrint || (dialog.PrintList->currentIndex() < 0 && listCame))
             CurrentPage->DefaultPrinter.clear();
-        else
+        else if (dialog.PrintList->currentIndex() >= 0)
             CurrentPage->DefaultPrinter = dialog.PrintList->currentText();
     }
     QString xml = XmlSetElementProp(CurrentTemplateXml, QStringLiteral("TEditPanels"), QStringLiteral("BoUseDocDefaultPrint"),

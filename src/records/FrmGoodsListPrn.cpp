@@ -245,6 +245,10 @@ void TFrmGoodsListPrn::BtnPrintClick()
         return;
     }
     PrinterDevice *printer = Printer();
+    if (printer->Printers().isEmpty()) {
+        ShowWarning(NoPrinterText(printer));
+        return;
+    }
     {
         TFrmPrint dialog(this);
         if (!ChoosePrinter(dialog, printer))

@@ -504,7 +504,7 @@ void TFrmView::BtnReprintClick()
         return;
     PrinterDevice *printer = Printer();
     if (printer->Printers().isEmpty()) {
-        ShowWarning(QStringLiteral("未发现打印机!"));
+        ShowWarning(NoPrinterText(printer));
         return;
     }
     TFrmPrint dialog(this);

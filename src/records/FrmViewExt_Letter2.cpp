@@ -426,7 +426,7 @@ void TFrmViewExt_Letter2::BtnPrintClick()
         return;
     PrinterDevice *printer = Printer();
     if (printer->Printers().isEmpty()) {
-        ShowWarning(QStringLiteral("未发现打印机!"));
+        ShowWarning(NoPrinterText(printer));
         return;
     }
     TFrmPrint dialog(this);

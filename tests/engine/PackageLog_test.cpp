@@ -19,9 +19,14 @@ PrintItem TextItem(const QString &text, const TRect &rect)
 }
 } // namespace
 
+// A damaged package is refused and logged readably; no bytes at all are no package, refused with a
+// reason for the caller and not logged as a damaged one.
 TEST(PrintPackage, RefusedPackageIsLoggedReadably)
 {
     TTempProgramFolder folder;
+    QString error;
+    EXPECT_TRUE(PrintPackage::FromBytes(QByteArray(), &error).IsNull());
+    EXPECT_FALSE(error.isEmpty());
     QByteArray bytes = BuildPrintPackage({TextItem(QStringLiteral("ab"), TRect{})}).Bytes();
     bytes.replace(16, 4, QByteArray::fromHex("09000000"));
     QFile file(folder.File(QStringLiteral("LastPrintInfo.dat")));
@@ -42,5 +47,7 @@ TEST(PrintPackage, RefusedPackageIsLoggedReadably)
     }
     EXPECT_TRUE(logged.contains(QStringLiteral("Corrupt print package refused: print package count 9")))
         << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("print package of 0 bytes"))) << logged.toStdString();
 }
+
 

@@ -229,6 +229,64 @@ TEST_F(PrintDialogsTest, DefaultPrinterDialogListsPrintersAndMarksTheChosenOne)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+// A printer list that did not come says why above its (empty) entries, in both printer dialogs; a
+// list that came shows no such words.
+TEST_F(PrintDialogsTest, AnEmptyPrinterListSaysWhy)
+{
+    struct TUnlisted : ImagePrinterDevice {
+        explicit TUnlisted(QString why) : ImagePrinterDevice(QStringList{}), Why(std::move(why)) {}
+        QString ListError() const override { return Why; }
+        QString Why;
+    };
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
+    TRecordingMessageSink sink;
+    TMessageSinkGuard guard(&sink);
+    struct TShown {
+        bool Visible = false;
+        QString Text;
+        int Entries = -1;
+        bool Above = false;
+    };
+    const auto label = [](QWidget *form, QWidget *entries) {
+        TShown shown;
+        auto *error = form->findChild<QLabel *>(QStringLiteral("PrinterListError"));
+        if (!error)
+            return shown;
+        shown.Visible = error->isVisible();
+        shown.Text = error->text();
+        shown.Above = error->geometry().bottom() < entries->geometry().top();
+        return shown;
+    };
+    ImagePrinterDevice listed({QStringLiteral("HP")});
+    TUnlisted unlisted(why);
+    for (PrinterDevice *printer : std::initializer_list<PrinterDevice *>{&unlisted, &listed}) {
+        const bool came = printer == &listed;
+        SCOPED_TRACE(came ? "the list came" : "the list did not come");
+        TShown list;
+        sink.DialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFrmPrint *>(dialog);
+            form->show();
+            list = label(form, form->XListBox1);
+            list.Entries = form->XListBox1->count();
+            return 0;
+        };
+        TFrmPrint print;
+        EXPECT_FALSE(ChoosePrinter(print, printer));
+        EXPECT_EQ(list.Visible, !came);
+        EXPECT_EQ(list.Text, came ? QString() : why);
+        EXPECT_EQ(list.Entries, came ? 1 : 0);
+        EXPECT_TRUE(came || list.Above) << "the words stand above the entries";
+
+        TDefaultPrintFrm form(nullptr, printer);
+        form.show();
+        const TShown combo = label(&form, form.PrintList);
+        EXPECT_EQ(combo.Visible, !came);
+        EXPECT_EQ(combo.Text, came ? QString() : why);
+        EXPECT_TRUE(came || combo.Above) << "the words stand above the entries";
+        EXPECT_TRUE(came || form.XButton1->geometry().top() > form.PrintList->geometry().bottom());
+    }
+}
+
 TEST_F(PrintDialogsTest, PaperSizeDialogForFeedAndRange)
 {
     TFrmPrintAutoPaperSetting form;

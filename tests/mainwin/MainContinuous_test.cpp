@@ -178,6 +178,7 @@ protected:
         SetOwnPrinterFactory([this, ending] {
             ++Printers;
             auto printer = std::make_shared<TRunPagePrinter>([this, ending] { return ending(++Documents); });
+            printer->LoseAnswers = LoseAnswers;
             Made = printer;
             return printer;
         });
@@ -211,6 +212,8 @@ protected:
     QString ThrowAt;
     int Documents = 0;
     int Printers = 0;
+    // The printer objects made from now on send a document that does not end whole, and get no answer.
+    bool LoseAnswers = false;
     std::shared_ptr<TRunPagePrinter> Made;
 };
 
@@ -472,6 +475,77 @@ TEST_F(ContinuousPrinting, ATiledSheetThatDidNotPrintStopsTheRun)
         EXPECT_EQ(Questions(), c.stored.isEmpty() ? 0 : 1) << "no question after the sheet that did not print";
         EXPECT_EQ(Sink.BoxTexts().filter("打印失败!"), QStringList{RunStoppedText(c.stopRow, 5, c.reason)});
         EXPECT_EQ(Main->ExcelTabel2->RecNo(), c.stopRow);
+    }
+}
+
+// A page or sheet whose answer never came keeps its rows and numbers (it may be on paper): the run
+// stops after it, standing on the first row it did not send, and its one box says the outcome of
+// those rows is unknown rather than that they failed.
+TEST_F(ContinuousPrinting, ARunStopsAfterAPageOrSheetWhoseAnswerNeverCame)
+{
+    const QString lost = JobAnswerLostText.arg(QStringLiteral("Image Printer"));
+    static const struct {
+        const char *rule;
+        bool tiled;
+        int lostDocument;
+        QStringList stored;
+        int recNo;                    // where the rows stand; 6 past the last
+        QString told;                 // how the box begins
+    } cases[] = {
+        {"the second page", false, 2, {"行1", "行2"}, 3,
+         "连续打印已停止: 无法确认第2行的运单是否已经打印；第3行至第5行的运单未打印，当前数据停在第3行，"},
+        {"the last page", false, 5, {"行1", "行2", "行3", "行4", "行5"}, 6, "连续打印已停止: 无法确认第5行的运单是否已经打印。\r\n"},
+        {"the first sheet", true, 1, {"行1", "行2", "行3"}, 4,
+         "连续打印已停止: 无法确认第1行至第3行的运单是否已经打印；第4行至第5行的运单未打印，当前数据停在第4行，"},
+        {"the last sheet", true, 2, {"行1", "行2", "行3", "行4", "行5"}, 6,
+         "连续打印已停止: 无法确认第4行至第5行的运单是否已经打印。\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ASSERT_NO_FATAL_FAILURE(StartCase());
+        Sink.Requests.clear();
+        FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}, {1, "行4"}, {1, "行5"}});
+        TStubStoreControl *number = AddText(3, QStringLiteral("序号"));
+        TileThree(c.tiled);
+        EndingDocuments([&](int document) { return document != c.lostDocument; });
+        LoseAnswers = true;
+        Main->PNGButton2Click();
+        LoseAnswers = false;
+        EXPECT_EQ(StoredNames(), c.stored);
+        EXPECT_EQ(number->Design.Advanced, c.stored.size()) << "the numbers of the kept rows stay used";
+        EXPECT_EQ(Documents, c.lostDocument) << "nothing after it was sent";
+        EXPECT_EQ(Main->ExcelTabel2->Eof() ? 6 : Main->ExcelTabel2->RecNo(), c.recNo);
+        EXPECT_TRUE(Sink.BoxTexts().filter("打印失败!").isEmpty()) << Sink.BoxTexts().join('|').toStdString();
+        const auto box = std::find_if(Sink.Requests.begin(), Sink.Requests.end(),
+                                      [](const auto &request) { return request.Caption == AnswerLostCaption; });
+        ASSERT_NE(box, Sink.Requests.end()) << Sink.BoxTexts().join('|').toStdString();
+        EXPECT_TRUE(box->Text.startsWith(c.told)) << box->Text.toStdString();
+        EXPECT_TRUE(box->Text.contains(lost)) << box->Text.toStdString();
+    }
+}
+
+// A run whose printer object has no default printer (the default it knew is gone) does not start: no
+// number moves, nothing is sent, and the printer object's words are told; tiled or not.
+TEST_F(ContinuousPrinting, ARunWithoutTheDefaultPrinterNumbersNothing)
+{
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiled" : "one page per row");
+        ASSERT_NO_FATAL_FAILURE(StartCase());
+        Sink.Requests.clear();
+        FillRows("BoPrint", {{1, "行1"}, {1, "行2"}, {1, "行3"}});
+        TStubStoreControl *number = AddText(3, QStringLiteral("序号"));
+        TileThree(tiled);
+        auto printer = std::make_shared<TNoDefaultPrinter>();
+        SetOwnPrinterFactory([printer] { return printer; });
+        Main->PNGButton2Click();
+        EXPECT_EQ(printer->DefaultAsked, 1);
+        EXPECT_TRUE(printer->Titles.isEmpty()) << "a job went to another queue";
+        EXPECT_EQ(number->Design.Advanced, 0);
+        EXPECT_TRUE(StoredNames().isEmpty());
+        const QStringList failures = Sink.BoxTexts().filter("打印失败!");
+        ASSERT_EQ(failures.size(), 1) << Sink.BoxTexts().join('|').toStdString();
+        EXPECT_TRUE(failures.first().endsWith(TNoDefaultPrinter::Refusal)) << failures.first().toStdString();
+        EXPECT_EQ(Main->ExcelTabel2->RecNo(), 1);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include "AutoPrintDialogs.h"
 #include "IniFile.h"
+#include "PrintDialogs.h"
 #include "PrintLayoutDialogs.h"
 #include "PrintRecords.h"
 #include "SettingsXml.h"
 #include "ValidateEdit.h"
+#include "XStandard.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -247,4 +250,81 @@ TEST_F(LastJobTest, NewPaperButtonShowsTheGauge)
     EXPECT_EQ(bar->value(), int(ControlList().size()));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(Sink.BoxTexts().isEmpty());
+}
+
+// The template's default printer is picked from the printer list. Where the list did not come the
+// dialog says why above the empty list and the template keeps the printer it has (unticking still
+// drops it); where the list came, a printer no longer listed is dropped as before.
+TEST_F(LastJobTest, ATemplateKeepsItsPrinterWhereTheListDidNotCome)
+{
+    TRPItem node;
+    node.Kind = 2;
+    node.InnerId = QStringLiteral("TPL-3");
+    auto *item = new QTreeWidgetItem(Main->QelvDocTreeView);
+    SetNodeRecord(item, node);
+    Main->QelvDocTreeView->setCurrentItem(item);
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
+    const struct {
+        const char *rule;
+        QString listError;
+        bool ticked;
+        QString kept;
+    } cases[] = {
+        {"the list did not come", why, true, QStringLiteral("柜台打印机")},
+        {"unticked where the list did not come", why, false, QString()},
+        {"the list came without it", QString(), true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        Page->BoUseDocDefaultPrint = true;
+        Page->DefaultPrinter = QStringLiteral("柜台打印机");
+        TUnlistedPrinter printers(c.listError);
+        SetPrinter(&printers);
+        QString shown;
+        Sink.DialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TDefaultPrintFrm *>(dialog);
+            if (!form)
+                return 0;
+            form->show();
+            if (form->ListErrorLabel->isVisible())
+                shown = form->ListErrorLabel->text();
+            form->XCheckBox1->setChecked(c.ticked);
+            return 1;
+        };
+        Main->Button1Click(nullptr);
+        EXPECT_EQ(shown, c.listError);
+        EXPECT_EQ(Page->DefaultPrinter, c.kept);
+        EXPECT_EQ(Page->BoUseDocDefaultPrint, c.ticked);
+        SetPrinter(&Device);
+    }
+}
+
+// A paper form of the template's size needs a printer driver: where the printer list did not come it
+// says why, where there is no printer (or only the PDF stand-in) that there is none; nothing is asked
+// or made.
+TEST_F(LastJobTest, APaperFormSaysWhyThereIsNoPrinter)
+{
+    TRPItem category;
+    category.Kind = 1;
+    TRPItem node;
+    node.Kind = 2;
+    node.DbId = 7;
+    node.Title = QStringLiteral("运单");
+    auto *parent = new QTreeWidgetItem(Main->QelvDocTreeView);
+    SetNodeRecord(parent, category);
+    auto *item = new QTreeWidgetItem(parent);
+    SetNodeRecord(item, node);
+    Main->QelvDocTreeView->setCurrentItem(item);
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
+    for (const QString &listError : {why, QString()}) {
+        SCOPED_TRACE(listError.toStdString());
+        TUnlistedPrinter printers(listError);
+        SetPrinter(&printers);
+        Sink.Requests.clear();
+        Main->N47Click();
+        EXPECT_EQ(Sink.BoxTexts(), QStringList{listError.isEmpty() ? QStringLiteral("无打印机，无法创建")
+                                                                   : QStringLiteral("无法创建自定义纸张:\r\n") + why});
+        EXPECT_TRUE(printers.Forms().isEmpty());
+        SetPrinter(&Device);
+    }
 }

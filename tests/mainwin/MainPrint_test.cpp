@@ -1,5 +1,6 @@
 #include "PrintFixture.h"
 
+#include "AutoPrintDialogs.h"
 #include "IniFile.h"
 #include "PSerialStore.h"
 #include "PrintDialogs.h"
@@ -7,12 +8,12 @@
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
 #include "PrintRender.h"
+#include "ValidateEdit.h"
 #include "WenkSqlDb.h"
 #include "XStandard.h"
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -460,5 +461,184 @@ TEST_F(PrintTemplateTest, NumbersAreStoredBeforeThePrinterAndGivenBackByAFailedP
             EXPECT_EQ(lastRow(), c.page);
         }
     }
+    OwnDevice = &Device;
+}
+
+// What came of the sheet is the print's result: printed, not printed, or sent whole with no answer.
+// A page whose answer never came keeps its row and its number like a printed one, and the bound
+// rows move on as after a printed page, so that "打印" again prints the next row under the next
+// number; its box says the outcome is unknown, never that it failed.
+TEST_F(PrintTemplateTest, WhatCameOfTheSheetIsThePrintsResult)
+{
+    AddEdit(QStringLiteral("行"), 100, 100);
+    TStubStoreControl *serial = AddText(3, QStringLiteral("序号"));
+    TAnswerLosingPrinter printer{{QStringLiteral("Image Printer")}, 600, 600};
+    printer.SetUserPaperSize(2300, 1270);
+    OwnDevice = &printer;
+    auto rows = std::make_shared<TWenkMemoryDataSet>();
+    rows->FieldDefs().Add("NAME", ftString, 20);
+    rows->Open();
+    for (const char *name : {"甲", "乙", "丙", "丁"})
+        rows->AppendRecord({QString::fromUtf8(name)});
+    rows->First();
+    Main->ExcelRowsOwner = rows;
+    Main->ExcelTabel2 = rows.get();
+    Main->NextRecordCheck->setChecked(true);
+    const QString lost = JobAnswerLostText.arg(QStringLiteral("Image Printer"));
+    using TKind = TPrintOutcome::TKind;
+    const struct {
+        const char *rule;
+        QString refusal;             // the spooler's words for a job it did not take
+        bool lose;                   // the job went out whole and got no answer
+        TKind kind;
+        int recNo;                   // where the bound rows stand after it
+        qint64 waybills;             // waybill rows kept so far
+        int advanced;                // numbers kept so far
+        QStringList boxes;
+        QString caption;
+    } cases[] = {
+        {"printed", QString(), false, TKind::Printed, 2, 1, 1, {}, QString()},
+        {"refused", QStringLiteral("队列拒绝"), false, TKind::NotPrinted, 2, 1, 1,
+         {QStringLiteral("打印失败!\r\n打印失败:\r\n队列拒绝")}, QStringLiteral("错误!")},
+        {"answer lost", lost, true, TKind::AnswerLost, 3, 2, 2,
+         {AnswerLostFirstLine + QStringLiteral("\r\n") + AnswerLostText(lost, {QStringLiteral("序号")}, QStringLiteral("Image Printer"))},
+         AnswerLostCaption},
+        {"printed after the lost one", QString(), false, TKind::Printed, 4, 3, 3, {}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        printer.RefuseJobs = c.refusal;
+        printer.Lose = c.lose;
+        Sink.Requests.clear();
+        TPrintControlDef control;
+        control.BoOwnPrinter = true;
+        const TPrintOutcome outcome = Main->PrintTemplate(1, control);
+        WaitForLastPrintInfo();
+        EXPECT_EQ(outcome.Kind(), c.kind);
+        EXPECT_EQ(bool(outcome), c.kind == TKind::Printed);
+        EXPECT_EQ(rows->RecNo(), c.recNo);
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), c.waybills);
+        EXPECT_EQ(serial->Design.Advanced, c.advanced);
+        EXPECT_EQ(Sink.BoxTexts(), c.boxes);
+        if (!c.boxes.isEmpty()) {
+            EXPECT_EQ(Sink.LastBox()->Caption, c.caption);
+        }
+    }
+
+    // "打印" whose answer never came tells its one box: the page was kept, so nothing says its data
+    // was not saved.
+    printer.RefuseJobs = lost;
+    printer.Lose = true;
+    Sink.DialogHandler = [](QDialog *) {
+        PrinterChosen = true;
+        return 1;
+    };
+    Sink.Requests.clear();
+    Main->PNGButton1Click();
+    EXPECT_EQ(rows->RecNo(), 4) << "the last row stays the last";
+    ASSERT_EQ(Sink.BoxTexts().size(), 1) << Sink.BoxTexts().join('|').toStdString();
+    EXPECT_EQ(Sink.LastBox()->Caption, AnswerLostCaption);
+    Main->ExcelTabel2 = nullptr;
+    Main->ExcelRowsOwner.reset();
+    OwnDevice = &Device;
+}
+
+// Where the printer list did not come, every command that needs a printer says why (the list's own
+// words), never "未发现打印机!"; a list that came empty still says there is no printer. Nothing prints.
+TEST_F(PrintTemplateTest, APrinterListThatDidNotComeSaysWhy)
+{
+    AddEdit(QStringLiteral("上次"), 40, 40);
+    ASSERT_TRUE(PrintOwn());   // a last job for the reprint commands
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
+    Sink.DialogHandler = [](QDialog *dialog) {
+        if (auto *repeat = dynamic_cast<TFrmRePrintComm *>(dialog))
+            repeat->RP_edit1->SetAsInteger(2);
+        PrinterChosen = true;
+        return 1;
+    };
+    const QString noPrinter = QStringLiteral("未发现打印机!");
+    const struct {
+        const char *command;
+        std::function<void()> run;
+        QString told;                // where the list did not come
+        QString empty;               // where it came empty
+    } commands[] = {
+        {"打印", [&] { Main->PNGButton1Click(); }, QStringLiteral("打印失败!\r\n打印失败:\r\n") + why, noPrinter},
+        {"重复打印", [&] { Main->N28Click(); }, why, noPrinter},
+        {"打印上次", [&] { Main->N3Click(); }, why, noPrinter},
+        {"预览", [&] { Main->PNGButton23Click(); }, why + QStringLiteral("\r\n无法生成预览"),
+         noPrinter + QStringLiteral("\r\n无法生成预览")},
+        {"像素毫米换算", [&] { Main->cySpeedButton6Click(nullptr); }, why, noPrinter},
+    };
+    for (const bool cameEmpty : {false, true}) {
+        for (const auto &c : commands) {
+            SCOPED_TRACE(std::string(c.command) + (cameEmpty ? ", the list came empty" : ", the list did not come"));
+            TUnlistedPrinter unlisted(cameEmpty ? QString() : why);
+            OwnDevice = &unlisted;
+            SetPrinter(&unlisted);
+            Sink.Requests.clear();
+            c.run();
+            const QStringList boxes = Sink.BoxTexts();
+            EXPECT_TRUE(boxes.contains(cameEmpty ? c.empty : c.told)) << boxes.join('|').toStdString();
+            if (!cameEmpty) {
+                EXPECT_TRUE(boxes.filter(noPrinter).isEmpty()) << boxes.join('|').toStdString();
+            }
+            EXPECT_TRUE(unlisted.Titles.isEmpty());
+            SetPrinter(&Device);
+            OwnDevice = &Device;
+        }
+    }
+}
+
+// A print meant for the default printer where there is none (the default the program knew is gone)
+// stops before a number moves, with the printer object's words, and never goes to another queue:
+// "打印" on the default printer and the reprints of the last job. Where the user chooses in the
+// printer list, the list opens and what the user chooses prints.
+TEST_F(PrintTemplateTest, APrintMeantForTheDefaultPrinterStopsWithoutIt)
+{
+    AddEdit(QStringLiteral("默认"), 40, 40);
+    TStubStoreControl *serial = AddText(3, QStringLiteral("序号"));
+    ASSERT_TRUE(PrintOwn());   // a last job for the reprint commands
+    TNoDefaultPrinter printer;
+    OwnDevice = &printer;
+    Sink.DialogHandler = [](QDialog *dialog) {
+        if (auto *repeat = dynamic_cast<TFrmRePrintComm *>(dialog))
+            repeat->RP_edit1->SetAsInteger(2);
+        PrinterChosen = true;
+        return 1;
+    };
+    const QString failed = QStringLiteral("打印失败!\r\n打印失败:\r\n") + TNoDefaultPrinter::Refusal;
+    const struct {
+        const char *command;
+        std::function<void()> run;
+    } commands[] = {
+        {"打印 on the default printer",
+         [&] {
+             TPrintControlDef control;
+             control.BoOwnPrinter = true;
+             EXPECT_EQ(Main->PrintTemplate(1, control).Kind(), TPrintOutcome::TKind::NotPrinted);
+         }},
+        {"重复打印", [&] { Main->N28Click(); }},
+        {"打印上次", [&] { Main->N3Click(); }},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.command);
+        Sink.Requests.clear();
+        printer.DefaultAsked = 0;
+        c.run();
+        EXPECT_EQ(printer.DefaultAsked, 1);
+        EXPECT_EQ(Sink.BoxTexts(), QStringList{failed});
+        EXPECT_TRUE(printer.Titles.isEmpty()) << "a job went to another queue";
+        EXPECT_EQ(serial->Design.Advanced, 1) << "a number moved";
+        EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), 1);
+    }
+
+    // "打印" with the printer list: the user's choice prints.
+    Sink.Requests.clear();
+    Main->PNGButton1Click();
+    EXPECT_EQ(printer.Titles.size(), 1);
+    EXPECT_TRUE(Sink.BoxTexts().isEmpty()) << Sink.BoxTexts().join('|').toStdString();
+    EXPECT_EQ(serial->Design.Advanced, 2);
+    WaitForLastPrintInfo();
     OwnDevice = &Device;
 }

@@ -89,6 +89,56 @@ public:
     }
 };
 
+// Names what came of a print in a failed check.
+inline void PrintTo(TPrintOutcome::TKind kind, std::ostream *out)
+{
+    static const char *const names[] = {"NotPrinted", "Printed", "AnswerLost"};
+    *out << names[int(kind)];
+}
+
+// An image printer whose refused jobs (RefuseJobs) went out whole and got no answer, when Lose is set:
+// the page may be on paper (AnswerLost).
+class TAnswerLosingPrinter : public TFailingPrinter {
+public:
+    using TFailingPrinter::TFailingPrinter;
+    bool Lose = false;
+    bool AnswerLost() const override { return Lose && !LastError().isEmpty(); }
+};
+
+// A printer object whose list did not come (ListError, nothing listed), or, with no words, a list
+// that came empty.
+class TUnlistedPrinter : public ImagePrinterDevice {
+public:
+    explicit TUnlistedPrinter(QString why = QString()) : ImagePrinterDevice(QStringList{}, 600, 600), Why(std::move(why)) {}
+    QString ListError() const override { return Why; }
+    QString Why;
+};
+
+// A printer object that lists printers but has no default one (the default it knew is gone and the
+// system names no other): SelectDefaultPrinter refuses and LastError says why, until a printer is
+// chosen.
+class TNoDefaultPrinter : public TFailingPrinter {
+public:
+    TNoDefaultPrinter() : TFailingPrinter({QStringLiteral("Image Printer")}, 600, 600) { SetUserPaperSize(2300, 1270); }
+    inline static const QString Refusal = QStringLiteral("打印机[旧打印机]已不存在");
+    bool SelectDefaultPrinter() override
+    {
+        ++DefaultAsked;
+        FRefused = true;
+        return false;
+    }
+    void SetPrinterIndex(int index) override
+    {
+        FRefused = false;
+        TFailingPrinter::SetPrinterIndex(index);
+    }
+    QString LastError() const override { return FRefused ? Refusal : TFailingPrinter::LastError(); }
+    int DefaultAsked = 0;
+
+private:
+    bool FRefused = false;
+};
+
 // A run's printer object on a strip of the form that keeps the pages small. Once a document ended,
 // Ended is told and says whether the job ended. It counts what is asked of it that a run knows
 // from its start: the printer list and the orientation.
@@ -101,8 +151,20 @@ public:
     }
     bool EndDoc() override
     {
-        const bool ended = ImagePrinterDevice::EndDoc();
-        return ended && Ended();
+        FLost = false;
+        if (!ImagePrinterDevice::EndDoc())
+            return false;
+        if (Ended())
+            return true;
+        FLost = LoseAnswers;
+        return false;
+    }
+    // A document that does not end went out whole and got no answer.
+    bool LoseAnswers = false;
+    bool AnswerLost() const override { return FLost; }
+    QString LastError() const override
+    {
+        return FLost ? JobAnswerLostText.arg(PrinterName()) : ImagePrinterDevice::LastError();
     }
     QStringList Printers() const override
     {
@@ -119,6 +181,7 @@ public:
 
 private:
     std::function<bool()> Ended;
+    bool FLost = false;
 };
 
 // A second attachment to the program's database, as another process reads it: each read sees what

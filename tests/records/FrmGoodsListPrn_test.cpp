@@ -347,6 +347,31 @@ TEST_F(FrmGoodsListPrnTest, APrintFailureNamesTheOrder)
     EXPECT_EQ(Pauses.size(), 1);   // the run stopped at the first order
 }
 
+// With no printer listed the shipping list says why the list did not come (never that there is no
+// printer), or that there is none for a list that came empty; nothing is asked or printed.
+TEST_F(FrmGoodsListPrnTest, APrinterListThatDidNotComeSaysWhy)
+{
+    struct TUnlisted : ImagePrinterDevice {
+        explicit TUnlisted(QString why) : ImagePrinterDevice(QStringList{}), Why(std::move(why)) {}
+        QString ListError() const override { return Why; }
+        QString Why;
+    };
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
+    TFrmGoodsListPrn form;
+    Choose(form, Orders(), Items());
+    for (const QString &listError : {why, QString()}) {
+        SCOPED_TRACE(listError.toStdString());
+        TUnlisted none(listError);
+        SetPrinter(&none);
+        Sink.Requests.clear();
+        form.BtnPrintClick();
+        EXPECT_EQ(Sink.BoxTexts(), QStringList({listError.isEmpty() ? QStringLiteral("未发现打印机!") : why}));
+        EXPECT_TRUE(none.Titles.isEmpty());
+        EXPECT_TRUE(Pauses.isEmpty());
+        SetPrinter(&Image);
+    }
+}
+
 TEST_F(FrmGoodsListPrnTest, TheShopDataIsKeptInItsIniFile)
 {
     {

@@ -408,6 +408,32 @@ TEST_F(FrmViewExtLetter2Test, ReprintsTheStoredPageOfARow)
     EXPECT_EQ(PrintDevice.JobPages.size(), 1);
 }
 
+// "打印" with no printer listed says why the list did not come, never that there is no printer; a
+// list that came empty says there is none. Nothing prints.
+TEST_F(FrmViewExtLetter2Test, APrinterListThatDidNotComeSaysWhy)
+{
+    struct TUnlisted : ImagePrinterDevice {
+        explicit TUnlisted(QString why) : ImagePrinterDevice({}, 96, 96), Why(std::move(why)) {}
+        QString ListError() const override { return Why; }
+        QString Why;
+    };
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QStringLiteral("Connection refused"));
+    AddWaybill(1, At(3, 1), {{31, "SN1"}});
+    AddHistory(" 中通 ", Record({MakeShapeItem({100, 100, 140, 120}, 0, 1, true)}), true, At(3, 1), 1);
+    TFrmViewExt_Letter2 view;
+    view.ListQuery()->Locate("ID", 1);
+    for (const QString &listError : {why, QString()}) {
+        SCOPED_TRACE(listError.toStdString());
+        TUnlisted none(listError);
+        SetPrinter(&none);
+        Sink.Requests.clear();
+        view.BtnPrint->click();
+        EXPECT_EQ(Sink.BoxTexts(), QStringList({listError.isEmpty() ? QStringLiteral("未发现打印机!") : why}));
+        EXPECT_TRUE(none.Titles.isEmpty());
+    }
+    SetPrinter(&PrintDevice);
+}
+
 TEST_F(FrmViewExtLetter2Test, ExportsAndCopiesTheGrid)
 {
     AddWaybill(1, At(3, 1), {{2, "张三"}, {31, "SN1"}});

@@ -359,15 +359,28 @@ TEST_F(FrmViewTest, ReprintsTheTickedRowsInTickOrder)
     EXPECT_EQ(Sink.BoxTexts(), QStringList({"打印被取消"}));
 }
 
+// No printer listed is told at once: why the list did not come, or, for a list that came empty,
+// that there is no printer.
 TEST_F(FrmViewTest, NoPrinterIsToldAtOnce)
 {
+    struct TUnlisted : ImagePrinterDevice {
+        explicit TUnlisted(QString why) : ImagePrinterDevice({}, 96, 96), Why(std::move(why)) {}
+        QString ListError() const override { return Why; }
+        QString Why;
+    };
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
     AddHistory("甲", Record(PageItems()), true, Day(1));
-    ImagePrinterDevice none({}, 96, 96);
-    SetPrinter(&none);
-    TFrmView view;
-    view.BtnReprint->click();
-    EXPECT_EQ(Sink.BoxTexts(), QStringList({"未发现打印机!"}));
-    EXPECT_EQ(Sink.LastBox()->Caption, "提示");
+    for (const QString &listError : {QString(), why}) {
+        SCOPED_TRACE(listError.toStdString());
+        TUnlisted none(listError);
+        SetPrinter(&none);
+        Sink.Requests.clear();
+        TFrmView view;
+        view.BtnReprint->click();
+        EXPECT_EQ(Sink.BoxTexts(), QStringList({listError.isEmpty() ? QStringLiteral("未发现打印机!") : why}));
+        EXPECT_EQ(Sink.LastBox()->Caption, "提示");
+    }
+    SetPrinter(&PrintDevice);
 }
 
 // With no printer installed the reprint lists the PDF entry and writes each ticked row to a file

@@ -8,6 +8,7 @@
 #include "SpoolerSteps.h"
 #include "TestSupport.h"
 #include "WenkSqlDb.h"
+#include "XStandard.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,8 +19,9 @@
 // The scheduler takes a waybill's whole document, and its answer never comes (a proxy in front of the
 // tests' scheduler passes the document on and swallows the answer). The scheduler prints the job all
 // the same, so the waybill keeps its history row and its number: the next waybill gets the next
-// number, never the same one, and the box says the waybill may or may not have printed, naming its
-// number and the printer. A run stops after it.
+// number, never the same one, and the box says the outcome is unknown: the waybill may or may not
+// have printed, naming its number and the printer. As after a printed page the bound rows move on, so
+// "打印" again prints the next parcel. A run stops after it.
 
 namespace {
 
@@ -32,7 +34,7 @@ QString Number(qint64 offset)
 
 } // namespace
 
-TEST(LostAnswer, APageWhoseAnswerNeverCameKeepsItsNumberAndRow)
+TEST(LostAnswer, APageWhoseAnswerNeverCameKeepsItsNumberAndRowAndMovesOn)
 {
     TSpoolerRoad road(2);
     ASSERT_TRUE(road.Start());
@@ -40,35 +42,47 @@ TEST(LostAnswer, APageWhoseAnswerNeverCameKeepsItsNumberAndRow)
     ASSERT_TRUE(proxy.Listening());
     PointCupsAt(proxy.Socket());
     const QString queue = TPrivateCups::PdfQueue;
+    TFrmMain *main = road.Program.Window();
+    ASSERT_TRUE(SetChecked(main->NextRecordCheck));
+    ASSERT_EQ(main->ExcelTabel2->RecNo(), 1);
 
+    // "打印" of the first row: the answer is swallowed. One box, which says the outcome is unknown;
+    // none says the data was not kept.
     proxy.SwallowAfterDocument(true);
     QElapsedTimer clock;
     clock.start();
-    road.PrintOnce();
+    auto printers = AnswerPrinterList(nullptr, queue);
+    auto box = AnswerNextBox(QMessageBox::Ok);
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("打印")));
+    EXPECT_TRUE(printers->Wait(QStringLiteral("the printer list")));
+    EXPECT_TRUE(box->Wait(QStringLiteral("the box of the lost answer"), int(BoundMs)));
     const qint64 ms = clock.elapsed();
     proxy.SwallowAfterDocument(false);
     EXPECT_EQ(proxy.Swallowed(), 1);
     EXPECT_LE(ms, BoundMs);
-    ASSERT_EQ(road.Failures.size(), 1) << road.Notices.join('\n').toStdString();
-    const QString box = road.Failures.first();
-    EXPECT_TRUE(box.contains(JobAnswerLostText.arg(queue))) << box.toStdString();
-    EXPECT_TRUE(box.contains(Number(0))) << box.toStdString();
-    EXPECT_TRUE(box.contains(QStringLiteral("历史记录查询统计"))) << box.toStdString();
-    // Nothing claims the data was not kept.
-    EXPECT_TRUE(road.Notices.isEmpty()) << road.Notices.join('\n').toStdString();
+    EXPECT_EQ(box->Title(), AnswerLostCaption);
+    const QString text = box->Text();
+    EXPECT_TRUE(text.startsWith(AnswerLostFirstLine + QStringLiteral("\r\n") + JobAnswerLostText.arg(queue)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("打印失败"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Number(0))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("历史记录查询统计"))) << text.toStdString();
     // The scheduler had the whole document and printed it.
     EXPECT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
     EXPECT_EQ(road.Numbers(), QStringList{Number(1)});
+    // As after a printed page, the rows moved on: the next "打印" is the next parcel.
+    EXPECT_EQ(main->ExcelTabel2->RecNo(), 2);
 
-    // The next waybill carries the next number.
-    road.Failures.clear();
+    // The next waybill carries the next number and the next row's parcel.
     road.PrintOnce();
     EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('\n').toStdString();
+    EXPECT_TRUE(road.Notices.isEmpty()) << road.Notices.join('\n').toStdString();
     EXPECT_TRUE(road.Cups.WaitForCompletedJobs(queue, 2));
     PointCupsAt(road.Cups.Socket());
     const TBatchHistory history = road.CloseAndReadHistory();
     EXPECT_EQ(history.Pages, 2);
     EXPECT_EQ(history.Numbers, (QStringList{Number(0), Number(1)}));
+    EXPECT_EQ(history.Names, (QStringList{BatchRecipientName(1), BatchRecipientName(2)}));
 }
 
 TEST(LostAnswer, ARunStopsAfterThePageWhoseAnswerNeverCame)
@@ -84,15 +98,18 @@ TEST(LostAnswer, ARunStopsAfterThePageWhoseAnswerNeverCame)
     road.PrintRun([&](int pause) { proxy.SwallowAfterDocument(pause == 1); });
     proxy.SwallowAfterDocument(false);
     EXPECT_EQ(proxy.Swallowed(), 1);
-    ASSERT_EQ(road.Failures.size(), 1);
-    const QString box = road.Failures.first();
-    EXPECT_TRUE(box.contains(QStringLiteral("连续打印已停止: 第3行的运单未打印，当前数据停在第3行"))) << box.toStdString();
+    // The run's one box says the second row's outcome is unknown, not that it failed.
+    EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('\n').toStdString();
+    ASSERT_EQ(road.Notices.size(), 1) << road.Notices.join('\n').toStdString();
+    const QString box = road.Notices.first();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("连续打印已停止: 无法确认第2行的运单是否已经打印；第3行的运单未打印，当前数据停在第3行")))
+        << box.toStdString();
     EXPECT_TRUE(box.contains(JobAnswerLostText.arg(queue))) << box.toStdString();
     EXPECT_TRUE(box.contains(Number(1))) << box.toStdString();
     EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), 3);
 
     // From the selected row the run prints the third waybill with the next number.
-    road.Failures.clear();
+    road.Notices.clear();
     road.PrintRun(nullptr, TBatchStart::SelectedRow);
     EXPECT_TRUE(road.Failures.isEmpty()) << road.Failures.join('\n').toStdString();
     EXPECT_TRUE(road.Cups.WaitForCompletedJobs(queue, 3));
@@ -100,6 +117,7 @@ TEST(LostAnswer, ARunStopsAfterThePageWhoseAnswerNeverCame)
     const TBatchHistory history = road.CloseAndReadHistory();
     EXPECT_EQ(history.Pages, 3);
     EXPECT_EQ(history.Numbers, (QStringList{Number(0), Number(1), Number(2)}));
+    EXPECT_EQ(history.Names, (QStringList{BatchRecipientName(1), BatchRecipientName(2), BatchRecipientName(3)}));
 }
 
 namespace {

@@ -70,9 +70,17 @@ TSilentPrint PrintWhileSilent(TSpoolerRoad &road, const QString &queue, const st
         clock.start();
         ClickCaption(dialog, QStringLiteral("确定"));
     });
-    auto failure = AnswerNextModal([&](QWidget *box) {
+    auto failure = AnswerNextModal([&](QWidget *window) {
         print.Ms = clock.elapsed();
-        print.Failure = static_cast<QMessageBox *>(box)->text();
+        auto *box = qobject_cast<QMessageBox *>(window);
+        if (!box) {
+            // Another window came where the failure box was due (the printer list, say): named, and closed.
+            ADD_FAILURE() << "a " << window->metaObject()->className() << " \"" << window->windowTitle().toStdString()
+                          << "\" came instead of the failure box";
+            CloseModalWindow(window);
+            return;
+        }
+        print.Failure = box->text();
         ClickStandardButton(box, QMessageBox::Ok);
     });
     auto unsaved = AnswerNextBox(QMessageBox::Ok);

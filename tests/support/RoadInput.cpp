@@ -729,6 +729,8 @@ std::string Described(QWidget *window)
 
 // How long a modal window may wait for nobody, and stay open after its answer ended.
 constexpr int UnclaimedMs = 5000;
+// How long a modal window handed to its answer may take to become the active window.
+constexpr int ActivationMs = 30000;
 constexpr int AfterAnswerMs = 15000;
 
 class TModalWatcher : public QObject {
@@ -871,10 +873,12 @@ void TModalAnswer::Take(QWidget *modal)
     FTitle = modal->windowTitle();
     if (const auto *box = qobject_cast<QMessageBox *>(modal))
         FText = box->text();
-    // A desktop activates a modal window as it shows; the offscreen platform does it a moment later.
+    // A desktop activates a modal window as it shows; the offscreen platform does it a moment later,
+    // which on a loaded machine (the suite run in parallel) may take seconds: the bound is generous,
+    // the wait ends as soon as it holds.
     QPointer<QWidget> guard(modal);
-    if (!FPopup && !QTest::qWaitFor([&] { return !guard || QApplication::activeWindow() == guard; }, 3000))
-        ADD_FAILURE() << Named(modal) << " did not become the active window";
+    if (!FPopup && !QTest::qWaitFor([&] { return !guard || QApplication::activeWindow() == guard; }, ActivationMs))
+        ADD_FAILURE() << Named(modal) << " did not become the active window within " << ActivationMs / 1000 << " s";
     if (FAction && guard)
         FAction(guard);
     FDone = true;
