@@ -36,14 +36,15 @@ QString Number(qint64 offset)
     return QString::number(BatchFirstNumber + offset);
 }
 
+// How a box begins that says a waybill did not print, and one that says whether it did is unknown.
 const QString FailedBox = QStringLiteral("打印失败!\r\n打印失败:\r\n");
+const QString UnknownBox = AnswerLostFirstLine + QStringLiteral("\r\n");
 
 // "打印" on the PDF queue, `atConfirm` run as the user confirms it in the printer list: the boxes the
-// print showed ("打印失败!..." ones and the others), each answered "确定", and how long after the
-// confirmation the first failure came.
+// print showed, each answered "确定" (the first tells what came of the print, a notice such as
+// "打印数据未保存" may follow), and how long after the confirmation the first came.
 struct TFaultyPrint {
-    QStringList Failures;
-    QStringList Notices;
+    QStringList Boxes;
     qint64 Ms = -1;
 };
 
@@ -71,13 +72,9 @@ TFaultyPrint PrintOnceThrough(TSpoolerRoad &road, const std::function<void()> &a
                 CloseModalWindow(window);
                 return;
             }
-            if (box->text().startsWith(QStringLiteral("打印失败!"))) {
-                if (print.Failures.isEmpty())
-                    print.Ms = clock.elapsed();
-                print.Failures << box->text();
-            } else {
-                print.Notices << box->text();
-            }
+            if (print.Boxes.isEmpty())
+                print.Ms = clock.elapsed();
+            print.Boxes << box->text();
             ClickStandardButton(box, QMessageBox::Ok);
         }));
     EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("打印")));
@@ -94,7 +91,7 @@ enum class TFault { AnswerSwallowed, AnswerDropped, DocumentCut, ConnectionRefus
 struct TFaultRow {
     const char *Name;
     TFault Fault;
-    QString Told;          // the box's words for the print after "打印失败!"
+    QString Told;          // how the box begins
     bool Kept;             // the waybill keeps its history row and number
     bool Printed;          // the scheduler completed the job
     qint64 WithinMs;       // the box came within this long after the confirmation
@@ -115,17 +112,17 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
 
     const TFaultRow rows[] = {
         // The whole document reached the scheduler, which prints it; its answer never came.
-        {"answer swallowed", TFault::AnswerSwallowed, JobAnswerLostText.arg(queue), true, true, BoundMs},
+        {"answer swallowed", TFault::AnswerSwallowed, UnknownBox + JobAnswerLostText.arg(queue), true, true, BoundMs},
         // The body's end went out whole before the connection dropped: the scheduler has the whole
         // document and prints it, so the waybill may have printed and keeps its row and number. Its
         // answer is lost, whatever ended the wait for it; told at once, not after the bound.
-        {"answer dropped", TFault::AnswerDropped, JobAnswerLostText.arg(queue), true, true, AtOnceMs},
+        {"answer dropped", TFault::AnswerDropped, UnknownBox + JobAnswerLostText.arg(queue), true, true, AtOnceMs},
         // The document never reached the scheduler whole: not printed, the number given back.
-        {"document cut", TFault::DocumentCut, SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()),
-         false, false, AtOnceMs},
+        {"document cut", TFault::DocumentCut,
+         FailedBox + SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()), false, false, AtOnceMs},
         // Nobody takes the job's connection: the print service cannot be reached.
         {"connection refused", TFault::ConnectionRefused,
-         SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, queue, QString()), false, false, AtOnceMs},
+         FailedBox + SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, queue, QString()), false, false, AtOnceMs},
     };
     qint64 next = 0;        // the next number the program is to hand out, from the first
     int printed = 0;
@@ -143,9 +140,9 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
         proxy.DropAfterDocument(false);
         proxy.StallThenCut(false);
 
-        ASSERT_EQ(print.Failures.size(), 1) << print.Notices.join('\n').toStdString();
-        const QString box = print.Failures.first();
-        EXPECT_TRUE(box.startsWith(FailedBox + row.Told)) << box.toStdString();
+        ASSERT_FALSE(print.Boxes.isEmpty());
+        const QString box = print.Boxes.first();
+        EXPECT_TRUE(box.startsWith(row.Told)) << box.toStdString();
         EXPECT_LE(print.Ms, row.WithinMs) << box.toStdString();
         EXPECT_FALSE(box.contains(ServiceWords)) << box.toStdString();
         if (row.Fault != TFault::AnswerSwallowed) {
@@ -154,10 +151,13 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
             EXPECT_FALSE(box.contains(QStringLiteral("%1秒内没有任何回应").arg(PrintServiceSilenceSeconds)))
                 << box.toStdString();
         }
-        // Only a kept waybill is named as one that may have printed, by its number.
+        // Only a kept waybill is named as one that may have printed, by its number, and never as failed.
         EXPECT_EQ(box.contains(JobAnswerLostText.arg(queue)), row.Kept) << box.toStdString();
+        EXPECT_EQ(box.contains(QStringLiteral("打印失败")), !row.Kept) << box.toStdString();
         if (row.Kept) {
             EXPECT_TRUE(box.contains(Number(next))) << box.toStdString();
+            // Nothing claims the data was not kept.
+            EXPECT_EQ(print.Boxes.size(), 1) << print.Boxes.join('\n').toStdString();
             ++next;
         }
         EXPECT_EQ(road.Numbers(), QStringList{Number(next)});
@@ -178,7 +178,7 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
 
     // The next waybill takes the next free number; the history holds every kept waybill once.
     const TFaultyPrint last = PrintOnceThrough(road, nullptr);
-    EXPECT_TRUE(last.Failures.isEmpty()) << last.Failures.join('\n').toStdString();
+    EXPECT_TRUE(last.Boxes.isEmpty()) << last.Boxes.join('\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return road.Cups.CompletedJobs(queue) == printed + 1; }, 30000));
     PointCupsAt(road.Cups.Socket());
     const TBatchHistory history = road.CloseAndReadHistory();
