@@ -216,7 +216,6 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
     ASSERT_EQ(printer.PrinterName(), queue);
 
     enum class TFault { None, AnswerDropped, DocumentCut, Refused };
-    const QString answerLost = JobAnswerLostText.arg(queue);
     const QString connectionLost = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString());
     const struct {
         const char *Mode;
@@ -228,7 +227,7 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
         bool Printed;
     } rows[] = {
         {"a blank page passed on", TFault::None, false, true, false, QString(), true},
-        {"answer dropped", TFault::AnswerDropped, true, false, true, answerLost, true},
+        {"answer dropped", TFault::AnswerDropped, true, false, true, JobAnswerDroppedText.arg(queue), true},
         {"a blank page cut at the body's end", TFault::DocumentCut, false, false, false, connectionLost, false},
         {"a drawn page cut as it is written", TFault::DocumentCut, true, false, false, connectionLost, false},
         {"connection refused", TFault::Refused, true, false, false,
@@ -249,7 +248,8 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
         EXPECT_TRUE(reason.startsWith(row.Told)) << reason.toStdString();
         // The service said nothing: no text follows as its words ("Success", "Broken pipe").
         EXPECT_FALSE(reason.contains(QStringLiteral("\r\n打印服务: "))) << reason.toStdString();
-        EXPECT_EQ(reason.contains(answerLost), row.AnswerLost) << reason.toStdString();
+        EXPECT_EQ(reason.contains(QStringLiteral("这份文档可能已经打印，也可能没有打印")), row.AnswerLost)
+            << reason.toStdString();
         if (row.Printed)
             ++printed;
         EXPECT_TRUE(QTest::qWaitFor([&] { return cups.CompletedJobs(queue) >= printed; }, 30000));

@@ -116,7 +116,7 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
         // The body's end went out whole before the connection dropped: the scheduler has the whole
         // document and prints it, so the waybill may have printed and keeps its row and number. Its
         // answer is lost, whatever ended the wait for it; told at once, not after the bound.
-        {"answer dropped", TFault::AnswerDropped, UnknownBox + JobAnswerLostText.arg(queue), true, true, AtOnceMs},
+        {"answer dropped", TFault::AnswerDropped, UnknownBox + JobAnswerDroppedText.arg(queue), true, true, AtOnceMs},
         // The document never reached the scheduler whole: not printed, the number given back.
         {"document cut", TFault::DocumentCut,
          FailedBox + SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString()), false, false, AtOnceMs},
@@ -152,7 +152,7 @@ TEST(PrintServiceFaults, EachFaultIsToldInItsOwnWordsAndKeepsWhatReachedTheSched
                 << box.toStdString();
         }
         // Only a kept waybill is named as one that may have printed, by its number, and never as failed.
-        EXPECT_EQ(box.contains(JobAnswerLostText.arg(queue)), row.Kept) << box.toStdString();
+        EXPECT_EQ(box.contains(QStringLiteral("这份文档可能已经打印，也可能没有打印")), row.Kept) << box.toStdString();
         EXPECT_EQ(box.contains(QStringLiteral("打印失败")), !row.Kept) << box.toStdString();
         if (row.Kept) {
             EXPECT_TRUE(box.contains(Number(next))) << box.toStdString();
