@@ -183,9 +183,13 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
 // Our words for a job that did not begin or was not taken, when the printer gave none.
 inline const QString JobNotBegunText = QStringLiteral("打印机无法开始打印");
 inline const QString JobNotEndedText = QStringLiteral("打印文档未能结束");
-// A job whose whole document reached the spooler and whose answer never came (AnswerLost).
+// A job whose whole document reached the spooler and whose answer never came (AnswerLost): the
+// service went silent, or the connection was dropped before it answered.
 inline const QString JobAnswerLostText =
     QStringLiteral("打印服务没有回应: 打印文档已全部交给打印机[%1]的打印服务，但没有收到它是否接受的回答，"
+                   "这份文档可能已经打印，也可能没有打印");
+inline const QString JobAnswerDroppedText =
+    QStringLiteral("与打印服务的连接中断: 打印文档已全部交给打印机[%1]的打印服务，但连接在它回答是否接受之前断开了，"
                    "这份文档可能已经打印，也可能没有打印");
 
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.

@@ -817,7 +817,7 @@ void TJobExchange::Run()
         // The scheduler has the whole document and may print it when it answers again: the job is
         // neither cancelled nor taken as not printed.
         Outcome = TJobOutcome::AnswerLost;
-        Error = JobAnswerLostText.arg(Printer);
+        Error = (link.DroppedError() ? JobAnswerDroppedText : JobAnswerLostText).arg(Printer);
         return;
     case TDocumentAnswer::NotWhole:
         break;

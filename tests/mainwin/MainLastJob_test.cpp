@@ -298,3 +298,33 @@ TEST_F(LastJobTest, ATemplateKeepsItsPrinterWhereTheListDidNotCome)
         SetPrinter(&Device);
     }
 }
+
+// A paper form of the template's size needs a printer driver: where the printer list did not come it
+// says why, where there is no printer (or only the PDF stand-in) that there is none; nothing is asked
+// or made.
+TEST_F(LastJobTest, APaperFormSaysWhyThereIsNoPrinter)
+{
+    TRPItem category;
+    category.Kind = 1;
+    TRPItem node;
+    node.Kind = 2;
+    node.DbId = 7;
+    node.Title = QStringLiteral("运单");
+    auto *parent = new QTreeWidgetItem(Main->QelvDocTreeView);
+    SetNodeRecord(parent, category);
+    auto *item = new QTreeWidgetItem(parent);
+    SetNodeRecord(item, node);
+    Main->QelvDocTreeView->setCurrentItem(item);
+    const QString why = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
+    for (const QString &listError : {why, QString()}) {
+        SCOPED_TRACE(listError.toStdString());
+        TUnlistedPrinter printers(listError);
+        SetPrinter(&printers);
+        Sink.Requests.clear();
+        Main->N47Click();
+        EXPECT_EQ(Sink.BoxTexts(), QStringList{listError.isEmpty() ? QStringLiteral("无打印机，无法创建")
+                                                                   : QStringLiteral("无法创建自定义纸张:\r\n") + why});
+        EXPECT_TRUE(printers.Forms().isEmpty());
+        SetPrinter(&Device);
+    }
+}

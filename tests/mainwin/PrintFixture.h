@@ -89,6 +89,13 @@ public:
     }
 };
 
+// Names what came of a print in a failed check.
+inline void PrintTo(TPrintOutcome::TKind kind, std::ostream *out)
+{
+    static const char *const names[] = {"NotPrinted", "Printed", "AnswerLost"};
+    *out << names[int(kind)];
+}
+
 // An image printer whose refused jobs (RefuseJobs) went out whole and got no answer, when Lose is set:
 // the page may be on paper (AnswerLost).
 class TAnswerLosingPrinter : public TFailingPrinter {

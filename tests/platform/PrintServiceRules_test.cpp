@@ -3,8 +3,16 @@
 #include "PrivateCups.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 // Which machines name a print service, a queue's address for a queue and an instance of it, and an
 // exchange that fails by an exception.
@@ -82,4 +90,41 @@ TEST(PrintServiceRules, AServiceThatCannotBeReachedListsNothingAndSaysSo)
         EXPECT_FALSE(printer.PrintsToFile());
     }
     UseNoPrinter();
+}
+
+TEST(PrintServiceRules, ANotFoundFromSomethingThatIsNoSchedulerSaysNothingOfTheQueue)
+{
+    // A web server where the print service should be answers every request 404: that is no
+    // scheduler saying it does not know the queue, and the printer is not called gone.
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("http.sock")));
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::thread web([listener] {
+        // Each connection: its request read, a 404 and the connection closed; ended by shutdown.
+        for (int client; (client = accept(listener, nullptr, nullptr)) >= 0;) {
+            char request[4096];
+            (void)!read(client, request, sizeof request);
+            static const char NotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)!write(client, NotFound, sizeof NotFound - 1);
+            close(client);
+        }
+    });
+    PointCupsAt(QFile::decodeName(path));
+    auto answer = std::make_shared<TPrintServiceLink::TQueueAnswer>(TPrintServiceLink::TQueueAnswer::Known);
+    EXPECT_TRUE(WaitForPrintService(QStringLiteral("QelvPdf"), [answer] {
+        TPrintServiceLink link;
+        *answer = link.AskQueue("QelvPdf");
+    }));
+    UseNoPrinter();
+    shutdown(listener, SHUT_RDWR);
+    web.join();
+    close(listener);
+    EXPECT_NE(*answer, TPrintServiceLink::TQueueAnswer::Unknown);
+    EXPECT_NE(*answer, TPrintServiceLink::TQueueAnswer::Known);
 }

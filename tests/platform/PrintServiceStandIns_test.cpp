@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,9 +12,15 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The misbehaving print services, each seen through libcups itself on a connection of the test's
 // own that gives up after a few seconds without a byte, where the program waits far longer.
@@ -108,6 +115,25 @@ TSentJob SendPdfJob(http_t *http, const QByteArray &pdf)
         ippDelete(answer);
     }
     return job;
+}
+
+// A PDF document of about `bytes` bytes: SmallPdf with a comment that fills it up, or a bare page
+// for a small one.
+QByteArray PdfOfSize(qsizetype bytes)
+{
+    QByteArray pdf = SmallPdf();
+    if (bytes < pdf.size()) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+        }
+        pdf = buffer.data();
+    }
+    if (pdf.size() < bytes)
+        pdf.append("\n%" + QByteArray(bytes - pdf.size() - 3, 'x') + "\n");
+    return pdf;
 }
 
 } // namespace
@@ -219,4 +245,116 @@ TEST(PrintServiceStandIns, AFrozenSchedulerAnswersNothingUntilThawed)
     cups.reset();
     EXPECT_LT(ending.elapsed(), 10000) << "the frozen scheduler held its SIGTERM";
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the scheduler's folder stays";
+}
+
+// Told to drop, the proxy hands the scheduler the job and its whole document, the body's end
+// too, and closes the connection as the answer comes: libcups learns of it at once, no time-out,
+// and the job prints. Told to cut, it passes the job's IPP request and shuts its reading side
+// before the "100 Continue" goes on: the document's first write to the connection fails at once,
+// and the scheduler never completes the job. libcups keeps a write under its buffer's size
+// (HTTP_MAX_BUFFER, 2 KB) until the body's end, so for such a document only the end fails; a larger
+// one goes out in chunks as it is written, and that write fails. The requests before pass either way.
+TEST(PrintServiceStandIns, TheProxyDropsTheAnswerOrCutsTheDocumentWhenTold)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TAnswerSwallowingProxy proxy(cups.Socket());
+    ASSERT_TRUE(proxy.Listening());
+    const QString queue = TPrivateCups::PdfQueue;
+    static const struct {
+        const char *Mode;
+        bool Cut;               // cut the document, else drop the answer
+        qsizetype Bytes;        // the document's size
+        bool WrittenWhole;      // every write of the body before its end went out, or into libcups' buffer
+        bool Ended;             // then, the body's end went out
+        bool Printed;
+    } rows[] = {
+        {"drop after the document", false, 8000, true, true, true},
+        {"cut, a document libcups keeps until the body's end", true, HTTP_MAX_BUFFER - 600, true, false, false},
+        {"cut, a document larger than libcups' buffer", true, 8000, false, false, false},
+    };
+    int printed = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Mode);
+        const QByteArray pdf = PdfOfSize(row.Bytes);
+        ASSERT_EQ(pdf.size() < HTTP_MAX_BUFFER, row.Bytes < HTTP_MAX_BUFFER) << pdf.size();
+        if (!row.Cut) {
+            ASSERT_GT(pdf.size(), 4096) << "the document would not count as one";
+        }
+        proxy.DropAfterDocument(!row.Cut);
+        proxy.StallThenCut(row.Cut, 1000);
+        const int dropped = proxy.Dropped();
+        const int cut = proxy.Cut();
+        const QList<int> pendingBefore = cups.PendingJobs(queue);
+        TTestConnection connection(proxy.Socket());
+        ASSERT_NE(connection.Http, nullptr);
+        const QByteArray name = queue.toUtf8();
+        const int job = cupsCreateJob(connection.Http, name.constData(), "stand-in job", 0, nullptr);
+        ASSERT_GT(job, 0) << cupsLastErrorString();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(cupsStartDocument(connection.Http, name.constData(), job, "stand-in.pdf", CUPS_FORMAT_PDF, 1),
+                  HTTP_STATUS_CONTINUE);
+        EXPECT_EQ(cupsWriteRequestData(connection.Http, pdf.constData(), size_t(pdf.size())) == HTTP_STATUS_CONTINUE,
+                  row.WrittenWhole) << cupsLastErrorString();
+        // The body's end: what libcups kept goes out, then the last chunk. (After a failed write libcups
+        // has nothing more to write and says so.)
+        if (row.WrittenWhole) {
+            EXPECT_EQ(httpWrite2(connection.Http, "", 0) >= 0, row.Ended);
+        }
+        ipp_t *answer = cupsGetResponse(connection.Http, ("/printers/" + name).constData());
+        EXPECT_EQ(answer, nullptr);
+        ippDelete(answer);
+        EXPECT_NE(httpError(connection.Http), 0) << "no failure on the connection";
+        EXPECT_EQ(connection.GaveUp, 0) << "libcups waited for a time-out";
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(proxy.Dropped(), dropped + (row.Cut ? 0 : 1));
+        EXPECT_EQ(proxy.Cut(), cut + (row.Cut ? 1 : 0));
+        if (row.Printed) {
+            ASSERT_TRUE(cups.WaitForCompletedJobs(queue, ++printed, 20000));
+            EXPECT_TRUE(FileBytes(cups.SentDocuments(queue).last()) == pdf) << "the document came whole";
+        } else {
+            // A job without its document waits in the queue; it never completes.
+            EXPECT_EQ(cups.PendingJobs(queue), pendingBefore + QList<int>{job});
+            EXPECT_EQ(cups.CompletedJobs(queue), printed);
+        }
+    }
+}
+
+// The refusing service's socket is there and every connect to it is refused at once, with the
+// system's ECONNREFUSED, as lpstat sees it too.
+TEST(PrintServiceStandIns, TheRefusingServiceRefusesEveryConnection)
+{
+    QString folder;
+    {
+        TRefusingPrintService service;
+        ASSERT_TRUE(service.Listening());
+        folder = QFileInfo(service.Socket()).path();
+        EXPECT_TRUE(QFileInfo(service.Socket()).exists());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(service.Socket());
+            ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            const int error = errno;
+            close(fd);
+            EXPECT_EQ(connected, -1);
+            EXPECT_EQ(error, ECONNREFUSED) << std::strerror(error);
+            http_t *http = httpConnect2(path.constData(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+            EXPECT_EQ(http, nullptr);
+            httpClose(http);
+            EXPECT_LT(clock.elapsed(), 1000);
+        }
+        QByteArray out;
+        EXPECT_NE(RunProgram(QStringLiteral("lpstat"), {QStringLiteral("-h"), service.Socket(), QStringLiteral("-p")},
+                             QByteArray(), &out, 30000, {QStringLiteral("LC_ALL=C.UTF-8")}),
+                  0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the service's folder stays";
 }

@@ -1,26 +1,33 @@
 #include "OutsideReaders.h"
 #include "PowerCutStates.h"
+#include "PrintServiceStandIns.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QTest>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+
 
 // What the printer object counts as printed: a document the scheduler took, or a PDF file of the
 // stand-in that is on the disk whole.
 
 namespace {
 
-// A small job drawn on the printer object's paper: true when EndDoc said the printer took it.
-bool PrintOneLine(PrinterDevice &printer)
+// A small job drawn on the printer object's paper (a blank page when not `drawn`): true when EndDoc
+// said the printer took it.
+bool PrintOneLine(PrinterDevice &printer, bool drawn = true)
 {
     QPainter *painter = printer.BeginDoc();
     if (!painter)
         return false;
-    painter->drawText(200, 200, QStringLiteral("运单"));
+    if (drawn)
+        painter->drawText(200, 200, QStringLiteral("运单"));
     return printer.EndDoc();
 }
 
@@ -183,4 +190,75 @@ TEST(SpoolerJobs, APrinterTheServiceDidNotDescribePrintsNothing)
     EXPECT_EQ(printer.LastError(),
               SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, TPrivateCups::RawQueue, QString()));
     EXPECT_TRUE(cups.Thaw());
+}
+
+// A print service that fails part-way, through a proxy in front of the scheduler: each failure is
+// told at once with its own words, never as a silence and never with the system's text of the
+// failed call as if the service had said it (the service said nothing). A document whose body's end
+// went out whole before the connection dropped may print (the scheduler has it, and does): its
+// answer is lost. One cut before
+// its end did not print: a blank page, under libcups' write buffer (HTTP_MAX_BUFFER), waits there
+// until the body's end, which is then what fails; a drawn one fails as it is written. A job refused
+// its connection did not print either.
+TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TAnswerSwallowingProxy proxy(cups.Socket());
+    ASSERT_TRUE(proxy.Listening());
+    TRefusingPrintService refusing;
+    ASSERT_TRUE(refusing.Listening());
+    const QString queue = TPrivateCups::PdfQueue;
+    PointCupsAt(proxy.Socket());
+    TTempProgramFolder folder;
+    QtPrinterDevice printer;
+    printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+    ASSERT_EQ(printer.PrinterName(), queue);
+
+    enum class TFault { None, AnswerDropped, DocumentCut, Refused };
+    const QString connectionLost = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, queue, QString());
+    const struct {
+        const char *Mode;
+        TFault Fault;
+        bool Drawn;             // a line drawn, else a blank page
+        bool Taken;
+        bool AnswerLost;
+        QString Told;           // how LastError begins
+        bool Printed;
+    } rows[] = {
+        {"a blank page passed on", TFault::None, false, true, false, QString(), true},
+        {"answer dropped", TFault::AnswerDropped, true, false, true, JobAnswerDroppedText.arg(queue), true},
+        {"a blank page cut at the body's end", TFault::DocumentCut, false, false, false, connectionLost, false},
+        {"a drawn page cut as it is written", TFault::DocumentCut, true, false, false, connectionLost, false},
+        {"connection refused", TFault::Refused, true, false, false,
+         SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, queue, QString()), false},
+    };
+    int printed = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Mode);
+        proxy.DropAfterDocument(row.Fault == TFault::AnswerDropped);
+        proxy.StallThenCut(row.Fault == TFault::DocumentCut);
+        PointCupsAt(row.Fault == TFault::Refused ? refusing.Socket() : proxy.Socket());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(PrintOneLine(printer, row.Drawn), row.Taken) << printer.LastError().toStdString();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(printer.AnswerLost(), row.AnswerLost);
+        const QString reason = printer.LastError();
+        EXPECT_TRUE(reason.startsWith(row.Told)) << reason.toStdString();
+        // The service said nothing: no text follows as its words ("Success", "Broken pipe").
+        EXPECT_FALSE(reason.contains(QStringLiteral("\r\n打印服务: "))) << reason.toStdString();
+        EXPECT_EQ(reason.contains(QStringLiteral("这份文档可能已经打印，也可能没有打印")), row.AnswerLost)
+            << reason.toStdString();
+        if (row.Printed)
+            ++printed;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cups.CompletedJobs(queue) >= printed; }, 30000));
+        EXPECT_EQ(cups.CompletedJobs(queue), printed);
+        if (row.Fault == TFault::None) {
+            EXPECT_LT(FileBytes(cups.SentDocuments(queue).last()).size(), HTTP_MAX_BUFFER)
+                << "a blank page is not kept in libcups' buffer";
+        }
+    }
+    EXPECT_EQ(proxy.Dropped(), 1);
+    EXPECT_EQ(proxy.Cut(), 2);
 }

@@ -26,7 +26,7 @@ void TKilledChild::Start(const QString &prefix, const QString &testFilter, int i
     EXPECT_TRUE(Process.waitForStarted());
 }
 
-QString TKilledChild::Finish()
+QString TKilledChild::Finish(bool killed)
 {
     // The child may be gone already, noticed by Qt while the parent waited on something else.
     if (Process.state() != QProcess::NotRunning && !Process.waitForFinished(240000)) {
@@ -35,7 +35,10 @@ QString TKilledChild::Finish()
         Process.waitForFinished();
     }
     const QByteArray said = FileBytes(Out.path() + QStringLiteral("/output"));
-    EXPECT_EQ(Process.exitStatus(), QProcess::CrashExit) << said.toStdString();
+    EXPECT_EQ(Process.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit) << said.toStdString();
+    if (!killed) {
+        EXPECT_EQ(Process.exitCode(), 0) << said.toStdString();
+    }
     EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
     return QString::fromUtf8(FileBytes(Out.path() + QStringLiteral("/folder")));
 }

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -31,6 +33,84 @@ struct TFlow {
     bool Ended = false;
 };
 
+// Where the client's requests begin and end on a connection: a header, then a body of its
+// Content-Length or in chunks (libcups sends a job's document so, its IPP request in the first chunk).
+class TRequestFraming {
+public:
+    // Takes the next bytes of the client; the offset in them just past the first chunk of a chunked
+    // request when that chunk ended in them, else -1.
+    qsizetype Feed(const QByteArray &bytes);
+    // A request began and its header is not whole yet, or its body comes in chunks and the first is
+    // not whole: what passes of it is not known yet.
+    bool Undecided() const
+    {
+        return (FState == TState::Header && !FLine.isEmpty()) ||
+               ((FState == TState::ChunkSize || FState == TState::ChunkData) && FChunks == 0);
+    }
+
+private:
+    enum class TState { Header, Body, ChunkSize, ChunkData, Trailer };
+    void HeaderEnded();
+
+    TState FState = TState::Header;
+    QByteArray FLine;                          // the header, a chunk's size line or a trailer line so far
+    qint64 FLeft = 0;                          // bytes left of the body or of the chunk (its CR LF too)
+    bool FChunked = false;
+    int FChunks = 0;                           // chunks of the request's body whole so far
+};
+
+qsizetype TRequestFraming::Feed(const QByteArray &bytes)
+{
+    qsizetype firstChunkEnd = -1;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (FState == TState::Body || FState == TState::ChunkData) {
+            const qint64 taken = qMin(FLeft, qint64(bytes.size() - at));
+            at += taken;
+            FLeft -= taken;
+            if (FLeft > 0)
+                continue;
+            if (FState == TState::ChunkData && ++FChunks == 1)
+                firstChunkEnd = at;
+            FState = FState == TState::Body ? TState::Header : TState::ChunkSize;
+            continue;
+        }
+        FLine += bytes[at++];
+        if (FState == TState::Header) {
+            if (FLine.endsWith("\r\n\r\n"))
+                HeaderEnded();
+        } else if (FLine.endsWith("\r\n")) {
+            if (FState == TState::ChunkSize) {
+                const qsizetype extension = FLine.indexOf(';');
+                const qint64 size = FLine.left(extension < 0 ? FLine.size() - 2 : extension).trimmed().toLongLong(nullptr, 16);
+                FState = size > 0 ? TState::ChunkData : TState::Trailer;
+                FLeft = size + 2;
+            } else if (FLine == "\r\n") {
+                FState = TState::Header;
+            }
+            FLine.clear();
+        }
+    }
+    return firstChunkEnd;
+}
+
+void TRequestFraming::HeaderEnded()
+{
+    static const QRegularExpression Chunked(QStringLiteral("\r\ntransfer-encoding:[ \t]*chunked"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression Length(QStringLiteral("\r\ncontent-length:[ \t]*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString header = QString::fromLatin1(FLine);
+    FLine.clear();
+    FChunked = Chunked.match(header).hasMatch();
+    FChunks = 0;
+    if (FChunked) {
+        FState = TState::ChunkSize;
+        return;
+    }
+    FLeft = Length.match(header).captured(1).toLongLong();
+    FState = FLeft > 0 ? TState::Body : TState::Header;
+}
+
 struct TConnection {
     int Client = -1;
     int Scheduler = -1;                        // -1: nobody behind, the client's bytes are dropped
@@ -38,7 +118,18 @@ struct TConnection {
     TFlow Answer;                              // scheduler to client
     qint64 SentSinceAnswer = 0;                // the client's bytes since the scheduler last said anything
     bool Silenced = false;                     // an answer was swallowed: the client hears nothing more
+    TRequestFraming Framing;
+    QByteArray Undecided;                      // the request's bytes held until it is known what passes
+    bool Stopped = false;                      // cut: nothing more is read from the client
+    qint64 CloseAtMs = -1;                     // cut: the moment the connection is closed
+    bool Closed = false;                       // to be closed on both sides at once
 };
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool UnixAddress(const QString &path, sockaddr_un *address)
 {
@@ -54,14 +145,15 @@ bool UnixAddress(const QString &path, sockaddr_un *address)
 }
 
 // A listening socket (non-blocking, so a connection the client dropped meanwhile never blocks the
-// thread in accept), bound by `bind`; -1 with errno set when it failed.
+// thread in accept), bound by `bind`; -1 with errno set when it failed. Bound and not listening when
+// it is to refuse every connection.
 template <typename TBind>
-int Listener(int family, TBind bind)
+int Listener(int family, TBind bind, bool listening = true)
 {
     const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (!bind(fd) || listen(fd, SOMAXCONN) != 0) {
+    if (!bind(fd) || (listening && listen(fd, SOMAXCONN) != 0)) {
         const int error = errno;
         close(fd);
         errno = error;
@@ -72,11 +164,15 @@ int Listener(int family, TBind bind)
 
 } // namespace
 
-// The one machine behind both stand-ins: listeners and a thread that accepts their connections and
+// Where a stand-in takes its connections: its socket, its socket and a loopback port, or a socket
+// that refuses them.
+enum class TStandInListening { Socket, SocketAndLoopback, Refusing };
+
+// The one machine behind the stand-ins: listeners and a thread that accepts their connections and
 // passes each one's bytes on to a scheduler, or drops them when there is none.
 class TStandInRelay {
 public:
-    TStandInRelay(const QString &scheduler, bool loopback, qint64 documentBytes);
+    TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes);
     ~TStandInRelay();
 
     QString Socket() const { return FFolder.path() + QStringLiteral("/print.sock"); }
@@ -90,13 +186,19 @@ public:
     std::atomic<bool> SilenceAfter{false};
     std::atomic<bool> Quiet{false};            // a document's answer went through: nothing more does
     std::atomic<int> Held{0};
+    std::atomic<bool> Drop{false};
+    std::atomic<int> Dropped{0};
+    std::atomic<bool> Stall{false};
+    std::atomic<int> StallMs{0};
+    std::atomic<int> Cut{0};
 
 private:
-    QString Listen(bool loopback);
+    QString Listen(TStandInListening listening);
     void Serve();
     void Accept(int listener);
     void Step(TConnection &connection, TFlow &flow);
     void Received(TConnection &connection, TFlow &flow, const QByteArray &bytes);
+    void Requested(TConnection &connection, const QByteArray &bytes);
     void End(TConnection &connection, TFlow &flow);
 
     QTemporaryDir FFolder;
@@ -109,14 +211,14 @@ private:
     std::thread FThread;
 };
 
-TStandInRelay::TStandInRelay(const QString &scheduler, bool loopback, qint64 documentBytes)
+TStandInRelay::TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes)
     : FScheduler(scheduler), FDocumentBytes(documentBytes)
 {
-    Error = Listen(loopback);
-    if (Error.isEmpty())
-        FThread = std::thread(&TStandInRelay::Serve, this);
-    else
+    Error = Listen(listening);
+    if (!Error.isEmpty())
         ADD_FAILURE() << "the print service stand-in does not listen: " << Error.toStdString();
+    else if (listening != TStandInListening::Refusing)
+        FThread = std::thread(&TStandInRelay::Serve, this);
 }
 
 TStandInRelay::~TStandInRelay()
@@ -136,20 +238,23 @@ TStandInRelay::~TStandInRelay()
         close(FWake[0]);
 }
 
-QString TStandInRelay::Listen(bool loopback)
+QString TStandInRelay::Listen(TStandInListening listening)
 {
     if (!FFolder.isValid())
         return QStringLiteral("no temporary folder");
     if (pipe2(FWake, O_CLOEXEC) != 0)
         return QStringLiteral("no pipe: ") + qt_error_string(errno);
-    const int local = Listener(AF_UNIX, [this](int fd) {
-        sockaddr_un address;
-        return UnixAddress(Socket(), &address) && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    });
+    const int local = Listener(
+        AF_UNIX,
+        [this](int fd) {
+            sockaddr_un address;
+            return UnixAddress(Socket(), &address) && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        },
+        listening != TStandInListening::Refusing);
     if (local < 0)
         return Socket() + QStringLiteral(": ") + qt_error_string(errno);
     FListeners.push_back(local);
-    if (!loopback)
+    if (listening != TStandInListening::SocketAndLoopback)
         return QString();
     const int tcp = Listener(AF_INET, [this](int fd) {
         sockaddr_in address{};
@@ -175,14 +280,21 @@ void TStandInRelay::Serve()
         for (const int listener : FListeners)
             watched.push_back({listener, POLLIN, 0});
         std::vector<std::pair<TConnection *, TFlow *>> flows;
-        for (TConnection &connection : FConnections)
-            for (TFlow *flow : {&connection.Request, &connection.Answer})
-                if (!flow->Ended) {
-                    watched.push_back(flow->Pending.isEmpty() ? pollfd{flow->Source, POLLIN, 0}
-                                                              : pollfd{flow->Sink, POLLOUT, 0});
-                    flows.push_back({&connection, flow});
-                }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
+        qint64 wakeAtMs = -1;                  // the next cut connection to close
+        for (TConnection &connection : FConnections) {
+            if (connection.CloseAtMs >= 0)
+                wakeAtMs = wakeAtMs < 0 ? connection.CloseAtMs : qMin(wakeAtMs, connection.CloseAtMs);
+            for (TFlow *flow : {&connection.Request, &connection.Answer}) {
+                // A cut client is not read any more; what it sent before the cut still goes on.
+                const bool reads = flow->Pending.isEmpty();
+                if (flow->Ended || (reads && flow == &connection.Request && connection.Stopped))
+                    continue;
+                watched.push_back(reads ? pollfd{flow->Source, POLLIN, 0} : pollfd{flow->Sink, POLLOUT, 0});
+                flows.push_back({&connection, flow});
+            }
+        }
+        const int timeout = wakeAtMs < 0 ? -1 : int(qBound(qint64(0), wakeAtMs - NowMs(), qint64(60000)));
+        if (poll(watched.data(), watched.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -195,10 +307,15 @@ void TStandInRelay::Serve()
         for (size_t i = 0; i < flows.size(); ++i)
             if (watched[1 + FListeners.size() + i].revents)
                 Step(*flows[i].first, *flows[i].second);
+        const qint64 now = NowMs();
+        for (TConnection &connection : FConnections)
+            if (connection.CloseAtMs >= 0 && now >= connection.CloseAtMs)
+                connection.Closed = true;
         // A connection with nobody behind it stays open whatever its client does: that service
         // never says anything, not even goodbye.
         FConnections.remove_if([](const TConnection &connection) {
-            if (connection.Scheduler < 0 || !connection.Request.Ended || !connection.Answer.Ended)
+            if (!connection.Closed &&
+                (connection.Scheduler < 0 || !connection.Request.Ended || !connection.Answer.Ended))
                 return false;
             close(connection.Client);
             if (connection.Scheduler >= 0)
@@ -242,6 +359,8 @@ void TStandInRelay::Accept(int listener)
 
 void TStandInRelay::Step(TConnection &connection, TFlow &flow)
 {
+    if (connection.Closed)
+        return;
     if (flow.Pending.isEmpty()) {
         char buffer[65536];
         const ssize_t got = read(flow.Source, buffer, sizeof buffer);
@@ -266,7 +385,7 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
         BytesReceived += bytes.size();
         connection.SentSinceAnswer += bytes.size();
         if (flow.Sink >= 0)
-            flow.Pending = bytes;
+            Requested(connection, bytes);
         return;
     }
     if (connection.Silenced)
@@ -287,6 +406,16 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
         Quiet = true;
         FQuietFrom = &connection;
     }
+    // The document's answer is the last thing the connection carries; its "100 Continue" goes on.
+    if (Drop && connection.SentSinceAnswer > FDocumentBytes) {
+        if (Interim.match(QString::fromLatin1(bytes)).hasMatch()) {
+            flow.Pending = bytes;
+            return;
+        }
+        connection.Closed = true;
+        ++Dropped;
+        return;
+    }
     // A "100 Continue" that comes after the document is taken for the answer too: the client then
     // hears nothing more either way.
     if (Swallow && connection.SentSinceAnswer > FDocumentBytes) {
@@ -296,6 +425,29 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
     }
     connection.SentSinceAnswer = 0;
     flow.Pending = bytes;
+}
+
+void TStandInRelay::Requested(TConnection &connection, const QByteArray &bytes)
+{
+    const qsizetype firstChunkEnd = connection.Framing.Feed(bytes);
+    if (!Stall) {
+        connection.Request.Pending = std::exchange(connection.Undecided, QByteArray()) + bytes;
+        return;
+    }
+    // Nothing of a request passes before it is known how much of it may: the scheduler's "100
+    // Continue" must not reach the client before its reading side is shut.
+    if (firstChunkEnd < 0) {
+        connection.Undecided += bytes;
+        if (!connection.Framing.Undecided())
+            connection.Request.Pending = std::exchange(connection.Undecided, QByteArray());
+        return;
+    }
+    // The IPP request goes on, whatever came after it is dropped, and the client's next write fails.
+    connection.Request.Pending = std::exchange(connection.Undecided, QByteArray()) + bytes.left(firstChunkEnd);
+    shutdown(connection.Client, SHUT_RD);
+    connection.Stopped = true;
+    connection.CloseAtMs = NowMs() + StallMs;
+    ++Cut;
 }
 
 void TStandInRelay::End(TConnection &connection, TFlow &flow)
@@ -325,7 +477,10 @@ QString TPrintServiceStandIn::Socket() const
     return FRelay->Socket();
 }
 
-TSilentPrintService::TSilentPrintService() : TPrintServiceStandIn(std::make_unique<TStandInRelay>(QString(), true, 0)) {}
+TSilentPrintService::TSilentPrintService()
+    : TPrintServiceStandIn(std::make_unique<TStandInRelay>(QString(), TStandInListening::SocketAndLoopback, 0))
+{
+}
 
 quint16 TSilentPrintService::Port() const
 {
@@ -343,7 +498,7 @@ qint64 TSilentPrintService::BytesReceived() const
 }
 
 TAnswerSwallowingProxy::TAnswerSwallowingProxy(const QString &schedulerSocket, qint64 documentBytes)
-    : TPrintServiceStandIn(std::make_unique<TStandInRelay>(schedulerSocket, false, documentBytes))
+    : TPrintServiceStandIn(std::make_unique<TStandInRelay>(schedulerSocket, TStandInListening::Socket, documentBytes))
 {
 }
 
@@ -367,4 +522,30 @@ void TAnswerSwallowingProxy::SilenceAfterDocument(bool on)
 int TAnswerSwallowingProxy::Held() const
 {
     return FRelay->Held;
+}
+
+void TAnswerSwallowingProxy::DropAfterDocument(bool on)
+{
+    FRelay->Drop = on;
+}
+
+int TAnswerSwallowingProxy::Dropped() const
+{
+    return FRelay->Dropped;
+}
+
+void TAnswerSwallowingProxy::StallThenCut(bool on, int ms)
+{
+    FRelay->StallMs = ms;
+    FRelay->Stall = on;
+}
+
+int TAnswerSwallowingProxy::Cut() const
+{
+    return FRelay->Cut;
+}
+
+TRefusingPrintService::TRefusingPrintService()
+    : TPrintServiceStandIn(std::make_unique<TStandInRelay>(QString(), TStandInListening::Refusing, 0))
+{
 }

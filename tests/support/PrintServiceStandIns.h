@@ -5,10 +5,10 @@
 #include <memory>
 
 // Print services that misbehave, for the tests of what the program does when the scheduler does not
-// answer. Each listens on a unix socket of its own in a temporary folder (give Socket() to
-// PointCupsAt, or to httpConnect2) and serves its connections on a thread of its own, not on the Qt
-// event loop: the program under test runs nested event loops and may block while the stand-in must
-// go on. The destructor closes every connection and removes the folder.
+// answer, drops the connection or refuses it. Each listens on a unix socket of its own in a temporary
+// folder (give Socket() to PointCupsAt, or to httpConnect2) and serves its connections on a thread of
+// its own, not on the Qt event loop: the program under test runs nested event loops and may block
+// while the stand-in must go on. The destructor closes every connection and removes the folder.
 
 class TStandInRelay;
 
@@ -18,7 +18,8 @@ public:
     TPrintServiceStandIn(const TPrintServiceStandIn &) = delete;
     TPrintServiceStandIn &operator=(const TPrintServiceStandIn &) = delete;
 
-    // It listens; otherwise the constructor failed the test and Error() says why.
+    // It listens (a refusing service: its socket is there); otherwise the constructor failed the
+    // test and Error() says why.
     bool Listening() const;
     QString Error() const;
     QString Socket() const;
@@ -43,6 +44,13 @@ public:
     qint64 BytesReceived() const;
 };
 
+// A print service whose socket is there and refuses every connection: bound and never listening, so
+// a connect to it fails at once with ECONNREFUSED, as that of a scheduler that stopped.
+class TRefusingPrintService : public TPrintServiceStandIn {
+public:
+    TRefusingPrintService();
+};
+
 // A proxy in front of a scheduler (a TPrivateCups, by its socket): each connection made to Socket()
 // gets one of its own to the scheduler, and the bytes go both ways unchanged, so libcups through it
 // works as it does directly.
@@ -65,4 +73,27 @@ public:
     void SilenceAfterDocument(bool on);
     // The answers kept from their clients since a document's answer went through.
     int Held() const;
+
+    // While on, the scheduler's answer to a document (by the same rule) never reaches its client: the
+    // proxy closes that connection on both sides at once, as a network or scheduler that dropped it.
+    // The scheduler had the whole document, its end too, and prints the job.
+    void DropAfterDocument(bool on);
+    // The connections it dropped so.
+    int Dropped() const;
+
+    // While on, a request whose body comes in chunks (a job's document, after its IPP request in the
+    // first chunk) reaches the scheduler up to that first chunk and no further: the proxy then shuts
+    // its reading side of the client's connection before anything of the scheduler's answer (its
+    // "100 Continue") goes on, so the client's next write fails at once (EPIPE), and after `ms` it
+    // closes the connection on both sides. The scheduler never gets the document and prints nothing
+    // of the job. libcups writes a document out in chunks as it is handed over, keeping only what is
+    // under its write buffer (HTTP_MAX_BUFFER, 2 KB) until the body's end: for a document that small
+    // the end is what fails, for a larger one its first write.
+    //
+    // A stop in reading alone would not do: a writer on a domain socket is bounded by its own send
+    // buffer (some 200 KB here), whatever the reader's receive buffer, so a document of some KB and
+    // its end would still be written whole.
+    void StallThenCut(bool on, int ms = 2000);
+    // The connections it cut so.
+    int Cut() const;
 };
