@@ -1,0 +1,204 @@
+#include "LoginAskingProxy.h"
+#include "MessageSink.h"
+#include "PrintService.h"
+#include "PrintServiceLogin.h"
+#include "PrintServiceStandIns.h"
+#include "PrivateCups.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+// The print service's question for a login, asked by an exchange with a scheduler behind a proxy
+// that wants a login for every request: asked on the window's thread, once per exchange, the answer
+// sent as the service wants it; and Qt's print support loaded where it asks nobody.
+
+namespace {
+
+const QString User = QStringLiteral("qelv");
+const QString Password = QStringLiteral("s3cret:密码");
+
+// What a question showed, and where it was asked.
+struct TQuestion {
+    bool OnWindowThread = false;
+    QString Title;
+    QString Text;
+    QString User;
+    bool PasswordHidden = false;
+};
+
+enum class TAnswer { Right, Wrong, Cancel };
+
+// Answers every question headless: records it, types the login (or cancels).
+class TLoginAnswers {
+public:
+    explicit TLoginAnswers(TAnswer answer) : FGuard(&FSink)
+    {
+        FSink.DialogHandler = [this, answer](QDialog *dialog) {
+            TQuestion question;
+            question.OnWindowThread = QThread::currentThread() == qApp->thread();
+            question.Title = dialog->windowTitle();
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("PrintServiceLoginText")))
+                question.Text = text->text();
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("PrintServiceLoginUser"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("PrintServiceLoginPassword"));
+            if (!user || !password) {
+                ADD_FAILURE() << "the question has no user or password field";
+                return int(QDialog::Rejected);
+            }
+            question.User = user->text();
+            question.PasswordHidden = password->echoMode() == QLineEdit::Password;
+            Questions.push_back(question);
+            if (OnQuestion)
+                OnQuestion();
+            if (answer == TAnswer::Cancel)
+                return int(QDialog::Rejected);
+            user->setText(User);
+            password->setText(answer == TAnswer::Right ? Password : QStringLiteral("wrong"));
+            return int(QDialog::Accepted);
+        };
+    }
+    std::vector<TQuestion> Questions;
+    std::function<void()> OnQuestion;
+
+private:
+    TRecordingMessageSink FSink;
+    TMessageSinkGuard FGuard;
+};
+
+// What an exchange that asks the scheduler about the PDF queue got, and who it was then.
+struct TExchange {
+    bool Ended = false;
+    ipp_status_t Status = IPP_STATUS_OK;
+    QString User;
+};
+
+TExchange AskAboutPrinter()
+{
+    auto exchange = std::make_shared<TExchange>();
+    exchange->Ended = WaitForPrintService(TPrivateCups::PdfQueue, [exchange] {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        const QByteArray uri = "ipp://localhost/printers/" + TPrivateCups::PdfQueue.toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        exchange->Status = cupsLastError();
+        exchange->User = QString::fromUtf8(cupsUser());
+    });
+    return *exchange;
+}
+
+} // namespace
+
+// First in the process: later tests load Qt's print support through the exchanges.
+TEST(PrintServiceLogin, QtsPrintSupportIsLoadedAskingNobody)
+{
+    TSilentPrintService silent;
+    ASSERT_TRUE(silent.Listening());
+    PointCupsAt(silent.Socket());
+    QElapsedTimer clock;
+    clock.start();
+    LoadQtPrintSupportApart();
+    const qint64 first = clock.elapsed();
+    LoadQtPrintSupportApart();
+    UseNoPrinter();
+    EXPECT_EQ(silent.Connections(), 0);
+    // A service that answered nothing would have held it for the silence bound.
+    EXPECT_LT(first, 3000);
+    EXPECT_LT(clock.elapsed() - first, 50) << "loaded twice";
+}
+
+TEST(PrintServiceLogin, AnExchangeAsksOnceOnTheWindowsThread)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString before = QString::fromUtf8(cupsUser());
+    static const struct {
+        TAnswer Answer;
+        ipp_status_t Status;
+        int Accepted;            // requests the proxy passed on with the right login
+        bool WrongSent;          // the proxy refused requests that brought another login
+        bool UserSet;            // the exchange's user is the one typed
+        const char *Rule;
+    } Rows[] = {
+        {TAnswer::Right, IPP_STATUS_OK, 1, false, true, "the right login is sent as the user typed it"},
+        {TAnswer::Wrong, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0, true, true,
+         "a refused login is not asked again: the exchange ends refused"},
+        {TAnswer::Cancel, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, 0, false, false, "取消 sends nothing"},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Rule);
+        TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+        ASSERT_TRUE(proxy.Listening());
+        PointCupsAt(proxy.Socket());
+        TLoginAnswers answers(row.Answer);
+        const TExchange exchange = AskAboutPrinter();
+        EXPECT_TRUE(exchange.Ended);
+        EXPECT_EQ(exchange.Status, row.Status) << ippErrorString(exchange.Status);
+        EXPECT_GE(proxy.Refused(), 1);
+        EXPECT_EQ(proxy.Accepted(), row.Accepted);
+        // libcups sends a refused login once more before it asks again.
+        EXPECT_EQ(proxy.WrongLogins() > 0, row.WrongSent);
+        EXPECT_EQ(exchange.User, row.UserSet ? User : before);
+        ASSERT_EQ(answers.Questions.size(), 1u);
+        const TQuestion &question = answers.Questions.front();
+        EXPECT_TRUE(question.OnWindowThread);
+        EXPECT_EQ(question.Title, PrintServiceLoginTitle);
+        EXPECT_TRUE(question.Text.contains(QStringLiteral("打印机[%1]").arg(TPrivateCups::PdfQueue)))
+            << question.Text.toStdString();
+        EXPECT_EQ(question.User, before);
+        EXPECT_TRUE(question.PasswordHidden);
+    }
+    // The window's thread itself never asked anybody: its own user is as it was.
+    EXPECT_EQ(QString::fromUtf8(cupsUser()), before);
+}
+
+// A question on the window's thread is asked there directly, in the libcups call that wants it.
+TEST(PrintServiceLogin, TheWindowsThreadIsAskedDirectly)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    ASSERT_TRUE(proxy.Listening());
+    PointCupsAt(proxy.Socket());
+    const QString before = QString::fromUtf8(cupsUser());
+    TLoginAnswers answers(TAnswer::Right);
+    AskForLoginOnThisThread(QString());
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    cupsFreeDests(count, dests);
+    EXPECT_EQ(count, 2);
+    EXPECT_GE(proxy.Accepted(), 1);
+    ASSERT_EQ(answers.Questions.size(), 1u);
+    EXPECT_TRUE(answers.Questions.front().OnWindowThread);
+    EXPECT_FALSE(answers.Questions.front().Text.contains(QStringLiteral("打印机[")));
+    // Back as the other tests expect the window's thread.
+    cupsSetUser(before.toUtf8().constData());
+    cupsSetPasswordCB2(nullptr, nullptr);
+    UseNoPrinter();
+}
+
+// The user's time to answer is not the print service's silence: a question answered after the bound
+// still ends its exchange with the service's answer.
+TEST(PrintServiceLogin, AnAnswerAfterTheSilenceBoundIsNoSilence)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    ASSERT_TRUE(proxy.Listening());
+    PointCupsAt(proxy.Socket());
+    TLoginAnswers answers(TAnswer::Right);
+    answers.OnQuestion = [] { QTest::qWait((PrintServiceSilenceSeconds + 2) * 1000); };
+    const TExchange exchange = AskAboutPrinter();
+    EXPECT_TRUE(exchange.Ended) << "the wait gave up while the user answered";
+    EXPECT_EQ(exchange.Status, IPP_STATUS_OK) << ippErrorString(exchange.Status);
+    EXPECT_EQ(answers.Questions.size(), 1u);
+}
