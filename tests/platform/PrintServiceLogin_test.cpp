@@ -4,6 +4,7 @@
 #include "PrintServiceLogin.h"
 #include "PrintServiceStandIns.h"
 #include "PrivateCups.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,7 +39,7 @@ struct TQuestion {
 
 enum class TAnswer { Right, Wrong, Cancel };
 
-// Answers every question headless: records it, types the login (or cancels).
+// Answers the questions headless: records each, types the login into the first (or cancels it).
 class TLoginAnswers {
 public:
     explicit TLoginAnswers(TAnswer answer) : FGuard(&FSink)
@@ -60,7 +61,8 @@ public:
             Questions.push_back(question);
             if (OnQuestion)
                 OnQuestion();
-            if (answer == TAnswer::Cancel)
+            // A question asked again is cancelled, so that an exchange asking without end ends.
+            if (answer == TAnswer::Cancel || Questions.size() > 1)
                 return int(QDialog::Rejected);
             user->setText(User);
             password->setText(answer == TAnswer::Right ? Password : QStringLiteral("wrong"));
@@ -96,11 +98,18 @@ TExchange AskAboutPrinter()
     return *exchange;
 }
 
+// Whether Qt's CUPS print support plugin is loaded in this process.
+bool QtCupsSupportLoaded()
+{
+    return FileBytes(QStringLiteral("/proc/self/maps")).contains("libcupsprintersupport.so");
+}
+
 } // namespace
 
 // First in the process: later tests load Qt's print support through the exchanges.
 TEST(PrintServiceLogin, QtsPrintSupportIsLoadedAskingNobody)
 {
+    ASSERT_FALSE(QtCupsSupportLoaded()) << "loaded before the test";
     TSilentPrintService silent;
     ASSERT_TRUE(silent.Listening());
     PointCupsAt(silent.Socket());
@@ -114,6 +123,7 @@ TEST(PrintServiceLogin, QtsPrintSupportIsLoadedAskingNobody)
     // A service that answered nothing would have held it for the silence bound.
     EXPECT_LT(first, 3000);
     EXPECT_LT(clock.elapsed() - first, 50) << "loaded twice";
+    EXPECT_TRUE(QtCupsSupportLoaded());
 }
 
 TEST(PrintServiceLogin, AnExchangeAsksOnceOnTheWindowsThread)
@@ -147,18 +157,18 @@ TEST(PrintServiceLogin, AnExchangeAsksOnceOnTheWindowsThread)
         EXPECT_EQ(proxy.Accepted(), row.Accepted);
         // libcups sends a refused login once more before it asks again.
         EXPECT_EQ(proxy.WrongLogins() > 0, row.WrongSent);
-        EXPECT_EQ(exchange.User, row.UserSet ? User : before);
+        EXPECT_EQ(exchange.User.toStdString(), (row.UserSet ? User : before).toStdString());
         ASSERT_EQ(answers.Questions.size(), 1u);
         const TQuestion &question = answers.Questions.front();
         EXPECT_TRUE(question.OnWindowThread);
         EXPECT_EQ(question.Title, PrintServiceLoginTitle);
         EXPECT_TRUE(question.Text.contains(QStringLiteral("打印机[%1]").arg(TPrivateCups::PdfQueue)))
             << question.Text.toStdString();
-        EXPECT_EQ(question.User, before);
+        EXPECT_EQ(question.User.toStdString(), before.toStdString());
         EXPECT_TRUE(question.PasswordHidden);
     }
     // The window's thread itself never asked anybody: its own user is as it was.
-    EXPECT_EQ(QString::fromUtf8(cupsUser()), before);
+    EXPECT_EQ(std::string(cupsUser()), before.toStdString());
 }
 
 // A question on the window's thread is asked there directly, in the libcups call that wants it.
