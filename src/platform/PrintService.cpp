@@ -199,6 +199,7 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
 {
     if (WaitsEnded)
         return false;
+    LoadQtPrintSupportApart();
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
         const TRunningExchange running;
@@ -208,7 +209,6 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
             throw std::runtime_error(call.Failure);
         return true;
     }
-    LoadQtPrintSupportApart();
     auto call = std::make_shared<TServiceCall>();
     ++RunningExchanges;
     std::thread([call, printer, exchange = std::move(exchange)] {

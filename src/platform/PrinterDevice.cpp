@@ -116,7 +116,8 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         words = QStringLiteral("%1不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机").arg(named);
         break;
     case TSpoolerRefusal::NotAllowed:
-        words = QStringLiteral("没有在%1上打印的权限，请联系管理员，或选择其他打印机").arg(named);
+        words = printer.isEmpty() ? QStringLiteral("没有使用打印服务的权限，无法取得打印机列表，请联系管理员")
+                                  : QStringLiteral("没有在%1上打印的权限，请联系管理员，或选择其他打印机").arg(named);
         break;
     case TSpoolerRefusal::Other:
         words = QStringLiteral("%1未接受打印任务，请检查打印机和打印服务的状态后再打印").arg(named);

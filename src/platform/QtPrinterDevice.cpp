@@ -421,8 +421,15 @@ void TPrinterList::Ask()
     cups_dest_t *dests = nullptr;
     const int count = cups.cupsGetDests2(link.Http(), &dests);
     NotePrintServiceProgress();
+    const ipp_status_t status = cups.cupsLastError();
+    const bool refused = status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
+                         || status == IPP_STATUS_ERROR_NOT_AUTHORIZED
+                         || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
     if (link.Silent()) {
         Error = NoAnswerText(QString());
+    } else if (count == 0 && refused) {
+        // A login refused or cancelled: nothing may be printed, and no PDF file stands in.
+        Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString());
     } else if (count == 0 && link.DroppedError()) {
         Error = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, QString(), QString());
     } else {

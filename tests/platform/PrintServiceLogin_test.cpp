@@ -3,6 +3,7 @@
 #include "PrintService.h"
 #include "PrintServiceLogin.h"
 #include "PrintServiceStandIns.h"
+#include "PrinterDevice.h"
 #include "PrivateCups.h"
 #include "TestSupport.h"
 
@@ -211,4 +212,24 @@ TEST(PrintServiceLogin, AnAnswerAfterTheSilenceBoundIsNoSilence)
     EXPECT_TRUE(exchange.Ended) << "the wait gave up while the user answered";
     EXPECT_EQ(exchange.Status, IPP_STATUS_OK) << ippErrorString(exchange.Status);
     EXPECT_EQ(answers.Questions.size(), 1u);
+}
+
+TEST(PrintServiceLogin, APrinterListRefusedIsToldAsNotAllowedNeverAsAPdfFile)
+{
+    // The list itself asks for a login: refused or cancelled, nothing is listed and nothing is
+    // written to a PDF file in place of the printers the service would not name.
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    for (const TAnswer answer : {TAnswer::Wrong, TAnswer::Cancel}) {
+        TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+        ASSERT_TRUE(proxy.Listening()) << proxy.Error().toStdString();
+        PointCupsAt(proxy.Socket());
+        TLoginAnswers answers(answer);
+        QtPrinterDevice printer;
+        EXPECT_TRUE(printer.Printers().isEmpty());
+        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString()));
+        EXPECT_FALSE(printer.PrintsToFile());
+        EXPECT_EQ(answers.Questions.size(), 1u);
+        PointCupsAt(cups.Socket());
+    }
 }

@@ -124,9 +124,7 @@ TEST(PrintServiceReach, ARunOnADeletedDefaultQueueStopsAtOnce)
     TSpoolerRoad road(2);
     ASSERT_TRUE(road.Start());
     const QString queue = TPrivateCups::PdfQueue;
-    road.PrintOnce();
-    ASSERT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    ASSERT_TRUE(road.PrintFirstWaybill());
     ASSERT_TRUE(SetChecked(road.Program.Window()->AutoPrint));
 
     QStringList told;

@@ -54,9 +54,7 @@ TEST(PrintServiceRoads, EveryPrintRoadIsToldWithinTheBound)
     ASSERT_TRUE(road.Start());
     const QString queue = TPrivateCups::PdfQueue;
     // A waybill printed: the last job the reprints take.
-    road.PrintOnce();
-    ASSERT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    ASSERT_TRUE(road.PrintFirstWaybill());
     ASSERT_TRUE(SetChecked(road.Program.Window()->AutoPrint));
 
     static const struct {
@@ -135,9 +133,7 @@ TEST(PrintServiceRoads, ThePrintersAreBackOnceTheServiceAnswers)
     TSpoolerRoad road(1);
     ASSERT_TRUE(road.Start());
     const QString queue = TPrivateCups::PdfQueue;
-    road.PrintOnce();
-    ASSERT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    ASSERT_TRUE(road.PrintFirstWaybill());
 
     QStringList frozenTold;
     qint64 frozenMs = -1;

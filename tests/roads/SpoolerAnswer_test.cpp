@@ -401,9 +401,7 @@ TEST(SpoolerAnswer, EveryPrintPathTellsWhyThePrinterSaidNo)
     ASSERT_TRUE(road.Start());
     const QString queue = TPrivateCups::PdfQueue;
     // A job printed: the history's row and the last job to reprint.
-    road.PrintOnce();
-    ASSERT_TRUE(road.Failures.isEmpty()) << road.Failures.join('|').toStdString();
-    ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+    ASSERT_TRUE(road.PrintFirstWaybill());
     ASSERT_TRUE(road.Cups.RejectJobs(queue));
     const QString words = SpoolerRefusalText(TSpoolerRefusal::NotAcceptingJobs, queue, QString());
     static const struct {

@@ -32,6 +32,13 @@ bool TSpoolerRoad::Start()
     return true;
 }
 
+bool TSpoolerRoad::PrintFirstWaybill()
+{
+    PrintOnce();
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join('|').toStdString();
+    return Failures.isEmpty() && Cups.WaitForCompletedJobs(TPrivateCups::PdfQueue, 1);
+}
+
 std::vector<std::unique_ptr<TModalAnswer>> TSpoolerRoad::AnswerBoxes(int count,
                                                                      const std::function<void(int pause)> &atPause)
 {

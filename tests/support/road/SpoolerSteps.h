@@ -33,6 +33,9 @@ public:
     int Pauses() const { return FPauses; }
     // "打印" on the page, the PDF queue chosen in the printer list; the boxes are answered and kept.
     void PrintOnce();
+    // PrintOnce as a road's first waybill, which the roads go on from: true once it printed without a
+    // box and the scheduler completed its job (a failure says what went wrong otherwise).
+    bool PrintFirstWaybill();
     // Ends the program; the history as isql-fb reads it then.
     TBatchHistory CloseAndReadHistory();
     // The waybill numbers Config.ini keeps now ([LetterSN]: the next number each hands out).
