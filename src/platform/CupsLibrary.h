@@ -5,16 +5,14 @@
 
 // libcups, opened when the program first prints through it: every call the printer object and the
 // print service's connection make.
-#define QELV_CUPS_FUNCTIONS(F)                                                                                 \
-    F(cupsAddOption) F(cupsCancelJob2) F(cupsDoRequest)                                                      \
-    F(cupsEncodeOptions2) F(cupsFreeDests) F(cupsFreeOptions)                                                 \
-    F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption) F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString)                 \
-    F(cupsSetPasswordCB2) F(cupsSetUser) F(cupsStartDocument) F(cupsUser)                                      \
-    F(cupsWriteRequestData) F(cupsEncryption) F(cupsServer) F(cupsSetServer) F(httpAssembleURIf)               \
-    F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpGetStatus) F(httpSetTimeout)            \
-    F(httpWrite2)                                                                                              \
-    F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount) F(ippGetInteger) F(ippGetString) F(ippGetStatusCode)     \
-    F(ippNewRequest) F(ippPort)
+#define QELV_CUPS_FUNCTIONS(F)                                                                             \
+    F(cupsAddOption) F(cupsCancelJob2) F(cupsDoRequest) F(cupsEncodeOptions2) F(cupsEncryption)            \
+    F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption)                   \
+    F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
+    F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
+    F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpSetTimeout)     \
+    F(httpWrite2) F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount)         \
+    F(ippGetInteger) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)
 
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)

@@ -19,6 +19,26 @@
 
 TSpoolerRoad::TSpoolerRoad(int rows) : Rows(rows) {}
 
+void AnswerPrintBox(QWidget *window, const std::function<void(int question)> &atQuestion, int &questions,
+                    const std::function<void(const QString &text)> &keep)
+{
+    auto *box = qobject_cast<QMessageBox *>(window);
+    if (!box) {
+        ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
+        CloseModalWindow(window);
+        return;
+    }
+    if (box->button(QMessageBox::Yes)) {
+        if (atQuestion)
+            atQuestion(questions);
+        ++questions;
+        ClickStandardButton(box, QMessageBox::Yes);
+        return;
+    }
+    keep(box->text());
+    ClickStandardButton(box, QMessageBox::Ok);
+}
+
 bool TSpoolerRoad::Start()
 {
     if (!Cups.Running())
@@ -45,21 +65,9 @@ std::vector<std::unique_ptr<TModalAnswer>> TSpoolerRoad::AnswerBoxes(int count,
     std::vector<std::unique_ptr<TModalAnswer>> answers;
     for (int i = 0; i < count; ++i)
         answers.push_back(AnswerNextModal([this, atPause](QWidget *window) {
-            auto *box = qobject_cast<QMessageBox *>(window);
-            if (!box) {
-                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-                CloseModalWindow(window);
-                return;
-            }
-            if (box->button(QMessageBox::Yes)) {
-                if (atPause)
-                    atPause(FPauses);
-                ++FPauses;
-                ClickStandardButton(box, QMessageBox::Yes);
-                return;
-            }
-            (box->text().startsWith(QStringLiteral("打印失败!")) ? Failures : Notices) << box->text();
-            ClickStandardButton(box, QMessageBox::Ok);
+            AnswerPrintBox(window, atPause, FPauses, [this](const QString &text) {
+                (text.startsWith(QStringLiteral("打印失败!")) ? Failures : Notices) << text;
+            });
         }));
     return answers;
 }
@@ -169,20 +177,8 @@ void TPrintRoadAnswers::Answer(QWidget *window)
         CloseModalWindow(window);
         return;
     }
-    auto *box = qobject_cast<QMessageBox *>(window);
-    if (!box) {
-        ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-        CloseModalWindow(window);
-        return;
-    }
-    if (box->button(QMessageBox::Yes)) {
-        if (AtQuestion)
-            AtQuestion(Questions);
-        ++Questions;
-        ClickStandardButton(box, QMessageBox::Yes);
-        return;
-    }
-    ToldMs << (Clock.isValid() ? Clock.elapsed() : -1);
-    Told << box->text();
-    ClickStandardButton(box, QMessageBox::Ok);
+    AnswerPrintBox(window, AtQuestion, Questions, [this](const QString &text) {
+        ToldMs << (Clock.isValid() ? Clock.elapsed() : -1);
+        Told << text;
+    });
 }

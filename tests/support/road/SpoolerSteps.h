@@ -13,6 +13,12 @@
 // workbook rows and its first waybill number typed, printing on the scheduler's PDF queue (the
 // scheduler's default printer, which runs take). The road makes the queue refuse jobs
 // (Cups.RejectJobs) or hold them (Cups.Pause) when it wants.
+// Answers a box of a print road: the question between pages is handed to `atQuestion` (given how
+// many came before) and answered "是"; any other box's text goes to `keep` and it is answered "确定".
+// A window that is no box fails the test, named, and is closed.
+void AnswerPrintBox(QWidget *window, const std::function<void(int question)> &atQuestion, int &questions,
+                    const std::function<void(const QString &text)> &keep);
+
 class TSpoolerRoad {
 public:
     explicit TSpoolerRoad(int rows);
