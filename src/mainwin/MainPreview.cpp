@@ -54,8 +54,7 @@ QImage PreviewPicture(const QByteArray &record, int autoSpaceLine)
 void TFrmMain::PNGButton23Click()
 {
     if (const PrinterDevice *printer = Printer(); printer->Printers().isEmpty()) {
-        MessageSink()->MessageBox(NoPrinterText(printer) + QStringLiteral("\r\n无法生成预览"), QStringLiteral("提示"),
-                                  MB_ICONWARNING);
+        MessageSink()->MessageBox(NoPreviewText(NoPrinterText(printer)), QStringLiteral("提示"), MB_ICONWARNING);
         return;
     }
     TPrintControlDef control;
@@ -63,7 +62,11 @@ void TFrmMain::PNGButton23Click()
     control.BoPreview = true;
     GetCommFun()->ShowWait(QStringLiteral("生成预览..."));
     try {
-        PrintTemplate(1, control);
+        // A page that was not made was told by its own box: no empty preview follows it.
+        if (!PrintTemplate(1, control)) {
+            GetCommFun()->HideWait();
+            return;
+        }
         const int autoSpaceLine = CurrentPage && CurrentPage->AutoSpaceLine ? 1 : 0;
         QList<QImage> pictures;
         for (const QByteArray &record : std::as_const(control.PreviewPages)) {

@@ -133,6 +133,11 @@ QString DefaultPrinterRefusal(const PrinterDevice *printer)
     return printer ? printer->LastErrorOr(NoPrinterText(printer)) : NoPrinterText(nullptr);
 }
 
+QString NoPreviewText(const QString &reason)
+{
+    return reason + QStringLiteral("\r\n无法生成预览");
+}
+
 void TFrmMain::AddPrintNote(const QString &line)
 {
     LogMessage(QStringLiteral("print note: ") + line);
@@ -217,6 +222,12 @@ std::shared_ptr<PrinterDevice> TFrmMain::OpenOwnPrinter(int printerChoice, bool 
     if (!printer)
         return nullptr;
     printer->SetTitle(ProductBanner);
+    if (preview && !printer->ListError().isEmpty()) {
+        // A list that did not come is told in the service's words, as 打印 tells it, not as a
+        // printer left to choose.
+        ShowWarning(NoPreviewText(printer->ListError()));
+        return nullptr;
+    }
     if (!preview && printer->Printers().isEmpty()) {
         // A list that did not come says why (the print service did not answer or cannot be
         // reached) as a print failure; only a list that came empty has found no printer.
@@ -698,8 +709,9 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
     }
 
     // A page whose answer never came is kept as printed: printing again must not give its parcel
-    // a second waybill.
-    if ((result || result.AnswerLost()) && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2
+    // a second waybill. A preview that recorded nothing leaves the row where it is: the next 打印
+    // prints the row the user looked at, under the number meant for it.
+    if ((result || result.AnswerLost()) && recording && control.BoOwnPrinter && !control.BoNoNextRecord && ExcelTabel2
         && ExcelTabel2->Active() && NextRecordCheck && NextRecordCheck->isChecked()) {
         // The bound rows move on to the next one ("打印后数据自动移向下一行"); a failure is ignored.
         try {

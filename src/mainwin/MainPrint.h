@@ -154,6 +154,8 @@ void ApplyPrintOrientation(PrinterDevice *printer);
 // Why a print meant for the default printer cannot start: the printer object's own words, or why
 // its list did not come.
 QString DefaultPrinterRefusal(const PrinterDevice *printer);
+// Why "预览" shows nothing: the reason, then that no preview was made.
+QString NoPreviewText(const QString &reason);
 
 // Stores a template's settings text (base64 "_") under its InnerID for the offset and layout
 // commands, through the installed writer: the main window installs its SaveCustomData; without a
