@@ -340,9 +340,9 @@ TPrintOutcome TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet
     if (failure.isEmpty()) {
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
-        NoteWatchedWaybills(printer, pages);
         // Only now: a box standing before the commit would hold back the rows of paper to come.
         TellPrinterNotice(printer);
+        NoteWatchedWaybills(printer, pages);
         return true;
     }
     if (printer && printer->AnswerLost()) {

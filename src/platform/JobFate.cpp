@@ -286,10 +286,10 @@ int LearnedJobFates()
 QString JobFateText(const TJobFate &fate, const QString &which)
 {
     const QString words = fate.Aborted ? QStringLiteral("中止") : QStringLiteral("取消");
-    QString text = QStringLiteral("打印服务接受了%1的打印任务(任务号%2)，随后又%3了它，%1没有打印出来: 打印机[%4]")
-                       .arg(which)
+    QString text = QStringLiteral("打印机[%1]的打印服务接受了%2的打印任务(任务号%3)后又%4了它，没有打印出来")
+                       .arg(fate.Printer, which)
                        .arg(fate.Job)
-                       .arg(words, fate.Printer);
+                       .arg(words);
     if (!fate.Reason.isEmpty())
         text += QStringLiteral("\r\n打印服务: ") + fate.Reason;
     return text;

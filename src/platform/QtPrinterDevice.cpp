@@ -347,7 +347,9 @@ struct QtPrinterDevice::TState {
     // The queue took a job: whether it is paused is asked once the job's rows are kept.
     bool AskWhetherPaused = false;
     bool PausedTold = false;
-    // The watch on the last job the queue took (WatchJobFate), 0 for none.
+    // The last job the queue took, until its watch starts with the question whether it is paused; the
+    // watch on it (WatchJobFate), 0 for none.
+    int TakenJob = 0;
     quint64 JobWatch = 0;
     QPainter *Painter = nullptr;
     // The raw job's connection, shared with the exchanges that use it.
@@ -702,6 +704,7 @@ QPainter *QtPrinterDevice::BeginDoc()
     F->LastError.clear();
     F->Outcome = TJobOutcome::NotTaken;
     F->AskWhetherPaused = false;
+    F->TakenJob = 0;
     F->JobWatch = 0;
     if (!F->ListError.isEmpty() || !F->SetupError.isEmpty()) {
         F->LastError = F->ListError.isEmpty() ? F->SetupError : F->ListError;
@@ -894,14 +897,16 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     F->Outcome = job->Outcome;
     F->LastError = job->Error;
     F->AskWhetherPaused = job->Outcome == TJobOutcome::Taken;
-    // What the service does with the job next is learned in the background.
     if (job->Outcome == TJobOutcome::Taken)
-        F->JobWatch = WatchJobFate(job->Printer, job->Job);
+        F->TakenJob = job->Job;
     return job->Outcome == TJobOutcome::Taken;
 }
 
 void QtPrinterDevice::NoteAfterJob()
 {
+    // What the service does with the job next is learned in the background.
+    if (const int job = std::exchange(F->TakenJob, 0); job > 0)
+        F->JobWatch = WatchJobFate(PrinterName(), job);
     if (!std::exchange(F->AskWhetherPaused, false) || F->PausedTold)
         return;
     struct TPausedAnswer {

@@ -48,8 +48,9 @@ TEST(JobFateRules, EachAnswerComesToItsStep)
     for (const TJudgeCase &row : Cases) {
         SCOPED_TRACE(row.Rule);
         EXPECT_EQ(JudgeJobAnswer(row.State, row.Reasons, row.Message), row.Step);
-        if (row.Step == TJobWatchStep::Failed)
+        if (row.Step == TJobWatchStep::Failed) {
             EXPECT_EQ(JobFateReason(row.Reasons, row.Message), row.Reason);
+        }
     }
 }
 
@@ -60,10 +61,10 @@ TEST(JobFateRules, TheWordsNameTheWaybillThePrinterAndTheReason)
     fate.Job = 7;
     fate.Reason = QStringLiteral("Printer cannot print with supplied options.");
     EXPECT_EQ(JobFateText(fate, QStringLiteral("运单(编号49)")),
-              QStringLiteral("打印服务接受了运单(编号49)的打印任务(任务号7)，随后又取消了它，运单(编号49)没有打印出来: "
-                             "打印机[QelvJpeg]\r\n打印服务: Printer cannot print with supplied options."));
+              QStringLiteral("打印机[QelvJpeg]的打印服务接受了运单(编号49)的打印任务(任务号7)后又取消了它，没有打印出来"
+                             "\r\n打印服务: Printer cannot print with supplied options."));
     fate.Aborted = true;
     fate.Reason.clear();
     EXPECT_EQ(JobFateText(fate, QStringLiteral("这张运单")),
-              QStringLiteral("打印服务接受了这张运单的打印任务(任务号7)，随后又中止了它，这张运单没有打印出来: 打印机[QelvJpeg]"));
+              QStringLiteral("打印机[QelvJpeg]的打印服务接受了这张运单的打印任务(任务号7)后又中止了它，没有打印出来"));
 }

@@ -28,6 +28,7 @@ const QString JpegQueue = QStringLiteral("QelvJpeg");
 const QString PdfQueue = TPrivateCups::PdfQueue;
 const QString PrinterReason = QStringLiteral("Printer cannot print with supplied options");
 constexpr int FateMs = (JobFateWatchSeconds + 5) * 1000;
+constexpr int TileWidthMm = 115;   // two tiles across the 230 mm form
 
 QString Number(int offset)
 {
@@ -102,41 +103,69 @@ TEST(JobFate, AWaybillTheServiceCancelsIsToldWithItsNumberAndKeepsItsRow)
     EXPECT_EQ(history.Names, (QStringList{BatchRecipientName(1), BatchRecipientName(2)}));
 }
 
+// "快速连续打印" on the JPEG printer's queue, a page a sheet or two tiles across a sheet: its first
+// sheet's job is cancelled, and the run stops before the next one, standing on its first row.
+const struct TRunCase {
+    const char *Run;
+    int Across;         // tiles across a sheet
+    int Rows;
+    int KnownAt;        // the question (0 first) before which the program has learned the fate
+    int StopRow;        // the first row not printed
+} RunCases[] = {
+    {"a page a sheet", 1, 3, 1, 2},
+    {"two tiles a sheet", 2, 4, 0, 3},
+};
+
 TEST(JobFate, ARunStopsBeforeThePageAfterACancelledWaybill)
 {
-    TJpegRoad jpeg(3);
-    ASSERT_TRUE(jpeg.Start());
-    TSpoolerRoad &road = jpeg.Road;
-    ASSERT_TRUE(road.Cups.SetDefaultPrinter(JpegQueue));
-    const int learned = LearnedJobFates();
-    // Before the second page the program has learned that the first one's job was cancelled.
-    road.PrintRun([&](int pause) {
-        if (pause == 1) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return LearnedJobFates() > learned; }, FateMs));
+    for (const TRunCase &run : RunCases) {
+        SCOPED_TRACE(run.Run);
+        TJpegRoad jpeg(run.Rows);
+        ASSERT_TRUE(jpeg.Start());
+        TSpoolerRoad &road = jpeg.Road;
+        if (run.Across > 1) {
+            RoadBatchTiles(road.Program, run.Across, TileWidthMm);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
         }
-    });
-    // The run may have learned it before it asked the second question.
-    EXPECT_LE(road.Pauses(), 2) << "no page after the cancelled one";
-    EXPECT_TRUE(road.Notices.isEmpty()) << road.Notices.join('|').toStdString();
-    ASSERT_EQ(road.Failures.size(), 1) << road.Failures.join('|').toStdString();
-    const QString box = road.Failures.first();
-    EXPECT_TRUE(box.startsWith(RunStoppedText(2, 3, QString()))) << box.toStdString();
-    ExpectFateWords(box, Number(0));
-    EXPECT_EQ(road.Cups.AllJobs(JpegQueue).size(), 1);
-    EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), 2);
-    EXPECT_EQ(road.Numbers(), QStringList{Number(1)});
+        ASSERT_TRUE(road.Cups.SetDefaultPrinter(JpegQueue));
+        const int learned = LearnedJobFates();
+        road.PrintRun([&](int pause) {
+            if (pause == run.KnownAt) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return LearnedJobFates() > learned; }, FateMs));
+            }
+        });
+        // The run may have learned it before it asked that question.
+        EXPECT_LE(road.Pauses(), run.KnownAt + 1) << "no sheet after the cancelled one";
+        EXPECT_TRUE(road.Notices.isEmpty()) << road.Notices.join('|').toStdString();
+        ASSERT_EQ(road.Failures.size(), 1) << road.Failures.join('|').toStdString();
+        const QString box = road.Failures.first();
+        EXPECT_TRUE(box.startsWith(RunStoppedText(run.StopRow, run.Rows, QString()))) << box.toStdString();
+        QStringList kept;
+        for (int row = 1; row < run.StopRow; ++row)
+            kept << Number(row - 1);
+        ExpectFateWords(box, kept.join(QStringLiteral("、")));
+        EXPECT_EQ(road.Cups.AllJobs(JpegQueue).size(), 1);
+        EXPECT_EQ(road.Program.Window()->ExcelTabel2->RecNo(), run.StopRow);
+        EXPECT_EQ(road.Numbers(), QStringList{Number(run.StopRow - 1)});
 
-    // From the row the run stands on, the PDF queue prints the two waybills left under the next numbers.
-    ASSERT_TRUE(road.Cups.SetDefaultPrinter(PdfQueue));
-    road.Failures.clear();
-    road.PrintRun(nullptr, TBatchStart::SelectedRow);
-    EXPECT_TRUE(road.Failures.isEmpty() && road.Notices.isEmpty()) << (road.Failures + road.Notices).join('|').toStdString();
-    EXPECT_TRUE(road.Cups.WaitForCompletedJobs(PdfQueue, 2));
-    EXPECT_TRUE(WatchesEnded());
-    const TBatchHistory history = road.CloseAndReadHistory();
-    EXPECT_EQ(history.Pages, 3);
-    EXPECT_EQ(history.Numbers, (QStringList{Number(0), Number(1), Number(2)}));
-    EXPECT_EQ(history.Names, (QStringList{BatchRecipientName(1), BatchRecipientName(2), BatchRecipientName(3)}));
+        // From the row the run stands on, the PDF queue prints the waybills left under the next numbers.
+        ASSERT_TRUE(road.Cups.SetDefaultPrinter(PdfQueue));
+        road.Failures.clear();
+        road.PrintRun(nullptr, TBatchStart::SelectedRow);
+        EXPECT_TRUE(road.Failures.isEmpty() && road.Notices.isEmpty())
+            << (road.Failures + road.Notices).join('|').toStdString();
+        EXPECT_TRUE(road.Cups.WaitForCompletedJobs(PdfQueue, (run.Rows - run.StopRow) / run.Across + 1));
+        EXPECT_TRUE(WatchesEnded());
+        const TBatchHistory history = road.CloseAndReadHistory();
+        QStringList numbers, names;
+        for (int row = 1; row <= run.Rows; ++row) {
+            numbers << Number(row - 1);
+            names << BatchRecipientName(row);
+        }
+        EXPECT_EQ(history.Pages, run.Rows);
+        EXPECT_EQ(history.Numbers, numbers);
+        EXPECT_EQ(history.Names, names);
+    }
 }
 
 TEST(JobFate, QueuesThatPrintOrHoldSayNothingAndNoRunWaitsForTheWatch)
