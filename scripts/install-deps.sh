@@ -18,12 +18,13 @@ RUN_PACKAGES=(
   unixodbc libqt6sql6-odbc        # the ODBC provider of external data sources
 )
 # What the tests add: GoogleTest, the outside readers, the private printer scheduler and its PDF
-# queue, the fonts and files the tests load, the ODBC driver they connect through, and the symbol
-# libraries the symbol benchmark compares with.
+# queue, a driverless network printer, the fonts and files the tests load, the ODBC driver they
+# connect through, and the symbol libraries the symbol benchmark compares with.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   libzxing-dev libqrencode-dev libzint-dev
   cups-daemon cups-client cups-filters
+  cups-ipp-utils dbus-daemon      # a real driverless printer (ippeveprinter) and the bus it needs
   firebird3.0-utils poppler-utils libxml2-utils libjpeg-turbo-progs
   python3 python3-xlrd python3-openpyxl python3-xlwt
   fonts-urw-base35 unicode-data

@@ -4,6 +4,7 @@
 #include "FireBirdDb.h"
 #include "MainAddress.h"
 #include "MainPrint.h"
+#include "JobFate.h"
 #include "PrinterDevice.h"
 
 #include "AppGlobals.h"
@@ -545,6 +546,7 @@ TFrmMain::~TFrmMain()
     FormDestroy(this);
     SetTemplateSettingsWriter(nullptr);
     SetPdfJobNotice(nullptr);
+    SetJobFateNotice(nullptr);
     SetUnopenedPageNotice(nullptr);
     FreeQuery(LibraryCategoryQuery);
     FreeQuery(LibraryTemplateQuery);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPoint>
 #include <QSizeF>
 #include <QString>
@@ -36,6 +37,7 @@ QString RunAnswerLostText(int lostFirstRow, int lostLastRow, int firstRow, int l
 QString AnswerLostText(const QString &reason, const QStringList &numbers, const QString &printer);
 
 struct TTemplateRead;
+struct TJobFate;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -336,6 +338,18 @@ public:
     // Tells that a sheet's answer never came, so it may or may not be on paper; inside a run the
     // text is kept for the run's stop box as TellPrintFailure keeps its reason.
     void TellAnswerLost(const QString &text);
+    // Keeps the numbers of the sheet the printer's last job carried, for the words if the service
+    // cancels or aborts that job.
+    void NoteWatchedWaybills(PrinterDevice *printer, const std::vector<TPageInFlight> &pages);
+    // The user's words for a fate: the waybill and its number where the job was one, and where to
+    // reprint it.
+    QString JobFateWords(const TJobFate &fate);
+    // Tells the fates learned, each in a box, once no print is under way (asked again a little later
+    // while one is); a run takes them itself (TakeRunJobFates).
+    void TellJobFates();
+    // The words of the fates learned so far, taken; empty when none. A run stops before its next page
+    // when there are any.
+    QString TakeRunJobFates();
     // Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
     // in place of a box of its own, for the guard's lifetime; the only way a run sets where
     // TellPrintFailure keeps its reason.
@@ -550,6 +564,12 @@ private:
     bool RunTemplatePrinter = false;
     // While a run over the bound rows prints (TRunFailureHeld): where TellPrintFailure keeps its reason.
     QString *RunFailure = nullptr;
+    // Prints of the print routine under way: a job's fate is not told in the middle of one.
+    int PrintsUnderway = 0;
+    // The waybill numbers of the jobs watched (JobWatch), by watch; an entry for a waybill whose page
+    // carries no number is empty.
+    QMap<quint64, QStringList> WatchedWaybills;
+    bool JobFateRetryArmed = false;
 
 public:
     // --- Reference tables ---

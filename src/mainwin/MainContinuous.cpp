@@ -7,6 +7,7 @@
 #include "FrmCombineDB.h"
 #include "DataSet.h"
 #include "FileLog.h"
+#include "JobFate.h"
 #include "WenkSqlDb.h"
 #include "MessageBoxes.h"
 #include "MessageSink.h"
@@ -293,6 +294,15 @@ void TFrmMain::PNGButton2Click()
             stopRow = ExcelTabel2->Eof() ? lastRow + 1 : ExcelTabel2->RecNo();
             stopReason = held.Reason;
         };
+        // A waybill of the run that the service cancelled or aborted after it took it stops the run
+        // before its next page; the run's box tells it, as the reason the run stopped.
+        const auto fateStops = [this] {
+            const QString fate = TakeRunJobFates();
+            if (fate.isEmpty())
+                return false;
+            TellPrintFailure(fate);
+            return true;
+        };
 
         bool overRows = false;
         if (ExcelTabel2 && ExcelTabel2->Active() && AutoPrint && AutoPrint->isChecked()) {
@@ -315,8 +325,19 @@ void TFrmMain::PNGButton2Click()
                         }
                         // A sheet of paper is done; the row stays and becomes the next sheet's
                         // first tile.
-                        if (run->Stopped || !PauseBetweenPrints(this))
+                        if (run->Stopped)
                             break;
+                        bool fate = fateStops();
+                        if (!fate) {
+                            if (!PauseBetweenPrints(this))
+                                break;
+                            fate = fateStops();
+                        }
+                        if (fate) {
+                            run->Stopped = true;
+                            run->StopRow = ExcelTabel2->GetBookmark();
+                            break;
+                        }
                     }
                     run->EndSheet();
                     if (run->Stopped) {
@@ -338,8 +359,16 @@ void TFrmMain::PNGButton2Click()
                         PassRow(ExcelTabel2);
                         continue;
                     }
+                    if (fateStops()) {
+                        stopped(held);
+                        break;
+                    }
                     if (!PauseBetweenPrints(this))
                         break;
+                    if (fateStops()) {
+                        stopped(held);
+                        break;
+                    }
                     // The loop moves the rows itself, so a print never moves them a second time;
                     // a page that did not print stops the run on its row.
                     TPrintControlDef control;
@@ -454,6 +483,12 @@ void TFrmMain::RepeatPrint()
     }
     try {
         for (int pass = 0; pass < count; ++pass) {
+            // A waybill the service cancelled or aborted after it took it stops the passes.
+            if (const QString fate = TakeRunJobFates(); !fate.isEmpty()) {
+                LogError(QStringLiteral("repeat print: ") + fate);
+                MessageSink()->MessageBox(fate + QStringLiteral("\r\n重复打印已停止。"), JobFateCaption, MB_ICONERROR);
+                break;
+            }
             TPrintControlDef control;
             control.BoOwnPrinter = true;
             // A page whose answer never came was kept, and its box said so.

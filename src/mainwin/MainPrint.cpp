@@ -4,6 +4,7 @@
 #include "DesktopAlert.h"
 #include "FileLog.h"
 #include "FormatSettings.h"
+#include "JobFate.h"
 #include "MessageBoxes.h"
 #include "PImage.h"
 #include "PoolTask.h"
@@ -172,6 +173,7 @@ void TFrmMain::ConnectPrintCommands()
     // The offset and layout commands store the settings text through the library's writer.
     SetTemplateSettingsWriter([this](const QString &encoded, const QString &innerId) { SaveCustomData(encoded, innerId); });
     SetPdfJobNotice([this](const QString &fileName) { ShowPdfJob(fileName); });
+    SetJobFateNotice([this] { TellJobFates(); });
     const struct {
         QAbstractButton *Button;
         void (TFrmMain::*Handler)();
@@ -351,6 +353,7 @@ TPrintOutcome TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet
             KeepPrintedPage(page);
         // Only now: a box standing before the commit would hold back the rows of paper to come.
         TellPrinterNotice(printer);
+        NoteWatchedWaybills(printer, pages);
         return true;
     }
     if (printer && printer->AnswerLost()) {
@@ -456,6 +459,11 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
     }
     const bool preview = control.BoPreview;
     const bool recording = !preview || control.BoRecordInPreview;
+    struct TUnderway {
+        int &Count;
+        explicit TUnderway(int &count) : Count(++count) {}
+        ~TUnderway() { --Count; }
+    } const underway(PrintsUnderway);
 
     std::shared_ptr<PrinterDevice> ownPrinter;
     PrinterDevice *printer = nullptr;

@@ -11,7 +11,7 @@
     F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
     F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpSetTimeout)     \
-    F(httpWrite2) F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount)         \
+    F(httpWrite2) F(ippAddInteger) F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount)         \
     F(ippGetInteger) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)
 
 struct TCupsLibrary : TDynamicLibrary {

@@ -51,6 +51,7 @@ qint64 SteadyMs()
 
 std::atomic<bool> WaitsEnded{false};
 std::atomic<int> RunningExchanges{0};
+std::atomic<int> WaitingLoops{0};
 std::mutex NamedLock;
 std::optional<bool> AssumedNamed;
 
@@ -195,6 +196,11 @@ void NotePrintServiceProgress()
         CurrentCall->LastProgress = SteadyMs();
 }
 
+bool WaitingForPrintService()
+{
+    return WaitingLoops.load() > 0;
+}
+
 bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
 {
     if (WaitsEnded)
@@ -255,7 +261,9 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
     }
     tick.start();
     // Clicks and keys wait until the print is done: none starts another print meanwhile.
+    ++WaitingLoops;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --WaitingLoops;
     tick.stop();
     // Given up, or the loop ended with the program: what the exchange produced is not read, as it
     // may still be writing it.

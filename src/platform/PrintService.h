@@ -25,6 +25,8 @@ QString RemotePrintServer();
 bool WaitForPrintService(const QString &printer, std::function<void()> exchange);
 // Called by an exchange as it makes progress.
 void NotePrintServiceProgress();
+// The window's thread is inside a wait for the print service now (its events run meanwhile).
+bool WaitingForPrintService();
 
 // The silence clock of the exchange running on this thread stands still while one of these lives: the
 // user answers a question of the exchange (its login), and the service is not to blame for the wait.

@@ -111,6 +111,10 @@ public:
     // The last job that was not taken may print all the same: its whole document reached the
     // spooler, whose answer never came (LastError says so). Its numbers are never used again.
     virtual bool AnswerLost() const { return false; }
+    // The watch on what becomes of the last job the spooler took (WatchJobFate), 0 when none is
+    // watched: the service may still cancel or abort a job it took. It starts with TakeNotice, once
+    // the job's rows are committed.
+    virtual quint64 JobWatch() const { return 0; }
 
     // A raw job to the chosen printer: open, ask whether it takes raw data, write, close.
     virtual bool OpenRawJob(const QString &documentName) = 0;
@@ -235,6 +239,7 @@ public:
     bool Printing() const override;
     QString LastError() const override;
     bool AnswerLost() const override;
+    quint64 JobWatch() const override;
     bool OpenRawJob(const QString &documentName) override;
     bool SupportsPassThrough() override;
     bool WriteRaw(const QByteArray &data) override;
@@ -264,8 +269,8 @@ private:
     // Hands the drawn document to the chosen queue, or to its file; false with LastError set.
     bool SendDocument(const QByteArray &document);
     bool WritePdfFile(const QByteArray &document);
-    // After a job the queue took: leaves the notice that the queue holds its jobs, once in the
-    // object's life.
+    // After a job the queue took: starts the watch on it, and leaves the notice that the queue holds
+    // its jobs, once in the object's life.
     void NoteAfterJob() override;
 
     struct TState;

@@ -4,6 +4,7 @@
 #include "CupsLibrary.h"
 #include "FileReplace.h"
 #include "IniFile.h"
+#include "JobFate.h"
 #include "MessageSink.h"
 #include "PrintService.h"
 #include "ProgramClock.h"
@@ -113,6 +114,7 @@ struct TJobExchange {
 
     TJobOutcome Outcome = TJobOutcome::NotTaken;
     QString Error;
+    int Job = 0;   // the service's id of the job, once created
 
     // Whether the document's end was sent, or the wait gave the exchange up before it was: decided
     // once, under Lock, so that a job given up never sends its end afterwards and one whose end went
@@ -345,6 +347,10 @@ struct QtPrinterDevice::TState {
     // The queue took a job: whether it is paused is asked once the job's rows are kept.
     bool AskWhetherPaused = false;
     bool PausedTold = false;
+    // The last job the queue took, until its watch starts with the question whether it is paused; the
+    // watch on it (WatchJobFate), 0 for none.
+    int TakenJob = 0;
+    quint64 JobWatch = 0;
     QPainter *Painter = nullptr;
     // The raw job's connection, shared with the exchanges that use it.
     std::shared_ptr<TPrintServiceLink> RawLink;
@@ -698,6 +704,8 @@ QPainter *QtPrinterDevice::BeginDoc()
     F->LastError.clear();
     F->Outcome = TJobOutcome::NotTaken;
     F->AskWhetherPaused = false;
+    F->TakenJob = 0;
+    F->JobWatch = 0;
     if (!F->ListError.isEmpty() || !F->SetupError.isEmpty()) {
         F->LastError = F->ListError.isEmpty() ? F->SetupError : F->ListError;
         return nullptr;
@@ -792,6 +800,11 @@ bool QtPrinterDevice::WritePdfFile(const QByteArray &document)
     return true;
 }
 
+quint64 QtPrinterDevice::JobWatch() const
+{
+    return F->JobWatch;
+}
+
 bool QtPrinterDevice::AnswerLost() const
 {
     return F->Outcome == TJobOutcome::AnswerLost;
@@ -808,6 +821,7 @@ void TJobExchange::Run()
     bool answered = false;
     const int job = CreateJob(link, Queue, Title, Options, &answered);
     NotePrintServiceProgress();
+    Job = job;
     if (job <= 0) {
         Error = SpoolerError(Printer, link, answered);
         return;
@@ -883,11 +897,16 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     F->Outcome = job->Outcome;
     F->LastError = job->Error;
     F->AskWhetherPaused = job->Outcome == TJobOutcome::Taken;
+    if (job->Outcome == TJobOutcome::Taken)
+        F->TakenJob = job->Job;
     return job->Outcome == TJobOutcome::Taken;
 }
 
 void QtPrinterDevice::NoteAfterJob()
 {
+    // What the service does with the job next is learned in the background.
+    if (const int job = std::exchange(F->TakenJob, 0); job > 0)
+        F->JobWatch = WatchJobFate(PrinterName(), job);
     if (!std::exchange(F->AskWhetherPaused, false) || F->PausedTold)
         return;
     struct TPausedAnswer {

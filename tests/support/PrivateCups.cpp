@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <cups/cups.h>
@@ -397,6 +398,23 @@ bool TPrivateCups::RejectJobs(const QString &queue) const
 bool TPrivateCups::AcceptJobs(const QString &queue) const
 {
     return Run({QStringLiteral("/usr/sbin/cupsaccept"), QStringLiteral("-h"), Socket(), queue});
+}
+
+bool TPrivateCups::AddIppQueue(const QString &queue, const QString &uri) const
+{
+    // The scheduler runs the system's backend for the device from its own backend folder.
+    const QString backend = Folder() + QStringLiteral("bin/backend/ipp");
+    if (!QFileInfo::exists(backend) && !QFile::link(SystemServerBin + QStringLiteral("/backend/ipp"), backend)) {
+        ADD_FAILURE() << "could not link the ipp backend";
+        return false;
+    }
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue,
+                QStringLiteral("-E"), QStringLiteral("-v"), uri});
+}
+
+bool TPrivateCups::SetDefaultPrinter(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-d"), queue});
 }
 
 bool TPrivateCups::Pause(const QString &queue) const

@@ -117,6 +117,11 @@ public:
     // The queue's driver becomes one that takes PNG pictures only: the scheduler creates a job on it
     // and then refuses a PDF document (document-format-not-supported).
     bool RefuseDocuments(const QString &queue) const;
+    // A queue without a driver whose device is a network printer reached by IPP (`uri`, as
+    // "ipp://localhost:8631/ipp/print"), through CUPS' own ipp backend; and the scheduler's default
+    // printer, which runs take.
+    bool AddIppQueue(const QString &queue, const QString &uri) const;
+    bool SetDefaultPrinter(const QString &queue) const;
     // Queue defaults for jobs that name no value (lpadmin -o NAME-default=VALUE), each given as
     // "NAME=VALUE"; RemoveDefaults takes them away again by name (lpadmin -R NAME-default).
     bool SetDefaults(const QString &queue, const QStringList &defaults) const;
