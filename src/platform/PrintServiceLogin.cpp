@@ -117,8 +117,19 @@ struct TExchangeLogin {
     bool HasLogin = false;
     bool Typed = false;          // the user typed it in this exchange: not kept yet
     bool AskedUser = false;
-    // The connections it was sent on: libcups asks again on one of them only when it was refused.
-    std::vector<http_t *> SentOn;
+    // The connections it was sent on, and how often: libcups asks again on one only when it was
+    // refused. A connection closed and another made at its address look the same (Qt's set-up of a
+    // queue makes a few), so a connection asking a second time is answered once more; one that asks
+    // a third time was refused.
+    std::vector<std::pair<http_t *, int>> SentOn;
+
+    int &TimesSentOn(http_t *http)
+    {
+        for (auto &[connection, times] : SentOn)
+            if (connection == http)
+                return times;
+        return SentOn.emplace_back(http, 0).second;
+    }
 
     void Reset()
     {
@@ -220,9 +231,12 @@ TLoginAnswer AskUser(const QString &printer, const QString &user)
     return dialog.Answer(MessageSink()->ExecDialog(&dialog));
 }
 
+// How often a login is sent on one connection before it counts as refused there.
+constexpr int SendsOnOneConnection = 2;
+
 const char *SendLogin(http_t *http)
 {
-    ThisExchange.SentOn.push_back(http);
+    ++ThisExchange.TimesSentOn(http);
     // libcups sends "user:password", taken from cupsUser() on this thread as soon as we return.
     Cups().cupsSetUser(ThisExchange.Login.User.data());
     return ThisExchange.Login.Password.data();
@@ -235,9 +249,9 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
     TExchangeLogin &exchange = ThisExchange;
     if (exchange.HasLogin) {
         // Another connection of the exchange: the same login.
-        if (std::find(exchange.SentOn.begin(), exchange.SentOn.end(), http) == exchange.SentOn.end())
+        if (exchange.TimesSentOn(http) < SendsOnOneConnection)
             return SendLogin(http);
-        // Asked again on a connection that sent it: the service refused it. It is not sent again.
+        // Asked again on a connection that sent it as often: the service refused it. It is not sent again.
         Session().Forget(exchange.Server, exchange.Login);
         exchange.Login.Wipe();
         exchange.HasLogin = false;
@@ -281,6 +295,7 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
     Wipe(answer.Password);
     exchange.HasLogin = true;
     exchange.Typed = true;
+    exchange.SentOn.clear();
     return SendLogin(http);
 }
 
