@@ -299,7 +299,7 @@ TEST(PrintServiceLogin, ALoginTheServerTookIsKeptForTheSession)
     UseNoPrinter();
 }
 
-// A login refused as typed is not kept: the next exchange asks again, once.
+// A login refused as typed is not kept: the next exchange asks again, once, offering the name typed.
 TEST(PrintServiceLogin, ARefusedLoginIsAskedAgainAtTheNextExchange)
 {
     TPrivateCups cups;
@@ -315,7 +315,9 @@ TEST(PrintServiceLogin, ARefusedLoginIsAskedAgainAtTheNextExchange)
     TLoginAnswers right(TAnswer::Right);
     EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
     EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
-    EXPECT_EQ(right.Questions.size(), 1u);
+    ASSERT_EQ(right.Questions.size(), 1u);
+    // The name typed before is offered again, not the local user's.
+    EXPECT_EQ(right.Questions.front().User.toStdString(), User.toStdString());
     UseNoPrinter();
 }
 
