@@ -3,12 +3,14 @@
 #include "CupsLibrary.h"
 #include "PrintServiceLogin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -72,6 +74,10 @@ struct TServiceCall {
 
 thread_local TServiceCall *CurrentCall = nullptr;
 
+// Questions of exchanges standing on the window's thread, and the wait windows they hid.
+int QuestionsStanding = 0;
+QList<QPointer<QWidget>> WaitBoxesAside;
+
 // Tells the user what the program is waiting for; it cannot be closed, since only the print service's
 // answer or the bound ends the wait. It takes no input and is no modal window: the wait itself holds
 // the user's input back until it ends.
@@ -114,6 +120,7 @@ void RunExchange(TServiceCall &call, const QString &printer, const std::function
     } catch (...) {
         call.Failure = "print service exchange failed";
     }
+    EndLoginOfThisExchange();
     CurrentCall = outer;
 }
 
@@ -123,6 +130,26 @@ struct TRunningExchange {
     ~TRunningExchange() { --RunningExchanges; }
 };
 } // namespace
+
+TPrintServiceQuestion::TPrintServiceQuestion()
+{
+    if (QuestionsStanding++ > 0)
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (dynamic_cast<TPrintServiceWaitBox *>(window) && window->isVisible()) {
+            window->hide();
+            WaitBoxesAside.append(window);
+        }
+}
+
+TPrintServiceQuestion::~TPrintServiceQuestion()
+{
+    if (--QuestionsStanding > 0)
+        return;
+    for (const QPointer<QWidget> &window : std::exchange(WaitBoxesAside, {}))
+        if (window)
+            window->show();
+}
 
 TPrintServiceSilencePause::TPrintServiceSilencePause()
 {
@@ -142,6 +169,7 @@ TPrintServiceSilencePause::~TPrintServiceSilencePause()
 void EndPrintServiceWaits()
 {
     WaitsEnded = true;
+    ForgetPrintServiceLogins();
 }
 
 int RunningPrintServiceExchanges()
@@ -243,7 +271,7 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (!box && waited.elapsed() >= BoxDelayMs) {
+        if (!box && waited.elapsed() >= BoxDelayMs && QuestionsStanding == 0) {
             box = std::make_unique<TPrintServiceWaitBox>(printer);
             box->show();
         }

@@ -38,8 +38,20 @@ public:
     TPrintServiceSilencePause &operator=(const TPrintServiceSilencePause &) = delete;
 };
 
-// The program is ending: a wait for the print service ends at once and none starts. Exchanges given
-// up run on unwatched; the program ends whatever they are doing.
+// A question of an exchange (its login) stands on the window's thread while one of these lives: the
+// wait window steps aside until it is answered, so that the question is above every window and has
+// the focus. Made on the window's thread.
+class TPrintServiceQuestion {
+public:
+    TPrintServiceQuestion();
+    ~TPrintServiceQuestion();
+    TPrintServiceQuestion(const TPrintServiceQuestion &) = delete;
+    TPrintServiceQuestion &operator=(const TPrintServiceQuestion &) = delete;
+};
+
+// The program is ending: a wait for the print service ends at once and none starts, and the logins
+// kept for the session are wiped. Exchanges given up run on unwatched; the program ends whatever they
+// are doing.
 void EndPrintServiceWaits();
 // Exchanges that started and have not ended yet, given up ones among them.
 int RunningPrintServiceExchanges();

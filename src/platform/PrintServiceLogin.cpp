@@ -5,6 +5,7 @@
 #include "PrintService.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,10 +15,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,20 +33,6 @@ struct TLoginAnswer {
     QByteArray Password;
 };
 
-// The login question of the exchange running on this thread. libcups reads the password we return
-// right after the question, before anything else runs on the thread; it is wiped at the next
-// question, the next exchange and the thread's end.
-struct TExchangeLogin {
-    QString Printer;
-    bool Asked = false;
-    std::array<char, 256> Password{};
-
-    void Wipe() { explicit_bzero(Password.data(), Password.size()); }
-    ~TExchangeLogin() { Wipe(); }
-};
-
-thread_local TExchangeLogin ThisExchange;
-
 void Wipe(QByteArray &bytes)
 {
     if (!bytes.isEmpty())
@@ -49,12 +40,138 @@ void Wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// A login as libcups reads it: a user name and a password, each ended by a zero.
+struct TLogin {
+    std::array<char, 256> User{};
+    std::array<char, 256> Password{};
+
+    void Set(const QByteArray &user, const QByteArray &password)
+    {
+        Copy(User, user);
+        Copy(Password, password);
+    }
+    bool operator==(const TLogin &other) const
+    {
+        return std::strcmp(User.data(), other.User.data()) == 0
+               && std::strcmp(Password.data(), other.Password.data()) == 0;
+    }
+    void Wipe()
+    {
+        explicit_bzero(User.data(), User.size());
+        explicit_bzero(Password.data(), Password.size());
+    }
+
+private:
+    static void Copy(std::array<char, 256> &to, const QByteArray &from)
+    {
+        const size_t length = qMin(size_t(from.size()), to.size() - 1);
+        std::memcpy(to.data(), from.constData(), length);
+        to[length] = '\0';
+    }
+};
+
+// The logins the print servers took this session, by server; and the user name last typed for each,
+// offered by the next question. Never destroyed: an exchange given up may still run as main() returns.
+struct TSessionLogins {
+    std::mutex Lock;
+    std::map<QString, TLogin> Kept;
+    QHash<QString, QString> Names;
+
+    std::optional<TLogin> Find(const QString &server)
+    {
+        const std::lock_guard lock(Lock);
+        const auto kept = Kept.find(server);
+        return kept == Kept.end() ? std::nullopt : std::optional<TLogin>(kept->second);
+    }
+    void Keep(const QString &server, const TLogin &login)
+    {
+        const std::lock_guard lock(Lock);
+        TLogin &kept = Kept[server];
+        kept.Wipe();
+        kept = login;
+    }
+    // Forgets the server's login when it is still `refused` (another exchange may have kept a new one).
+    void Forget(const QString &server, const TLogin &refused)
+    {
+        const std::lock_guard lock(Lock);
+        if (const auto kept = Kept.find(server); kept != Kept.end() && kept->second == refused) {
+            kept->second.Wipe();
+            Kept.erase(kept);
+        }
+    }
+};
+
+TSessionLogins &Session()
+{
+    static auto *logins = new TSessionLogins;
+    return *logins;
+}
+
+// The login of the exchange running on this thread: the kept one it started with, or the one the user
+// typed in it. libcups reads the password we return right after the question; the copy is wiped at the
+// exchange's end and the thread's.
+struct TExchangeLogin {
+    QString Printer;
+    QString Server;
+    TLogin Login;
+    bool HasLogin = false;
+    bool Typed = false;          // the user typed it in this exchange: not kept yet
+    bool AskedUser = false;
+    // The connections it was sent on, and how often: libcups asks again on one only when it was
+    // refused. A connection closed and another made at its address look the same (Qt's set-up of a
+    // queue makes a few), so a connection asking a second time is answered once more; one that asks
+    // a third time was refused.
+    std::vector<std::pair<http_t *, int>> SentOn;
+
+    int &TimesSentOn(http_t *http)
+    {
+        for (auto &[connection, times] : SentOn)
+            if (connection == http)
+                return times;
+        return SentOn.emplace_back(http, 0).second;
+    }
+
+    void Reset()
+    {
+        Login.Wipe();
+        HasLogin = false;
+        Typed = false;
+        AskedUser = false;
+        SentOn.clear();
+    }
+    ~TExchangeLogin() { Login.Wipe(); }
+};
+
+thread_local TExchangeLogin ThisExchange;
+
+// The server libcups talks to on this thread, as the session keeps its login.
+QString ServerOfThisThread()
+{
+    const auto &cups = Cups();
+    return QString::fromUtf8(cups.cupsServer()) + QLatin1Char(':') + QString::number(cups.ippPort());
+}
+
+// The service answered "not allowed" to what it was sent.
+bool RefusedStatus(ipp_status_t status)
+{
+    return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
+           || status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+}
+
+// The service took the request: an answer of its own, a success or an error other than a refusal.
+// libcups says "internal error" and above for a request that got no answer.
+bool TakenStatus(ipp_status_t status)
+{
+    return status <= IPP_STATUS_OK_EVENTS_COMPLETE
+           || (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL && !RefusedStatus(status));
+}
+
 class TPrintServiceLoginDialog : public QDialog {
 public:
     TPrintServiceLoginDialog(const QString &printer, const QString &user, QWidget *parent) : QDialog(parent)
     {
         setWindowTitle(PrintServiceLoginTitle);
-        // Above the wait window, which stays on top while the exchange waits for this answer.
+        // Above every window: the wait window, on top too, steps aside while this stands.
         setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
         QString text = QStringLiteral("打印服务要求登录后才能继续");
         if (!printer.isEmpty())
@@ -106,28 +223,55 @@ private:
     QLineEdit *FPassword = nullptr;
 };
 
-// Asks on the window's thread.
+// Asks on the window's thread; the wait window steps aside meanwhile.
 TLoginAnswer AskUser(const QString &printer, const QString &user)
 {
+    const TPrintServiceQuestion question;
     TPrintServiceLoginDialog dialog(printer, user, QApplication::activeWindow());
     return dialog.Answer(MessageSink()->ExecDialog(&dialog));
 }
 
+// How often a login is sent on one connection before it counts as refused there.
+constexpr int SendsOnOneConnection = 2;
+
+const char *SendLogin(http_t *http)
+{
+    ++ThisExchange.TimesSentOn(http);
+    // libcups sends "user:password", taken from cupsUser() on this thread as soon as we return.
+    Cups().cupsSetUser(ThisExchange.Login.User.data());
+    return ThisExchange.Login.Password.data();
+}
+
 // libcups' question for a login, on the exchange's thread: the password to send, nullptr for none
 // (libcups then gives up the request as cancelled).
-const char *AskForLogin(const char *, http_t *, const char *, const char *, void *)
+const char *AskForLogin(const char *, http_t *http, const char *, const char *, void *)
 {
-    ThisExchange.Wipe();
-    // Asked again within one exchange, libcups says the service refused the login it had: the user
-    // is told that printing is not allowed, never asked round again.
-    if (std::exchange(ThisExchange.Asked, true))
+    TExchangeLogin &exchange = ThisExchange;
+    if (exchange.HasLogin) {
+        // Another connection of the exchange: the same login.
+        if (exchange.TimesSentOn(http) < SendsOnOneConnection)
+            return SendLogin(http);
+        // Asked again on a connection that sent it as often: the service refused it. It is not sent again.
+        Session().Forget(exchange.Server, exchange.Login);
+        exchange.Login.Wipe();
+        exchange.HasLogin = false;
+    }
+    // A login the user typed and the service refused: the user is told that printing is not
+    // allowed, never asked round again.
+    if (exchange.AskedUser)
         return nullptr;
     QCoreApplication *application = QCoreApplication::instance();
     if (!qobject_cast<QApplication *>(application))
         return nullptr;
-    const auto &cups = Cups();
-    const QString user = QString::fromUtf8(cups.cupsUser());
-    const QString printer = ThisExchange.Printer;
+    exchange.AskedUser = true;
+    QString user;
+    {
+        const std::lock_guard lock(Session().Lock);
+        user = Session().Names.value(exchange.Server);
+    }
+    if (user.isEmpty())
+        user = QString::fromUtf8(Cups().cupsUser());
+    const QString printer = exchange.Printer;
     TLoginAnswer answer;
     {
         // The user's time to answer is no silence of the print service.
@@ -143,13 +287,16 @@ const char *AskForLogin(const char *, http_t *, const char *, const char *, void
         Wipe(answer.Password);
         return nullptr;
     }
-    // libcups sends "user:password", taken from cupsUser() on this thread as soon as we return.
-    cups.cupsSetUser(answer.User.constData());
-    const size_t length = qMin(size_t(answer.Password.size()), ThisExchange.Password.size() - 1);
-    std::memcpy(ThisExchange.Password.data(), answer.Password.constData(), length);
-    ThisExchange.Password[length] = '\0';
+    {
+        const std::lock_guard lock(Session().Lock);
+        Session().Names.insert(exchange.Server, QString::fromUtf8(answer.User));
+    }
+    exchange.Login.Set(answer.User, answer.Password);
     Wipe(answer.Password);
-    return ThisExchange.Password.data();
+    exchange.HasLogin = true;
+    exchange.Typed = true;
+    exchange.SentOn.clear();
+    return SendLogin(http);
 }
 
 } // namespace
@@ -159,10 +306,45 @@ void AskForLoginOnThisThread(const QString &printer)
     const auto &cups = Cups();
     if (!cups.Loaded())
         return;
-    ThisExchange.Wipe();
-    ThisExchange.Printer = printer;
-    ThisExchange.Asked = false;
+    TExchangeLogin &exchange = ThisExchange;
+    exchange.Reset();
+    exchange.Printer = printer;
+    exchange.Server = ServerOfThisThread();
+    // The session's login goes out with the first request that wants one, under its own user name,
+    // which the job's requests carry too.
+    if (std::optional<TLogin> kept = Session().Find(exchange.Server)) {
+        exchange.Login = *kept;
+        kept->Wipe();
+        exchange.HasLogin = true;
+        cups.cupsSetUser(exchange.Login.User.data());
+    }
     cups.cupsSetPasswordCB2(&AskForLogin, nullptr);
+}
+
+void EndLoginOfThisExchange()
+{
+    const auto &cups = Cups();
+    if (!cups.Loaded())
+        return;
+    TExchangeLogin &exchange = ThisExchange;
+    if (exchange.HasLogin && !exchange.SentOn.empty()) {
+        const ipp_status_t status = cups.cupsLastError();
+        if (RefusedStatus(status))
+            Session().Forget(exchange.Server, exchange.Login);
+        else if (exchange.Typed && TakenStatus(status))
+            Session().Keep(exchange.Server, exchange.Login);
+    }
+    exchange.Reset();
+}
+
+void ForgetPrintServiceLogins()
+{
+    TSessionLogins &session = Session();
+    const std::lock_guard lock(session.Lock);
+    for (auto &[server, login] : session.Kept)
+        login.Wipe();
+    session.Kept.clear();
+    session.Names.clear();
 }
 
 void LoadQtPrintSupportApart()

@@ -4,10 +4,17 @@
 // libcups asks for a login through a question each thread installs for itself. Every exchange with
 // the print service runs on a thread of its own, so each one installs ours there: it asks the user
 // on the window's thread (PrintServiceLoginTitle, naming `printer` when known), and the silence clock
-// stands still while the user answers. An exchange asks the user once: a login the service refused
-// is not asked again, and the exchange ends refused (not allowed). Without an application nobody is
-// asked.
+// stands still while the user answers. A login the print server took is kept for the session, in
+// memory only, and every later exchange with that server sends it (its user name too) without asking.
+// A login the service refused is not sent again: one typed in this exchange ends it refused (not
+// allowed), never asked round again; a kept one is forgotten and the user asked, once. Without an
+// application nobody is asked.
 void AskForLoginOnThisThread(const QString &printer);
+// The exchange on this thread has ended: a login typed in it that the service took is kept for the
+// session; one it answered "not allowed" is forgotten. Its copy on the thread is wiped.
+void EndLoginOfThisExchange();
+// Forgets and wipes every kept login (the program ends, or a test starts afresh).
+void ForgetPrintServiceLogins();
 
 // The title of the question for a login.
 inline const QString PrintServiceLoginTitle = QStringLiteral("打印服务需要登录");

@@ -10,13 +10,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -62,16 +66,18 @@ public:
             Questions.push_back(question);
             if (OnQuestion)
                 OnQuestion();
-            // A question asked again is cancelled, so that an exchange asking without end ends.
-            if (answer == TAnswer::Cancel || Questions.size() > 1)
+            // Questions past those expected are cancelled, so that an exchange asking without end ends.
+            if (answer == TAnswer::Cancel || Questions.size() > Expected)
                 return int(QDialog::Rejected);
             user->setText(User);
-            password->setText(answer == TAnswer::Right ? Password : QStringLiteral("wrong"));
+            password->setText(answer == TAnswer::Right ? RightPassword : QStringLiteral("wrong"));
             return int(QDialog::Accepted);
         };
     }
     std::vector<TQuestion> Questions;
     std::function<void()> OnQuestion;
+    size_t Expected = 1;
+    QString RightPassword = Password;
 
 private:
     TRecordingMessageSink FSink;
@@ -85,16 +91,21 @@ struct TExchange {
     QString User;
 };
 
-TExchange AskAboutPrinter()
+// `slow`, when given, runs before the request and after it: a service slow to answer.
+TExchange AskAboutPrinter(std::function<void()> slow = nullptr)
 {
     auto exchange = std::make_shared<TExchange>();
-    exchange->Ended = WaitForPrintService(TPrivateCups::PdfQueue, [exchange] {
+    exchange->Ended = WaitForPrintService(TPrivateCups::PdfQueue, [exchange, slow] {
+        if (slow)
+            slow();
         ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         const QByteArray uri = "ipp://localhost/printers/" + TPrivateCups::PdfQueue.toUtf8();
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
         ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
         exchange->Status = cupsLastError();
         exchange->User = QString::fromUtf8(cupsUser());
+        if (slow)
+            slow();
     });
     return *exchange;
 }
@@ -232,4 +243,121 @@ TEST(PrintServiceLogin, APrinterListRefusedIsToldAsNotAllowedNeverAsAPdfFile)
         EXPECT_EQ(answers.Questions.size(), 1u);
         PointCupsAt(cups.Socket());
     }
+}
+
+// A login the print server took goes with every later exchange with that server, under its user name,
+// without a question; kept in memory until forgotten. One the server stops taking is forgotten, and
+// the user is asked once.
+TEST(PrintServiceLogin, ALoginTheServerTookIsKeptForTheSession)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString changed = QStringLiteral("n3w:口令");
+    TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    TLoginAskingProxy newPassword(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, changed);
+    ASSERT_TRUE(proxy.Listening() && newPassword.Listening());
+    // One server, by its address, whose login changes: a link the test points at either proxy.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString server = folder.filePath(QStringLiteral("print.sock"));
+    ASSERT_TRUE(QFile::link(proxy.Socket(), server));
+    PointCupsAt(server);
+
+    TLoginAnswers answers(TAnswer::Right);
+    answers.Expected = 2;
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        SCOPED_TRACE(exchange);
+        const TExchange asked = AskAboutPrinter();
+        EXPECT_EQ(asked.Status, IPP_STATUS_OK) << ippErrorString(asked.Status);
+        EXPECT_EQ(asked.User.toStdString(), User.toStdString()) << "the login's user name is not the thread's";
+    }
+    EXPECT_EQ(answers.Questions.size(), 1u);
+    EXPECT_EQ(proxy.Accepted(), 3);
+    EXPECT_EQ(proxy.WrongLogins(), 0);
+
+    // The server's password changed: the kept login is refused, forgotten, and the user asked once,
+    // offered the name typed before.
+    ASSERT_TRUE(QFile::remove(server) && QFile::link(newPassword.Socket(), server));
+    answers.RightPassword = changed;
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        SCOPED_TRACE(exchange);
+        const TExchange asked = AskAboutPrinter();
+        EXPECT_EQ(asked.Status, IPP_STATUS_OK) << ippErrorString(asked.Status);
+    }
+    ASSERT_EQ(answers.Questions.size(), 2u);
+    EXPECT_EQ(answers.Questions.back().User.toStdString(), User.toStdString());
+    EXPECT_EQ(newPassword.Accepted(), 2);
+    EXPECT_GE(newPassword.WrongLogins(), 1);
+
+    // Forgotten (the program ends): asked again.
+    ForgetPrintServiceLogins();
+    const int wrong = newPassword.WrongLogins();
+    answers.Expected = 3;
+    EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
+    EXPECT_EQ(answers.Questions.size(), 3u);
+    EXPECT_EQ(newPassword.WrongLogins(), wrong);
+    UseNoPrinter();
+}
+
+// A login refused as typed is not kept: the next exchange asks again, once, offering the name typed.
+TEST(PrintServiceLogin, ARefusedLoginIsAskedAgainAtTheNextExchange)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    ASSERT_TRUE(proxy.Listening());
+    PointCupsAt(proxy.Socket());
+    {
+        TLoginAnswers wrong(TAnswer::Wrong);
+        EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED);
+        EXPECT_EQ(wrong.Questions.size(), 1u);
+    }
+    TLoginAnswers right(TAnswer::Right);
+    EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
+    EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
+    ASSERT_EQ(right.Questions.size(), 1u);
+    // The name typed before is offered again, not the local user's.
+    EXPECT_EQ(right.Questions.front().User.toStdString(), User.toStdString());
+    UseNoPrinter();
+}
+
+// The wait window, shown while the exchange waited, steps aside while the login question stands and
+// comes back once it is answered; it never opens over a question.
+TEST(PrintServiceLogin, TheWaitWindowStepsAsideWhileAQuestionStands)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    ASSERT_TRUE(proxy.Listening());
+    PointCupsAt(proxy.Socket());
+    const auto waitWindowShown = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == PrintServiceWaitTitle)
+                return true;
+        return false;
+    };
+    bool shownBefore = false, shownDuring = false, shownAfter = false, asking = false, answered = false;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const bool shown = waitWindowShown();
+        (asking ? shownDuring : answered ? shownAfter : shownBefore) |= shown;
+    });
+    sample.start(50);
+    TLoginAnswers answers(TAnswer::Right);
+    answers.OnQuestion = [&] {
+        asking = true;
+        shownDuring |= waitWindowShown();
+        // The user takes a while: the wait window would have opened by now.
+        QTest::qWait(1000);
+        asking = false;
+        answered = true;
+    };
+    // The service is slow before it asks, and after.
+    const TExchange exchange = AskAboutPrinter([] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); });
+    EXPECT_EQ(exchange.Status, IPP_STATUS_OK);
+    ASSERT_EQ(answers.Questions.size(), 1u);
+    EXPECT_TRUE(shownBefore);
+    EXPECT_FALSE(shownDuring) << "the wait window shows over the question";
+    EXPECT_TRUE(shownAfter);
+    UseNoPrinter();
 }

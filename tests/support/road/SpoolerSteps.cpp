@@ -152,6 +152,8 @@ TPrintRoadAnswers::TPrintRoadAnswers(int count)
 
 void TPrintRoadAnswers::Answer(QWidget *window)
 {
+    if (TakeFirst && TakeFirst(window))
+        return;
     if (auto *passes = dynamic_cast<TFrmRePrintComm *>(window)) {
         if (TypeInto(passes->RP_edit1, QString::number(Passes)) &&
             TypeInto(passes->RP_edit2, QString::number(IntervalSeconds)))

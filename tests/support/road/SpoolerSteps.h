@@ -106,6 +106,8 @@ public:
     int Passes = 2;
     int IntervalSeconds = 1;
     std::function<void(int question)> AtQuestion;
+    // Offered each window first: true when it answered it (a road's own windows).
+    std::function<bool(QWidget *window)> TakeFirst;
     QElapsedTimer Clock;
 
     QStringList Listed;
