@@ -1,6 +1,7 @@
 #include "MessageSink.h"
 
 #include "MarkupProbe.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -113,7 +116,8 @@ TEST(MessageSink, BoxesShowOutsideTextAsWritten)
     shownBy(prompt);
     QString value = QStringLiteral("默认");
     EXPECT_FALSE(sink.InputQuery(QStringLiteral("提示"), text, value));
-    for (const TShown &shown : {box, prompt}) {
+    for (const auto &[what, shown] : {std::pair{"the box", box}, std::pair{"the input box", prompt}}) {
+        SCOPED_TRACE(what);
         EXPECT_EQ(shown.Text, text);
         EXPECT_EQ(shown.Format, Qt::PlainText);
     }

@@ -5,6 +5,7 @@
 #include "PrintService.h"
 #include "PrintServiceLogin.h"
 #include "PrivateCups.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
