@@ -1,6 +1,7 @@
 #include "DesktopAlert.h"
 
 #include "FileLog.h"
+#include "PlainText.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -37,7 +38,7 @@ TDesktopAlert::TDesktopAlert(const QString &message, int displayMs, const TNotif
     Header->setFont(bold);
     Header->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    Message = new QLabel(message, this);
+    Message = NewPlainLabel(message, this);
     Message->setObjectName(QStringLiteral("Message"));
     Message->setGeometry(8, 30, 244, 82);
     Message->setWordWrap(true);

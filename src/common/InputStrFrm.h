@@ -33,7 +33,8 @@ private:
 };
 
 // "请输入" box with the prompt and the default text; true and the edited text when confirmed,
-// otherwise false and an empty text.
+// otherwise false and an empty text. The prompts of these boxes are rich text: a caller escapes what it
+// puts in them from outside (toHtmlEscaped).
 bool InputText(const QString &prompt, const QString &defaultText, QString &text);
 // As InputText with an integer edit; false and 0 when not confirmed.
 bool InputInteger(const QString &prompt, int defaultValue, int &value);

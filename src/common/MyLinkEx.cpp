@@ -4,6 +4,8 @@
 
 TMylinkEx::TMylinkEx(QWidget *owner) : QLabel(owner)
 {
+    // The link is the label's click, not markup: its caption (a configured link's) is shown as written.
+    setTextFormat(Qt::PlainText);
     QFont f = font();
     f.setPointSize(10);
     setFont(f);

@@ -4,6 +4,7 @@
 #include "ExcelHelp.h"
 #include "FormatSettings.h"
 #include "MupoButtons.h"
+#include "PlainText.h"
 #include "WenkDbMunuItem.h"
 #include "WenkSqlDb.h"
 #include "WenkSqlDbSearch.h"
@@ -247,7 +248,7 @@ void TWenkSqlDbSearch::BuildMenu()
             continue;
         const QString title = FDbGrid->model()->headerData(column, Qt::Horizontal).toString();
         TWenkDbMunuItem *item = newItem(Format(QStringLiteral("默认对[%s]字段查找"), {title}), column);
-        item->setToolTip(item->text());
+        item->setToolTip(PlainToolTip(item->text()));
         item->FieldName = field->FieldName();
         item->setCheckable(true);
         item->setActionGroup(radios);

@@ -1,9 +1,11 @@
 #include "XAdditional.h"
 
+#include "PlainText.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 
-TXLabeledEdit::TXLabeledEdit(QWidget *owner) : QLineEdit(owner), FEditLabel(new QLabel(owner ? owner : this))
+TXLabeledEdit::TXLabeledEdit(QWidget *owner) : QLineEdit(owner), FEditLabel(NewPlainLabel(QString(), owner ? owner : this))
 {
     FEditLabel->setObjectName(QStringLiteral("SubLabel"));
     FEditLabel->hide();

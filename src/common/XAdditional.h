@@ -74,7 +74,7 @@ public:
 class TXStaticText : public QLabel {
     Q_OBJECT
 public:
-    explicit TXStaticText(QWidget *owner = nullptr) : QLabel(owner) {}
+    explicit TXStaticText(QWidget *owner = nullptr) : QLabel(owner) { setTextFormat(Qt::PlainText); }
 };
 
 // An edit with its own caption label, kept 3 pixels above the edit's left edge.

@@ -86,11 +86,12 @@ public:
     QList<QAction *> Actions() const { return findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly); }
 };
 
-// A label never sizes itself to its caption unless asked to.
+// A label never sizes itself to its caption unless asked to. Its caption is shown as written: captions
+// carry templates' text, names and messages, never markup of ours.
 class TXLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TXLabel(QWidget *owner = nullptr) : QLabel(owner) {}
+    explicit TXLabel(QWidget *owner = nullptr) : QLabel(owner) { setTextFormat(Qt::PlainText); }
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool autoSize);
     QString Caption() const { return text(); }

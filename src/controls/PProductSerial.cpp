@@ -7,6 +7,7 @@
 #include "MessageBoxes.h"
 #include "PFrmProductSerial.h"
 #include "PSerialStore.h"
+#include "PlainText.h"
 #include "PrintItem.h"
 #include "ProgramClock.h"
 #include "XStandard.h"
@@ -455,7 +456,7 @@ void TProductSerialDesigned::BuildRunSettings(QWidget *owner, QString &caption)
             group->show();
             y += group->height();
         } else if (part.Kind == 6) {
-            auto *label = new QLabel(part.Name + (part.IntegerPerOperator ? QStringLiteral("(只对当前操作员)") : QString()), owner);
+            auto *label = NewPlainLabel(part.Name + (part.IntegerPerOperator ? QStringLiteral("(只对当前操作员)") : QString()), owner);
             SetWidgetFontSize(label, 10);
             label->setGeometry(10, y + 10, 160, label->sizeHint().height());
             label->show();

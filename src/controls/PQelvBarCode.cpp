@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Colors.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "PrintItem.h"
 
 #include <QPainter>
@@ -54,8 +55,8 @@ TPCostomBarCode::~TPCostomBarCode()
 
 void TPCostomBarCode::DataChanged()
 {
-    setToolTip(QStringLiteral("条码类型:") + QString::fromLatin1(BCdata[CodeType].Name) + QStringLiteral("\r\n")
-               + QStringLiteral("条码内容:") + FromCodePage(Text()));
+    setToolTip(PlainToolTip(QStringLiteral("条码类型:") + QString::fromLatin1(BCdata[CodeType].Name) + QStringLiteral("\r\n")
+                            + QStringLiteral("条码内容:") + FromCodePage(Text())));
 }
 
 QString TPCostomBarCode::ClassName() const

@@ -2,6 +2,7 @@
 
 #include "PictureCache.h"
 #include "PictureTexts.h"
+#include "PlainText.h"
 #include "PrintItem.h"
 #include "ProcessValues.h"
 #include "QelvQRCodeImage.h"
@@ -78,7 +79,7 @@ void TPQRCodeDesigned::SetBindValue(const QString &value)
 {
     FBindValue = value;
     FControl->SetQRText(value);
-    FControl->setToolTip(value);
+    FControl->setToolTip(PlainToolTip(value));
     // The main window clears the flag while it walks its rows in bulk.
     if (BoundValuePause)
         QThread::msleep(600);

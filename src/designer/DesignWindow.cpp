@@ -7,6 +7,7 @@
 #include "FrmFont.h"
 #include "FrmGenSetting.h"
 #include "PDesignPanel.h"
+#include "PlainText.h"
 #include "PngButton.h"
 #include "PrintControls.h"
 #include "QELVPInspector.h"
@@ -119,7 +120,8 @@ void TFrmDesign::BuildWindow()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
-        auto *panel = new QLabel(StatusBar1);
+        // The panels name the template's components.
+        auto *panel = NewPlainLabel(QString(), StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         // Panel texts in blue, 2 pixels from the panel's left edge.
         panel->setStyleSheet(QStringLiteral("color: blue; padding-left: 2px;"));

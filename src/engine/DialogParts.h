@@ -23,7 +23,11 @@ T *NewCaptionedChild(QWidget *owner, const QString &name, const QString &caption
     return child;
 }
 
+// Shown as written: the dialogs' labels carry printer names and the print service's words.
 inline QLabel *NewLabel(QWidget *owner, const QString &name, const QString &caption, const QRect &geometry)
 {
-    return NewCaptionedChild<QLabel>(owner, name, caption, geometry);
+    auto *label = NewNamedChild<QLabel>(owner, name, geometry);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
+    return label;
 }

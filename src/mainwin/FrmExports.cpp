@@ -4,6 +4,7 @@
 #include "ExportRecord.h"
 #include "FileReplace.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "ProgramClock.h"
 #include "QelvTypes.h"
 
@@ -67,7 +68,7 @@ void TFrmExports::BitBtn1Click()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".Qelv");
     XEdit1->setText(file);
-    XEdit1->setToolTip(file);
+    XEdit1->setToolTip(PlainToolTip(file));
 }
 
 void TFrmExports::XButton1Click()

@@ -1,6 +1,7 @@
 #include "FrmNew.h"
 
 #include "MessageSink.h"
+#include "PlainText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -64,7 +65,7 @@ void TFrmNew::XSpeedButton1Click()
     if (file.isEmpty())
         return;
     XEdit4->setText(file);
-    XEdit4->setToolTip(file);
+    XEdit4->setToolTip(PlainToolTip(file));
 }
 
 void TFrmNew::cySpeedButton9Click()

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
+#include <type_traits>
 
 namespace {
 
@@ -42,6 +43,9 @@ T *Named(QWidget *owner, const char *name, const QString &caption = QString())
 {
     auto *widget = new T(owner);
     widget->setObjectName(QString::fromLatin1(name));
+    // The window's labels show printers' and files' names and what the print service said: as written.
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        widget->setTextFormat(Qt::PlainText);
     if constexpr (requires { widget->setText(caption); }) {
         if (!caption.isEmpty())
             widget->setText(caption);

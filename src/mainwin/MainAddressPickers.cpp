@@ -427,8 +427,9 @@ void TFrmMain::AddrBtnClick(QWidget *button)
     if (!field || entryId.isEmpty())
         return;
     QString answer;
+    // The prompt is rich text of ours; the entry's title is the user's and is shown as written.
     const QString prompt = QStringLiteral("<b><font color=\"#0000FF\">点确定修改:</font>")
-        + QStringLiteral("<b><font color=\"#FF0000\"> %1 </font>").arg(title);
+        + QStringLiteral("<b><font color=\"#FF0000\"> %1 </font>").arg(title.toHtmlEscaped());
     if (!InputTextWithOption(prompt, answer, TrimText(DictDataOf(entryId)), QStringLiteral("修改默认文字"),
                              QStringLiteral("设置字体"), [this, button](QObject *) { ChangeFieldFont(this, button); },
                              DictDataLength))

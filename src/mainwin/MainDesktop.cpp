@@ -13,6 +13,7 @@
 #include "MessageSink.h"
 #include "Launcher.h"
 #include "MyLinkEx.h"
+#include "PlainText.h"
 #include "ProgramClock.h"
 #include "SystemFunctions.h"
 #include "SystemInfo.h"
@@ -253,7 +254,7 @@ QWidget *TFrmMain::MakeTutorialLink(int index, int base, const QString &path, bo
     linkFont.setPointSize(9);
     link->setFont(linkFont);
     link->SetFontColor(clBlue);
-    link->setToolTip((video ? QStringLiteral("查看视频教程\r\n") : QStringLiteral("查看教程\r\n")) + path);
+    link->setToolTip(PlainToolTip((video ? QStringLiteral("查看视频教程\r\n") : QStringLiteral("查看教程\r\n")) + path));
     link->setProperty("TutorialPath", path);
     connect(link, &TMylinkEx::clicked, this, [this, link] { WebLink_VideoClick(link); });
     auto *image = new TXImage(VideoPanel);

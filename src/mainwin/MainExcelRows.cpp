@@ -14,6 +14,7 @@
 #include "HintEdit.h"
 #include "MessageBoxes.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "ProcessValues.h"
 #include "ProgramOptions.h"
 #include "SettingsXml.h"
@@ -234,7 +235,7 @@ void TFrmMain::OpenBoundData()
         file = row.Value;
         ExcelBoundFile = file;
         if (kind == 0 || kind == 2) {
-            ReplaceExcelBtn->setToolTip(QStringLiteral("当前绑定文件位置: \r\n") + file.trimmed());
+            ReplaceExcelBtn->setToolTip(PlainToolTip(QStringLiteral("当前绑定文件位置: \r\n") + file.trimmed()));
             file = LocateBoundWorkbook(file);
             ExcelBoundFile = file;
             ReplaceExcelBtn->setText(kind == 0 ? QStringLiteral("替换Excel文件") : QStringLiteral("替换CSV文件"));
@@ -296,7 +297,7 @@ void TFrmMain::OpenBoundData()
                 } else {
                     connection = JetExcelConnectionString(file, false);
                 }
-                ExcelImage->setToolTip(file);
+                ExcelImage->setToolTip(PlainToolTip(file));
             } else {
                 connection = file;
             }

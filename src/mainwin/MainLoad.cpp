@@ -13,6 +13,7 @@
 #include "MessageSink.h"
 #include "PDesignPanel.h"
 #include "PngButton.h"
+#include "PlainText.h"
 #include "PoolTask.h"
 #include "QELVControlComm.h"
 #include "PPersonCardCode.h"
@@ -501,7 +502,7 @@ void TFrmMain::WireControl(QWidget *control)
             const QString value = query->FieldByName(QStringLiteral("DictData"))->AsString();
             entryTitle = query->FieldByName(QStringLiteral("Title"))->AsString().trimmed();
             bind->SetBindValue(value);
-            control->setToolTip(value);
+            control->setToolTip(PlainToolTip(value));
         }
         FreeQuery(query);
         if (edit && edit->ShowRightQuickConfig) {
@@ -545,7 +546,7 @@ QWidget *TFrmMain::PlaceSideButton(QWidget *field, const QString &hint, const TP
         picture->SetImageOver(pictures->ImageOver());
     }
     button->setGeometry(field->x() + field->width(), field->y(), 18, field->height());
-    button->setToolTip(hint);
+    button->setToolTip(PlainToolTip(hint));
     button->setProperty("FieldControl", QVariant::fromValue<QObject *>(field));
     button->setProperty("TemplateText", CurrentTemplateXml);
     button->setProperty("TemplateId", CurrentPage ? CurrentPage->DBID : QString());

@@ -1,5 +1,7 @@
 #include "MessageSink.h"
 
+#include "PlainText.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -7,6 +9,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -85,7 +88,10 @@ int TQtMessageSink::MessageBox(const QString &text, const QString &caption, unsi
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
     default: break;
     }
-    TCopyableMessageBox box(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // A box's text often carries what came from outside (a printer's name, a file, a cell): shown as written.
+    TCopyableMessageBox box(icon, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     if (flags & MB_TOPMOST)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     struct TButton { QMessageBox::StandardButton Button; int Id; };
@@ -125,11 +131,18 @@ int TQtMessageSink::MessageBox(const QString &text, const QString &caption, unsi
 
 bool TQtMessageSink::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = text;
-    return ok;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    // The prompt is shown as written, as a box's text is. Qt's dialog offers no format of its own: its
+    // label is made empty first, then made plain, before the prompt reaches it.
+    dialog.setLabelText(QString());
+    MakePlain(dialog.findChild<QLabel *>());
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }
 
 QString TQtMessageSink::OpenFileName(const QString &caption, const QString &folder, const QString &filter)

@@ -1,6 +1,7 @@
 #include "PrintService.h"
 
 #include "CupsLibrary.h"
+#include "PlainText.h"
 #include "PrintServiceLogin.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ public:
         // A close asked for meanwhile waits too: the window's thread is held by the wait.
         text += QStringLiteral("\n在此期间关闭程序，程序将在等待结束后关闭。");
         auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(text, this);
+        auto *label = NewPlainLabel(text, this);
         label->setObjectName(QStringLiteral("PrintServiceWaitText"));
         layout->addWidget(label);
         auto *bar = new QProgressBar(this);

@@ -2,6 +2,7 @@
 
 #include "CupsLibrary.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "PrintService.h"
 
 #include <QApplication>
@@ -180,7 +181,7 @@ public:
             text += QStringLiteral("\n打印服务器: %1").arg(server);
         text += QStringLiteral("\n请输入打印服务的用户名和密码。");
         auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(text, this);
+        auto *label = NewPlainLabel(text, this);
         label->setObjectName(QStringLiteral("PrintServiceLoginText"));
         layout->addWidget(label);
         auto *fields = new QFormLayout;

@@ -7,6 +7,7 @@
 #include "InputStrFrm.h"
 #include "MessageBoxes.h"
 #include "MessageSink.h"
+#include "PlainText.h"
 #include "PYCode.h"
 #include "QELVInterface.h"
 #include "SystemInfo.h"
@@ -463,7 +464,7 @@ void TFrmDataBinds::MainAqr1AfterScroll()
 {
     ShowCurrentRow();
     const bool connection = CurrentText(QStringLiteral("BINDTYPE")).trimmed() == QStringLiteral("1");
-    XBitBtn1->setToolTip((connection ? DataBindConnHint : DataBindFileHint) + QStringLiteral("\r\n") + XEdit2->text());
+    XBitBtn1->setToolTip(PlainToolTip((connection ? DataBindConnHint : DataBindFileHint) + QStringLiteral("\r\n") + XEdit2->text()));
 }
 
 bool TFrmDataBinds::OpenList(bool withSemicolon)
@@ -557,7 +558,7 @@ void TFrmDataBinds::XBitBtn1Click()
     }
     if (chosen)
         RunRowUpdate(kRepointSql, {FValue, innerId});
-    XBitBtn1->setToolTip(DataBindFileHint + QStringLiteral("\r\n") + XEdit2->text());
+    XBitBtn1->setToolTip(PlainToolTip(DataBindFileHint + QStringLiteral("\r\n") + XEdit2->text()));
 }
 
 void TFrmDataBinds::XBitBtn3Click()

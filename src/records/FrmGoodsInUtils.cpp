@@ -13,6 +13,7 @@
 #include "MemDataRoutines.h"
 #include "MessageBoxes.h"
 #include "NumEdit.h"
+#include "PlainText.h"
 #include "PngButton.h"
 #include "WenkDbGrid.h"
 #include "WenkSqlDb.h"
@@ -214,7 +215,8 @@ void TFrmGoodsIn::BuildControls()
 
     const int top = 380;
     auto placeLabel = [this](int index, int x, int y) {
-        auto *label = new QLabel(QString::fromUtf8(kCaptions[index].Caption), this);
+        // The user renames these captions.
+        auto *label = NewPlainLabel(QString::fromUtf8(kCaptions[index].Caption), this);
         label->setGeometry(x, y, 110, 24);
         CaptionLabels[index] = label;
         auto *button = new TXSpeedButton(this);

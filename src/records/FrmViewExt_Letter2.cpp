@@ -12,6 +12,7 @@
 #include "InputStrFrm.h"
 #include "MessageBoxes.h"
 #include "NumEdit.h"
+#include "PlainText.h"
 #include "PrintDialogs.h"
 #include "PrintRecords.h"
 #include "PrinterDevice.h"
@@ -235,7 +236,7 @@ TFrmViewExt_Letter2::TFrmViewExt_Letter2(QWidget *owner) : QDialog(owner)
         StatusBar1->addWidget(picture);
         StatusBar1->addWidget(legend);
     }
-    auto *lastPanel = new QLabel(StatusBar1);
+    auto *lastPanel = NewPlainLabel(QString(), StatusBar1);
     lastPanel->setObjectName(QStringLiteral("StatusPanel2"));
     StatusBar1->addWidget(lastPanel, 1);
     layout->addWidget(StatusBar1);

@@ -10,6 +10,7 @@
 #include "MessageBoxes.h"
 #include "MessageSink.h"
 #include "NumEdit.h"
+#include "PlainText.h"
 #include "PngButton.h"
 #include "ProgramOptions.h"
 #include "WenkSqlDb.h"
@@ -240,7 +241,7 @@ void TExcelToGoods_Frm::XComboBox1Change()
             continue;
         QFont font = this->font();
         font.setPointSize(11);
-        auto *label = new QLabel(target.Caption, MappingPanel);
+        auto *label = NewPlainLabel(target.Caption, MappingPanel);
         label->setFont(font);
         label->setGeometry(15, 50 + 35 * i, 150, 24);
         label->show();

@@ -5,6 +5,7 @@
 #include "HintEdit.h"
 #include "MessageBoxes.h"
 #include "NumEdit.h"
+#include "PlainText.h"
 #include "ProgramClock.h"
 #include "WenkDbGrid.h"
 #include "WenkSqlCombobox.h"
@@ -61,7 +62,7 @@ void TSingleTable_Edit_Frm::LayOutEditor(const TDbEditInfo &info, int &x, int y)
         if (info.MaxLength > 0)
             edit->setMaxLength(info.MaxLength);
         edit->SetHintString(info.Hint);
-        edit->setToolTip(info.Hint);
+        edit->setToolTip(PlainToolTip(info.Hint));
         width = qMax(qMax(120, metrics.horizontalAdvance(info.Hint) + 20), qMax(info.MinWidth, int(info.MaxLength)));
         editor = edit;
     } else if ((info.DataType == 3 || info.DataType == 25) && info.IsLookup) {

@@ -1,5 +1,7 @@
 #include "StoredValues.h"
 
+#include "PlainText.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -154,6 +156,8 @@ TBalloonHint::TBalloonHint() : QWidget(nullptr, Qt::SplashScreen | Qt::Frameless
     bold.setBold(true);
     HeaderLabel->setFont(bold);
     HintLabel = new QLabel(this);
+    MakePlain(HeaderLabel);
+    MakePlain(HintLabel);
     HintLabel->setWordWrap(true);
     HideTimer = new QTimer(this);
     HideTimer->setSingleShot(true);

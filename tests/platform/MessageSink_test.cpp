@@ -1,12 +1,19 @@
 #include "MessageSink.h"
 
+#include "MarkupProbe.h"
+#include "TestSupport.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -68,4 +75,51 @@ TEST(MessageSink, DismissingABox)
             EXPECT_EQ(seen.Answer, test.Answer);
         }
     }
+}
+
+// A box's text and an input box's prompt often carry what came from outside (a printer's name, a
+// file's, a cell's): markup in them shows as written, and a picture it names is never loaded.
+TEST(MessageSink, BoxesShowOutsideTextAsWritten)
+{
+    TMarkupProbe probe;
+    ASSERT_TRUE(probe.Ready());
+    const QString text = QStringLiteral("打印机[%1]已暂停").arg(probe.MarkupText());
+    struct TShown {
+        QString Text;
+        Qt::TextFormat Format = Qt::AutoText;
+    };
+    // Reads the label of the modal window once it shows, laid out and painted as on a screen, then
+    // ends the window.
+    const auto shownBy = [](TShown &shown) {
+        QTimer::singleShot(0, [&shown] {
+            QWidget *window = QApplication::activeModalWidget();
+            // The box's text is in its label of that name, beside the label of its icon.
+            auto *label = window ? window->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")) : nullptr;
+            if (window && !label)
+                label = window->findChild<QLabel *>();
+            if (!label) {
+                ADD_FAILURE() << "no window with a label showed";
+                return;
+            }
+            window->grab();
+            shown = {label->text(), label->textFormat()};
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                box->button(QMessageBox::Ok)->click();
+            else
+                qobject_cast<QDialog *>(window)->reject();
+        });
+    };
+    TQtMessageSink sink;
+    TShown box, prompt;
+    shownBy(box);
+    EXPECT_EQ(sink.MessageBox(text, QStringLiteral("提示"), MB_ICONWARNING), IDOK);
+    shownBy(prompt);
+    QString value = QStringLiteral("默认");
+    EXPECT_FALSE(sink.InputQuery(QStringLiteral("提示"), text, value));
+    for (const auto &[what, shown] : {std::pair{"the box", box}, std::pair{"the input box", prompt}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(shown.Text, text);
+        EXPECT_EQ(shown.Format, Qt::PlainText);
+    }
+    EXPECT_FALSE(probe.Opened()) << "the picture in the text was loaded";
 }

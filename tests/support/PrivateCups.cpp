@@ -468,6 +468,13 @@ QMap<QString, QString> TPrivateCups::JobAttributes(int job, const QStringList &n
     return attributes;
 }
 
+bool TPrivateCups::AddStockQueue(const QString &queue) const
+{
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue,
+                QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("file://") + DeviceFile(QString::fromLatin1(queue.toUtf8().toHex())),
+                QStringLiteral("-P"), PdfDriver});
+}
+
 bool TPrivateCups::DeleteQueue(const QString &queue) const
 {
     return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-x"), queue});

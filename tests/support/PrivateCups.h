@@ -105,6 +105,9 @@ public:
     // as libcups writes its value; a name the job lacks is missing.
     QMap<QString, QString> JobAttributes(int job, const QStringList &names) const;
 
+    // One more PDF queue by the stock driver (standard papers only), its device a file of its own;
+    // the name as the scheduler takes it (up to 127 characters but no space, '/', '\\', '?', quotes, '#').
+    bool AddStockQueue(const QString &queue) const;
     // The queue is deleted (lpadmin -x), as an administrator removes a printer the program still lists.
     bool DeleteQueue(const QString &queue) const;
     // The scheduler ends, as a print service that stopped: its socket's name stays, nobody answers.
