@@ -1,24 +1,23 @@
 // From a click on 打印 to the printer list shown, over a private scheduler with 50 queues (the PDF
 // queue with its driver, 49 more with the same driver): the program's path (a printer object of its
 // own: the list and the default printer's description on one bounded connection, the default chosen)
-// beside the plainest one (a connection, cupsGetDests2, the names). Both sides then fill and show the
-// same list window and close it, so each pays the same window. The sides alternate in rounds, the
+// beside the plainest one (a connection, cupsGetDests2, the names). Both sides then fill and show 打印's
+// list window and close it, so each pays the same window. The sides alternate in rounds, the
 // program's first in even rounds; a first round of each is not counted. Bar: the program's
 // median at most 1.5 times the plain one; the exit code is 0 only when the bar is met and both sides
 // listed all 50 queues.
 // Optional: QELV_BENCH_ROUNDS sets the rounds (default 40).
 #include "AppFolder.h"
+#include "PrintDialogs.h"
 #include "PrintService.h"
 #include "PrinterDevice.h"
+#include "XStandard.h"
 #include "PrivateCups.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cups/cups.h>
@@ -27,14 +26,15 @@
 namespace {
 constexpr int QueueCount = 50;
 
-// The list window both sides show: the names in a box, shown and closed again.
-void ShowList(const QStringList &names)
+// The list window both sides show, 打印's own: the names in its list, the chosen one marked, shown
+// and closed again.
+void ShowList(const QStringList &names, int chosen, const QString &error = QString())
 {
-    QDialog dialog;
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *box = new QComboBox(&dialog);
-    box->addItems(names);
-    layout->addWidget(box);
+    TFrmPrint dialog;
+    dialog.XListBox1->clear();
+    dialog.XListBox1->addItems(names);
+    dialog.SetListError(error);
+    dialog.XListBox1->SetItemIndex(chosen);
     dialog.show();
     QCoreApplication::processEvents();
     dialog.close();
@@ -47,7 +47,7 @@ int ProgramClick()
     printer.SetTitle(QStringLiteral("QelvLetter"));
     const QStringList names = printer.Printers();
     printer.SelectDefaultPrinter();
-    ShowList(names);
+    ShowList(names, printer.PrinterIndex(), printer.ListError());
     return int(names.size());
 }
 
@@ -60,11 +60,15 @@ int PlainClick()
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
     QStringList names;
-    for (int i = 0; i < count; ++i)
+    int chosen = 0;
+    for (int i = 0; i < count; ++i) {
         names << QString::fromUtf8(dests[i].name);
+        if (dests[i].is_default)
+            chosen = i;
+    }
     cupsFreeDests(count, dests);
     httpClose(http);
-    ShowList(names);
+    ShowList(names, chosen);
     return int(names.size());
 }
 

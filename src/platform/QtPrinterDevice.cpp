@@ -155,6 +155,9 @@ struct TQueueDescription {
     QSizeF Most;
     QPageSize DefaultPaper;       // invalid when it names none it lists
     int Dpi = PdfResolution;      // its default resolution; ours where it names none (a raw queue)
+    // The queue's own defaults for a job that names none ("copies" for copies-default), as libcups
+    // writes their values.
+    QHash<QByteArray, QByteArray> Defaults;
 };
 
 // A paper of a PWG media entry (hundredths of a millimetre); invalid for none.
@@ -206,8 +209,9 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                       TPrintServiceLink::QueueUri(printer.toUtf8()).constData());
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
-    static const char *const Wanted[] = {"media-supported", "media-default", "printer-resolution-default"};
-    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, Wanted);
+    static const char *const Wanted[] = {"media-supported", "media-default", "printer-resolution-default",
+                                         "printer-defaults"};
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, Wanted);
     ipp_t *answer = cups.cupsDoRequest(link.Http(), request, "/");
     NotePrintServiceProgress();
     if (!answer) {
@@ -275,6 +279,15 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
         const int dpi = units == IPP_RES_PER_CM ? int(std::lround(across * 2.54)) : across;
         if (dpi >= 72 && dpi <= 9600)
             description.Dpi = dpi;
+    }
+    for (ipp_attribute_t *attribute = cups.ippFirstAttribute(answer); attribute;
+         attribute = cups.ippNextAttribute(answer)) {
+        const QByteArray name(cups.ippGetName(attribute) ? cups.ippGetName(attribute) : "");
+        if (!name.endsWith("-default"))
+            continue;
+        char value[1024];
+        if (cups.ippAttributeString(attribute, value, sizeof value) < sizeof value)
+            description.Defaults.insert(name.chopped(8), QByteArray(value));
     }
     cups.ippDelete(answer);
     return description;
@@ -993,9 +1006,15 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         // A queue that prints both sides by default would back a form with the next page.
         {"sides", "one-sided"},
     };
-    // The destination's own options first (its queue's, the user's, an instance's), as lp sends them;
-    // the program's come after them and win where both name one, so the page stays as designed.
-    job->Options = F->DestOptions.value(job->Printer) + job->Options;
+    // The destination's own options first (the user's, an instance's), as lp sends them; the program's
+    // come after them and win where both name one, so the page stays as designed. One that only
+    // restates the queue's own default is left to the queue, which may have changed it since.
+    const QHash<QByteArray, QByteArray> queueDefaults = F->Descriptions.value(job->Printer).Defaults;
+    QList<QPair<QByteArray, QByteArray>> own;
+    for (const auto &[name, value] : F->DestOptions.value(job->Printer))
+        if (!queueDefaults.contains(name) || queueDefaults.value(name) != value)
+            own.append({name, value});
+    job->Options = own + job->Options;
     if (!WaitForPrintService(job->Printer, [job] { job->Run(); })) {
         if (job->GiveUp()) {
             // The document's end went out: the job may print, and keeps its number.
