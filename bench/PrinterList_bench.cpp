@@ -1,11 +1,11 @@
-// From a click on 打印 to the printer list shown, over a private scheduler with 50 queues (the PDF
-// queue with its driver, 49 more with the same driver): the program's path (a printer object of its
-// own: the list and the default printer's description on one bounded connection, the default chosen)
-// beside the plainest one (a connection, cupsGetDests2, the names). Both sides then fill and show 打印's
-// list window and close it, so each pays the same window. The sides alternate in rounds, the
-// program's first in even rounds; a first round of each is not counted. Bar: the program's
-// median at most 1.5 times the plain one; the exit code is 0 only when the bar is met and both sides
-// listed all 50 queues.
+// From a click on 打印 to the printer list shown, over a private scheduler with 50 queues (the tests'
+// PDF and raw queues and 48 more, on cups-filters' generic PDF driver where it is there): the program's
+// path (a printer object of its own: the list and the default printer's description on one bounded
+// connection, the default chosen) beside the plainest one (a connection, cupsGetDests2, the names).
+// Both sides then fill and show 打印's list window and close it, so each pays the same window. The
+// sides alternate in rounds, the program's first in even rounds; a first click of each is not counted.
+// Bar: the program's median at most 1.5 times the plain one; the exit code is 0 only when the bar is
+// met and both sides listed all 50 queues.
 // Optional: QELV_BENCH_ROUNDS sets the rounds (default 40).
 #include "AppFolder.h"
 #include "PrintDialogs.h"
