@@ -33,8 +33,8 @@ namespace {
 // A print service of the test's own making on a unix socket, speaking IPP over HTTP as a scheduler
 // does: it lists its printers (names as bytes, as a service may send them), names a default or none,
 // and answers each printer's description as that printer's mode says: whole (A4 and Letter, A4 its
-// default, 300 dpi), cut half-way with the connection closed, or never. It counts the requests by
-// operation.
+// default, 300 dpi), cut half-way with the connection closed, or never. It counts the connections and
+// the requests by operation.
 class TListingService {
 public:
     enum class TDescription { Whole, Cut, Silent };
@@ -77,6 +77,11 @@ public:
     {
         const QMutexLocker lock(&FLock);
         FDefault = name;
+    }
+    int Connections() const
+    {
+        const QMutexLocker lock(&FLock);
+        return int(FClients.size());
     }
     int Requests(int operation) const
     {
@@ -287,7 +292,7 @@ bool PrintOneLine(PrinterDevice &printer)
 // A listed printer the service does not describe (its answer cut half-way, a name that is empty or
 // not UTF-8): choosing it gives no PDF stand-in; its job is refused with words naming it, before any
 // job reaches the service, and no file is written. One it describes takes its default paper and
-// resolution from the description.
+// resolution from the description, asked on the list's own connection.
 TEST(PrinterDescription, AListedPrinterTheServiceDoesNotDescribePrintsNothing)
 {
     const QByteArray notUtf8("Q\xff\xfe", 3);
@@ -303,6 +308,9 @@ TEST(PrinterDescription, AListedPrinterTheServiceDoesNotDescribePrintsNothing)
         EXPECT_FALSE(printer.PrintsToFile());
         EXPECT_EQ(printer.dpiX(), 300);
         EXPECT_EQ(printer.PaperSizeMm().toSize(), QSize(210, 297));
+        // The list and the default printer's description came on one connection.
+        EXPECT_EQ(service.Connections(), 1);
+        EXPECT_EQ(service.Requests(GetPrinterAttributes), 1);
         for (int index = 0; index < 4; ++index) {
             const QString name = printer.Printers().at(index);
             if (name == QStringLiteral("Whole"))
