@@ -1,9 +1,11 @@
 // From a click on 打印 to the printer list shown, over a private scheduler with 50 queues (the tests'
 // PDF and raw queues and 48 more, on cups-filters' generic PDF driver where it is there): the program's
 // path (a printer object of its own: the list and the default printer's description on one bounded
-// connection, the default chosen) beside the plainest one (a connection, cupsGetDests2, the names).
-// Both sides then fill and show 打印's list window and close it, so each pays the same window. The
-// sides alternate in rounds, the program's first in even rounds; a first click of each is not counted.
+// connection, the default chosen) beside the plainest one (a connection, cupsGetDests2, the names),
+// and that one again on a connection with libcups' own time-out, which a bound on the service's
+// silence needs. Every side then fills and shows 打印's list window and closes it, so each pays the
+// same window. The sides take turns in rounds, each round starting one side later; a first click of
+// each is not counted.
 // Bar: the program's median at most 1.5 times the plain one; the exit code is 0 only when the bar is
 // met and both sides listed all 50 queues.
 // Optional: QELV_BENCH_ROUNDS sets the rounds (default 40).
@@ -51,12 +53,16 @@ int ProgramClick()
     return int(names.size());
 }
 
-// The plainest click: libcups' list on a connection of its own, the list shown.
-int PlainClick()
+// The plainest click: libcups' list on a connection of its own, the list shown. `bounded` gives the
+// connection libcups' own time-out of a second a wait, as the program's connections have for its
+// silence bound (libcups then polls before each read).
+int PlainClick(bool bounded = false)
 {
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
     if (!http)
         return 0;
+    if (bounded)
+        httpSetTimeout(http, 1.0, [](http_t *, void *) { return 1; }, nullptr);
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
     QStringList names;
@@ -111,29 +117,35 @@ int main(int argc, char **argv)
         }
     }
     // Not counted: Qt's print support and libcups loaded, the scheduler's caches warm.
-    if (ProgramClick() != QueueCount || PlainClick() != QueueCount) {
+    if (ProgramClick() != QueueCount || PlainClick() != QueueCount || PlainClick(true) != QueueCount) {
         std::fprintf(stderr, "a side did not list all %d queues\n", QueueCount);
         return 1;
     }
-    std::vector<double> program, plain;
+    std::vector<double> times[3];   // the program, plain, plain on a bounded connection
     bool listed = true;
     for (int round = 0; round < rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            const bool ours = (side == 0) == (round % 2 == 0);
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (turn + round) % 3;
             QElapsedTimer clock;
             clock.start();
-            const int count = ours ? ProgramClick() : PlainClick();
+            const int count = side == 0 ? ProgramClick() : PlainClick(side == 2);
             const double ms = clock.nsecsElapsed() / 1e6;
             listed = listed && count == QueueCount;
-            (ours ? program : plain).push_back(ms);
+            times[side].push_back(ms);
         }
     }
+    const std::vector<double> &program = times[0];
+    const std::vector<double> &plain = times[1];
+    const std::vector<double> &bounded = times[2];
     const double ratio = Median(program) / Median(plain);
-    std::printf("打印 to the list shown, %d queues, medians of %d alternating rounds\n", QueueCount, rounds);
+    std::printf("打印 to the list shown, %d queues, medians of %d rounds of turns\n", QueueCount, rounds);
     std::printf("  program: %.2f ms a click [%.2f..%.2f]\n", Median(program),
                 *std::min_element(program.begin(), program.end()), *std::max_element(program.begin(), program.end()));
     std::printf("  plain:   %.2f ms a click [%.2f..%.2f]\n", Median(plain),
                 *std::min_element(plain.begin(), plain.end()), *std::max_element(plain.begin(), plain.end()));
-    std::printf("  ratio %.2f (bar 1.5)%s\n", ratio, listed ? "" : "; a side did not list every queue");
+    std::printf("  plain on a bounded connection: %.2f ms a click [%.2f..%.2f]\n", Median(bounded),
+                *std::min_element(bounded.begin(), bounded.end()), *std::max_element(bounded.begin(), bounded.end()));
+    std::printf("  ratio %.2f to plain (bar 1.5), %.2f to plain on a bounded connection%s\n", ratio,
+                Median(program) / Median(bounded), listed ? "" : "; a side did not list every queue");
     return listed && ratio <= 1.5 ? 0 : 1;
 }
