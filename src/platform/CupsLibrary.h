@@ -11,8 +11,10 @@
     F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
     F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpSetTimeout)     \
-    F(httpWrite2) F(ippAddInteger) F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount)         \
-    F(ippGetInteger) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)
+    F(httpWrite2) F(ippAddInteger) F(ippAddString) F(ippAddStrings) F(ippAttributeString) F(ippDelete)          \
+    F(ippFindAttribute) F(ippFirstAttribute) F(ippGetCount) F(ippGetName) F(ippNextAttribute)               \
+    F(ippGetInteger) F(ippGetResolution) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)    \
+    F(pwgMediaForPPD) F(pwgMediaForPWG)
 
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)

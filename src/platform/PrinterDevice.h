@@ -72,9 +72,9 @@ public:
     // The system's default printer in Printers(), as the list's own exchange found it; -1 when none
     // of the listed printers is the default.
     virtual int DefaultPrinterIndex() const { return Printers().isEmpty() ? -1 : 0; }
-    // Chooses the system's default printer. False, with LastError saying why, when no printer is
-    // listed, or when the default the program knew is gone and the system names no other: a print
-    // meant for the default printer never goes to another queue unasked.
+    // Chooses the system's default printer; where the system names none, its one printer. False, with
+    // LastError saying why, when no printer is listed, or when the system names no default among
+    // several: a print meant for the default printer never goes to another queue unasked.
     virtual bool SelectDefaultPrinter();
     // Why the system's printers are not known (the print service did not answer, or cannot be
     // reached): nothing is listed and nothing prints. Empty when the list came.
@@ -196,6 +196,17 @@ inline const QString JobAnswerDroppedText =
     QStringLiteral("与打印服务的连接中断: 打印文档已全部交给打印机[%1]的打印服务，但连接在它回答是否接受之前断开了，"
                    "这份文档可能已经打印，也可能没有打印");
 
+// A listed printer the print service did not describe (its papers and resolution): it prints nothing,
+// and nothing is written to a file in its place.
+inline const QString PrinterNotDescribedText =
+    QStringLiteral("打印服务没有给出打印机[%1]的说明(纸张、分辨率)，不能在这台打印机上打印：请检查打印机和打印服务的状态，"
+                   "或选择其他打印机");
+// A print meant for the default printer where the print service names none and lists several.
+inline const QString NoDefaultPrinterText =
+    QStringLiteral("没有设定默认打印机，打印服务有多台打印机，不知道该用哪一台：请在打印服务中设定默认打印机"
+                   "(例如命令 lpoptions -d 打印机名称，或在打印服务 CUPS 的网页 http://localhost:631 的打印机页面中"
+                   "设为服务器默认)，或用[打印]选择打印机");
+
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =
     QStringLiteral("打印机[%1]已暂停，打印任务将在队列中等待，恢复打印机后才会打印");
@@ -203,9 +214,10 @@ inline const QString PrinterPausedNotice =
 // committed, or straight after a job that commits none.
 void TellPrinterNotice(PrinterDevice *printer);
 
-// The real backend: QPrinter describes the chosen queue (papers, resolution, layout); each job is
-// the program's own PDF document at that layout and resolution, drawn in memory and sent whole at
-// EndDoc through libcups with the program's job options. Every exchange with the print service (the
+// The real backend: the print service describes the chosen queue (papers, custom size limits, default
+// paper, resolution) on a connection of ours; each job is the program's own PDF document at that layout
+// and resolution, drawn in memory and sent whole at EndDoc through libcups with the destination's own
+// options and the program's after them. Every exchange with the print service (the
 // list, a printer's description, a job, a raw job, the paused question) waits at most for the print
 // service's silence bound (WaitForPrintService), showing the user the wait; or, for the PDF entry (or SetPdfOutput),
 // written whole to a new file under print/ and named to NotifyPdfJob. Raw jobs go through libcups;
@@ -251,7 +263,8 @@ public:
     bool SelectForm(const QString &name) override;
     void ShowProperties(QWidget *parent) override;
 
-    // Asks the print service for its printers again when the last list did not come.
+    // Asks the print service for its printers again when the last list did not come, or the chosen
+    // printer's description when it did not.
     void AskListAgain();
 
     // Jobs go to this PDF file from now on, whatever printers exist.
@@ -262,7 +275,7 @@ public:
     static QString PdfJobNameShape();
 
 private:
-    // Asks the print service for its printers and their default, and chooses it.
+    // Asks the print service for its printers and their default, and chooses it (or the first listed).
     void AskList();
     // The chosen printer takes a page of this size as it is (a PDF file takes any).
     bool TakesPaper(const QPageSize &paper) const;

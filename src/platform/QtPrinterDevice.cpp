@@ -19,8 +19,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -142,36 +145,176 @@ struct TJobExchange {
     void Run();
 };
 
-// What Qt learns of a printer, asked on a thread of its own: its description and a QPrinter set to it.
-struct TQueueSetup {
-    QPrinterInfo Info;
-    std::unique_ptr<QPrinter> Printer;
+using TOptionList = QList<QPair<QByteArray, QByteArray>>;
+
+// What the print service says of a queue's paper and resolution, asked with one Get-Printer-Attributes
+// of our own on an exchange's bounded connection. A queue it did not describe prints nothing.
+struct TQueueDescription {
+    QString Error;                // why it was not described, naming the printer; empty when it was
+    QList<QPageSize> Papers;      // the papers it lists
+    bool Custom = false;          // it takes a custom size between Least and Most (points, portrait)
+    QSizeF Least;
+    QSizeF Most;
+    QPageSize DefaultPaper;       // invalid when it names none it lists
+    int Dpi = PdfResolution;      // its default resolution; ours where it names none (a raw queue)
+    // The queue's own defaults for a job that names none ("copies" for copies-default), as libcups
+    // writes their values.
+    QHash<QByteArray, QByteArray> Defaults;
 };
 
+// A paper of a PWG media entry (hundredths of a millimetre); invalid for none.
+QPageSize PaperOf(const pwg_media_t *media)
+{
+    if (!media || media->width <= 0 || media->length <= 0)
+        return QPageSize();
+    return QPageSize(QSizeF(media->width / 100.0, media->length / 100.0), QPageSize::Millimeter, QString(),
+                     QPageSize::FuzzyMatch);
+}
+
+// A media name as the user's options or the service write it: a PWG name, else a PPD or legacy one
+// ("A4", "Letter"); the first of a list ("A4,Tray2").
+QPageSize PaperNamed(const QByteArray &name)
+{
+    const QByteArray first = name.split(',').value(0).trimmed();
+    if (first.isEmpty())
+        return QPageSize();
+    const auto &cups = Cups();
+    if (const pwg_media_t *pwg = cups.pwgMediaForPWG(first.constData()))
+        return PaperOf(pwg);
+    return PaperOf(cups.pwgMediaForPPD(first.constData()));
+}
+
+bool Lists(const TQueueDescription &description, const QPageSize &paper)
+{
+    return std::any_of(description.Papers.begin(), description.Papers.end(),
+                       [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
+}
+
+// Asks the service on the link what the queue (an instance's queue for an instance) takes: its papers,
+// custom size limits, default paper and resolution. `mediaOption` is the destination's own "media"
+// (the user's options), the default paper where the queue lists it. `addressable` is false for a name
+// that cannot be sent back as the service gave it (empty, or not UTF-8): nothing is asked.
+TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer, bool addressable,
+                                const QByteArray &mediaOption)
+{
+    TQueueDescription description;
+    if (!addressable) {
+        description.Error = PrinterNotDescribedText.arg(printer);
+        return description;
+    }
+    if (!link.Http() || link.Silent()) {
+        description.Error = SpoolerError(printer, link, false);
+        return description;
+    }
+    const auto &cups = Cups();
+    ipp_t *request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      TPrintServiceLink::QueueUri(printer.toUtf8()).constData());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    static const char *const Wanted[] = {"media-supported", "media-default", "printer-resolution-default",
+                                         "printer-defaults"};
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, Wanted);
+    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, "/");
+    NotePrintServiceProgress();
+    if (!answer) {
+        // A cut or broken answer, or none: the queue is not described, and nothing stands in for it.
+        const char *text = cups.cupsLastErrorString();
+        description.Error = link.Unanswered()
+                                ? SpoolerError(printer, link, false)
+                                : PrinterNotDescribedText.arg(printer)
+                                      + (text && *text ? QStringLiteral("\r\n打印服务: ") + QString::fromUtf8(text)
+                                                       : QString());
+        return description;
+    }
+    const ipp_status_t status = cups.ippGetStatusCode(answer);
+    if (status > IPP_STATUS_OK_CONFLICTING) {
+        const char *text = cups.cupsLastErrorString();
+        const QString said = text && *text ? QString::fromUtf8(text) : QString();
+        switch (status) {
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            description.Error = SpoolerRefusalText(TSpoolerRefusal::PrinterGone, printer, said);
+            break;
+        case IPP_STATUS_ERROR_FORBIDDEN:
+        case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+            description.Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, printer, said);
+            break;
+        default:
+            description.Error = PrinterNotDescribedText.arg(printer)
+                                + (said.isEmpty() ? QString() : QStringLiteral("\r\n打印服务: ") + said);
+            break;
+        }
+        cups.ippDelete(answer);
+        return description;
+    }
+    if (ipp_attribute_t *media = cups.ippFindAttribute(answer, "media-supported", IPP_TAG_ZERO)) {
+        const pwg_media_t *least = nullptr;
+        for (int i = 0; i < cups.ippGetCount(media); ++i) {
+            const char *name = cups.ippGetString(media, i, nullptr);
+            if (!name)
+                continue;
+            const pwg_media_t *pwg = cups.pwgMediaForPWG(name);
+            if (!pwg)
+                continue;
+            // The custom limits are entries of the list of their own ("custom_min_…", "custom_max_…").
+            if (std::strncmp(name, "custom_min_", 11) == 0) {
+                description.Least = QSizeF(pwg->width, pwg->length) * 72.0 / 2540.0;
+                least = pwg;
+            } else if (std::strncmp(name, "custom_max_", 11) == 0) {
+                description.Most = QSizeF(pwg->width, pwg->length) * 72.0 / 2540.0;
+            } else if (const QPageSize paper = PaperOf(pwg); paper.isValid()) {
+                description.Papers.append(paper);
+            }
+        }
+        description.Custom = least && !description.Most.isEmpty();
+    }
+    if (const QPageSize own = PaperNamed(mediaOption); own.isValid() && Lists(description, own))
+        description.DefaultPaper = own;
+    else if (ipp_attribute_t *media = cups.ippFindAttribute(answer, "media-default", IPP_TAG_ZERO))
+        if (const QPageSize paper = PaperNamed(QByteArray(cups.ippGetString(media, 0, nullptr))); Lists(description, paper))
+            description.DefaultPaper = paper;
+    if (ipp_attribute_t *resolution = cups.ippFindAttribute(answer, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+        int down = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int across = cups.ippGetResolution(resolution, 0, &down, &units);
+        const int dpi = units == IPP_RES_PER_CM ? int(std::lround(across * 2.54)) : across;
+        if (dpi >= 72 && dpi <= 9600)
+            description.Dpi = dpi;
+    }
+    for (ipp_attribute_t *attribute = cups.ippFirstAttribute(answer); attribute;
+         attribute = cups.ippNextAttribute(answer)) {
+        const QByteArray name(cups.ippGetName(attribute) ? cups.ippGetName(attribute) : "");
+        if (!name.endsWith("-default"))
+            continue;
+        char value[1024];
+        if (cups.ippAttributeString(attribute, value, sizeof value) < sizeof value)
+            description.Defaults.insert(name.chopped(8), QByteArray(value));
+    }
+    cups.ippDelete(answer);
+    return description;
+}
+
 // The system's printers as the print service lists them ("queue", or "queue/instance" for an
-// instance of the user's printer options), its default one, and the options each instance adds to
-// its queue's; asked on the exchange's own bounded connection.
+// instance of the user's printer options), its default one, and each one's own options; asked on the
+// exchange's own bounded connection, where the printer first chosen is described too.
 struct TPrinterList {
     QStringList Names;
     QString Default;
-    QHash<QString, QList<QPair<QByteArray, QByteArray>>> InstanceOptions;
+    // Each destination's options as libcups gives them: its queue's, the user's own (lpoptions), an
+    // instance's on top; a job sends them first, as lp does.
+    QHash<QString, TOptionList> DestOptions;
+    // Names that cannot be sent back as the service gave them (empty, or not UTF-8).
+    QSet<QString> Unaddressable;
     QString Error;      // why the list did not come: the service cannot be reached, or was cut off
+    // The printer first chosen (the default one, else the first listed) and its description.
+    QString First;
+    TQueueDescription FirstDescription;
+    // The wait gave the exchange up: it asks nothing more.
+    std::atomic<bool> GivenUp{false};
 
     void Ask();
 };
-
-// The default printer each print service last named, by its server: a default that is gone since is
-// told as gone, never replaced by another queue.
-QHash<QString, QString> &KnownDefaults()
-{
-    static QHash<QString, QString> known;
-    return known;
-}
-
-QString ServerKey()
-{
-    return Cups().Loaded() ? QString::fromUtf8(Cups().cupsServer()) : QString();
-}
 
 // A QPrinter made while the print service does not answer: it lists no printer, as libcups on this
 // thread is pointed at no service, and writes PDF.
@@ -320,20 +463,27 @@ QPageSize FormPageSize(const TPrinterForm &form)
 } // namespace
 
 struct QtPrinterDevice::TState {
-    // Describes the chosen queue (papers, resolution, layout); set to another printer anew, on the
-    // print service's thread.
-    std::unique_ptr<QPrinter> Printer;
-    // Each printer's description (papers, limits, default paper) by name, asked of the spooler once
-    // in the object's life: it is a whole query and the driver's file each time.
-    QHash<QString, QPrinterInfo> Descriptions;
+    // The page of the chosen queue (its paper, orientation, from the paper's edge) and its resolution:
+    // what each job's document is drawn to. The queue is described by the print service itself.
+    QPageLayout Layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter};
+    int Resolution = PdfResolution;
+    QString DocName;
+    QString Creator;
+    // Jobs become PDF files: the PDF entry (no printer listed) or SetPdfOutput.
+    bool ToFile = true;
+    // Each printer's description by name, asked of the service once in the object's life; one that
+    // did not come is kept too, so that one print asks the silent service once.
+    QHash<QString, TQueueDescription> Descriptions;
     QStringList SystemNames;      // the system's printers in its order
     QString DefaultName;          // the one the system names its default, empty for none
-    // The options each instance of a queue adds to it, by the instance's name ("queue/instance").
-    QHash<QString, QList<QPair<QByteArray, QByteArray>>> InstanceOptions;
+    // Each destination's own options, by its name ("queue" or "queue/instance").
+    QHash<QString, TOptionList> DestOptions;
+    QSet<QString> Unaddressable;
     // Why the system's printers are not known (the print service did not answer): no printer is
     // listed, and nothing prints.
     QString ListError;
-    // Why the chosen printer could not be set up (the print service did not answer): its jobs fail.
+    // Why the chosen printer could not be set up (not described): its jobs fail, none goes to a file.
     QString SetupError;
     QString PdfFile;              // forced PDF output
     // The job being drawn: the program's PDF document in memory, sent whole at its end.
@@ -361,53 +511,36 @@ struct QtPrinterDevice::TState {
     // Whether a printer takes a paper, by printer and paper: worked out once, not for every page.
     QHash<QString, bool> TakenPapers;
 
-    // The printer's description; an invalid one, with SetupError set, when the service did not answer.
-    QPrinterInfo Description(const QString &name)
+    // The printer's description, asked on a bounded exchange of its own the first time.
+    const TQueueDescription &Description(const QString &name)
     {
         if (const auto known = Descriptions.constFind(name); known != Descriptions.constEnd())
             return known.value();
-        auto asked = std::make_shared<QPrinterInfo>();
-        if (!WaitForPrintService(name, [asked, name] { *asked = QPrinterInfo::printerInfo(name); })) {
-            SetupError = NoAnswerText(name);
-            return QPrinterInfo();
+        auto asked = std::make_shared<TQueueDescription>();
+        const bool addressable = !Unaddressable.contains(name);
+        QByteArray media;
+        for (const auto &[option, value] : DestOptions.value(name))
+            if (option == "media")
+                media = value;
+        if (!WaitForPrintService(name, [asked, name, addressable, media] {
+                TPrintServiceLink link;
+                *asked = DescribeQueue(link, name, addressable, media);
+            })) {
+            TQueueDescription silent;
+            silent.Error = NoAnswerText(name);
+            return *Descriptions.insert(name, silent);
         }
-        Descriptions.insert(name, *asked);
-        return *asked;
+        return *Descriptions.insert(name, *asked);
     }
 
     void ToPdf()
     {
         SetupError.clear();
-        Printer->setOutputFormat(QPrinter::PdfFormat);
-        Printer->setResolution(PdfResolution);
+        ToFile = true;
+        Resolution = PdfResolution;
     }
 
-    // Sets the QPrinter to the named queue; false, with SetupError set, when the service did not answer.
-    bool UsePrinterOf(const QString &name)
-    {
-        if (Printer->outputFormat() == QPrinter::NativeFormat && Printer->printerName() == name) {
-            SetupError.clear();
-            return true;
-        }
-        auto setup = std::make_shared<TQueueSetup>();
-        const bool answered = WaitForPrintService(name, [setup, name] {
-            setup->Info = QPrinterInfo::printerInfo(name);
-            setup->Printer = std::make_unique<QPrinter>(setup->Info, QPrinter::HighResolution);
-        });
-        if (!answered || !setup->Printer) {
-            SetupError = NoAnswerText(name);
-            return false;
-        }
-        std::unique_ptr<QPrinter> chosen = std::move(setup->Printer);
-        chosen->setFullPage(true);
-        chosen->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        chosen->setDocName(Printer->docName());
-        chosen->setCreator(Printer->creator());
-        Printer = std::move(chosen);
-        Descriptions.insert(name, setup->Info);
-        SetupError.clear();
-        return true;
-    }
+    void SetPaper(const QPageSize &paper) { Layout.setPageSize(paper, QMarginsF(0, 0, 0, 0)); }
 };
 
 void TPrinterList::Ask()
@@ -431,6 +564,7 @@ void TPrinterList::Ask()
     const bool refused = status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
                          || status == IPP_STATUS_ERROR_NOT_AUTHORIZED
                          || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+    QByteArray firstMedia;
     if (link.Silent()) {
         Error = NoAnswerText(QString());
     } else if (count == 0 && refused) {
@@ -441,28 +575,31 @@ void TPrinterList::Ask()
     } else {
         for (int i = 0; i < count; ++i) {
             const cups_dest_t &dest = dests[i];
-            QString name = QString::fromUtf8(dest.name);
-            if (dest.instance) {
-                name += QLatin1Char('/') + QString::fromUtf8(dest.instance);
-                // What the instance says apart from its queue.
-                const cups_dest_t *queue = cups.cupsGetDest(dest.name, nullptr, count, dests);
-                QList<QPair<QByteArray, QByteArray>> own;
-                for (int o = 0; o < dest.num_options; ++o) {
-                    const cups_option_t &option = dest.options[o];
-                    const char *queueValue =
-                        queue ? cups.cupsGetOption(option.name, queue->num_options, queue->options) : nullptr;
-                    if (!queueValue || std::strcmp(queueValue, option.value) != 0)
-                        own.append({QByteArray(option.name), QByteArray(option.value)});
-                }
-                InstanceOptions.insert(name, own);
-            }
+            QByteArray bytes(dest.name ? dest.name : "");
+            if (dest.instance)
+                bytes += '/' + QByteArray(dest.instance);
+            const QString name = QString::fromUtf8(bytes);
+            if (!dest.name || !*dest.name || name.toUtf8() != bytes)
+                Unaddressable.insert(name);
+            TOptionList own;
+            for (int o = 0; o < dest.num_options; ++o)
+                own.append({QByteArray(dest.options[o].name), QByteArray(dest.options[o].value)});
+            DestOptions.insert(name, own);
             Names.append(name);
             if (dest.is_default)
                 Default = name;
         }
+        First = Default.isEmpty() ? Names.value(0) : Default;
+        for (const auto &[option, value] : DestOptions.value(First))
+            if (option == "media")
+                firstMedia = value;
     }
     if (dests)
         cups.cupsFreeDests(count, dests);
+    // The printer chosen first is described on the same connection: one exchange from the click to
+    // the list.
+    if (Error.isEmpty() && !Names.isEmpty() && !GivenUp)
+        FirstDescription = DescribeQueue(link, First, !Unaddressable.contains(First), firstMedia);
 }
 
 QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
@@ -472,24 +609,32 @@ QtPrinterDevice::QtPrinterDevice() : F(std::make_unique<TState>())
 
 void QtPrinterDevice::AskListAgain()
 {
-    if (!F->ListError.isEmpty())
+    if (!F->ListError.isEmpty()) {
         AskList();
+    } else if (!F->SetupError.isEmpty() && FIndex >= 0) {
+        // A printer the service did not describe is asked again at the next use, not within one print.
+        F->Descriptions.remove(PrinterName());
+        SetPrinterIndex(FIndex);
+    }
 }
 
 void QtPrinterDevice::AskList()
 {
-    // The system's printers and its default one, asked of the print service on a bounded connection.
+    // The system's printers and its default one, asked of the print service on a bounded connection,
+    // with the description of the printer chosen first.
     auto list = std::make_shared<TPrinterList>();
     const bool answered = WaitForPrintService(QString(), [list] { list->Ask(); });
+    if (!answered)
+        list->GivenUp = true;
     F->ListError = answered ? list->Error : NoAnswerText(QString());
     F->SystemNames.clear();
     F->DefaultName.clear();
-    F->InstanceOptions.clear();
+    F->DestOptions.clear();
+    F->Unaddressable.clear();
+    F->Descriptions.clear();
+    F->TakenPapers.clear();
     FIndex = -1;
-    if (!F->Printer)
-        F->Printer = PrinterWithoutService();
-    F->Printer->setFullPage(true);
-    F->Printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    F->Layout.setMode(QPageLayout::FullPageMode);
     if (!F->ListError.isEmpty()) {
         F->LastError = F->ListError;
         return;
@@ -497,9 +642,10 @@ void QtPrinterDevice::AskList()
     F->LastError.clear();
     F->SystemNames = list->Names;
     F->DefaultName = list->Default;
-    F->InstanceOptions = list->InstanceOptions;
-    if (!F->DefaultName.isEmpty())
-        KnownDefaults().insert(ServerKey(), F->DefaultName);
+    F->DestOptions = list->DestOptions;
+    F->Unaddressable = list->Unaddressable;
+    if (!F->SystemNames.isEmpty())
+        F->Descriptions.insert(list->First, list->FirstDescription);
     SetPrinterIndex(qMax(0, DefaultPrinterIndex()));
 }
 
@@ -519,12 +665,11 @@ bool QtPrinterDevice::SelectDefaultPrinter()
         return false;
     }
     int index = DefaultPrinterIndex();
-    if (index < 0 || F->SystemNames.isEmpty()) {
-        // The service names no default now: one it named before is gone, and a print meant for it
-        // goes nowhere else.
-        const QString known = PrintServiceNamed() ? KnownDefaults().value(ServerKey()) : QString();
-        if (!known.isEmpty() && !F->SystemNames.contains(known)) {
-            F->LastError = SpoolerRefusalText(TSpoolerRefusal::PrinterGone, known, QString());
+    if (index < 0) {
+        // The service names no default: a queue alone is the one meant; among several none is, and a
+        // print meant for the default printer goes to none of them, whatever this process saw before.
+        if (F->SystemNames.size() > 1) {
+            F->LastError = NoDefaultPrinterText;
             return false;
         }
         index = 0;
@@ -565,24 +710,23 @@ void QtPrinterDevice::SetPrinterIndex(int index)
     }
     const bool otherPrinter = index != FIndex;
     FIndex = index;
-    if (F->SystemNames.isEmpty()) {
+    if (F->SystemNames.isEmpty() || !F->PdfFile.isEmpty()) {
         F->ToPdf();
-    } else if (F->PdfFile.isEmpty()) {
-        // Another printer brings its own default paper, as its device mode does; choosing the same
-        // one again keeps the user paper set on it. The orientation stays.
-        const QString name = F->SystemNames.at(index);
-        const QPageLayout kept = F->Printer->pageLayout();
-        if (!F->UsePrinterOf(name))
-            return;
-        QPageSize paper = kept.pageSize();
-        if (otherPrinter)
-            if (const QPageSize own = F->Description(name).defaultPageSize(); own.isValid())
-                paper = own;
-        // Set apart: a whole layout of zero margins is refused for a paper whose driver keeps
-        // margins, and the job would stay on the paper the object had before.
-        F->Printer->setPageOrientation(kept.orientation());
-        F->Printer->setPageSize(paper);
+        return;
     }
+    // A printer the service listed prints through the service or not at all: never to a file.
+    F->ToFile = false;
+    const TQueueDescription &description = F->Description(F->SystemNames.at(index));
+    if (!description.Error.isEmpty()) {
+        F->SetupError = description.Error;
+        return;
+    }
+    F->SetupError.clear();
+    F->Resolution = description.Dpi;
+    // Another printer brings its own default paper, as its device mode does; choosing the same one
+    // again keeps the user paper set on it. The orientation stays.
+    if (otherPrinter && description.DefaultPaper.isValid())
+        F->SetPaper(description.DefaultPaper);
 }
 
 bool QtPrinterDevice::HasDevice() const
@@ -592,57 +736,48 @@ bool QtPrinterDevice::HasDevice() const
 
 bool QtPrinterDevice::PrintsToFile() const
 {
-    // A printer the service did not describe stays on the QPrinter it had, which may write PDF: its
-    // jobs are refused, never written to a file instead.
-    return F->ListError.isEmpty() && F->SetupError.isEmpty() && F->Printer->outputFormat() == QPrinter::PdfFormat;
+    return F->ListError.isEmpty() && F->ToFile;
 }
 
 int QtPrinterDevice::dpiX() const
 {
-    return F->Printer->logicalDpiX();
+    return F->Resolution;
 }
 
 int QtPrinterDevice::dpiY() const
 {
-    return F->Printer->logicalDpiY();
+    return F->Resolution;
 }
 
 TPrinterOrientation QtPrinterDevice::Orientation() const
 {
-    return F->Printer->pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
-                                                                          : TPrinterOrientation::poPortrait;
+    return F->Layout.orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+                                                             : TPrinterOrientation::poPortrait;
 }
 
 void QtPrinterDevice::SetOrientation(TPrinterOrientation orientation)
 {
-    F->Printer->setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
-                                                                                  : QPageLayout::Portrait);
+    F->Layout.setOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
 }
 
 bool QtPrinterDevice::TakesPaper(const QPageSize &paper) const
 {
-    // Without an answer of the print service the paper is not judged: the job is refused, and says why.
-    if (PrintsToFile() || !F->ListError.isEmpty() || !F->SetupError.isEmpty())
+    // Without a description of the print service the paper is not judged: the job is refused, and says why.
+    if (PrintsToFile() || FIndex < 0 || !F->ListError.isEmpty() || !F->SetupError.isEmpty())
         return true;
-    // Qt hands any size to the spooler, which prints a size its printer lacks on the printer's
-    // own paper, fitted and turned: only a paper the printer lists or a custom size within its
-    // limits is asked for.
-    const QString key = F->Printer->printerName() + QLatin1Char('\t') + paper.key();
+    // The spooler prints a size its printer lacks on the printer's own paper, fitted and turned: only
+    // a paper the printer lists or a custom size within its limits is asked for.
+    const QString name = PrinterName();
+    const QString key = name + QLatin1Char('\t') + paper.key();
     if (const auto known = F->TakenPapers.constFind(key); known != F->TakenPapers.constEnd())
         return known.value();
-    const QPrinterInfo info = F->Description(F->Printer->printerName());
-    if (!F->SetupError.isEmpty())
-        return true;
-    const QList<QPageSize> listed = info.supportedPageSizes();
-    bool taken = std::any_of(listed.begin(), listed.end(), [&](const QPageSize &size) { return size.isEquivalentTo(paper); });
-    if (!taken && info.supportsCustomPageSizes()) {
+    const TQueueDescription info = F->Descriptions.value(name);
+    bool taken = Lists(info, paper);
+    if (!taken && info.Custom) {
         const QSizeF wanted = paper.size(QPageSize::Point);
-        const QPageSize least = info.minimumPhysicalPageSize();
-        const QPageSize most = info.maximumPhysicalPageSize();
-        const QSizeF low = least.isValid() ? least.size(QPageSize::Point) : QSizeF(0, 0);
-        const QSizeF high = most.isValid() ? most.size(QPageSize::Point) : wanted;
-        taken = wanted.width() >= low.width() && wanted.height() >= low.height() && wanted.width() <= high.width()
-                && wanted.height() <= high.height();
+        taken = wanted.width() >= info.Least.width() && wanted.height() >= info.Least.height()
+                && wanted.width() <= info.Most.width() && wanted.height() <= info.Most.height();
     }
     F->TakenPapers.insert(key, taken);
     return taken;
@@ -654,23 +789,26 @@ bool QtPrinterDevice::SetUserPaperSize(int widthTenthsMm, int lengthTenthsMm)
         return false;
     const QPageSize size(QSizeF(widthTenthsMm / 10.0, lengthTenthsMm / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
-    // setPageSize keeps the layout's orientation and margins.
-    return TakesPaper(size) && F->Printer->setPageSize(size);
+    if (!size.isValid() || !TakesPaper(size))
+        return false;
+    // The layout keeps its orientation.
+    F->SetPaper(size);
+    return true;
 }
 
 QSizeF QtPrinterDevice::PaperSizeMm() const
 {
-    return F->Printer->pageLayout().pageSize().size(QPageSize::Millimeter);
+    return F->Layout.pageSize().size(QPageSize::Millimeter);
 }
 
 QString QtPrinterDevice::Title() const
 {
-    return F->Printer->docName();
+    return F->DocName;
 }
 
 void QtPrinterDevice::SetTitle(const QString &title)
 {
-    F->Printer->setDocName(title);
+    F->DocName = title;
 }
 
 QString QtPrinterDevice::PdfFileName() const
@@ -725,10 +863,10 @@ QPainter *QtPrinterDevice::BeginDoc()
     F->DocumentBuffer = std::make_unique<QBuffer>(&F->Document);
     F->DocumentBuffer->open(QIODevice::WriteOnly);
     F->Writer = std::make_unique<QPdfWriter>(F->DocumentBuffer.get());
-    F->Writer->setResolution(F->Printer->resolution());
-    F->Writer->setPageLayout(F->Printer->pageLayout());
-    F->Writer->setTitle(F->Printer->docName());
-    F->Writer->setCreator(F->Printer->creator());
+    F->Writer->setResolution(F->Resolution);
+    F->Writer->setPageLayout(F->Layout);
+    F->Writer->setTitle(F->DocName);
+    F->Writer->setCreator(F->Creator);
     auto *painter = new QPainter;
     if (!painter->begin(F->Writer.get())) {
         delete painter;
@@ -855,7 +993,7 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
     auto job = std::make_shared<TJobExchange>();
     job->Printer = PrinterName();
     job->Queue = job->Printer.toUtf8();
-    job->Title = F->Printer->docName().toUtf8();
+    job->Title = F->DocName.toUtf8();
     job->Document = document;
     // The page is the paper's size and each value at its place from the paper's edge: the spooler
     // prints it as it is, never fitted to the paper or turned to it, whatever the queue's defaults say.
@@ -878,11 +1016,19 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         {"page-label", ""},
         {"page-set", "all"},
         {"page-ranges", "1-" + QByteArray::number(qMax(F->Pages, 1))},
-        {"media", F->Printer->pageLayout().pageSize().key().toUtf8()},
+        {"media", F->Layout.pageSize().key().toUtf8()},
+        // A queue that prints both sides by default would back a form with the next page.
+        {"sides", "one-sided"},
     };
-    // An instance is its queue with options of the user's own; the program's own come after them and
-    // win where both name one.
-    job->Options = F->InstanceOptions.value(job->Printer) + job->Options;
+    // The destination's own options first (the user's, an instance's), as lp sends them; the program's
+    // come after them and win where both name one, so the page stays as designed. One that only
+    // restates the queue's own default is left to the queue, which may have changed it since.
+    const QHash<QByteArray, QByteArray> queueDefaults = F->Descriptions.value(job->Printer).Defaults;
+    QList<QPair<QByteArray, QByteArray>> own;
+    for (const auto &[name, value] : F->DestOptions.value(job->Printer))
+        if (!queueDefaults.contains(name) || queueDefaults.value(name) != value)
+            own.append({name, value});
+    job->Options = own + job->Options;
     if (!WaitForPrintService(job->Printer, [job] { job->Run(); })) {
         if (job->GiveUp()) {
             // The document's end went out: the job may print, and keeps its number.
@@ -1062,13 +1208,26 @@ QList<TPrinterForm> QtPrinterDevice::Forms() const
 bool QtPrinterDevice::SelectForm(const QString &name)
 {
     TPrinterForm form;
-    return GetForm(name, form) && TakesPaper(FormPageSize(form)) && F->Printer->setPageSize(FormPageSize(form));
+    if (!GetForm(name, form) || !TakesPaper(FormPageSize(form)))
+        return false;
+    F->SetPaper(FormPageSize(form));
+    return true;
 }
 
 void QtPrinterDevice::ShowProperties(QWidget *parent)
 {
     if (FIndex < 0)
         return;
-    QPageSetupDialog dialog(F->Printer.get(), parent);
-    MessageSink()->ExecDialog(&dialog);
+    // Qt's page set-up on a layout holder of its own: what the user sets comes back where the printer
+    // takes it.
+    const std::unique_ptr<QPrinter> holder = PrinterWithoutService();
+    holder->setFullPage(true);
+    holder->setPageLayout(F->Layout);
+    QPageSetupDialog dialog(holder.get(), parent);
+    if (MessageSink()->ExecDialog(&dialog) != QDialog::Accepted)
+        return;
+    const QPageLayout chosen = holder->pageLayout();
+    F->Layout.setOrientation(chosen.orientation());
+    if (TakesPaper(chosen.pageSize()))
+        F->SetPaper(chosen.pageSize());
 }

@@ -54,12 +54,12 @@ struct TEnding {
 };
 
 // The print on the PDF queue waits for the job's answer on a connection of the program's own; on
-// the raw queue, new to the printer object, it waits for Qt's description of the queue.
+// the raw queue, new to the printer object, it waits for the service's description of the queue.
 const TEnding Endings[] = {
     {"SIGTERM during the wait", TEndBy::Signal, SIGTERM, false, TPrivateCups::PdfQueue},
     {"Ctrl+C during the wait", TEndBy::Signal, SIGINT, false, TPrivateCups::PdfQueue},
     {"the close box during the wait", TEndBy::CloseBox, 0, false, TPrivateCups::PdfQueue},
-    {"SIGTERM at the no-answer box, Qt's call still waiting", TEndBy::Signal, SIGTERM, true, TPrivateCups::RawQueue},
+    {"SIGTERM at the no-answer box", TEndBy::Signal, SIGTERM, true, TPrivateCups::RawQueue},
 };
 
 const TEnding &ChildEnding()
@@ -78,9 +78,9 @@ bool Marked(const QString &out, const QString &name)
     return QFile::exists(out + QLatin1Char('/') + name);
 }
 
-// Answers the next `count` modal windows of the child: the failure box marks "box" (with the print
-// service exchanges still running) and, when `holdFailure`, stands until the program is told to end;
-// other boxes are answered "确定", the backup reminder "关闭程序".
+// Answers the next `count` modal windows of the child: the failure box marks "box" and, when
+// `holdFailure`, stands until the program is told to end; other boxes are answered "确定", the backup
+// reminder "关闭程序".
 std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out, bool holdFailure, int count)
 {
     std::vector<std::unique_ptr<TModalAnswer>> answers;
@@ -98,7 +98,6 @@ std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out
                 return;
             }
             if (box->text().startsWith(QStringLiteral("打印失败!")) && !Marked(out, QStringLiteral("box"))) {
-                Mark(out, QStringLiteral("running"), QByteArray::number(RunningPrintServiceExchanges()));
                 Mark(out, QStringLiteral("box"), box->text().toUtf8());
                 if (holdFailure) {
                     EXPECT_TRUE(QTest::qWaitFor([] { return TerminationRequested(); }, 60000))
@@ -273,9 +272,6 @@ TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
         if (run->Ending.By == TEndBy::CloseBox || run->Ending.AtNoAnswerBox) {
             EXPECT_TRUE(box.contains(SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, run->Ending.Queue, QString())))
                 << box.toStdString();
-        }
-        if (run->Ending.AtNoAnswerBox) {
-            EXPECT_GE(FileBytes(run->Out() + QStringLiteral("/running")).toInt(), 1) << "no call was left waiting";
         }
         EXPECT_TRUE(run->Cups.Thaw());
         ASSERT_FALSE(folder.isEmpty()) << "the child named no program folder";

@@ -116,9 +116,10 @@ TEST(PrintServiceReach, WhereTheServiceCannotBeReachedNothingPrints)
     EXPECT_EQ(history.Numbers, (QStringList{Number(0), Number(1)}));
 }
 
-// The default queue, which the user printed on, is deleted while "快速连续打印" asks before its first
-// page: the run stops there with the words for a printer that is gone, naming the queue; nothing goes
-// to the queue that is left and no number is handed out.
+// The default queue, which the user printed on, is deleted while "快速连续打印" asks before its second
+// page: the run keeps the printer it started on and stops there with the words for a printer that is
+// gone, naming the queue; nothing goes to the queue that is left (the only one then, which a new
+// print meant for the default printer would take) and no number is handed out for the page.
 TEST(PrintServiceReach, ARunOnADeletedDefaultQueueStopsAtOnce)
 {
     TSpoolerRoad road(2);
@@ -132,25 +133,25 @@ TEST(PrintServiceReach, ARunOnADeletedDefaultQueueStopsAtOnce)
     {
         TPrintRoadAnswers answers(6);
         answers.AtQuestion = [&](int question) {
-            if (question != 0)
+            if (question != 1)
                 return;
             EXPECT_TRUE(road.Cups.DeleteQueue(queue));
             answers.Clock.start();
         };
         EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("快速连续打印")));
-        EXPECT_EQ(answers.Questions, 1) << "the run went on";
+        EXPECT_EQ(answers.Questions, 2) << "the run went on";
         told = answers.Told;
         toldMs = answers.ToldMs.value(0, -1);
     }
     EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
-    EXPECT_TRUE(told.value(0).startsWith(RunStoppedText(1, road.Rows, QString()))) << told.value(0).toStdString();
+    EXPECT_TRUE(told.value(0).startsWith(RunStoppedText(2, road.Rows, QString()))) << told.value(0).toStdString();
     EXPECT_TRUE(told.value(0).contains(SpoolerRefusalText(TSpoolerRefusal::PrinterGone, queue, QString())))
         << told.value(0).toStdString();
     EXPECT_LE(toldMs, 10000) << "the run did not stop at once";
     EXPECT_TRUE(road.Cups.AllJobs(TPrivateCups::RawQueue).isEmpty());
     EXPECT_TRUE(road.Cups.DeviceBytes(TPrivateCups::RawQueue).isEmpty());
-    EXPECT_EQ(road.Numbers(), QStringList{Number(1)});
-    EXPECT_EQ(road.CloseAndReadHistory().Pages, 1);
+    EXPECT_EQ(road.Numbers(), QStringList{Number(2)});
+    EXPECT_EQ(road.CloseAndReadHistory().Pages, 2);
 }
 
 // An instance "QelvPdf/form" in the client options, with a priority of its own and a scaling and a
