@@ -1,6 +1,7 @@
 #include "PrintService.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>

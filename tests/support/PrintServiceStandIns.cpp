@@ -685,6 +685,11 @@ int TAnswerSwallowingProxy::Dripped() const
     return FRelay->Dripped;
 }
 
+int TAnswerSwallowingProxy::Connections() const
+{
+    return FRelay->Connections;
+}
+
 int TAnswerSwallowingProxy::Cut() const
 {
     return FRelay->Cut;

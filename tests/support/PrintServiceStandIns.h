@@ -103,6 +103,9 @@ public:
     // The answers it began to drip so.
     int Dripped() const;
 
+    // The connections its clients made so far.
+    int Connections() const;
+
     // While on, a request whose body comes in chunks (a job's document, after its IPP request in the
     // first chunk) reaches the scheduler up to that first chunk and no further: the proxy then shuts
     // its reading side of the client's connection before anything of the scheduler's answer (its
