@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
@@ -55,8 +56,6 @@ qint64 SteadyMs()
 std::atomic<bool> WaitsEnded{false};
 std::atomic<int> RunningExchanges{0};
 std::atomic<int> WaitingLoops{0};
-std::mutex NamedLock;
-std::optional<bool> AssumedNamed;
 
 // One exchange and its watcher; the exchange's thread keeps it alive after a watcher gave up.
 struct TServiceCall {
@@ -125,6 +124,30 @@ void RunExchange(TServiceCall &call, const QString &printer, const std::function
     CurrentCall = outer;
 }
 
+// Whether a client settings file libcups reads names a server (ServerName), whatever name: libcups
+// tells only the name, "localhost" for a server set on this machine with a port of its own too.
+bool ClientSettingsNameServer()
+{
+    const QByteArray root = qgetenv("CUPS_SERVERROOT");
+    QStringList files{QFile::decodeName(root.isEmpty() ? QByteArray("/etc/cups") : root) + QStringLiteral("/client.conf")};
+    if (const QByteArray home = qgetenv("HOME"); !home.isEmpty())
+        files << QFile::decodeName(home) + QStringLiteral("/.cups/client.conf");
+    for (const QString &name : std::as_const(files)) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        while (!file.atEnd()) {
+            QByteArray line = file.readLine(4096);
+            if (const qsizetype comment = line.indexOf('#'); comment >= 0)
+                line.truncate(comment);
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words.first().compare("ServerName", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Counts an exchange's thread from its start to its end.
 struct TRunningExchange {
     TRunningExchange() { ++RunningExchanges; }
@@ -178,29 +201,19 @@ int RunningPrintServiceExchanges()
     return RunningExchanges.load();
 }
 
-bool PrintServiceNamedBy(const QString &server, bool serverSetInEnvironment)
+bool PrintServiceNamedBy(const QString &server, bool serverSet)
 {
     // libcups says "localhost" when neither a setting nor the local scheduler's socket names one.
-    return serverSetInEnvironment || (!server.isEmpty() && server != QLatin1String("localhost"));
+    return serverSet || (!server.isEmpty() && server != QLatin1String("localhost"));
 }
 
 bool PrintServiceNamed()
 {
-    {
-        const std::lock_guard lock(NamedLock);
-        if (AssumedNamed)
-            return *AssumedNamed;
-    }
     const auto &cups = Cups();
     if (!cups.Loaded())
         return false;
-    return PrintServiceNamedBy(QString::fromUtf8(cups.cupsServer()), !qEnvironmentVariableIsEmpty("CUPS_SERVER"));
-}
-
-void AssumePrintServiceNamed(std::optional<bool> named)
-{
-    const std::lock_guard lock(NamedLock);
-    AssumedNamed = named;
+    return PrintServiceNamedBy(QString::fromUtf8(cups.cupsServer()),
+                               !qEnvironmentVariableIsEmpty("CUPS_SERVER") || ClientSettingsNameServer());
 }
 
 QString RemotePrintServer()
@@ -246,13 +259,19 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
     }
     auto call = std::make_shared<TServiceCall>();
     ++RunningExchanges;
-    std::thread([call, printer, exchange = std::move(exchange)] {
+    std::thread([call, printer, exchange = std::move(exchange)]() mutable {
         RunExchange(*call, printer, exchange);
-        const std::lock_guard lock(call->Lock);
-        call->Done = true;
-        call->Ended.notify_all();
-        if (call->Loop)
-            QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(call->Lock);
+            call->Done = true;
+            call->Ended.notify_all();
+            if (call->Loop)
+                QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        // What the exchange holds (its connections, Qt's printer) goes before it counts as ended: the
+        // program's end waits for none of it once the count is 0.
+        exchange = nullptr;
+        call.reset();
         --RunningExchanges;
     }).detach();
     {

@@ -56,16 +56,14 @@ void EndPrintServiceWaits();
 // Exchanges that started and have not ended yet, given up ones among them.
 int RunningPrintServiceExchanges();
 
-// Whether this machine names a print service: a server set (CUPS_SERVER, or the client settings), or
-// the local scheduler's socket present. Where it names none, the system has no printer and jobs go
-// to PDF files; where it names one that cannot be reached, nothing prints and the user is told.
+// Whether this machine names a print service: a server set (CUPS_SERVER, or ServerName in the client
+// settings libcups reads, whatever the name), or the local scheduler's socket present. Where it names
+// none, the system has no printer and jobs go to PDF files; where it names one that cannot be
+// reached, nothing prints and the user is told.
 bool PrintServiceNamed();
 // The same rule, from what the machine says: the server libcups would use ("localhost" when nothing
-// names one and no local socket is there) and whether CUPS_SERVER is set.
-bool PrintServiceNamedBy(const QString &server, bool serverSetInEnvironment);
-// Tests stand for a machine that names no print service while libcups is pointed nowhere: `named`
-// is what PrintServiceNamed answers from then on; nullopt gives the machine's answer again.
-void AssumePrintServiceNamed(std::optional<bool> named);
+// names one and no local socket is there) and whether a server is set.
+bool PrintServiceNamedBy(const QString &server, bool serverSet);
 
 // The title of the box shown while the program waits for the print service.
 inline const QString PrintServiceWaitTitle = QStringLiteral("等待打印服务");

@@ -12,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,10 +34,7 @@ QString WriteReport(TRoadProgram &program, const QString &name, const QString &t
 // that opens this window (its button stays hidden), so the test opens it as that command would.
 TEST(ShippingListWindow, PrintsPerOrder)
 {
-    // No printer of the machine's: the printer list asks a scheduler that is not there.
-    QTemporaryDir noScheduler;
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-        qputenv("CUPS_SERVER", QFile::encodeName(noScheduler.filePath(QStringLiteral("no-cups.sock"))));
+    // The test process stands for a machine that names no print service: the list holds the PDF entry.
     TRoadProgram program;
     ASSERT_TRUE(program.Start());
     const QString orders = WriteReport(program, QStringLiteral("ExportOrderList01.CSV"),

@@ -1,5 +1,6 @@
 #include "OutsideReaders.h"
 #include "PowerCutStates.h"
+#include "PrintService.h"
 #include "PrintServiceStandIns.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
@@ -261,4 +262,38 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
     }
     EXPECT_EQ(proxy.Dropped(), 1);
     EXPECT_EQ(proxy.Cut(), 2);
+}
+
+// The scheduler takes the whole document, its end too, and its answer then comes a byte at a time:
+// the connection is never silent, so the wait gives the job up at the silence bound while the job's
+// exchange still reads. The document may print (the scheduler has it, and does): the answer is lost
+// and the waybill keeps its number, never taken for one the service did not take (printed again
+// under the same number, a second waybill for one parcel).
+TEST(SpoolerJobs, AnAnswerHeldPastTheBoundAfterTheEndWentOutIsLost)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    TAnswerSwallowingProxy proxy(cups.Socket());
+    ASSERT_TRUE(proxy.Listening());
+    const QString queue = TPrivateCups::PdfQueue;
+    PointCupsAt(proxy.Socket());
+    TTempProgramFolder folder;
+    {
+        QtPrinterDevice printer;
+        printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+        ASSERT_EQ(printer.PrinterName(), queue);
+        proxy.DripAfterDocument(true);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(PrintOneLine(printer));
+        const qint64 ms = clock.elapsed();
+        proxy.DripAfterDocument(false);
+        EXPECT_EQ(proxy.Dripped(), 1);
+        EXPECT_GE(ms, PrintServiceSilenceSeconds * 1000LL) << "the answer came whole";
+        EXPECT_TRUE(printer.AnswerLost()) << printer.LastError().toStdString();
+        EXPECT_TRUE(printer.LastError().startsWith(JobAnswerLostText.arg(queue))) << printer.LastError().toStdString();
+    }
+    EXPECT_TRUE(cups.WaitForCompletedJobs(queue, 1));
+    // The exchange given up ends once the answer came whole.
+    EXPECT_TRUE(QTest::qWaitFor([] { return RunningPrintServiceExchanges() == 0; }, 30000));
 }

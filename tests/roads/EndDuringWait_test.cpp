@@ -1,47 +1,40 @@
-#include "../../apps/TerminationSignals.h"
 #include "AppFolder.h"
 #include "BatchSteps.h"
-#include "FileLog.h"
-#include "IBDatabase.h"
+#include "IniFile.h"
 #include "KilledChild.h"
-#include "Main.h"
-#include "MainCloseQuery.h"
 #include "PrintService.h"
+#include "PrintServiceStandIns.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
 #include "RoadSteps.h"
 #include "TestSupport.h"
-#include "XStandard.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
-#include <QMessageBox>
+#include <QProcess>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 // The program ends while a print waits for a print service that does not answer (the tests'
 // scheduler frozen as the user confirms the printer list): by SIGTERM or Ctrl+C during the wait, by
 // the close box during the wait (the close comes once the wait ended), or by SIGTERM while the box
 // that the service did not answer stands and the Qt call that asked it for the printer's description
-// still waits. Each time the program ends with 0 within a few seconds of the end asked (the close:
-// of the wait's end), and nothing is lost: the waybill printed before keeps its history row, which
-// isql-fb reads, and Config.ini's next number is the one after it. The program runs in a child
-// process (this binary again, asked by QELV_ENDWAIT_CHILD to be the child) inside the application's
-// event loop, as main() runs it, and ends as main() ends; it leaves its program folder's path and
-// the moments of its wait in its folder for the parent.
+// still waits. Each time QelvLetter itself ends with 0 within a few seconds of the end asked (the
+// close: of the wait's end), and nothing is lost: the waybill printed before keeps its history row,
+// which isql-fb reads, and Config.ini's next number is the one after it. A child of this binary
+// (asked by QELV_ENDWAIT_CHILD) makes the program folder, a copy of build/bin, and prints the first
+// waybill; then the program, started on that folder, walks the print that waits through its windows,
+// moved by a driver preloaded into it (EndDuringWaitDriver.cpp), and ends as its main() ends it.
 
 namespace {
 
-// How soon after the end was asked (the close: after the wait it waited for ended) the child is gone.
-constexpr qint64 EndsWithinMs = 5000;
+// How soon after the end was asked (the close: after the wait it waited for ended) the child is gone:
+// some seconds as a rule, several times that with the suite running side by side twice, and always
+// far under the silence bound, which a program that waits for the service out would take.
+constexpr qint64 EndsWithinMs = (PrintServiceSilenceSeconds - 10) * 1000LL;
 
 enum class TEndBy { Signal, CloseBox };
 
@@ -62,11 +55,6 @@ const TEnding Endings[] = {
     {"SIGTERM at the no-answer box", TEndBy::Signal, SIGTERM, true, TPrivateCups::RawQueue},
 };
 
-const TEnding &ChildEnding()
-{
-    return Endings[qBound(0, qEnvironmentVariableIntValue("QELV_ENDWAIT_CASE"), int(std::size(Endings)) - 1)];
-}
-
 // A mark in the child's folder, with what it says.
 bool Mark(const QString &out, const QString &name, const QByteArray &said = QByteArray("1"))
 {
@@ -78,51 +66,9 @@ bool Marked(const QString &out, const QString &name)
     return QFile::exists(out + QLatin1Char('/') + name);
 }
 
-// Answers the next `count` modal windows of the child: the failure box marks "box" and, when
-// `holdFailure`, stands until the program is told to end; other boxes are answered "确定", the backup
-// reminder "关闭程序".
-std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out, bool holdFailure, int count)
-{
-    std::vector<std::unique_ptr<TModalAnswer>> answers;
-    for (int i = 0; i < count; ++i)
-        answers.push_back(AnswerNextModal([out, holdFailure](QWidget *window) {
-            if (auto *question = dynamic_cast<TCloseQueryFrm *>(window)) {
-                if (SetChecked(static_cast<QAbstractButton *>(question->XRadioButton2)))
-                    ClickCaption(question, QStringLiteral("确定"));
-                return;
-            }
-            auto *box = qobject_cast<QMessageBox *>(window);
-            if (!box) {
-                ADD_FAILURE() << "\"" << window->windowTitle().toStdString() << "\" opened";
-                CloseModalWindow(window);
-                return;
-            }
-            if (box->text().startsWith(QStringLiteral("打印失败!")) && !Marked(out, QStringLiteral("box"))) {
-                Mark(out, QStringLiteral("box"), box->text().toUtf8());
-                if (holdFailure) {
-                    EXPECT_TRUE(QTest::qWaitFor([] { return TerminationRequested(); }, 60000))
-                        << "no end came while the box stood";
-                    return;
-                }
-            }
-            ClickStandardButton(box, QMessageBox::Ok);
-        }));
-    return answers;
-}
-
-bool PrintServiceWaitShown()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == PrintServiceWaitTitle)
-            return true;
-    return false;
-}
-
-// The child: a first waybill printed on the PDF queue while the scheduler answers; then, inside the
-// application's event loop, "打印" again on the case's queue, the parent freezing the scheduler as
-// the user confirms it. The wait marks "waiting" once it shows; the close box is clicked then when
-// the case says so. Once the loop ended, the program ends as main() ends it.
-void RunEndingChild(const QString &out, const TEnding &ending)
+// The set-up child: the program folder with the bound template, the first waybill printed on the
+// PDF queue while the scheduler answers, and the program closed; the folder is left to the parent.
+void RunSetUpChild(const QString &out)
 {
     PointCupsAt(qEnvironmentVariable("QELV_ENDWAIT_CUPS"));
     auto *program = new TRoadProgram;   // left to the parent, with its folder
@@ -132,79 +78,89 @@ void RunEndingChild(const QString &out, const TEnding &ending)
     ASSERT_TRUE(TypeInto(BatchWaybillNumber(), QString::number(BatchFirstNumber)));
     {
         auto printers = AnswerPrinterList(nullptr, TPrivateCups::PdfQueue);
-        const auto boxes = AnswerChildWindows(out, false, 2);
+        QString box;
+        auto boxes = AnswerNextModal([&box](QWidget *window) {
+            box = window->windowTitle();
+            CloseModalWindow(window);
+        });
         ASSERT_TRUE(RoadRibbonCommand(*program, QStringLiteral("打印"), QStringLiteral("打印")));
         ASSERT_TRUE(printers->Wait(QStringLiteral("the printer list")));
-        ASSERT_FALSE(Marked(out, QStringLiteral("box"))) << "the first waybill did not print";
+        ASSERT_TRUE(WaitFor([&] { return StoredWaybillNumbers(program->Folder()) == QStringList{QString::number(BatchFirstNumber + 1)}; },
+                            QStringLiteral("the first waybill printed")));
+        ASSERT_TRUE(box.isEmpty()) << "the first waybill did not print: " << box.toStdString();
     }
-    ASSERT_TRUE(Mark(out, QStringLiteral("folder"), program->Folder().toUtf8()));
-
-    QApplication::setQuitOnLastWindowClosed(true);
-    auto printers = AnswerNextModal([&](QWidget *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        ASSERT_TRUE(list && ClickItem(list, ending.Queue));
-        Mark(out, QStringLiteral("confirming"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Marked(out, QStringLiteral("frozen")); }, 60000));
-        ClickCaption(dialog, QStringLiteral("确定"));
-    });
-    const auto boxes = AnswerChildWindows(out, ending.AtNoAnswerBox, 4);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (Marked(out, QStringLiteral("waiting")) || !PrintServiceWaitShown())
-            return;
-        Mark(out, QStringLiteral("waiting"));
-        if (ending.By == TEndBy::CloseBox)
-            program->Window()->windowHandle()->close();
-    });
-    watch.start(50);
-    // As main() has it: a wait for the print service ends with the program's loop.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { EndPrintServiceWaits(); });
-    QTimer::singleShot(0, [&] { RoadRibbonCommand(*program, QStringLiteral("打印"), QStringLiteral("打印")); });
-    const int code = QApplication::exec();
-    watch.stop();
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(Marked(out, QStringLiteral("waiting"))) << "the print did not wait";
-    EXPECT_EQ(TerminationRequested(), ending.By == TEndBy::Signal);
-
-    // The end of main(): the run, the engine and the log; while an abandoned exchange may still run
-    // inside Qt's print support, the process ends here, before the application object goes.
-    if (program->Window())
-        program->Window()->hide();
     program->Close();
-    ShutdownFirebird();
-    StopLogWriter();
-    if (RunningPrintServiceExchanges() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : code);
-    }
-    // The folder stays for the parent.
+    // The program that ends later asks no backup question: the road is about its wait.
+    TIniFile(program->File(QStringLiteral("Config.ini"))).WriteBool(QStringLiteral("dev"), QStringLiteral("QuickExit"), true);
+    ASSERT_TRUE(Mark(out, QStringLiteral("folder"), program->Folder().toUtf8()));
     SetProgramFolderForTest(QString());
 }
 
-// A child, its scheduler, and when its end was asked.
+// A run: its scheduler, the set-up child, the program, and when its end was asked.
 struct TEndRun {
     explicit TEndRun(int index) : Ending(Endings[index]) {}
     const TEnding &Ending;
     TPrivateCups Cups;
+    // The program's way to the scheduler: it counts the connections, one made after the end a sign
+    // of an exchange started after it.
+    TAnswerSwallowingProxy Proxy{Cups.Socket()};
     TKilledChild Child;
+    QString Folder;
+    int ConnectionsAtEnd = -1;                  // the program folder the child made, once it ended
+    QProcess Program;
     bool Frozen = false;
     QElapsedTimer SinceEnd;          // from the end asked
     QElapsedTimer SinceWaiting;      // from the wait shown
     qint64 EndedInMs = -1;
     qint64 EndedAfterWaitingMs = -1;
     QString Out() const { return Child.Out.path(); }
+
+    // QelvLetter on the folder, the driver preloaded, its output to a file of the run's folder.
+    void StartProgram()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QELV_HOME"), Folder);
+        environment.insert(QStringLiteral("CUPS_SERVER"), Proxy.Socket());
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QELV_ENDWAIT_DRIVER));
+        environment.insert(QStringLiteral("QELV_ENDWAIT_CHILD"), Out());
+        environment.insert(QStringLiteral("QELV_ENDWAIT_QUEUE"), Ending.Queue);
+        environment.insert(QStringLiteral("QELV_ENDWAIT_CLOSE"), Ending.By == TEndBy::CloseBox ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("QELV_ENDWAIT_HOLD"), Ending.AtNoAnswerBox ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("TMPDIR"), Out() + QStringLiteral("/tmp"));
+        Program.setProcessEnvironment(environment);
+        Program.setProcessChannelMode(QProcess::MergedChannels);
+        Program.setStandardOutputFile(Out() + QStringLiteral("/program-output"));
+        Program.start(BuildProgramFolder() + QStringLiteral("QelvLetter"), {});
+        EXPECT_TRUE(Program.waitForStarted());
+    }
+    bool Running() const
+    {
+        return Child.Process.state() != QProcess::NotRunning || Program.state() != QProcess::NotRunning;
+    }
 };
 
-// Drives the children until each is gone: freezes a child's scheduler as it asks, sends its signal
-// at its moment, and times its end.
-void DriveChildren(std::vector<std::unique_ptr<TEndRun>> &runs)
+// Drives the runs until each program is gone: starts a program once its child made the folder,
+// freezes its scheduler as it asks, sends its signal at its moment, and times its end.
+void DriveRuns(std::vector<std::unique_ptr<TEndRun>> &runs)
 {
     QElapsedTimer all;
     all.start();
     for (;;) {
         bool running = false;
         for (const std::unique_ptr<TEndRun> &run : runs) {
-            if (run->Child.Process.state() == QProcess::NotRunning) {
+            if (run->Child.Process.state() != QProcess::NotRunning) {
+                running = true;
+                continue;
+            }
+            if (run->Folder.isNull()) {
+                run->Folder = run->Child.Finish(false);
+                if (run->Folder.isEmpty()) {
+                    ADD_FAILURE() << run->Ending.Name << ": the child named no program folder";
+                    continue;
+                }
+                run->StartProgram();
+            }
+            if (run->Program.state() == QProcess::NotRunning) {
                 if (run->SinceEnd.isValid() && run->EndedInMs < 0) {
                     run->EndedInMs = run->SinceEnd.elapsed();
                     run->EndedAfterWaitingMs = run->SinceWaiting.isValid() ? run->SinceWaiting.elapsed() : -1;
@@ -224,19 +180,24 @@ void DriveChildren(std::vector<std::unique_ptr<TEndRun>> &runs)
                                        : QStringLiteral("waiting");
             if (!run->SinceEnd.isValid() && Marked(run->Out(), moment)) {
                 run->SinceEnd.start();
-                if (run->Ending.By == TEndBy::Signal)
-                    ::kill(pid_t(run->Child.Process.processId()), run->Ending.Signal);
+                run->ConnectionsAtEnd = run->Proxy.Connections();
+                if (run->Ending.By == TEndBy::Signal) {
+                    ::kill(pid_t(run->Program.processId()), run->Ending.Signal);
+                    Mark(run->Out(), QStringLiteral("signalled"));
+                }
             }
         }
         if (!running)
             return;
         // Set up, a wait of the silence bound, and the end: far less than this.
-        if (all.elapsed() > 180000) {
+        if (all.elapsed() > 150000) {
             for (const std::unique_ptr<TEndRun> &run : runs)
-                if (run->Child.Process.state() != QProcess::NotRunning) {
-                    ADD_FAILURE() << run->Ending.Name << ": the child did not end";
-                    run->Child.Process.kill();
-                }
+                for (QProcess *process : {&run->Child.Process, &run->Program})
+                    if (process->state() != QProcess::NotRunning) {
+                        ADD_FAILURE() << run->Ending.Name << ": " << process->program().toStdString() << " did not end";
+                        process->kill();
+                        process->waitForFinished();
+                    }
             return;
         }
         QTest::qWait(20);
@@ -248,7 +209,7 @@ void DriveChildren(std::vector<std::unique_ptr<TEndRun>> &runs)
 TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
 {
     if (const QString out = qEnvironmentVariable("QELV_ENDWAIT_CHILD"); !out.isEmpty()) {
-        RunEndingChild(out, ChildEnding());
+        RunSetUpChild(out);
         return;
     }
     std::vector<std::unique_ptr<TEndRun>> runs;
@@ -258,13 +219,22 @@ TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
         run->Child.Start(QStringLiteral("QELV_ENDWAIT"), QStringLiteral("EndDuringWait.*"), index, run->Cups.Socket());
         runs.push_back(std::move(run));
     }
-    DriveChildren(runs);
+    DriveRuns(runs);
     for (const std::unique_ptr<TEndRun> &run : runs) {
         SCOPED_TRACE(run->Ending.Name);
-        const QString folder = run->Child.Finish(false);
+        if (run->Folder.isEmpty())
+            continue;
+        const QByteArray said = FileBytes(run->Out() + QStringLiteral("/program-output"));
+        EXPECT_EQ(run->Program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(run->Program.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("Failure")) << said.toStdString();
         EXPECT_TRUE(run->Frozen) << "the print never waited";
         EXPECT_GE(run->EndedInMs, 0) << "the end was never asked";
         EXPECT_LE(run->EndedInMs, EndsWithinMs);
+        // Once the end is asked no exchange starts: the close's comes after the box, which it waited for.
+        if (run->Ending.By == TEndBy::Signal) {
+            EXPECT_EQ(run->Proxy.Connections(), run->ConnectionsAtEnd) << "the print service was asked after the end";
+        }
         std::printf("[ measured ] %s: ended %lld ms after the end was asked, %lld ms after the wait showed\n",
                     run->Ending.Name, static_cast<long long>(run->EndedInMs),
                     static_cast<long long>(run->EndedAfterWaitingMs));
@@ -272,13 +242,14 @@ TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
         if (run->Ending.By == TEndBy::CloseBox || run->Ending.AtNoAnswerBox) {
             EXPECT_TRUE(box.contains(SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, run->Ending.Queue, QString())))
                 << box.toStdString();
+        } else {
+            EXPECT_TRUE(box.isEmpty()) << "a box came after the end: " << box.toStdString();
         }
         EXPECT_TRUE(run->Cups.Thaw());
-        ASSERT_FALSE(folder.isEmpty()) << "the child named no program folder";
-        const TBatchHistory history = ReadBatchHistory(folder + QStringLiteral("db/QELV_DATA3.FDB"));
+        const TBatchHistory history = ReadBatchHistory(run->Folder + QStringLiteral("db/QELV_DATA3.FDB"));
         EXPECT_EQ(history.Pages, 1);
         EXPECT_EQ(history.Numbers, QStringList{QString::number(BatchFirstNumber)});
-        EXPECT_EQ(StoredWaybillNumbers(folder), QStringList{QString::number(BatchFirstNumber + 1)});
+        EXPECT_EQ(StoredWaybillNumbers(run->Folder), QStringList{QString::number(BatchFirstNumber + 1)});
         EXPECT_TRUE(QTest::qWaitFor([&] { return run->Cups.CompletedJobs(TPrivateCups::PdfQueue) >= 1; }, 30000));
         EXPECT_EQ(run->Cups.CompletedJobs(TPrivateCups::PdfQueue), 1);
     }

@@ -37,9 +37,15 @@ struct TFlow {
 // Content-Length or in chunks (libcups sends a job's document so, its IPP request in the first chunk).
 class TRequestFraming {
 public:
-    // Takes the next bytes of the client; the offset in them just past the first chunk of a chunked
-    // request when that chunk ended in them, else -1.
-    qsizetype Feed(const QByteArray &bytes);
+    enum class TMarkKind { Operation, FirstChunkEnd, RequestEnd };
+    struct TMark {
+        qsizetype At;
+        TMarkKind Kind;
+    };
+    // Takes the next bytes of the client; the offsets in them where a request's IPP operation came
+    // (or the request ended without one), where the first chunk of a chunked body ended, and where
+    // a request ended, in their order.
+    std::vector<TMark> Feed(const QByteArray &bytes);
     // A request began and its header is not whole yet, or its body comes in chunks and the first is
     // not whole: what passes of it is not known yet.
     bool Undecided() const
@@ -47,37 +53,69 @@ public:
         return (FState == TState::Header && !FLine.isEmpty()) ||
                ((FState == TState::ChunkSize || FState == TState::ChunkData) && FChunks == 0);
     }
+    // A request began and its IPP operation did not come yet.
+    bool OperationAwaited() const
+    {
+        return FState == TState::Header ? !FLine.isEmpty() : !FOperationKnown;
+    }
+    // The head of the request being read, its blank line too, and its IPP operation (-1: none).
+    const QByteArray &Head() const { return FHead; }
+    int Operation() const
+    {
+        return FStart.size() < 4 ? -1 : (uchar(FStart.at(2)) << 8 | uchar(FStart.at(3)));
+    }
 
 private:
     enum class TState { Header, Body, ChunkSize, ChunkData, Trailer };
     void HeaderEnded();
+    void Ended(qsizetype at, std::vector<TMark> &marks);
 
     TState FState = TState::Header;
     QByteArray FLine;                          // the header, a chunk's size line or a trailer line so far
+    QByteArray FHead;
+    QByteArray FStart;                         // the body's first bytes, without the chunks' framing
+    bool FOperationKnown = false;
     qint64 FLeft = 0;                          // bytes left of the body or of the chunk (its CR LF too)
     bool FChunked = false;
     int FChunks = 0;                           // chunks of the request's body whole so far
 };
 
-qsizetype TRequestFraming::Feed(const QByteArray &bytes)
+std::vector<TRequestFraming::TMark> TRequestFraming::Feed(const QByteArray &bytes)
 {
-    qsizetype firstChunkEnd = -1;
+    std::vector<TMark> marks;
     for (qsizetype at = 0; at < bytes.size();) {
         if (FState == TState::Body || FState == TState::ChunkData) {
             const qint64 taken = qMin(FLeft, qint64(bytes.size() - at));
+            if (!FOperationKnown) {
+                // A chunk's data ends before its CR LF.
+                const qint64 data = qMin(taken, FState == TState::ChunkData ? FLeft - 2 : FLeft);
+                if (data > 0)
+                    FStart += bytes.mid(at, qMin(data, qint64(4 - FStart.size())));
+                if (FStart.size() == 4) {
+                    FOperationKnown = true;
+                    marks.push_back({at + taken, TMarkKind::Operation});
+                }
+            }
             at += taken;
             FLeft -= taken;
             if (FLeft > 0)
                 continue;
-            if (FState == TState::ChunkData && ++FChunks == 1)
-                firstChunkEnd = at;
-            FState = FState == TState::Body ? TState::Header : TState::ChunkSize;
+            if (FState == TState::Body) {
+                Ended(at, marks);
+                continue;
+            }
+            if (++FChunks == 1)
+                marks.push_back({at, TMarkKind::FirstChunkEnd});
+            FState = TState::ChunkSize;
             continue;
         }
         FLine += bytes[at++];
         if (FState == TState::Header) {
-            if (FLine.endsWith("\r\n\r\n"))
+            if (FLine.endsWith("\r\n\r\n")) {
                 HeaderEnded();
+                if (FState == TState::Header)
+                    Ended(at, marks);
+            }
         } else if (FLine.endsWith("\r\n")) {
             if (FState == TState::ChunkSize) {
                 const qsizetype extension = FLine.indexOf(';');
@@ -85,12 +123,12 @@ qsizetype TRequestFraming::Feed(const QByteArray &bytes)
                 FState = size > 0 ? TState::ChunkData : TState::Trailer;
                 FLeft = size + 2;
             } else if (FLine == "\r\n") {
-                FState = TState::Header;
+                Ended(at, marks);
             }
             FLine.clear();
         }
     }
-    return firstChunkEnd;
+    return marks;
 }
 
 void TRequestFraming::HeaderEnded()
@@ -99,8 +137,10 @@ void TRequestFraming::HeaderEnded()
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression Length(QStringLiteral("\r\ncontent-length:[ \t]*(\\d+)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    const QString header = QString::fromLatin1(FLine);
-    FLine.clear();
+    FHead = std::exchange(FLine, QByteArray());
+    const QString header = QString::fromLatin1(FHead);
+    FStart.clear();
+    FOperationKnown = false;
     FChunked = Chunked.match(header).hasMatch();
     FChunks = 0;
     if (FChunked) {
@@ -109,6 +149,16 @@ void TRequestFraming::HeaderEnded()
     }
     FLeft = Length.match(header).captured(1).toLongLong();
     FState = FLeft > 0 ? TState::Body : TState::Header;
+}
+
+void TRequestFraming::Ended(qsizetype at, std::vector<TMark> &marks)
+{
+    if (!FOperationKnown) {
+        FOperationKnown = true;
+        marks.push_back({at, TMarkKind::Operation});
+    }
+    marks.push_back({at, TMarkKind::RequestEnd});
+    FState = TState::Header;
 }
 
 struct TConnection {
@@ -120,8 +170,11 @@ struct TConnection {
     bool Silenced = false;                     // an answer was swallowed: the client hears nothing more
     TRequestFraming Framing;
     QByteArray Undecided;                      // the request's bytes held until it is known what passes
+    QByteArray Refusal;                        // the policy's own answer to the request being dropped
     bool Stopped = false;                      // cut: nothing more is read from the client
     qint64 CloseAtMs = -1;                     // cut: the moment the connection is closed
+    QByteArray Drip;                           // the answer not passed on yet, byte by byte
+    qint64 DripAtMs = -1;                      // the moment its next byte goes
     bool Closed = false;                       // to be closed on both sides at once
 };
 
@@ -172,7 +225,8 @@ enum class TStandInListening { Socket, SocketAndLoopback, Refusing };
 // passes each one's bytes on to a scheduler, or drops them when there is none.
 class TStandInRelay {
 public:
-    TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes);
+    TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes,
+                  std::unique_ptr<TRequestPolicy> policy = nullptr);
     ~TStandInRelay();
 
     QString Socket() const { return FFolder.path() + QStringLiteral("/print.sock"); }
@@ -191,6 +245,9 @@ public:
     std::atomic<bool> Stall{false};
     std::atomic<int> StallMs{0};
     std::atomic<int> Cut{0};
+    std::atomic<bool> DripOn{false};
+    std::atomic<int> DripMs{500};
+    std::atomic<int> Dripped{0};
 
 private:
     QString Listen(TStandInListening listening);
@@ -199,11 +256,14 @@ private:
     void Step(TConnection &connection, TFlow &flow);
     void Received(TConnection &connection, TFlow &flow, const QByteArray &bytes);
     void Requested(TConnection &connection, const QByteArray &bytes);
+    void Judge(TConnection &connection);
+    void Drip(TConnection &connection);
     void End(TConnection &connection, TFlow &flow);
 
     QTemporaryDir FFolder;
     const QString FScheduler;
     const qint64 FDocumentBytes;
+    const std::unique_ptr<TRequestPolicy> FPolicy;
     std::vector<int> FListeners;
     int FWake[2] = {-1, -1};                   // closing the writing end stops the thread
     std::list<TConnection> FConnections;       // the thread's own until it is joined
@@ -211,8 +271,9 @@ private:
     std::thread FThread;
 };
 
-TStandInRelay::TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes)
-    : FScheduler(scheduler), FDocumentBytes(documentBytes)
+TStandInRelay::TStandInRelay(const QString &scheduler, TStandInListening listening, qint64 documentBytes,
+                             std::unique_ptr<TRequestPolicy> policy)
+    : FScheduler(scheduler), FDocumentBytes(documentBytes), FPolicy(std::move(policy))
 {
     Error = Listen(listening);
     if (!Error.isEmpty())
@@ -280,10 +341,12 @@ void TStandInRelay::Serve()
         for (const int listener : FListeners)
             watched.push_back({listener, POLLIN, 0});
         std::vector<std::pair<TConnection *, TFlow *>> flows;
-        qint64 wakeAtMs = -1;                  // the next cut connection to close
+        qint64 wakeAtMs = -1;                  // the next cut connection to close, or byte to drip
         for (TConnection &connection : FConnections) {
-            if (connection.CloseAtMs >= 0)
-                wakeAtMs = wakeAtMs < 0 ? connection.CloseAtMs : qMin(wakeAtMs, connection.CloseAtMs);
+            Drip(connection);
+            for (const qint64 at : {connection.CloseAtMs, connection.DripAtMs})
+                if (at >= 0)
+                    wakeAtMs = wakeAtMs < 0 ? at : qMin(wakeAtMs, at);
             for (TFlow *flow : {&connection.Request, &connection.Answer}) {
                 // A cut client is not read any more; what it sent before the cut still goes on.
                 const bool reads = flow->Pending.isEmpty();
@@ -390,6 +453,11 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
     }
     if (connection.Silenced)
         return;
+    // The rest of an answer being dripped waits behind it.
+    if (!connection.Drip.isEmpty()) {
+        connection.Drip += bytes;
+        return;
+    }
     // The rest of the document's answer goes on; whatever the client asks after it does not.
     if (Quiet && (&connection != FQuietFrom || connection.SentSinceAnswer > 0)) {
         connection.Silenced = true;
@@ -416,6 +484,17 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
         ++Dropped;
         return;
     }
+    if (DripOn && connection.SentSinceAnswer > FDocumentBytes) {
+        if (Interim.match(QString::fromLatin1(bytes)).hasMatch()) {
+            flow.Pending = bytes;
+            return;
+        }
+        connection.SentSinceAnswer = 0;
+        connection.Drip = bytes;
+        connection.DripAtMs = NowMs();
+        ++Dripped;
+        return;
+    }
     // A "100 Continue" that comes after the document is taken for the answer too: the client then
     // hears nothing more either way.
     if (Swallow && connection.SentSinceAnswer > FDocumentBytes) {
@@ -429,25 +508,75 @@ void TStandInRelay::Received(TConnection &connection, TFlow &flow, const QByteAr
 
 void TStandInRelay::Requested(TConnection &connection, const QByteArray &bytes)
 {
-    const qsizetype firstChunkEnd = connection.Framing.Feed(bytes);
-    if (!Stall) {
-        connection.Request.Pending = std::exchange(connection.Undecided, QByteArray()) + bytes;
+    qsizetype from = 0;
+    // A request the policy answered itself is dropped to its end; the rest is held until it is
+    // known what passes.
+    const auto take = [&](qsizetype to) {
+        if (connection.Refusal.isEmpty())
+            connection.Undecided += bytes.mid(from, to - from);
+        from = to;
+    };
+    for (const TRequestFraming::TMark &mark : connection.Framing.Feed(bytes)) {
+        take(mark.At);
+        switch (mark.Kind) {
+        case TRequestFraming::TMarkKind::Operation:
+            if (FPolicy)
+                Judge(connection);
+            break;
+        case TRequestFraming::TMarkKind::FirstChunkEnd:
+            // The IPP request goes on, whatever came after it is dropped, and the client's next
+            // write fails.
+            if (Stall && connection.Refusal.isEmpty()) {
+                connection.Request.Pending += std::exchange(connection.Undecided, QByteArray());
+                shutdown(connection.Client, SHUT_RD);
+                connection.Stopped = true;
+                connection.CloseAtMs = NowMs() + StallMs;
+                ++Cut;
+                return;
+            }
+            break;
+        case TRequestFraming::TMarkKind::RequestEnd:
+            if (!connection.Refusal.isEmpty())
+                connection.Answer.Pending += std::exchange(connection.Refusal, QByteArray());
+            connection.Request.Pending += std::exchange(connection.Undecided, QByteArray());
+            break;
+        }
+    }
+    take(bytes.size());
+    // Nothing of a stalled request passes before it is known how much of it may: the scheduler's
+    // "100 Continue" must not reach the client before its reading side is shut.
+    if ((FPolicy && connection.Framing.OperationAwaited()) || (Stall && connection.Framing.Undecided()))
+        return;
+    connection.Request.Pending += std::exchange(connection.Undecided, QByteArray());
+}
+
+void TStandInRelay::Judge(TConnection &connection)
+{
+    const QByteArray &head = connection.Framing.Head();
+    QByteArray answer;
+    const QByteArray passed = FPolicy->Judge(head, connection.Framing.Operation(), &answer);
+    if (answer.isEmpty()) {
+        connection.Undecided.replace(0, head.size(), passed);
         return;
     }
-    // Nothing of a request passes before it is known how much of it may: the scheduler's "100
-    // Continue" must not reach the client before its reading side is shut.
-    if (firstChunkEnd < 0) {
-        connection.Undecided += bytes;
-        if (!connection.Framing.Undecided())
-            connection.Request.Pending = std::exchange(connection.Undecided, QByteArray());
+    connection.Undecided.clear();
+    connection.Refusal = answer;
+}
+
+void TStandInRelay::Drip(TConnection &connection)
+{
+    if (connection.Drip.isEmpty() || !connection.Answer.Pending.isEmpty())
         return;
+    const qint64 now = NowMs();
+    if (!DripOn) {
+        connection.Answer.Pending = std::exchange(connection.Drip, QByteArray());
+    } else if (now >= connection.DripAtMs) {
+        connection.Answer.Pending = connection.Drip.left(1);
+        connection.Drip.remove(0, 1);
+        connection.DripAtMs = now + DripMs;
     }
-    // The IPP request goes on, whatever came after it is dropped, and the client's next write fails.
-    connection.Request.Pending = std::exchange(connection.Undecided, QByteArray()) + bytes.left(firstChunkEnd);
-    shutdown(connection.Client, SHUT_RD);
-    connection.Stopped = true;
-    connection.CloseAtMs = NowMs() + StallMs;
-    ++Cut;
+    if (connection.Drip.isEmpty())
+        connection.DripAtMs = -1;
 }
 
 void TStandInRelay::End(TConnection &connection, TFlow &flow)
@@ -459,6 +588,11 @@ void TStandInRelay::End(TConnection &connection, TFlow &flow)
 }
 
 TPrintServiceStandIn::TPrintServiceStandIn(std::unique_ptr<TStandInRelay> relay) : FRelay(std::move(relay)) {}
+
+TPrintServiceStandIn::TPrintServiceStandIn(const QString &schedulerSocket, std::unique_ptr<TRequestPolicy> policy)
+    : FRelay(std::make_unique<TStandInRelay>(schedulerSocket, TStandInListening::Socket, 0, std::move(policy)))
+{
+}
 
 TPrintServiceStandIn::~TPrintServiceStandIn() = default;
 
@@ -538,6 +672,22 @@ void TAnswerSwallowingProxy::StallThenCut(bool on, int ms)
 {
     FRelay->StallMs = ms;
     FRelay->Stall = on;
+}
+
+void TAnswerSwallowingProxy::DripAfterDocument(bool on, int ms)
+{
+    FRelay->DripMs = ms;
+    FRelay->DripOn = on;
+}
+
+int TAnswerSwallowingProxy::Dripped() const
+{
+    return FRelay->Dripped;
+}
+
+int TAnswerSwallowingProxy::Connections() const
+{
+    return FRelay->Connections;
 }
 
 int TAnswerSwallowingProxy::Cut() const

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,7 +13,19 @@
 
 class TStandInRelay;
 
-// What both stand-ins have: their listener and where it is.
+// What a proxy in front of a scheduler does with each request of its clients. It runs on the
+// stand-in's thread, once the request's head and its IPP operation came.
+class TRequestPolicy {
+public:
+    virtual ~TRequestPolicy() = default;
+    // `head` is the request's head, its blank line too; `operation` its IPP operation (0x0005
+    // Create-Job), -1 for a request that carries no IPP message (a GET of a driver file). Returns
+    // the head the request goes on with; or sets `answer` to the proxy's own answer: then nothing of
+    // the request reaches the scheduler, and the answer goes back once the request's body came.
+    virtual QByteArray Judge(const QByteArray &head, int operation, QByteArray *answer) = 0;
+};
+
+// What the stand-ins have: their listener and where it is.
 class TPrintServiceStandIn {
 public:
     TPrintServiceStandIn(const TPrintServiceStandIn &) = delete;
@@ -26,6 +39,8 @@ public:
 
 protected:
     explicit TPrintServiceStandIn(std::unique_ptr<TStandInRelay> relay);
+    // A proxy in front of a scheduler whose requests go as `policy` says.
+    TPrintServiceStandIn(const QString &schedulerSocket, std::unique_ptr<TRequestPolicy> policy);
     ~TPrintServiceStandIn();
 
     std::unique_ptr<TStandInRelay> FRelay;
@@ -80,6 +95,16 @@ public:
     void DropAfterDocument(bool on);
     // The connections it dropped so.
     int Dropped() const;
+
+    // While on, the scheduler's answer to a document (by the same rule) reaches its client one byte
+    // every `ms`: bytes keep coming, so a client that waits for a silence never stops waiting, and the
+    // answer is not whole for many times the silence bound. Off, what is held goes on at once.
+    void DripAfterDocument(bool on, int ms = 500);
+    // The answers it began to drip so.
+    int Dripped() const;
+
+    // The connections its clients made so far.
+    int Connections() const;
 
     // While on, a request whose body comes in chunks (a job's document, after its IPP request in the
     // first chunk) reaches the scheduler up to that first chunk and no further: the proxy then shuts

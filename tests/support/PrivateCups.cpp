@@ -14,7 +14,10 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -89,15 +92,46 @@ void PointCupsAt(const QString &socket)
 {
     qputenv("CUPS_SERVER", QFile::encodeName(socket));
     cupsSetServer(nullptr);
-    AssumePrintServiceNamed(std::nullopt);
+}
+
+bool HideMachineScheduler()
+{
+    static const char Folder[] = "/run/cups";
+    static const char Socket[] = "/run/cups/cups.sock";
+    if (access(Socket, F_OK) != 0)
+        return true;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    // Root takes a mount namespace as it is; a user takes one in a user namespace of their own, in
+    // which they stay themself.
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto write = [](const char *file, const QByteArray &text) {
+            const int fd = open(file, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            if (fd >= 0)
+                close(fd);
+            return written;
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+            !write("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", Folder, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=755") != 0)
+        return false;
+    return access(Socket, F_OK) != 0;
 }
 
 void UseNoPrinter()
 {
-    PointCupsAt(QStringLiteral("/nonexistent/qelv-no-printer/cups.sock"));
-    // libcups is pointed nowhere, never at the machine's scheduler; the program sees a machine that
-    // names no print service.
-    AssumePrintServiceNamed(false);
+    // libcups then answers as on a machine that names no print service: no server in the
+    // environment, client settings folders of the run's own without client.conf, and no local
+    // scheduler socket (HideMachineScheduler).
+    qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 TClientOptions::TClientOptions(const QStringList &lines)

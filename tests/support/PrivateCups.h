@@ -13,7 +13,14 @@
 // process talks to a scheduler socket that does not exist, so the printer list is empty; a test that
 // prints to a printer starts a scheduler of its own.
 
-// Points this process's CUPS calls at a socket that does not exist: no printer at all.
+// Called first in a test program, before any thread: on a machine whose scheduler listens on the
+// local socket libcups looks for when nothing names a server (/run/cups/cups.sock), the process (and
+// what it starts) goes to a mount namespace of its own where that socket's folder is empty. False,
+// with errno, when the socket is there and could not be hidden.
+bool HideMachineScheduler();
+// This process's CUPS calls go to no server: no CUPS_SERVER, and (with the client settings folders
+// of the test run's own, HOME and CUPS_SERVERROOT without client.conf) libcups answers as on a
+// machine that names no print service: no printer at all.
 void UseNoPrinter();
 // Points this process's CUPS calls at a scheduler's socket (or a stand-in's, or "host:port"); libcups
 // drops what it kept of the server before and its connection to it.

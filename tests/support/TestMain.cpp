@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 // A test folder whose tests need the program's own application object links a definition; the
@@ -14,6 +17,13 @@ QApplication *NewTestApplication(int &argc, char **argv) __attribute__((weak));
 // Every test binary runs offscreen, with a registry stand-in of its own.
 int main(int argc, char **argv)
 {
+    // No test sees the machine's printers, nor the server its settings name: libcups answers as on a
+    // machine that names none, unless a test starts a scheduler of its own.
+    if (!HideMachineScheduler()) {
+        std::fprintf(stderr, "the machine's print scheduler socket /run/cups/cups.sock could not be hidden: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
     // Under a C locale the tests read and write text as the programs do, isql-fb among them.
     UseUtf8WhenLocaleIsC();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -34,7 +44,9 @@ int main(int argc, char **argv)
     QTemporaryDir lockDir;
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
-    // No test sees the machine's printers: none, unless a test starts a scheduler of its own.
+    QTemporaryDir cupsHome;
+    qputenv("HOME", QFile::encodeName(cupsHome.path()));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(cupsHome.path()));
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
     UseNoPrinter();
