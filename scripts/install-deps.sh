@@ -18,10 +18,11 @@ RUN_PACKAGES=(
   unixodbc libqt6sql6-odbc        # the ODBC provider of external data sources
 )
 # What the tests add: GoogleTest, the outside readers, the private printer scheduler and its PDF
-# queue, the fonts and files the tests load, the ODBC driver they connect through, and the symbol
-# libraries the symbol benchmark compares with.
+# queue, the fonts and files the tests load, the ODBC driver they connect through, the symbol
+# libraries the symbol benchmark compares with, and Qt's window-system interface, through which a
+# road asks a window to close as the window system does.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev qt6-base-private-dev
   libzxing-dev libqrencode-dev libzint-dev
   cups-daemon cups-client cups-filters
   firebird3.0-utils poppler-utils libxml2-utils libjpeg-turbo-progs

@@ -12,7 +12,8 @@
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
     F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpSetTimeout)     \
     F(httpWrite2) F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetCount)         \
-    F(ippGetInteger) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)
+    F(ippGetInteger) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)                     \
+    F(cupsSendRequest) F(httpFlush) F(httpGetState) F(httpGetStatus) F(ippAddInteger) F(ippLength)
 
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,9 @@
 
 // The program ends while a print waits for a print service that does not answer (the tests'
 // scheduler frozen as the user confirms the printer list): by SIGTERM or Ctrl+C during the wait, by
-// the close box during the wait (the close comes once the wait ended), or by SIGTERM while the box
+// the close box during the wait (the close comes once the wait ended and its boxes were answered,
+// whether the window system's close is held back with the user's input during the wait and the
+// no-answer box is answered by its button or by its own close box), or by SIGTERM while the box
 // that the service did not answer stands and the Qt call that asked it for the printer's description
 // still waits. Each time the program ends with 0 within a few seconds of the end asked (the close:
 // of the wait's end), and nothing is lost: the waybill printed before keeps its history row, which
@@ -43,7 +46,9 @@ namespace {
 // How soon after the end was asked (the close: after the wait it waited for ended) the child is gone.
 constexpr qint64 EndsWithinMs = 5000;
 
-enum class TEndBy { Signal, CloseBox };
+// The close box: asked of the window at once, or queued as the window system sends it, which the
+// wait holds back with the user's clicks and keys.
+enum class TEndBy { Signal, CloseBox, WindowSystemClose };
 
 struct TEnding {
     const char *Name;
@@ -51,6 +56,7 @@ struct TEnding {
     int Signal;              // for TEndBy::Signal
     bool AtNoAnswerBox;      // the signal comes once the no-answer box stands, else during the wait
     const QString &Queue;    // chosen for the print that waits
+    bool BoxClosed = false;  // the no-answer box is answered by its own close box, not its button
 };
 
 // The print on the PDF queue waits for the job's answer on a connection of the program's own; on
@@ -60,6 +66,9 @@ const TEnding Endings[] = {
     {"Ctrl+C during the wait", TEndBy::Signal, SIGINT, false, TPrivateCups::PdfQueue},
     {"the close box during the wait", TEndBy::CloseBox, 0, false, TPrivateCups::PdfQueue},
     {"SIGTERM at the no-answer box, Qt's call still waiting", TEndBy::Signal, SIGTERM, true, TPrivateCups::RawQueue},
+    {"the window system's close during the wait", TEndBy::WindowSystemClose, 0, false, TPrivateCups::PdfQueue},
+    {"the window system's close during the wait, the box closed by its close box", TEndBy::WindowSystemClose, 0, false,
+     TPrivateCups::PdfQueue, true},
 };
 
 const TEnding &ChildEnding()
@@ -81,11 +90,12 @@ bool Marked(const QString &out, const QString &name)
 // Answers the next `count` modal windows of the child: the failure box marks "box" (with the print
 // service exchanges still running) and, when `holdFailure`, stands until the program is told to end;
 // other boxes are answered "确定", the backup reminder "关闭程序".
-std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out, bool holdFailure, int count)
+std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out, bool holdFailure, int count,
+                                                              bool closeFailure = false)
 {
     std::vector<std::unique_ptr<TModalAnswer>> answers;
     for (int i = 0; i < count; ++i)
-        answers.push_back(AnswerNextModal([out, holdFailure](QWidget *window) {
+        answers.push_back(AnswerNextModal([out, holdFailure, closeFailure](QWidget *window) {
             if (auto *question = dynamic_cast<TCloseQueryFrm *>(window)) {
                 if (SetChecked(static_cast<QAbstractButton *>(question->XRadioButton2)))
                     ClickCaption(question, QStringLiteral("确定"));
@@ -103,6 +113,11 @@ std::vector<std::unique_ptr<TModalAnswer>> AnswerChildWindows(const QString &out
                 if (holdFailure) {
                     EXPECT_TRUE(QTest::qWaitFor([] { return TerminationRequested(); }, 60000))
                         << "no end came while the box stood";
+                    return;
+                }
+                if (closeFailure) {
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                        box->windowHandle());
                     return;
                 }
             }
@@ -148,7 +163,7 @@ void RunEndingChild(const QString &out, const TEnding &ending)
         ASSERT_TRUE(QTest::qWaitFor([&] { return Marked(out, QStringLiteral("frozen")); }, 60000));
         ClickCaption(dialog, QStringLiteral("确定"));
     });
-    const auto boxes = AnswerChildWindows(out, ending.AtNoAnswerBox, 4);
+    const auto boxes = AnswerChildWindows(out, ending.AtNoAnswerBox, 4, ending.BoxClosed);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (Marked(out, QStringLiteral("waiting")) || !PrintServiceWaitShown())
@@ -156,6 +171,9 @@ void RunEndingChild(const QString &out, const TEnding &ending)
         Mark(out, QStringLiteral("waiting"));
         if (ending.By == TEndBy::CloseBox)
             program->Window()->windowHandle()->close();
+        else if (ending.By == TEndBy::WindowSystemClose)
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                program->Window()->windowHandle());
     });
     watch.start(50);
     // As main() has it: a wait for the print service ends with the program's loop.
@@ -220,7 +238,7 @@ void DriveChildren(std::vector<std::unique_ptr<TEndRun>> &runs)
             }
             if (!run->SinceWaiting.isValid() && Marked(run->Out(), QStringLiteral("waiting")))
                 run->SinceWaiting.start();
-            const QString moment = run->Ending.AtNoAnswerBox || run->Ending.By == TEndBy::CloseBox
+            const QString moment = run->Ending.AtNoAnswerBox || run->Ending.By != TEndBy::Signal
                                        ? QStringLiteral("box")
                                        : QStringLiteral("waiting");
             if (!run->SinceEnd.isValid() && Marked(run->Out(), moment)) {
@@ -270,7 +288,7 @@ TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
                     run->Ending.Name, static_cast<long long>(run->EndedInMs),
                     static_cast<long long>(run->EndedAfterWaitingMs));
         const QString box = QString::fromUtf8(FileBytes(run->Out() + QStringLiteral("/box")));
-        if (run->Ending.By == TEndBy::CloseBox || run->Ending.AtNoAnswerBox) {
+        if (run->Ending.By != TEndBy::Signal || run->Ending.AtNoAnswerBox) {
             EXPECT_TRUE(box.contains(SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, run->Ending.Queue, QString())))
                 << box.toStdString();
         }
