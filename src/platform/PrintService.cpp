@@ -149,9 +149,9 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
-// Takes the closes asked of the program's windows during a wait (a question of the wait, the login,
-// closes as usual). At the wait's end the input held back meanwhile is dropped as it comes: the
-// print goes on from here, and a click on its window would start another one inside it.
+// Takes the closes asked of the program's windows during a wait (a modal question standing meanwhile,
+// the login, closes as usual). At the wait's end the input held back meanwhile is dropped as it
+// comes: the print goes on from here, and a click on its window would start another one inside it.
 class TCloseDuringWait : public QObject {
 public:
     explicit TCloseDuringWait(QWindow *box) : FBox(box) { qApp->installEventFilter(this); }

@@ -17,7 +17,8 @@ QString RemotePrintServer();
 
 // Runs `exchange` on a thread of its own while the windows stay alive, and waits for it; after a
 // moment a window tells the user that the program waits for the print service (for `printer`, when
-// named); the user's clicks and keys wait until it ended. The exchange reports its progress
+// named); the user's clicks and keys are held back and dropped at its end, and a close asked meanwhile
+// is carried out once the print is done (its boxes answered). The exchange reports its progress
 // (NotePrintServiceProgress); once it made none for the silence bound the wait gives up and returns
 // false: the exchange then runs on unwatched (its connections end it soon after, what Qt asks may
 // take longer), and what it produced is not read. True when it ended. Off the main thread, or
