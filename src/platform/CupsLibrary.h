@@ -6,7 +6,7 @@
 // libcups, opened when the program first prints through it: every call the printer object and the
 // print service's connection make.
 #define QELV_CUPS_FUNCTIONS(F)                                                                             \
-    F(cupsAddOption) F(cupsCancelJob2) F(cupsDoRequest) F(cupsEncodeOptions2) F(cupsEncryption)            \
+    F(cupsAddOption) F(cupsEncodeOptions2) F(cupsEncryption)                                               \
     F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption)                   \
     F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
