@@ -19,9 +19,10 @@ RUN_PACKAGES=(
 )
 # What the tests add: GoogleTest, the outside readers, the private printer scheduler and its PDF
 # queue, a driverless network printer, the fonts and files the tests load, the ODBC driver they
-# connect through, and the symbol libraries the symbol benchmark compares with.
+# connect through, the symbol libraries the symbol benchmark compares with, and Qt's window-system
+# interface, through which a road asks a window to close as the window system does.
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev qt6-base-private-dev
   libzxing-dev libqrencode-dev libzint-dev
   cups-daemon cups-client cups-filters
   cups-ipp-utils dbus-daemon      # a real driverless printer (ippeveprinter) and the bus it needs

@@ -78,11 +78,13 @@ TJobWatchStep AskJob(std::unique_ptr<TPrintServiceLink> &link, const TWatchedJob
                                          "job-printer-state-message"};
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(Wanted)),
                        nullptr, Wanted);
-    ipp_t *response = cups.cupsDoRequest(link->Http(), request, "/");
-    // A service that wants a login it was not given keeps the job's fate to itself.
+    ipp_t *response = link->Ask(request, "/");
+    // A service that wants a login it was not given, or whatever answers as no scheduler, keeps the
+    // job's fate to itself.
     if (!response)
-        return cups.cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED ? TJobWatchStep::Settled
-                                                                                   : TJobWatchStep::Watching;
+        return cups.cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED || link->ForeignAnswer()
+                   ? TJobWatchStep::Settled
+                   : TJobWatchStep::Watching;
     const ipp_status_t status = cups.ippGetStatusCode(response);
     int state = 0;
     QStringList reasons;

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +44,11 @@ namespace {
 // Our own connections give up this much before the bound, so that they end an exchange with their own
 // words (and a job with what it knows of its document) before the wait gives up on it.
 constexpr int LinkMarginSeconds = 1;
+// How long one wait on a connection lasts before StillWaiting is asked whether it goes on: short, so
+// that an answer trickling in byte by byte is still measured against the bound.
+constexpr double LinkWaitSeconds = 0.25;
+// Rounds of a request sent again for a login or for encryption, as libcups' own calls send it.
+constexpr int MostRequestRounds = 8;
 // A print service that answers at once is waited for without a window or the event loop.
 constexpr auto QuietWait = std::chrono::milliseconds(50);
 constexpr int BoxDelayMs = 400;
@@ -55,7 +61,6 @@ qint64 SteadyMs()
 
 std::atomic<bool> WaitsEnded{false};
 std::atomic<int> RunningExchanges{0};
-std::atomic<int> WaitingLoops{0};
 
 // One exchange and its watcher; the exchange's thread keeps it alive after a watcher gave up.
 struct TServiceCall {
@@ -68,8 +73,16 @@ struct TServiceCall {
     std::atomic<qint64> LastProgress{SteadyMs()};
     // Questions to the user standing now: the silence clock stands still meanwhile.
     std::atomic<int> Pauses{0};
+    // How long questions stood, all together, and since when the one standing now does.
+    std::atomic<qint64> PausedMs{0};
+    std::atomic<qint64> PausedSince{0};
+    // The wait gave the exchange up (or the program ends): its links send nothing more.
+    std::atomic<bool> GivenUp{false};
+    // How long the exchange's links waited for answers so far, all together.
+    std::atomic<qint64> AnswerSpentMs{0};
 
     qint64 SilentMs() const { return Pauses.load() > 0 ? 0 : SteadyMs() - LastProgress.load(); }
+    qint64 PausedUntilNowMs() const { return PausedMs.load() + (Pauses.load() > 0 ? SteadyMs() - PausedSince.load() : 0); }
 };
 
 thread_local TServiceCall *CurrentCall = nullptr;
@@ -108,6 +121,94 @@ protected:
     void reject() override {}
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
+
+// A close the user asked of a window while the program waited for the print service, carried out
+// once the print is done: the window system holds the close back during the wait with the user's
+// input, and would drop it at a box of the print, which blocks the window it was asked of.
+QPointer<QWindow> CloseAsked;
+bool CloseArmed = false;
+int WaitsRunning = 0;
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Takes the closes asked of the program's windows during a wait (a modal question standing meanwhile,
+// the login, closes as usual). At the wait's end the input held back meanwhile is dropped as it
+// comes: the print goes on from here, and a click on its window would start another one inside it.
+class TCloseDuringWait : public QObject {
+public:
+    explicit TCloseDuringWait(QWindow *box) : FBox(box) { qApp->installEventFilter(this); }
+    ~TCloseDuringWait() override { qApp->removeEventFilter(this); }
+    void SetBox(QWindow *box) { FBox = box; }
+
+    // Delivers what was held back: its closes are taken, its clicks and keys dropped.
+    void Flush()
+    {
+        FFlushing = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        FFlushing = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            auto *window = qobject_cast<QWindow *>(watched);
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (!window || window == FBox || (modal && modal->windowHandle() == window))
+                return false;
+            CloseAsked = window;
+            return true;
+        }
+        return FFlushing && event->spontaneous() && IsUserInput(event->type());
+    }
+
+private:
+    QPointer<QWindow> FBox;
+    bool FFlushing = false;
+};
+
+// Closes the window a close was asked of during a wait, as its close box would, once nothing of the
+// print stands: no wait, no box, no loop of the print's own.
+void CloseOnceThePrintIsDone()
+{
+    if (CloseArmed || !CloseAsked)
+        return;
+    CloseArmed = true;
+    QTimer::singleShot(100, qApp, [] {
+        CloseArmed = false;
+        if (!CloseAsked || WaitsEnded)
+            return;
+        if (WaitsRunning > 0 || QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+            CloseOnceThePrintIsDone();
+            return;
+        }
+        const QPointer<QWindow> window = std::exchange(CloseAsked, nullptr);
+        if (window && window->isVisible())
+            window->close();
+    });
+}
 
 void RunExchange(TServiceCall &call, const QString &printer, const std::function<void()> &exchange)
 {
@@ -177,8 +278,8 @@ TPrintServiceQuestion::~TPrintServiceQuestion()
 
 TPrintServiceSilencePause::TPrintServiceSilencePause()
 {
-    if (CurrentCall)
-        ++CurrentCall->Pauses;
+    if (CurrentCall && CurrentCall->Pauses++ == 0)
+        CurrentCall->PausedSince = SteadyMs();
 }
 
 TPrintServiceSilencePause::~TPrintServiceSilencePause()
@@ -187,6 +288,8 @@ TPrintServiceSilencePause::~TPrintServiceSilencePause()
         return;
     // The clock starts again from the answer.
     CurrentCall->LastProgress = SteadyMs();
+    if (CurrentCall->Pauses.load() == 1)
+        CurrentCall->PausedMs += SteadyMs() - CurrentCall->PausedSince.load();
     --CurrentCall->Pauses;
 }
 
@@ -199,6 +302,11 @@ void EndPrintServiceWaits()
 int RunningPrintServiceExchanges()
 {
     return RunningExchanges.load();
+}
+
+bool PrintServiceWaitsEnded()
+{
+    return WaitsEnded;
 }
 
 bool PrintServiceNamedBy(const QString &server, bool serverSet)
@@ -222,14 +330,16 @@ QString RemotePrintServer()
     if (!cups.Loaded())
         return QString();
     const QString server = QString::fromUtf8(cups.cupsServer());
-    // A domain socket, or a name of this machine.
+    if (server.isEmpty() || server.startsWith(QLatin1Char('/')))
+        return QString();
+    // libcups keeps the port apart; the usual one goes without saying. This machine's scheduler on
+    // it is the one meant when none is named; on a port of its own it is a server the user set.
     static const QStringList Local = {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1"),
                                       QStringLiteral("[::1]")};
-    if (server.isEmpty() || server.startsWith(QLatin1Char('/')) || Local.contains(server, Qt::CaseInsensitive))
-        return QString();
-    // libcups keeps the port apart; the usual one goes without saying.
     const int port = cups.ippPort();
-    return port == 631 ? server : server + QLatin1Char(':') + QString::number(port);
+    if (port == 631)
+        return Local.contains(server, Qt::CaseInsensitive) ? QString() : server;
+    return server + QLatin1Char(':') + QString::number(port);
 }
 
 void NotePrintServiceProgress()
@@ -240,7 +350,7 @@ void NotePrintServiceProgress()
 
 bool WaitingForPrintService()
 {
-    return WaitingLoops.load() > 0;
+    return WaitsRunning > 0;
 }
 
 bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
@@ -288,12 +398,14 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
     QElapsedTimer waited;
     waited.start();
     std::unique_ptr<TPrintServiceWaitBox> box;
+    TCloseDuringWait closes(nullptr);
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         if (!box && waited.elapsed() >= BoxDelayMs && QuestionsStanding == 0) {
             box = std::make_unique<TPrintServiceWaitBox>(printer);
             box->show();
+            closes.SetBox(box->windowHandle());
         }
         if (call->SilentMs() >= silenceMs || WaitsEnded)
             loop.quit();
@@ -308,18 +420,27 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
         call->Loop = &loop;
     }
     tick.start();
-    // Clicks and keys wait until the print is done: none starts another print meanwhile.
-    ++WaitingLoops;
+    ++WaitsRunning;
+    // Clicks and keys are held back until the wait ends: none starts another print meanwhile.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    --WaitingLoops;
     tick.stop();
-    // Given up, or the loop ended with the program: what the exchange produced is not read, as it
-    // may still be writing it.
-    const std::lock_guard lock(call->Lock);
-    call->Loop = nullptr;
-    if (call->Done && !call->Failure.empty())
+    bool done = false;
+    {
+        // Given up, or the loop ended with the program: what the exchange produced is not read, as it
+        // may still be writing it, and its links send nothing more.
+        const std::lock_guard lock(call->Lock);
+        call->Loop = nullptr;
+        done = call->Done;
+        if (!done)
+            call->GivenUp = true;
+    }
+    box.reset();
+    closes.Flush();
+    --WaitsRunning;
+    CloseOnceThePrintIsDone();
+    if (done && !call->Failure.empty())
         throw std::runtime_error(call->Failure);
-    return call->Done;
+    return done;
 }
 
 TPrintServiceLink::TPrintServiceLink()
@@ -327,6 +448,11 @@ TPrintServiceLink::TPrintServiceLink()
     const auto &cups = Cups();
     if (!cups.Loaded()) {
         FConnectionError = cups.Error();
+        return;
+    }
+    // An exchange given up connects no more: it is told as silent, which it was.
+    if (WaitsEnded || (CurrentCall && CurrentCall->GivenUp)) {
+        FSilent = true;
         return;
     }
     const qint64 started = SteadyMs();
@@ -340,8 +466,8 @@ TPrintServiceLink::TPrintServiceLink()
         FConnectionError = QString::fromLocal8Bit(std::strerror(error ? error : ECONNREFUSED));
         return;
     }
-    // Each wait on the connection lasts a second; StillWaiting decides whether it goes on.
-    cups.httpSetTimeout(FHttp, 1.0, &TPrintServiceLink::StillWaiting, this);
+    // StillWaiting decides after each short wait on the connection whether it goes on.
+    cups.httpSetTimeout(FHttp, LinkWaitSeconds, &TPrintServiceLink::StillWaiting, this);
     NotePrintServiceProgress();
 }
 
@@ -356,18 +482,116 @@ int TPrintServiceLink::StillWaiting(http_t *http, void *data)
     // A service that was silent once is not waited for again: libcups retries a request on a new
     // connection after a time-out, and each retry would wait the whole bound anew.
     auto *link = static_cast<TPrintServiceLink *>(data);
-    if (link->FSilent || WaitsEnded)
+    if (link->Refused())
         return 0;
+    const qint64 boundMs = (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL;
+    if (link->FAnswerSince >= 0) {
+        // An answer is measured as a whole: what trickles in of it is no progress.
+        if (link->AnswerSpentMs() < boundMs)
+            return 1;
+        link->FSilent = true;
+        return 0;
+    }
     qint64 silentMs = (std::time(nullptr) - Cups().httpGetActivity(http)) * 1000LL;
     if (silentMs <= 1000)
         NotePrintServiceProgress();
     // A question to the user (a login) is no silence of the service.
     if (CurrentCall)
         silentMs = qMin(silentMs, CurrentCall->SilentMs());
-    if (silentMs < (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL)
+    if (silentMs < boundMs)
         return 1;
     link->FSilent = true;
     return 0;
+}
+
+bool TPrintServiceLink::Refused() const
+{
+    return FSilent || FForeignAnswer != 0 || WaitsEnded || (CurrentCall && CurrentCall->GivenUp);
+}
+
+void TPrintServiceLink::AnswerBegins()
+{
+    FAnswerSince = SteadyMs();
+    FPausedAtAnswer = CurrentCall ? CurrentCall->PausedUntilNowMs() : 0;
+}
+
+qint64 TPrintServiceLink::AnswerSpentMs() const
+{
+    // A question to the user (a login) meanwhile is no wait for the service.
+    const qint64 waited = SteadyMs() - FAnswerSince - (CurrentCall ? CurrentCall->PausedUntilNowMs() - FPausedAtAnswer : 0);
+    return (CurrentCall ? CurrentCall->AnswerSpentMs.load() : 0) + waited;
+}
+
+void TPrintServiceLink::AnswerEnded()
+{
+    if (FAnswerSince < 0)
+        return;
+    if (CurrentCall)
+        CurrentCall->AnswerSpentMs = AnswerSpentMs();
+    FAnswerSince = -1;
+}
+
+ipp_t *TPrintServiceLink::Ask(ipp_t *request, const char *resource)
+{
+    const auto &cups = Cups();
+    ipp_t *response = nullptr;
+    for (int round = 0; FHttp && !Refused() && round < MostRequestRounds; ++round) {
+        if (cups.httpGetState(FHttp) != HTTP_STATE_WAITING)
+            cups.httpFlush(FHttp);
+        AnswerBegins();
+        http_status_t status = cups.cupsSendRequest(FHttp, request, resource, cups.ippLength(request));
+        AnswerEnded();
+        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+            response = Response(resource);
+            status = cups.httpGetStatus(FHttp);
+        }
+        if (response)
+            break;
+        // libcups asked the user for a login, or the service asks for encryption: libcups' own calls
+        // send the request again then, on the connection libcups made anew.
+        if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_UPGRADE_REQUIRED)
+            continue;
+        NoteStatus(status);
+        break;
+    }
+    cups.ippDelete(request);
+    return response;
+}
+
+ipp_t *TPrintServiceLink::Response(const char *resource)
+{
+    const auto &cups = Cups();
+    AnswerBegins();
+    ipp_t *response = cups.cupsGetResponse(FHttp, resource);
+    AnswerEnded();
+    if (!response)
+        NoteStatus(cups.httpGetStatus(FHttp));
+    return response;
+}
+
+void TPrintServiceLink::NoteStatus(int status)
+{
+    // A scheduler never redirects a request, nor answers one with something that is no IPP message:
+    // whatever answered is not one, and is asked nothing more.
+    if ((status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
+        || (status > HTTP_STATUS_CONTINUE && status < HTTP_STATUS_OK))
+        FForeignAnswer = status;
+    else if (status == HTTP_STATUS_ERROR && FHttp && !FSilent && Cups().httpError(FHttp) == EINVAL)
+        FForeignAnswer = HTTP_STATUS_OK;
+}
+
+bool TPrintServiceLink::CancelJob(const QByteArray &queue, int job)
+{
+    const auto &cups = Cups();
+    ipp_t *request = cups.ippNewRequest(IPP_OP_CANCEL_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).constData());
+    cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+    ipp_t *answer = Ask(request, "/jobs/");
+    const bool cancelled = answer && cups.ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+    if (answer)
+        cups.ippDelete(answer);
+    return cancelled;
 }
 
 bool TPrintServiceLink::Unanswered() const
@@ -389,9 +613,11 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).constData());
     static const char *const Wanted[] = {"printer-state", "document-format-supported"};
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, Wanted);
-    ipp_t *response = cups.cupsDoRequest(FHttp, request, "/");
+    ipp_t *response = Ask(request, "/");
     NotePrintServiceProgress();
     if (!response) {
+        if (FForeignAnswer)
+            return TQueueAnswer::Other;
         // An HTTP answer without an IPP message (a 404 of something that is no scheduler among them)
         // says nothing of the queue: only the scheduler's own not-found makes it unknown.
         if (DroppedError())
@@ -418,7 +644,7 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
 
 int TPrintServiceLink::DroppedError() const
 {
-    if (!FHttp || FSilent)
+    if (!FHttp || FSilent || FForeignAnswer)
         return 0;
     const int error = Cups().httpError(FHttp);
     return error == ETIMEDOUT ? 0 : error;

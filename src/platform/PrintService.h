@@ -6,6 +6,7 @@
 #include <optional>
 
 typedef struct _http_s http_t;
+typedef struct _ipp_s ipp_t;
 
 // How long the print service may stay silent: an exchange with it that got no answer and made no
 // progress for this long is given up, and the user is told that the service does not answer.
@@ -16,7 +17,8 @@ QString RemotePrintServer();
 
 // Runs `exchange` on a thread of its own while the windows stay alive, and waits for it; after a
 // moment a window tells the user that the program waits for the print service (for `printer`, when
-// named); the user's clicks and keys wait until it ended. The exchange reports its progress
+// named); the user's clicks and keys are held back and dropped at its end, and a close asked meanwhile
+// is carried out once the print is done (its boxes answered). The exchange reports its progress
 // (NotePrintServiceProgress); once it made none for the silence bound the wait gives up and returns
 // false: the exchange then runs on unwatched (its connections end it soon after, what Qt asks may
 // take longer), and what it produced is not read. True when it ended. Off the main thread, or
@@ -55,6 +57,9 @@ public:
 void EndPrintServiceWaits();
 // Exchanges that started and have not ended yet, given up ones among them.
 int RunningPrintServiceExchanges();
+// The program is ending (EndPrintServiceWaits was called): a wait that returned false ended with it,
+// not for the service's silence.
+bool PrintServiceWaitsEnded();
 
 // Whether this machine names a print service: a server set (CUPS_SERVER, or ServerName in the client
 // settings libcups reads, whatever the name), or the local scheduler's socket present. Where it names
@@ -69,7 +74,11 @@ bool PrintServiceNamedBy(const QString &server, bool serverSet);
 inline const QString PrintServiceWaitTitle = QStringLiteral("等待打印服务");
 
 // A connection of its own to the print service, each wait of which ends once the service sent
-// nothing for the silence bound; libcups' calls take Http() in place of its shared connection.
+// nothing for the silence bound; libcups' calls take Http() in place of its shared connection. The
+// answers of one exchange have the silence bound all together, however they trickle in; sending a
+// document is progress and does not count. Once the exchange was given up, or the service answered
+// something no scheduler answers (a redirect, a page that is no IPP message), the link sends nothing
+// more.
 class TPrintServiceLink {
 public:
     TPrintServiceLink();
@@ -88,6 +97,26 @@ public:
     bool Unanswered() const;
     // The system's text of why the connection failed, when it did.
     QString ConnectionError() const { return FConnectionError; }
+    // The HTTP status of an answer that was no scheduler's (a 3xx redirect; 200 for a body that is no
+    // IPP message), 0 while none came.
+    int ForeignAnswer() const { return FForeignAnswer; }
+    // Nothing more is sent: the exchange was given up, the program ends, or a foreign answer came.
+    bool Refused() const;
+
+    // Sends `request` (freed) to `resource` once and reads its answer: nullptr when none came or it
+    // was no IPP message (libcups' last error, Silent() and ForeignAnswer() say which). Sent again only
+    // for what libcups' own calls send again for: a login the user gave, or encryption the service asks.
+    ipp_t *Ask(ipp_t *request, const char *resource);
+    // Reads the answer to what was sent on the link (cupsGetResponse), measured as Ask measures it.
+    ipp_t *Response(const char *resource);
+    // Takes note of an HTTP status the service answered with, foreign or not.
+    void NoteStatus(int httpStatus);
+    // Cancels a job of the queue; false when the service did not say it did.
+    bool CancelJob(const QByteArray &queue, int job);
+    // Around the wait for an answer to what was sent on the link: the wait counts against the
+    // exchange's answer bound, and the bytes that trickle in meanwhile are no progress.
+    void AnswerBegins();
+    void AnswerEnded();
 
     // What the service says of a queue, asked with Get-Printer-Attributes on this connection (never
     // by a search of the network): it knows it, it answered that it does not, it did not answer, no
@@ -108,5 +137,13 @@ private:
 
     http_t *FHttp = nullptr;
     bool FSilent = false;
+    int FForeignAnswer = 0;
+    // The exchange's answers' time so far, the one awaited now among them.
+    qint64 AnswerSpentMs() const;
+
+    // While an answer is awaited: when the wait began (steady ms), else -1; and how long questions to
+    // the user had stood by then.
+    qint64 FAnswerSince = -1;
+    qint64 FPausedAtAnswer = 0;
     QString FConnectionError;
 };

@@ -98,8 +98,10 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         words = QStringLiteral("%1已不存在(可能已被删除或改名)，请选择其他打印机，或重新添加该打印机后再打印").arg(named);
         break;
     case TSpoolerRefusal::ServiceUnreachable:
-        words = QStringLiteral("无法连接打印服务%1，%2不能打印：请确认打印服务(CUPS)已启动并可以访问后再打印")
-                    .arg(where, printer.isEmpty() ? QStringLiteral("打印机") : named);
+        // The service is at fault, not a printer: it is named, and what could not be done.
+        words = QStringLiteral("无法连接打印服务%1，%2：打印服务没有启动或无法访问，请确认打印服务(CUPS)已启动并可以访问后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表")
+                                                  : QStringLiteral("打印任务没有送到%1").arg(named));
         break;
     case TSpoolerRefusal::ServiceNotAnswering:
         words = QStringLiteral("打印服务没有响应%1，%2：打印服务%3秒内没有任何回应，请确认打印服务(CUPS)、"
@@ -119,11 +121,26 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         words = printer.isEmpty() ? QStringLiteral("没有使用打印服务的权限，无法取得打印机列表，请联系管理员")
                                   : QStringLiteral("没有在%1上打印的权限，请联系管理员，或选择其他打印机").arg(named);
         break;
+    case TSpoolerRefusal::NotAPrintService:
+        words = QStringLiteral("打印服务的回答无法识别%1，%2：回答的不是打印服务(CUPS)，可能是转到别处的地址或网页，"
+                               "请确认打印服务器的设置后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
+        break;
+    case TSpoolerRefusal::FormatNotConverted:
+        words = QStringLiteral("打印服务无法把打印文档转换成%1能接受的格式，%1不能打印：请为它安装合适的驱动程序或打印过滤器，"
+                               "或选择其他打印机")
+                    .arg(printer.isEmpty() ? QStringLiteral("打印机") : named);
+        break;
     case TSpoolerRefusal::Other:
         words = QStringLiteral("%1未接受打印任务，请检查打印机和打印服务的状态后再打印").arg(named);
         break;
     }
     return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;
+}
+
+QString ForeignAnswerText(int httpStatus)
+{
+    return QStringLiteral("HTTP %1").arg(httpStatus);
 }
 
 void TellPrintFailed(const QString &reason)

@@ -177,12 +177,18 @@ enum class TSpoolerRefusal {
     ConnectionLost,       // the connection to the print service was dropped or refused part-way
     NotAcceptingJobs,     // the queue refuses new jobs
     NotAllowed,           // the user may not print there
+    NotAPrintService,     // what answered is no scheduler: a redirect, or an answer that is no IPP message
+    FormatNotConverted,   // the service cannot turn the document's format into one the printer takes
     Other,
 };
 // The user's words for a refusal: the case, the printer (left out when none is named yet), the print
 // server where it is not this machine, what to do, then the spooler's own text (on a line of its own,
 // left out when empty). Every spooler reason a box shows is made here.
 QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText);
+// What a foreign answer was, for NotAPrintService's words: its HTTP status.
+QString ForeignAnswerText(int httpStatus);
+// A print whose wait for the print service the program's end cut short.
+inline const QString PrintEndedWithProgramText = QStringLiteral("程序正在关闭，打印已停止");
 
 // Our words for a job that did not begin or was not taken, when the printer gave none.
 inline const QString JobNotBegunText = QStringLiteral("打印机无法开始打印");

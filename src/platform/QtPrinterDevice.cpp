@@ -43,6 +43,9 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &
         return link.Silent() ? TSpoolerRefusal::ServiceNotAnswering : TSpoolerRefusal::ServiceUnreachable;
     if (link.Silent())
         return TSpoolerRefusal::ServiceNotAnswering;
+    // What answered is no scheduler, and is asked nothing more.
+    if (link.ForeignAnswer())
+        return TSpoolerRefusal::NotAPrintService;
     switch (status) {
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
@@ -63,6 +66,8 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &
         return TSpoolerRefusal::NotAcceptingJobs;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
         return TSpoolerRefusal::ServiceUnreachable;
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return TSpoolerRefusal::FormatNotConverted;
     default:
         break;
     }
@@ -92,6 +97,8 @@ QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool
     const char *text = cups.cupsLastErrorString();
     const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
     const TSpoolerRefusal refusal = RefusalOf(status, answered, printer.toUtf8(), link);
+    if (refusal == TSpoolerRefusal::NotAPrintService)
+        return SpoolerRefusalText(refusal, printer, ForeignAnswerText(link.ForeignAnswer()));
     // A refused login is the service's own answer, given in HTTP.
     const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed);
     return SpoolerRefusalText(refusal, printer, said ? spoolerText : QString());
@@ -99,6 +106,9 @@ QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool
 
 QString NoAnswerText(const QString &printer)
 {
+    // A wait the program's end cut short says so, not that the service was silent for the bound.
+    if (PrintServiceWaitsEnded())
+        return PrintEndedWithProgramText;
     return SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
 }
 
@@ -214,12 +224,12 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
     static const char *const Wanted[] = {"media-supported", "media-default", "printer-resolution-default",
                                          "printer-defaults"};
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, Wanted);
-    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, "/");
+    ipp_t *answer = link.Ask(request, "/");
     NotePrintServiceProgress();
     if (!answer) {
         // A cut or broken answer, or none: the queue is not described, and nothing stands in for it.
         const char *text = cups.cupsLastErrorString();
-        description.Error = link.Unanswered()
+        description.Error = link.Unanswered() || link.ForeignAnswer()
                                 ? SpoolerError(printer, link, false)
                                 : PrinterNotDescribedText.arg(printer)
                                       + (text && *text ? QStringLiteral("\r\n打印服务: ") + QString::fromUtf8(text)
@@ -365,7 +375,7 @@ int CreateJob(TPrintServiceLink &link, const QByteArray &queue, const QByteArray
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
     cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_OPERATION);
     cups.cupsEncodeOptions2(request, options.Count, options.Options, IPP_TAG_JOB);
-    ipp_t *answer = cups.cupsDoRequest(link.Http(), request, TPrintServiceLink::QueueResource(queue).constData());
+    ipp_t *answer = link.Ask(request, TPrintServiceLink::QueueResource(queue).constData());
     if (answered)
         *answered = answer != nullptr;
     if (!answer)
@@ -390,8 +400,9 @@ TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue
 {
     const auto &cups = Cups();
     const QByteArray ownQueue = TPrintServiceLink::QueueOf(queue);
-    bool whole = cups.cupsStartDocument(link.Http(), ownQueue.constData(), job, title.constData(), format, 1)
-                 == HTTP_STATUS_CONTINUE;
+    const http_status_t started = cups.cupsStartDocument(link.Http(), ownQueue.constData(), job, title.constData(), format, 1);
+    link.NoteStatus(started);
+    bool whole = started == HTTP_STATUS_CONTINUE;
     for (qsizetype at = 0; whole && at < document.size(); at += DocumentPiece) {
         const size_t piece = size_t(qMin(DocumentPiece, document.size() - at));
         whole = cups.cupsWriteRequestData(link.Http(), document.constData() + at, piece) == HTTP_STATUS_CONTINUE;
@@ -405,8 +416,8 @@ TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue
         return TDocumentAnswer::NotWhole;
     NotePrintServiceProgress();
     // Read here rather than through cupsFinishDocument, whose status after a time-out is still that
-    // of the call before.
-    ipp_t *answer = cups.cupsGetResponse(link.Http(), TPrintServiceLink::QueueResource(queue).constData());
+    // of the call before; a login or encryption asked now is not answered by sending the document again.
+    ipp_t *answer = link.Response(TPrintServiceLink::QueueResource(queue).constData());
     NotePrintServiceProgress();
     if (!answer) {
         if (link.Unanswered())
@@ -557,8 +568,20 @@ void TPrinterList::Ask()
         // A machine that names no print service has no printer: the PDF entry stands in.
         return;
     }
+    // libcups' list sends again at once whatever is no answer of a scheduler's (a redirect), for ever:
+    // the service is first asked once on our own, and listed only when it answered as a scheduler.
+    if (ipp_t *probe = link.Ask(cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/")) {
+        cups.ippDelete(probe);
+    } else if (link.ForeignAnswer() || link.Silent()) {
+        Error = link.Silent() ? NoAnswerText(QString())
+                              : SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(),
+                                                   ForeignAnswerText(link.ForeignAnswer()));
+        return;
+    }
     cups_dest_t *dests = nullptr;
+    link.AnswerBegins();
     const int count = cups.cupsGetDests2(link.Http(), &dests);
+    link.AnswerEnded();
     NotePrintServiceProgress();
     const ipp_status_t status = cups.cupsLastError();
     const bool refused = status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
@@ -950,7 +973,6 @@ bool QtPrinterDevice::AnswerLost() const
 
 void TJobExchange::Run()
 {
-    const auto &cups = Cups();
     TPrintServiceLink link;
     if (!link.Http()) {
         Error = SpoolerError(Printer, link, false);
@@ -985,7 +1007,7 @@ void TJobExchange::Run()
     // A job without its document would wait in the queue for ever; a service that does not answer
     // is not asked again, and drops the job by itself.
     if (!link.Unanswered())
-        cups.cupsCancelJob2(link.Http(), TPrintServiceLink::QueueOf(Queue).constData(), job, 0);
+        link.CancelJob(TPrintServiceLink::QueueOf(Queue), job);
 }
 
 bool QtPrinterDevice::SendDocument(const QByteArray &document)
@@ -1145,7 +1167,7 @@ void QtPrinterDevice::CloseRawJob()
         const QByteArray queue = F->RawPrinter;
         const int job = F->RawJob;
         WaitForPrintService(PrinterName(), [link, queue, job] {
-            Cups().cupsCancelJob2(link->Http(), TPrintServiceLink::QueueOf(queue).constData(), job, 0);
+            link->CancelJob(TPrintServiceLink::QueueOf(queue), job);
         });
     }
     F->RawLink.reset();

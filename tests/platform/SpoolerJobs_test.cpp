@@ -34,9 +34,10 @@ bool PrintOneLine(PrinterDevice &printer, bool drawn = true)
 
 } // namespace
 
-// The scheduler creates the job and then refuses its document (a queue whose driver takes no PDF):
-// the job did not print, the reason says so with the scheduler's own words, and the empty job is
-// cancelled rather than left waiting in the queue.
+// The scheduler creates the job and then refuses its document (a queue whose driver takes no PDF, as
+// a raster-only queue on a machine without the raster filter): the job did not print, the reason
+// says the service cannot convert the document for that printer, with the scheduler's own words, and
+// the empty job is cancelled rather than left waiting in the queue.
 TEST(SpoolerJobs, AJobWhoseDocumentIsRefusedDidNotPrint)
 {
     TPrivateCups cups;
@@ -51,7 +52,8 @@ TEST(SpoolerJobs, AJobWhoseDocumentIsRefusedDidNotPrint)
     EXPECT_FALSE(PrintOneLine(printer));
     const QString reason = printer.LastError();
     ASSERT_FALSE(reason.isEmpty());
-    EXPECT_TRUE(reason.startsWith(SpoolerRefusalText(TSpoolerRefusal::Other, queue, QString()))) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith(SpoolerRefusalText(TSpoolerRefusal::FormatNotConverted, queue, QString())))
+        << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("application/pdf"))) << reason.toStdString();
     ASSERT_EQ(cups.AllJobs(queue).size(), 1) << "the scheduler created the job";
     EXPECT_TRUE(cups.PendingJobs(queue).isEmpty());
@@ -151,6 +153,10 @@ TEST(SpoolerJobs, NoAnswerNamesThePrintServerElsewhere)
         {"printhost.example:631", "printhost.example"},
         {"printhost.example:8631", "printhost.example:8631"},
         {"10.0.0.7", "10.0.0.7"},
+        // A scheduler of this machine on a port of its own is a server the user set.
+        {"127.0.0.1:8799", "127.0.0.1:8799"},
+        {"localhost:8631", "localhost:8631"},
+        {"localhost:631", ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Server);
@@ -167,6 +173,83 @@ TEST(SpoolerJobs, NoAnswerNamesThePrintServerElsewhere)
         const QString noList = SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString());
         EXPECT_TRUE(noList.contains(QStringLiteral("无法取得打印机列表"))) << noList.toStdString();
         EXPECT_FALSE(noList.contains(QStringLiteral("已不存在")));
+    }
+    UseNoPrinter();
+}
+
+// Each refusal is worded for what failed: the service where the service failed (never a printer
+// it did not name), an answer that is no scheduler's as that, a document the service cannot convert
+// for the printer as that.
+TEST(SpoolerJobs, EachRefusalIsWordedForWhatFailed)
+{
+    static const struct {
+        TSpoolerRefusal Refusal;
+        const char *Printer;
+        const char *Says;
+        const char *Never;
+    } rows[] = {
+        {TSpoolerRefusal::ServiceUnreachable, "", "无法连接打印服务，无法取得打印机列表", "打印机不能打印"},
+        {TSpoolerRefusal::ServiceUnreachable, "QelvPdf", "打印任务没有送到打印机[QelvPdf]", "打印机[QelvPdf]不能打印"},
+        {TSpoolerRefusal::NotAPrintService, "", "回答的不是打印服务(CUPS)", "30秒"},
+        {TSpoolerRefusal::NotAPrintService, "QelvPdf", "打印机[QelvPdf]不能打印", "没有任何回应"},
+        {TSpoolerRefusal::FormatNotConverted, "QelvPdf", "无法把打印文档转换成打印机[QelvPdf]能接受的格式", "状态"},
+    };
+    UseNoPrinter();
+    for (const auto &row : rows) {
+        const QString words = SpoolerRefusalText(row.Refusal, QString::fromUtf8(row.Printer), QString());
+        SCOPED_TRACE(words.toStdString());
+        EXPECT_TRUE(words.contains(QString::fromUtf8(row.Says)));
+        EXPECT_FALSE(words.contains(QString::fromUtf8(row.Never)));
+    }
+}
+
+// A print service that answers every request, but never as a scheduler: a redirect is told at once
+// in words of its own, a dripping answer once the bound is over. Either way the service was asked
+// once, nothing more is sent after the words, and a link that got a redirect sends nothing more.
+TEST(SpoolerJobs, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
+{
+    static const struct {
+        const char *Name;
+        TAnsweringPrintService::TAnswer Answer;
+        qint64 AtLeastMs;
+        qint64 AtMostMs;
+    } rows[] = {
+        {"a redirect", TAnsweringPrintService::TAnswer::Redirect, 0, 5000},
+        {"a dripping answer", TAnsweringPrintService::TAnswer::Drip, (PrintServiceSilenceSeconds - 2) * 1000LL,
+         (PrintServiceSilenceSeconds + 3) * 1000LL},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAnsweringPrintService service(row.Answer);
+        ASSERT_TRUE(service.Listening());
+        PointCupsAt(service.Socket());
+        QElapsedTimer clock;
+        clock.start();
+        QString listError;
+        {
+            QtPrinterDevice printer;
+            listError = printer.ListError();
+            EXPECT_TRUE(printer.Printers().isEmpty());
+        }
+        const qint64 ms = clock.elapsed();
+        EXPECT_GE(ms, row.AtLeastMs);
+        EXPECT_LE(ms, row.AtMostMs);
+        EXPECT_EQ(listError, row.Answer == TAnsweringPrintService::TAnswer::Redirect
+                                 ? SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(), QStringLiteral("HTTP 302"))
+                                 : SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString()));
+        EXPECT_EQ(service.Requests(), 1);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > 1; }, 1500)) << "asked again after the words";
+        if (row.Answer != TAnsweringPrintService::TAnswer::Redirect)
+            continue;
+        // The queue's attributes and a job, on one link: the first redirect ends what the link asks.
+        TPrintServiceLink link;
+        EXPECT_EQ(link.AskQueue("QelvPdf"), TPrintServiceLink::TQueueAnswer::Other);
+        EXPECT_EQ(link.ForeignAnswer(), 302);
+        ipp_t *job = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     TPrintServiceLink::QueueUri("QelvPdf").constData());
+        EXPECT_EQ(link.Ask(job, "/printers/QelvPdf"), nullptr);
+        EXPECT_EQ(service.Requests(), 2);
     }
     UseNoPrinter();
 }

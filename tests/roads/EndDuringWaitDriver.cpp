@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 // Preloaded into QelvLetter itself (LD_PRELOAD) by the ending road: walks the print that waits as a
 // user does, through the windows, and leaves marks in the folder QELV_ENDWAIT_CHILD names for the
@@ -20,8 +21,9 @@
 // the test reads.
 //
 // QELV_ENDWAIT_QUEUE: the queue chosen for the print; QELV_ENDWAIT_CLOSE=1: the main window's close
-// box is clicked once the wait shows; QELV_ENDWAIT_HOLD=1: the failure box stands until the test
-// marks "signalled".
+// box is clicked once the wait shows, =2: the window system's close is queued for it then, as the
+// window system sends it; QELV_ENDWAIT_HOLD=1: the failure box stands until the test marks
+// "signalled"; QELV_ENDWAIT_BOXCLOSE=1: the failure box is answered by its own close box.
 
 namespace {
 
@@ -75,10 +77,10 @@ std::vector<std::unique_ptr<TModalAnswer>> Answers;
 
 // The first box marks "box" with its text; held, it stands until the test ended the program.
 // Other boxes are answered "确定", the close question "关闭程序".
-void AnswerWindows(bool holdFailure)
+void AnswerWindows(bool holdFailure, bool closeFailure)
 {
     for (int i = 0; i < 4; ++i)
-        Answers.push_back(AnswerNextModal([holdFailure](QWidget *window) {
+        Answers.push_back(AnswerNextModal([holdFailure, closeFailure](QWidget *window) {
             if (auto *close = window->findChild<QAbstractButton *>(QStringLiteral("XRadioButton2"))) {
                 if (SetChecked(close))
                     ClickCaption(window, QStringLiteral("确定"));
@@ -97,6 +99,11 @@ void AnswerWindows(bool holdFailure)
                         << "no end came while the box stood";
                     return;
                 }
+                if (closeFailure) {
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                        box->windowHandle());
+                    return;
+                }
             }
             ClickStandardButton(box, QMessageBox::Ok);
         }));
@@ -105,7 +112,7 @@ void AnswerWindows(bool holdFailure)
 void Walk(QMainWindow *main)
 {
     const QString queue = qEnvironmentVariable("QELV_ENDWAIT_QUEUE");
-    const bool closeBox = qEnvironmentVariableIntValue("QELV_ENDWAIT_CLOSE") != 0;
+    const int closeBox = qEnvironmentVariableIntValue("QELV_ENDWAIT_CLOSE");
     QAbstractItemView *tree = TemplateTree(main);
     if (!tree || !ClickItem(tree, Template)) {
         ADD_FAILURE() << "the template " << Template.toStdString() << " is not in the tree";
@@ -121,15 +128,18 @@ void Walk(QMainWindow *main)
         EXPECT_TRUE(QTest::qWaitFor([] { return Marked(QStringLiteral("frozen")); }, 60000));
         ClickCaption(dialog, QStringLiteral("确定"));
     }));
-    AnswerWindows(qEnvironmentVariableIntValue("QELV_ENDWAIT_HOLD") != 0);
+    AnswerWindows(qEnvironmentVariableIntValue("QELV_ENDWAIT_HOLD") != 0,
+                  qEnvironmentVariableIntValue("QELV_ENDWAIT_BOXCLOSE") != 0);
     auto *watch = new QTimer(qApp);
     QObject::connect(watch, &QTimer::timeout, [watch, main, closeBox] {
         if (!WaitShown())
             return;
         watch->stop();
         Mark(QStringLiteral("waiting"));
-        if (closeBox)
+        if (closeBox == 1)
             main->windowHandle()->close();
+        else if (closeBox == 2)
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(main->windowHandle());
     });
     watch->start(50);
     if (!ClickTab(main, QStringLiteral("打印")) || !ClickCaption(main, QStringLiteral("打印")))

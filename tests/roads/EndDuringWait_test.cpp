@@ -36,7 +36,9 @@ namespace {
 // far under the silence bound, which a program that waits for the service out would take.
 constexpr qint64 EndsWithinMs = (PrintServiceSilenceSeconds - 10) * 1000LL;
 
-enum class TEndBy { Signal, CloseBox };
+// The close box: asked of the window at once, or queued as the window system sends it, which the
+// wait holds back with the user's clicks and keys.
+enum class TEndBy { Signal, CloseBox, WindowSystemClose };
 
 struct TEnding {
     const char *Name;
@@ -44,6 +46,7 @@ struct TEnding {
     int Signal;              // for TEndBy::Signal
     bool AtNoAnswerBox;      // the signal comes once the no-answer box stands, else during the wait
     const QString &Queue;    // chosen for the print that waits
+    bool BoxClosed = false;  // the no-answer box is answered by its own close box, not its button
 };
 
 // The print on the PDF queue waits for the job's answer on a connection of the program's own; on
@@ -53,6 +56,9 @@ const TEnding Endings[] = {
     {"Ctrl+C during the wait", TEndBy::Signal, SIGINT, false, TPrivateCups::PdfQueue},
     {"the close box during the wait", TEndBy::CloseBox, 0, false, TPrivateCups::PdfQueue},
     {"SIGTERM at the no-answer box", TEndBy::Signal, SIGTERM, true, TPrivateCups::RawQueue},
+    {"the window system's close during the wait", TEndBy::WindowSystemClose, 0, false, TPrivateCups::PdfQueue},
+    {"the window system's close during the wait, the box closed by its close box", TEndBy::WindowSystemClose, 0, false,
+     TPrivateCups::PdfQueue, true},
 };
 
 // A mark in the child's folder, with what it says.
@@ -124,7 +130,8 @@ struct TEndRun {
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QELV_ENDWAIT_DRIVER));
         environment.insert(QStringLiteral("QELV_ENDWAIT_CHILD"), Out());
         environment.insert(QStringLiteral("QELV_ENDWAIT_QUEUE"), Ending.Queue);
-        environment.insert(QStringLiteral("QELV_ENDWAIT_CLOSE"), Ending.By == TEndBy::CloseBox ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("QELV_ENDWAIT_CLOSE"), QString::number(int(Ending.By)));
+        environment.insert(QStringLiteral("QELV_ENDWAIT_BOXCLOSE"), Ending.BoxClosed ? QStringLiteral("1") : QStringLiteral("0"));
         environment.insert(QStringLiteral("QELV_ENDWAIT_HOLD"), Ending.AtNoAnswerBox ? QStringLiteral("1") : QStringLiteral("0"));
         environment.insert(QStringLiteral("TMPDIR"), Out() + QStringLiteral("/tmp"));
         Program.setProcessEnvironment(environment);
@@ -175,7 +182,7 @@ void DriveRuns(std::vector<std::unique_ptr<TEndRun>> &runs)
             }
             if (!run->SinceWaiting.isValid() && Marked(run->Out(), QStringLiteral("waiting")))
                 run->SinceWaiting.start();
-            const QString moment = run->Ending.AtNoAnswerBox || run->Ending.By == TEndBy::CloseBox
+            const QString moment = run->Ending.AtNoAnswerBox || run->Ending.By != TEndBy::Signal
                                        ? QStringLiteral("box")
                                        : QStringLiteral("waiting");
             if (!run->SinceEnd.isValid() && Marked(run->Out(), moment)) {
@@ -239,7 +246,7 @@ TEST(EndDuringWait, TheProgramEndsAtOnceAndKeepsWhatWasCommitted)
                     run->Ending.Name, static_cast<long long>(run->EndedInMs),
                     static_cast<long long>(run->EndedAfterWaitingMs));
         const QString box = QString::fromUtf8(FileBytes(run->Out() + QStringLiteral("/box")));
-        if (run->Ending.By == TEndBy::CloseBox || run->Ending.AtNoAnswerBox) {
+        if (run->Ending.By != TEndBy::Signal || run->Ending.AtNoAnswerBox) {
             EXPECT_TRUE(box.contains(SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, run->Ending.Queue, QString())))
                 << box.toStdString();
         } else {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <iostream>
 
 #include <arpa/inet.h>
@@ -103,6 +104,10 @@ TEST(PrintServiceReach, WhereTheServiceCannotBeReachedNothingPrints)
             const QString words = SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString());
             const QString told = answers.Told.value(0);
             EXPECT_TRUE(told.contains(words)) << "told: " << told.toStdString();
+            // The server the user set on this machine, on a port of its own, is named.
+            if (std::strcmp(service.Service, "an address where nothing listens") == 0) {
+                EXPECT_TRUE(told.contains(QStringLiteral("(打印服务器: %1)").arg(address))) << told.toStdString();
+            }
             // Nobody takes the connection: nothing to wait for.
             EXPECT_LE(answers.ToldMs.value(0), 10000) << "the program waited for a service that is not there";
             std::cout << "[ ROAD ] " << service.Service << ", " << command.toStdString() << ": told in "

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -130,5 +131,44 @@ TEST(PrintServiceSilence, AListenerThatNeverAnswersIsToldWithinTheBound)
         << print.Failure.toStdString();
     EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
     EXPECT_TRUE(road.Cups.AllJobs(queue).isEmpty());
+    EXPECT_EQ(road.CloseAndReadHistory().Pages, 0);
+}
+
+// A print service that answers, but never as a scheduler: a redirect to the printer list or to the
+// job is told at once in words of its own, an answer dripped a byte a second within the bound plus a
+// margin as no answer. Each print asks it once, and nothing is sent after the box.
+TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
+{
+    TSpoolerRoad road(1);
+    ASSERT_TRUE(road.Start());
+    const QString queue = TPrivateCups::PdfQueue;
+    static const struct {
+        const char *Name;
+        TAnsweringPrintService::TAnswer Answer;
+        bool BeforeClick;   // the list meets it; else the job, once the user confirmed the printer
+    } rows[] = {
+        {"a redirect of the list", TAnsweringPrintService::TAnswer::Redirect, true},
+        {"a redirect of the job", TAnsweringPrintService::TAnswer::Redirect, false},
+        {"a dripping answer to the job", TAnsweringPrintService::TAnswer::Drip, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TAnsweringPrintService service(row.Answer);
+        ASSERT_TRUE(service.Listening());
+        const TSilentPrint print =
+            PrintWhileSilent(road, queue, [&] { PointCupsAt(service.Socket()); }, row.BeforeClick);
+        const bool redirect = row.Answer == TAnsweringPrintService::TAnswer::Redirect;
+        const QString printer = row.BeforeClick ? QString() : queue;
+        const QString words = redirect
+                                  ? SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, printer, QStringLiteral("HTTP 302"))
+                                  : SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
+        EXPECT_TRUE(print.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n") + words))
+            << print.Failure.toStdString();
+        EXPECT_LE(print.Ms, redirect ? 5000 : BoundMs);
+        EXPECT_EQ(service.Requests(), 1);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > 1; }, 2000)) << "asked again after the box";
+        PointCupsAt(road.Cups.Socket());
+        EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
+    }
     EXPECT_EQ(road.CloseAndReadHistory().Pages, 0);
 }

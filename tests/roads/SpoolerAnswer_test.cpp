@@ -318,7 +318,7 @@ TEST(SpoolerAnswer, TheBoxNamesThePrinterAndWhyItSaidNo)
          [](TPrivateCups &cups) {
              return cups.AcceptJobs(TPrivateCups::PdfQueue) && cups.RefuseDocuments(TPrivateCups::PdfQueue);
          },
-         TSpoolerRefusal::Other},
+         TSpoolerRefusal::FormatNotConverted},
         {"a deleted queue", TPrivateCups::RawQueue,
          [](TPrivateCups &cups) { return cups.DeleteQueue(TPrivateCups::RawQueue); }, TSpoolerRefusal::PrinterGone},
         {"a stopped print service", TPrivateCups::PdfQueue, [](TPrivateCups &cups) { return cups.Stop(); },

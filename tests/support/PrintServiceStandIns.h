@@ -122,3 +122,25 @@ public:
     // The connections it cut so.
     int Cut() const;
 };
+
+// A print service that answers every request, but never as a scheduler does: with a redirect at
+// once (HTTP 302 to another address), or with an answer it drips one byte a second, whose head alone
+// lasts longer than the silence bound. It reads each request whole (its body by its length or its
+// chunks) and counts it; it listens on a unix socket of its own, served on a thread of its own.
+class TAnsweringPrintService {
+public:
+    enum class TAnswer { Redirect, Drip };
+    explicit TAnsweringPrintService(TAnswer answer);
+    ~TAnsweringPrintService();
+    TAnsweringPrintService(const TAnsweringPrintService &) = delete;
+    TAnsweringPrintService &operator=(const TAnsweringPrintService &) = delete;
+
+    bool Listening() const;
+    QString Socket() const;
+    // The requests whose head came so far, on every connection.
+    int Requests() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
