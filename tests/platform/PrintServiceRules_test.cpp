@@ -150,7 +150,14 @@ TEST(PrintServiceRules, AServiceThatCannotBeReachedListsNothingAndSaysSo)
         }
         QtPrinterDevice printer;
         EXPECT_TRUE(printer.Printers().isEmpty());
-        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString()));
+        if (byClientSettings) {
+            // A server on this machine with a port of its own is named.
+            EXPECT_TRUE(printer.ListError().startsWith(QStringLiteral("无法连接打印服务(打印服务器: localhost:%1)")
+                                                           .arg(ntohs(address.sin_port))))
+                << printer.ListError().toStdString();
+        } else {
+            EXPECT_EQ(printer.ListError(), SpoolerRefusalText(TSpoolerRefusal::ServiceUnreachable, QString(), QString()));
+        }
         EXPECT_EQ(NoPrinterText(&printer), printer.ListError());
         EXPECT_FALSE(printer.SelectDefaultPrinter());
         EXPECT_EQ(printer.LastError(), printer.ListError());

@@ -348,10 +348,10 @@ TEST(SpoolerJobs, ADroppedCutOrRefusedConnectionIsToldAtOnce)
 }
 
 // The scheduler takes the whole document, its end too, and its answer then comes a byte at a time:
-// the connection is never silent, so the wait gives the job up at the silence bound while the job's
-// exchange still reads. The document may print (the scheduler has it, and does): the answer is lost
-// and the waybill keeps its number, never taken for one the service did not take (printed again
-// under the same number, a second waybill for one parcel).
+// the connection is never silent, and the answer is bounded as a whole, so the job is given up at
+// the silence bound while its answer still trickles. The document may print (the scheduler has it,
+// and does): the answer is lost and the waybill keeps its number, never taken for one the service
+// did not take (printed again under the same number, a second waybill for one parcel).
 TEST(SpoolerJobs, AnAnswerHeldPastTheBoundAfterTheEndWentOutIsLost)
 {
     TPrivateCups cups;
@@ -372,7 +372,9 @@ TEST(SpoolerJobs, AnAnswerHeldPastTheBoundAfterTheEndWentOutIsLost)
         const qint64 ms = clock.elapsed();
         proxy.DripAfterDocument(false);
         EXPECT_EQ(proxy.Dripped(), 1);
-        EXPECT_GE(ms, PrintServiceSilenceSeconds * 1000LL) << "the answer came whole";
+        // The job's own connection gives up a moment before the wait would.
+        EXPECT_GE(ms, (PrintServiceSilenceSeconds - 2) * 1000LL) << "the answer came whole";
+        EXPECT_LE(ms, (PrintServiceSilenceSeconds + 5) * 1000LL) << "the trickle held the print";
         EXPECT_TRUE(printer.AnswerLost()) << printer.LastError().toStdString();
         EXPECT_TRUE(printer.LastError().startsWith(JobAnswerLostText.arg(queue))) << printer.LastError().toStdString();
     }
