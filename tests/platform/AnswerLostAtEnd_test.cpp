@@ -4,6 +4,7 @@
 #include "PrivateCups.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -30,9 +31,11 @@ TEST(AnswerLostAtEnd, AJobGivenUpAfterItsEndWentOutKeepsItsNumber)
         proxy.DripAfterDocument(true);
         // The program's end comes once the answer began to drip: the document's end went out before.
         QTimer end;
+        QElapsedTimer sinceEnd;
         QObject::connect(&end, &QTimer::timeout, [&] {
             if (proxy.Dripped() > 0) {
                 end.stop();
+                sinceEnd.start();
                 EndPrintServiceWaits();
             }
         });
@@ -42,6 +45,9 @@ TEST(AnswerLostAtEnd, AJobGivenUpAfterItsEndWentOutKeepsItsNumber)
         painter->drawText(200, 200, QStringLiteral("运单"));
         EXPECT_FALSE(printer.EndDoc());
         end.stop();
+        // The wait ends with the program, not at the silence bound.
+        ASSERT_TRUE(sinceEnd.isValid()) << "the answer never dripped";
+        EXPECT_LT(sinceEnd.elapsed(), (PrintServiceSilenceSeconds - 20) * 1000LL) << "the wait outlived the program's end";
         proxy.DripAfterDocument(false);
         EXPECT_EQ(proxy.Dripped(), 1);
         EXPECT_TRUE(printer.AnswerLost()) << printer.LastError().toStdString();
