@@ -1,9 +1,9 @@
 // From a click on 打印 to the printer list shown, over a private scheduler with 50 queues (the tests'
 // PDF and raw queues and 48 more, on cups-filters' generic PDF driver where it is there): the program's
-// path (a printer object of its own: the list and the default printer's description on one bounded
-// connection, the default chosen) beside the plainest one (a connection, cupsGetDests2, the names),
-// and that one again on a connection with libcups' own time-out, which a bound on the service's
-// silence needs. Every side then fills and shows 打印's list window and closes it, so each pays the
+// path (a printer object of its own: the list and the default printer's description on one connection
+// whose silence is bounded, the default chosen) beside the plainest one (a connection, cupsGetDests2,
+// the names, no bound at all), and that one again on a connection bounded by libcups' own time-out,
+// which polls before every read. Every side then fills and shows 打印's list window and closes it, so each pays the
 // same window. The sides take turns in rounds, each round starting one side later; a first click of
 // each is not counted.
 // Bar: the program's median at most 1.5 times the plain one; the exit code is 0 only when the bar is
@@ -54,8 +54,7 @@ int ProgramClick()
 }
 
 // The plainest click: libcups' list on a connection of its own, the list shown. `bounded` gives the
-// connection libcups' own time-out of a second a wait, as the program's connections have for its
-// silence bound (libcups then polls before each read).
+// connection libcups' own time-out of a second a wait (libcups then polls before each read).
 int PlainClick(bool bounded = false)
 {
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);

@@ -155,7 +155,9 @@ void WatchJobs()
     std::unique_ptr<TPrintServiceLink> link;
     std::unique_lock lock(watch.Lock);
     for (;;) {
-        if (watch.Jobs.isEmpty()) {
+        // The program's end ends the watch: nobody is left to be told.
+        if (watch.Jobs.isEmpty() || PrintServiceWaitsEnded()) {
+            watch.Jobs.clear();
             watch.Running = false;
             return;
         }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 TCupsLibrary::TCupsLibrary() : TDynamicLibrary(QELV_CUPS_SONAME)
@@ -41,26 +42,13 @@ const TCupsLibrary &Cups()
 }
 
 namespace {
-// Our own connections give up this much before the bound, so that they end an exchange with their own
-// words (and a job with what it knows of its document) before the wait gives up on it.
-constexpr int LinkMarginSeconds = 1;
-// How long one wait on a connection lasts before StillWaiting is asked whether it goes on: short, so
-// that an answer trickling in byte by byte is still measured against the bound.
-constexpr double LinkWaitSeconds = 0.25;
-// Rounds of a request sent again for a login or for encryption, as libcups' own calls send it.
-constexpr int MostRequestRounds = 8;
-// A print service that answers at once is waited for without a window or the event loop.
-constexpr auto QuietWait = std::chrono::milliseconds(50);
-constexpr int BoxDelayMs = 400;
-
 qint64 SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-std::atomic<bool> WaitsEnded{false};
-std::atomic<int> RunningExchanges{0};
+} // namespace
 
 // One exchange and its watcher; the exchange's thread keeps it alive after a watcher gave up.
 struct TServiceCall {
@@ -84,6 +72,22 @@ struct TServiceCall {
     qint64 SilentMs() const { return Pauses.load() > 0 ? 0 : SteadyMs() - LastProgress.load(); }
     qint64 PausedUntilNowMs() const { return PausedMs.load() + (Pauses.load() > 0 ? SteadyMs() - PausedSince.load() : 0); }
 };
+
+namespace {
+// Our own connections give up this much before the bound, so that they end an exchange with their own
+// words (and a job with what it knows of its document) before the wait gives up on it.
+constexpr int LinkMarginSeconds = 1;
+// How long one wait on a connection lasts before StillWaiting is asked whether it goes on: short, so
+// that an answer trickling in byte by byte is still measured against the bound.
+constexpr double LinkWaitSeconds = 0.25;
+// Rounds of a request sent again for a login or for encryption, as libcups' own calls send it.
+constexpr int MostRequestRounds = 8;
+// A print service that answers at once is waited for without a window or the event loop.
+constexpr auto QuietWait = std::chrono::milliseconds(50);
+constexpr int BoxDelayMs = 400;
+
+std::atomic<bool> WaitsEnded{false};
+std::atomic<int> RunningExchanges{0};
 
 thread_local TServiceCall *CurrentCall = nullptr;
 
@@ -443,15 +447,17 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
     return done;
 }
 
-TPrintServiceLink::TPrintServiceLink()
+TPrintServiceLink::TPrintServiceLink(TSilenceWatch watch)
 {
     const auto &cups = Cups();
     if (!cups.Loaded()) {
         FConnectionError = cups.Error();
         return;
     }
+    if (watch == TSilenceWatch::BesideTheLink)
+        FCall = CurrentCall;
     // An exchange given up connects no more: it is told as silent, which it was.
-    if (WaitsEnded || (CurrentCall && CurrentCall->GivenUp)) {
+    if (Refused()) {
         FSilent = true;
         return;
     }
@@ -466,15 +472,52 @@ TPrintServiceLink::TPrintServiceLink()
         FConnectionError = QString::fromLocal8Bit(std::strerror(error ? error : ECONNREFUSED));
         return;
     }
-    // StillWaiting decides after each short wait on the connection whether it goes on.
-    cups.httpSetTimeout(FHttp, LinkWaitSeconds, &TPrintServiceLink::StillWaiting, this);
+    if (watch == TSilenceWatch::BesideTheLink)
+        FWatch = std::thread(&TPrintServiceLink::WatchBeside, this);
+    else
+        // StillWaiting decides after each short wait on the connection whether it goes on.
+        cups.httpSetTimeout(FHttp, LinkWaitSeconds, &TPrintServiceLink::StillWaiting, this);
     NotePrintServiceProgress();
 }
 
 TPrintServiceLink::~TPrintServiceLink()
 {
+    if (FWatch.joinable()) {
+        {
+            const std::lock_guard lock(FWatchLock);
+            FWatchEnded = true;
+        }
+        FWatchWake.notify_all();
+        FWatch.join();
+    }
     if (FHttp)
         Cups().httpClose(FHttp);
+}
+
+TServiceCall *TPrintServiceLink::Call() const
+{
+    return FCall ? FCall : CurrentCall;
+}
+
+void TPrintServiceLink::WatchBeside()
+{
+    // The connection is closed only once the watch ended: it shuts down the link's own socket, which
+    // ends the read or write libcups waits in with an error, never another's.
+    std::unique_lock lock(FWatchLock);
+    const auto wait = std::chrono::milliseconds(qRound(LinkWaitSeconds * 1000));
+    while (!FWatchWake.wait_for(lock, wait, [this] { return FWatchEnded; }))
+        if (AnswerRanOut() || Refused())
+            ::shutdown(Cups().httpGetFd(FHttp), SHUT_RDWR);
+}
+
+bool TPrintServiceLink::AnswerRanOut()
+{
+    // An answer is measured as a whole: what trickles in of it is no progress. (A watch beside the link
+    // asks under its lock, which the answer's begin and end take.)
+    if (FAnswerSince < 0 || AnswerSpentMs() < (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL)
+        return false;
+    FSilent = true;
+    return true;
 }
 
 int TPrintServiceLink::StillWaiting(http_t *http, void *data)
@@ -484,14 +527,9 @@ int TPrintServiceLink::StillWaiting(http_t *http, void *data)
     auto *link = static_cast<TPrintServiceLink *>(data);
     if (link->Refused())
         return 0;
+    if (link->FAnswerSince >= 0)
+        return link->AnswerRanOut() ? 0 : 1;
     const qint64 boundMs = (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL;
-    if (link->FAnswerSince >= 0) {
-        // An answer is measured as a whole: what trickles in of it is no progress.
-        if (link->AnswerSpentMs() < boundMs)
-            return 1;
-        link->FSilent = true;
-        return 0;
-    }
     qint64 silentMs = (std::time(nullptr) - Cups().httpGetActivity(http)) * 1000LL;
     if (silentMs <= 1000)
         NotePrintServiceProgress();
@@ -506,28 +544,37 @@ int TPrintServiceLink::StillWaiting(http_t *http, void *data)
 
 bool TPrintServiceLink::Refused() const
 {
-    return FSilent || FForeignAnswer != 0 || WaitsEnded || (CurrentCall && CurrentCall->GivenUp);
+    const TServiceCall *call = Call();
+    return FSilent || FForeignAnswer != 0 || WaitsEnded || (call && call->GivenUp);
 }
 
 void TPrintServiceLink::AnswerBegins()
 {
+    std::unique_lock lock(FWatchLock, std::defer_lock);
+    if (FWatch.joinable())
+        lock.lock();
+    const TServiceCall *call = Call();
+    FPausedAtAnswer = call ? call->PausedUntilNowMs() : 0;
     FAnswerSince = SteadyMs();
-    FPausedAtAnswer = CurrentCall ? CurrentCall->PausedUntilNowMs() : 0;
 }
 
 qint64 TPrintServiceLink::AnswerSpentMs() const
 {
     // A question to the user (a login) meanwhile is no wait for the service.
-    const qint64 waited = SteadyMs() - FAnswerSince - (CurrentCall ? CurrentCall->PausedUntilNowMs() - FPausedAtAnswer : 0);
-    return (CurrentCall ? CurrentCall->AnswerSpentMs.load() : 0) + waited;
+    const TServiceCall *call = Call();
+    const qint64 waited = SteadyMs() - FAnswerSince - (call ? call->PausedUntilNowMs() - FPausedAtAnswer : 0);
+    return (call ? call->AnswerSpentMs.load() : 0) + waited;
 }
 
 void TPrintServiceLink::AnswerEnded()
 {
+    std::unique_lock lock(FWatchLock, std::defer_lock);
+    if (FWatch.joinable())
+        lock.lock();
     if (FAnswerSince < 0)
         return;
-    if (CurrentCall)
-        CurrentCall->AnswerSpentMs = AnswerSpentMs();
+    if (TServiceCall *call = Call())
+        call->AnswerSpentMs = AnswerSpentMs();
     FAnswerSince = -1;
 }
 

@@ -2,11 +2,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <optional>
 
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
+struct TServiceCall;
 
 // How long the print service may stay silent: an exchange with it that got no answer and made no
 // progress for this long is given up, and the user is told that the service does not answer.
@@ -81,7 +86,13 @@ inline const QString PrintServiceWaitTitle = QStringLiteral("等待打印服务"
 // more.
 class TPrintServiceLink {
 public:
-    TPrintServiceLink();
+    // How the link's waits are bounded. libcups' own time-out asks StillWaiting after each short wait,
+    // but makes libcups poll before every read, and it reads an answer a field at a time: a long list
+    // pays that for every byte or two. A watch beside the link instead bounds each answer as a whole
+    // from a thread of its own, and shuts the connection down once the bound passed or the exchange was
+    // given up; such a link lives within one exchange.
+    enum class TSilenceWatch { OnEveryWait, BesideTheLink };
+    explicit TPrintServiceLink(TSilenceWatch watch = TSilenceWatch::OnEveryWait);
     ~TPrintServiceLink();
     TPrintServiceLink(const TPrintServiceLink &) = delete;
     TPrintServiceLink &operator=(const TPrintServiceLink &) = delete;
@@ -134,16 +145,28 @@ public:
 
 private:
     static int StillWaiting(http_t *http, void *link);
+    // The watch beside the link: wakes after each short wait and shuts the connection down once the
+    // answer awaited ran out of the bound or the link is refused.
+    void WatchBeside();
+    // Whether an answer awaited now ran out of the bound (the link is then silent).
+    bool AnswerRanOut();
 
     http_t *FHttp = nullptr;
-    bool FSilent = false;
-    int FForeignAnswer = 0;
+    std::atomic<bool> FSilent{false};
+    std::atomic<int> FForeignAnswer{0};
     // The exchange's answers' time so far, the one awaited now among them.
     qint64 AnswerSpentMs() const;
 
     // While an answer is awaited: when the wait began (steady ms), else -1; and how long questions to
     // the user had stood by then.
-    qint64 FAnswerSince = -1;
-    qint64 FPausedAtAnswer = 0;
+    std::atomic<qint64> FAnswerSince{-1};
+    std::atomic<qint64> FPausedAtAnswer{0};
     QString FConnectionError;
+    // The exchange the link was made in (a link watched beside lives within it), and the watch.
+    TServiceCall *Call() const;
+    TServiceCall *FCall = nullptr;
+    std::thread FWatch;
+    std::mutex FWatchLock;
+    std::condition_variable FWatchWake;
+    bool FWatchEnded = false;
 };

@@ -559,7 +559,8 @@ void TPrinterList::Ask()
     const auto &cups = Cups();
     if (!cups.Loaded())
         return;
-    TPrintServiceLink link;
+    // The list is a long answer read a field at a time: its bound is watched beside the connection.
+    TPrintServiceLink link(TPrintServiceLink::TSilenceWatch::BesideTheLink);
     if (!link.Http()) {
         if (link.Silent())
             Error = NoAnswerText(QString());
@@ -570,7 +571,10 @@ void TPrinterList::Ask()
     }
     // libcups' list sends again at once whatever is no answer of a scheduler's (a redirect), for ever:
     // the service is first asked once on our own, and listed only when it answered as a scheduler.
-    if (ipp_t *probe = link.Ask(cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/")) {
+    // The default's name alone: the list asks the rest.
+    ipp_t *request = cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    if (ipp_t *probe = link.Ask(request, "/")) {
         cups.ippDelete(probe);
     } else if (link.ForeignAnswer() || link.Silent()) {
         Error = link.Silent() ? NoAnswerText(QString())

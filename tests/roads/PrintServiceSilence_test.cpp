@@ -98,6 +98,8 @@ TEST(PrintServiceSilence, AFrozenSchedulerIsToldWithinTheBound)
 
     // Stopped before the click: the printer list itself gets no answer.
     const TSilentPrint before = PrintWhileSilent(road, queue, [&] { EXPECT_TRUE(road.Cups.Freeze()); }, true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return RunningPrintServiceExchanges() == 0; }, 3000))
+        << "the list's exchange still waits after the box";
     EXPECT_TRUE(road.Cups.Thaw());
     EXPECT_LE(before.Ms, BoundMs);
     EXPECT_TRUE(before.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
@@ -149,6 +151,7 @@ TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
     } rows[] = {
         {"a redirect of the list", TAnsweringPrintService::TAnswer::Redirect, true},
         {"a redirect of the job", TAnsweringPrintService::TAnswer::Redirect, false},
+        {"a dripping answer to the list", TAnsweringPrintService::TAnswer::Drip, true},
         {"a dripping answer to the job", TAnsweringPrintService::TAnswer::Drip, false},
     };
     for (const auto &row : rows) {
@@ -167,6 +170,8 @@ TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
         EXPECT_LE(print.Ms, redirect ? 5000 : BoundMs);
         EXPECT_EQ(service.Requests(), 1);
         EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > 1; }, 2000)) << "asked again after the box";
+        EXPECT_TRUE(QTest::qWaitFor([] { return RunningPrintServiceExchanges() == 0; }, 3000))
+            << "an exchange still reads the answer after the box";
         PointCupsAt(road.Cups.Socket());
         EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
     }
