@@ -501,8 +501,9 @@ TServiceCall *TPrintServiceLink::Call() const
 
 void TPrintServiceLink::WatchBeside()
 {
-    // The connection is closed only once the watch ended: it shuts down the link's own socket, which
-    // ends the read or write libcups waits in with an error, never another's.
+    // The connection is closed only once the watch ended: it shuts down the link's own socket, never
+    // another's. The read or write libcups waits in then ends as on a dropped connection, which ends
+    // its call.
     std::unique_lock lock(FWatchLock);
     const auto wait = std::chrono::milliseconds(qRound(LinkWaitSeconds * 1000));
     while (!FWatchWake.wait_for(lock, wait, [this] { return FWatchEnded; }))

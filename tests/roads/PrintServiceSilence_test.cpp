@@ -153,6 +153,9 @@ TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
         {"a redirect of the job", TAnsweringPrintService::TAnswer::Redirect, false},
         {"a dripping answer to the list", TAnsweringPrintService::TAnswer::Drip, true},
         {"a dripping answer to the job", TAnsweringPrintService::TAnswer::Drip, false},
+        // libcups' own list sends again at once what is redirected: the list's answer as a whole is
+        // bounded, and it is asked nothing more once the bound passed.
+        {"a redirect of the list's later questions", TAnsweringPrintService::TAnswer::RedirectLater, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Name);
@@ -161,6 +164,7 @@ TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
         const TSilentPrint print =
             PrintWhileSilent(road, queue, [&] { PointCupsAt(service.Socket()); }, row.BeforeClick);
         const bool redirect = row.Answer == TAnsweringPrintService::TAnswer::Redirect;
+        const bool later = row.Answer == TAnsweringPrintService::TAnswer::RedirectLater;
         const QString printer = row.BeforeClick ? QString() : queue;
         const QString words = redirect
                                   ? SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, printer, QStringLiteral("HTTP 302"))
@@ -168,10 +172,19 @@ TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
         EXPECT_TRUE(print.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n") + words))
             << print.Failure.toStdString();
         EXPECT_LE(print.Ms, redirect ? 5000 : BoundMs);
-        EXPECT_EQ(service.Requests(), 1);
-        EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > 1; }, 2000)) << "asked again after the box";
         EXPECT_TRUE(QTest::qWaitFor([] { return RunningPrintServiceExchanges() == 0; }, 3000))
             << "an exchange still reads the answer after the box";
+        // What was sent before the exchange ended may still be on its way to the service: counted once
+        // the count stood still for half a second.
+        int asked = service.Requests();
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 10000 && QTest::qWaitFor([&] { return service.Requests() > asked; }, 500))
+            asked = service.Requests();
+        if (!later) {
+            EXPECT_EQ(asked, 1);
+        }
+        EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > asked; }, 2000)) << "asked again after the box";
         PointCupsAt(road.Cups.Socket());
         EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
     }

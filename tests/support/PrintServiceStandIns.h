@@ -129,7 +129,9 @@ public:
 // chunks) and counts it; it listens on a unix socket of its own, served on a thread of its own.
 class TAnsweringPrintService {
 public:
-    enum class TAnswer { Redirect, Drip };
+    // RedirectLater answers the first request as a scheduler would (an empty success), and redirects
+    // every later one.
+    enum class TAnswer { Redirect, Drip, RedirectLater };
     explicit TAnsweringPrintService(TAnswer answer);
     ~TAnsweringPrintService();
     TAnsweringPrintService(const TAnsweringPrintService &) = delete;

@@ -87,6 +87,10 @@ struct TClient {
 const QByteArray RedirectAnswer = "HTTP/1.1 302 Found\r\nLocation: http://print.elsewhere.example:631/\r\n"
                                   "Content-Length: 0\r\n\r\n";
 
+// An IPP answer with nothing in it but success.
+const QByteArray EmptySuccess = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                                  "Content-Length: 9\r\n\r\n\x02\x00\x00\x00\x00\x00\x00\x01\x03");
+
 // A head of some two hundred bytes: at a byte a second it never ends within a test.
 QByteArray DripAnswer()
 {
@@ -118,7 +122,7 @@ void TAnsweringPrintService::TState::Serve()
         for (const TClient &client : Clients) {
             short events = POLLIN;
             if (!client.Answer.isEmpty()) {
-                if (Answer == TAnswer::Redirect || now >= client.NextDripMs)
+                if (Answer != TAnswer::Drip || now >= client.NextDripMs)
                     events |= POLLOUT;
                 else
                     timeout = timeout < 0 ? int(client.NextDripMs - now) : qMin(timeout, int(client.NextDripMs - now));
@@ -146,15 +150,19 @@ void TAnsweringPrintService::TState::Serve()
                 const ssize_t got = read(client->Fd, buffer, sizeof buffer);
                 if (got > 0) {
                     const int heads = client->Reader.Feed(QByteArray(buffer, got));
-                    Requests += heads;
-                    for (int i = 0; i < heads; ++i)
-                        client->Answer += Answer == TAnswer::Redirect ? RedirectAnswer : DripAnswer();
+                    for (int i = 0; i < heads; ++i) {
+                        const bool first = Requests++ == 0;
+                        if (Answer == TAnswer::Drip)
+                            client->Answer += DripAnswer();
+                        else
+                            client->Answer += Answer == TAnswer::RedirectLater && first ? EmptySuccess : RedirectAnswer;
+                    }
                 } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                     ended = true;
                 }
             }
             if (!ended && (watched[at].revents & POLLOUT) && !client->Answer.isEmpty()) {
-                const qsizetype size = Answer == TAnswer::Redirect ? client->Answer.size() : 1;
+                const qsizetype size = Answer != TAnswer::Drip ? client->Answer.size() : 1;
                 const ssize_t sent = send(client->Fd, client->Answer.constData(), size_t(size), MSG_NOSIGNAL);
                 if (sent > 0) {
                     client->Answer.remove(0, sent);
