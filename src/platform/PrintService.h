@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <thread>
 
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
