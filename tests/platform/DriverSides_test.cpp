@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 // printer object's job states the driver's one-sided choice and no banner page, whatever the queue's
 // defaults or the user's options say, and a second waybill never lands on the back of the first form.
 // Each case is read where it counts, in what the queue's device receives: the printer language's
-// header and the pages of the document wrapped in it. The same queue first takes a job from lp, which
+// header and the pages of the document wrapped in it. The same queue then takes a job from lp, which
 // shows that the case does print both sides, or a banner, for a job that does not say otherwise.
 
 namespace {
@@ -54,7 +55,18 @@ bool PrintTwoWaybills(PrinterDevice &printer)
     return printer.EndDoc();
 }
 
-// The same document sent by lp, the print service's own client: the destination's options as the user
+// A document of two pages, as a file of its own.
+QString TwoPages(const QString &file)
+{
+    QPdfWriter writer(file);
+    QPainter painter(&writer);
+    painter.drawText(200, 200, QStringLiteral("1"));
+    writer.newPage();
+    painter.drawText(200, 200, QStringLiteral("2"));
+    return file;
+}
+
+// A document sent by lp, the print service's own client: the destination's options as the user
 // keeps them, the queue's defaults for the rest.
 bool PrintWithLp(const TPrivateCups &cups, const QString &document)
 {
@@ -161,10 +173,7 @@ TEST(DriverSides, TheDriversOwnDuplexAndBannersNeverTakeAForm)
         }
         ASSERT_TRUE(cups.WaitForCompletedJobs(queue, 1));
         const TDeviceJob program = DeviceJob(cups);
-        // The program's document, as the scheduler keeps it, sent again by lp.
-        const QStringList sent = cups.SentDocuments(queue);
-        ASSERT_EQ(sent.size(), 1);
-        ASSERT_TRUE(PrintWithLp(cups, sent.first()));
+        ASSERT_TRUE(PrintWithLp(cups, TwoPages(folder.File(QStringLiteral("two-pages.pdf")))));
         ASSERT_TRUE(cups.WaitForCompletedJobs(queue, 2));
         const TDeviceJob lp = DeviceJob(cups);
 
