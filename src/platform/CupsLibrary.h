@@ -2,6 +2,7 @@
 #include "DynamicLibrary.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
 
 // libcups, opened when the program first prints through it: every call the printer object and the
 // print service's connection make.
@@ -15,11 +16,17 @@
     F(ippDelete) F(ippFindAttribute) F(ippFirstAttribute) F(ippGetCount) F(ippGetName) F(ippNextAttribute)  \
     F(ippGetInteger) F(ippGetResolution) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)    \
     F(pwgMediaForPPD) F(pwgMediaForPWG) F(cupsSendRequest) F(httpFlush) F(httpGetState) F(httpGetStatus)   \
-    F(ippLength)
+    F(ippLength) F(httpRead2) F(cupsFileOpenFd) F(cupsFileClose) F(ppdOpen2) F(ppdClose) F(ppdFindOption)     \
+    F(ppdFindChoice)
 
+// libcups marks its driver file (PPD) functions deprecated; a queue's driver file is read through them
+// all the same, as nothing else reads its options.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)
     TCupsLibrary();
 };
+#pragma GCC diagnostic pop
 // Jobs check that the library is there; every other call needs the job they created.
 const TCupsLibrary &Cups();

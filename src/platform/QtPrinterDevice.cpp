@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "CupsLibrary.h"
+#include "DriverSides.h"
 #include "FileReplace.h"
 #include "IniFile.h"
 #include "JobFate.h"
@@ -983,7 +984,9 @@ void TJobExchange::Run()
         return;
     }
     bool answered = false;
-    const int job = CreateJob(link, Queue, Title, Options, &answered);
+    // On a queue driven by a driver file the driver's own duplex option decides over `sides`: it is
+    // stated at its one-sided choice, over the queue's default for it.
+    const int job = CreateJob(link, Queue, Title, Options + DriverOneSidedChoices(link, Queue), &answered);
     NotePrintServiceProgress();
     Job = job;
     if (job <= 0) {
@@ -1045,14 +1048,17 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
         {"media", F->Layout.pageSize().key().toUtf8()},
         // A queue that prints both sides by default would back a form with the next page.
         {"sides", "one-sided"},
+        // A queue's banner pages would each take a form.
+        {"job-sheets", "none"},
     };
     // The destination's own options first (the user's, an instance's), as lp sends them; the program's
     // come after them and win where both name one, so the page stays as designed. One that only
-    // restates the queue's own default is left to the queue, which may have changed it since.
+    // restates the queue's own default is left to the queue, which may have changed it since. A
+    // driver's duplex option of theirs is left out: it would decide over the program's one side.
     const QHash<QByteArray, QByteArray> queueDefaults = F->Descriptions.value(job->Printer).Defaults;
     QList<QPair<QByteArray, QByteArray>> own;
     for (const auto &[name, value] : F->DestOptions.value(job->Printer))
-        if (!queueDefaults.contains(name) || queueDefaults.value(name) != value)
+        if ((!queueDefaults.contains(name) || queueDefaults.value(name) != value) && !IsDriverSidesOption(name))
             own.append({name, value});
     job->Options = own + job->Options;
     if (!WaitForPrintService(job->Printer, [job] { job->Run(); })) {

@@ -571,6 +571,23 @@ bool TPrivateCups::RefuseDocuments(const QString &queue) const
                 QStringLiteral("-P"), file});
 }
 
+QByteArray TPrivateCups::StockDriver()
+{
+    return FileBytes(PdfDriver);
+}
+
+bool TPrivateCups::SetDriver(const QString &queue, const QByteArray &driver) const
+{
+    // lpadmin copies the file: the next driver of the queue may take its place.
+    const QString file = Folder() + queue + QStringLiteral("-own.ppd");
+    if (!WriteText(file, driver, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        ADD_FAILURE() << "could not write the driver " << file.toStdString();
+        return false;
+    }
+    return Run({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue,
+                QStringLiteral("-P"), file});
+}
+
 bool TPrivateCups::SetDefaults(const QString &queue, const QStringList &defaults) const
 {
     QStringList arguments{QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-h"), Socket(), QStringLiteral("-p"), queue};

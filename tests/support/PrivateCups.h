@@ -127,6 +127,10 @@ public:
     // The queue's driver becomes one that takes PNG pictures only: the scheduler creates a job on it
     // and then refuses a PDF document (document-format-not-supported).
     bool RefuseDocuments(const QString &queue) const;
+    // The queue's driver becomes one of the test's own: the text of a driver file (PPD), as a maker
+    // ships it; `Stock` is cups-filters' generic PDF driver the text may start from.
+    bool SetDriver(const QString &queue, const QByteArray &driver) const;
+    static QByteArray StockDriver();
     // A queue without a driver whose device is a network printer reached by IPP (`uri`, as
     // "ipp://localhost:8631/ipp/print"), through CUPS' own ipp backend; and the scheduler's default
     // printer, which runs take.
