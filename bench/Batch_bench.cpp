@@ -502,6 +502,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    if (!KeepFromMachinePrintService())
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UsePerUserFirebirdLockFolder();

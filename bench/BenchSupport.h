@@ -2,6 +2,7 @@
 // What the benchmarks share: a program folder of their own with copies of what the build made.
 #include "AppFolder.h"
 #include "Launcher.h"
+#include "MachinePrintService.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,6 +27,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// A benchmark that prints reaches no print service of the machine, as the tests: called first in
+// its main, before any thread. False, after saying why, when the machine refuses it.
+inline bool KeepFromMachinePrintService()
+{
+    if (LeaveMachinePrintService())
+        return true;
+    std::fprintf(stderr, "the benchmark cannot be kept from the machine's print service: %s\n",
+                 MachinePrintServiceError().c_str());
+    return false;
+}
 
 // Copies the named files, as the build ships them (build/shipped: the program folder's copies are
 // the user's), into `folder`, sub-folders included, and makes `folder` the program folder. False,

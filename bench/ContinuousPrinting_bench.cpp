@@ -107,6 +107,8 @@ struct TRowClock {
 
 int main(int argc, char **argv)
 {
+    if (!KeepFromMachinePrintService())
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -110,6 +110,8 @@ bool BenchReport(const QString &folder, qint64 &ms)
 
 int main(int argc, char **argv)
 {
+    if (!KeepFromMachinePrintService())
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -87,6 +87,11 @@ double Median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    if (!LeaveMachinePrintService()) {
+        std::fprintf(stderr, "the benchmark cannot be kept from the machine's print service: %s\n",
+                     MachinePrintServiceError().c_str());
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

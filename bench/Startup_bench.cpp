@@ -126,6 +126,8 @@ QByteArray Spread(const std::vector<double> &values)
 
 int main(int argc, char **argv)
 {
+    if (!KeepFromMachinePrintService())
+        return 2;
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -12,6 +12,7 @@
 // the rounds, QELV_BENCH_RASTER_RUNS the raster repetitions, QELV_BENCH_LAYERS=1 times each render layer.
 #include "AppFolder.h"
 #include "EditPanels.h"
+#include "MachinePrintService.h"
 #include "OutsideReaders.h"
 #include "PictureCache.h"
 #include "PrintRender.h"
@@ -146,6 +147,11 @@ QStringList PdfFaults(const char *side, const QString &pdf, bool symbols)
 
 int main(int argc, char **argv)
 {
+    if (!LeaveMachinePrintService()) {
+        std::fprintf(stderr, "the benchmark cannot be kept from the machine's print service: %s\n",
+                     MachinePrintServiceError().c_str());
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

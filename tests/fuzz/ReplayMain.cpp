@@ -1,6 +1,7 @@
 // Feeds every file of the folders (or the files) named on the command line to the harness, in name
 // order: the seeds and every input that once failed stay regression tests in CTest.
 #include "FuzzSupport.h"
+#include "MachinePrintService.h"
 #include "TextLocale.h"
 
 #include <QDir>
@@ -11,6 +12,12 @@
 
 int main(int argc, char **argv)
 {
+    // A replay is a test: it reaches no print service of the machine.
+    if (!LeaveMachinePrintService()) {
+        std::fprintf(stderr, "the test cannot be kept from the machine's print service: %s\n",
+                     MachinePrintServiceError().c_str());
+        return 1;
+    }
     UseUtf8WhenLocaleIsC();
     int fed = 0;
     for (int i = 1; i < argc; ++i) {

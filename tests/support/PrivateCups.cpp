@@ -14,10 +14,7 @@
 #include <vector>
 
 #include <csignal>
-#include <fcntl.h>
 #include <grp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -94,42 +91,11 @@ void PointCupsAt(const QString &socket)
     cupsSetServer(nullptr);
 }
 
-bool HideMachineScheduler()
-{
-    static const char Folder[] = "/run/cups";
-    static const char Socket[] = "/run/cups/cups.sock";
-    if (access(Socket, F_OK) != 0)
-        return true;
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    // Root takes a mount namespace as it is; a user takes one in a user namespace of their own, in
-    // which they stay themself.
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
-        const auto write = [](const char *file, const QByteArray &text) {
-            const int fd = open(file, O_WRONLY | O_CLOEXEC);
-            const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-            if (fd >= 0)
-                close(fd);
-            return written;
-        };
-        if (!write("/proc/self/setgroups", "deny") ||
-            !write("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
-            !write("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
-            return false;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", Folder, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k,mode=755") != 0)
-        return false;
-    return access(Socket, F_OK) != 0;
-}
-
 void UseNoPrinter()
 {
     // libcups then answers as on a machine that names no print service: no server in the
     // environment, client settings folders of the run's own without client.conf, and no local
-    // scheduler socket (HideMachineScheduler).
+    // scheduler socket (LeaveMachinePrintService).
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
 }
@@ -158,9 +124,9 @@ TClientOptions::~TClientOptions()
         qunsetenv("CUPS_SERVERROOT");
 }
 
-TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults)
+TPrivateCups::TPrivateCups(TPdfDriver driver, TQueueDefaults defaults, const QByteArray &moreSettings)
 {
-    FRunning = Start(driver, defaults);
+    FRunning = Start(driver, defaults, moreSettings);
     if (FRunning)
         PointCupsAt(Socket());
     else
@@ -205,7 +171,7 @@ bool TPrivateCups::Run(const QStringList &arguments, QByteArray *output) const
     return code == 0;
 }
 
-bool TPrivateCups::Start(TPdfDriver driver, TQueueDefaults defaults)
+bool TPrivateCups::Start(TPdfDriver driver, TQueueDefaults defaults, const QByteArray &moreSettings)
 {
     if (!FFolder.isValid()) {
         FError = QStringLiteral("no temporary folder");
@@ -249,7 +215,7 @@ bool TPrivateCups::Start(TPdfDriver driver, TQueueDefaults defaults)
                                   "  JobPrivateAccess all\n  JobPrivateValues none\n"
                                   "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
                                   "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                  "</Policy>\n";
+                                  "</Policy>\n" + moreSettings;
     const QByteArray filesConf = "User " + account.User + "\n"
                                  "Group " + account.Group + "\n"
                                  "ServerRoot " + root + "conf\n"

@@ -7,17 +7,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "MachinePrintService.h"
+
 #include <optional>
 
-// Where the tests' printers come from. No test looks at the machine's printers: by default the
-// process talks to a scheduler socket that does not exist, so the printer list is empty; a test that
-// prints to a printer starts a scheduler of its own.
+// Where the tests' printers come from. No test looks at the machine's printers: every test program
+// leaves the machine's print service first (LeaveMachinePrintService), and by default talks to no
+// server, so the printer list is empty; a test that prints to a printer starts a scheduler of its own.
 
-// Called first in a test program, before any thread: on a machine whose scheduler listens on the
-// local socket libcups looks for when nothing names a server (/run/cups/cups.sock), the process (and
-// what it starts) goes to a mount namespace of its own where that socket's folder is empty. False,
-// with errno, when the socket is there and could not be hidden.
-bool HideMachineScheduler();
 // This process's CUPS calls go to no server: no CUPS_SERVER, and (with the client settings folders
 // of the test run's own, HOME and CUPS_SERVERROOT without client.conf) libcups answers as on a
 // machine that names no print service: no printer at all.
@@ -70,7 +67,9 @@ public:
     // both, and turns on its own a page whose shape is not the paper's.
     enum class TQueueDefaults { Scheduler, FitAndTurn };
 
-    explicit TPrivateCups(TPdfDriver driver = TPdfDriver::FormPaper, TQueueDefaults defaults = TQueueDefaults::Scheduler);
+    // `moreSettings`: lines added to the scheduler's cupsd.conf (where else it listens, its logs).
+    explicit TPrivateCups(TPdfDriver driver = TPdfDriver::FormPaper, TQueueDefaults defaults = TQueueDefaults::Scheduler,
+                          const QByteArray &moreSettings = QByteArray());
     ~TPrivateCups();
     TPrivateCups(const TPrivateCups &) = delete;
     TPrivateCups &operator=(const TPrivateCups &) = delete;
@@ -142,7 +141,7 @@ public:
     bool RemoveDefaults(const QString &queue, const QStringList &names) const;
 
 private:
-    bool Start(TPdfDriver driver, TQueueDefaults defaults);
+    bool Start(TPdfDriver driver, TQueueDefaults defaults, const QByteArray &moreSettings);
     bool Run(const QStringList &arguments, QByteArray *output = nullptr) const;
     QString DeviceFile(const QString &queue) const;
     // Sends the scheduler a signal and waits until its process is stopped, or not stopped.

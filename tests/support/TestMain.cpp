@@ -5,9 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 // A test folder whose tests need the program's own application object links a definition; the
@@ -17,11 +15,11 @@ QApplication *NewTestApplication(int &argc, char **argv) __attribute__((weak));
 // Every test binary runs offscreen, with a registry stand-in of its own.
 int main(int argc, char **argv)
 {
-    // No test sees the machine's printers, nor the server its settings name: libcups answers as on a
-    // machine that names none, unless a test starts a scheduler of its own.
-    if (!HideMachineScheduler()) {
-        std::fprintf(stderr, "the machine's print scheduler socket /run/cups/cups.sock could not be hidden: %s\n",
-                     std::strerror(errno));
+    // No test sees the machine's printers, nor reaches its print service or a server its settings
+    // name: libcups answers as on a machine that names none, unless a test starts a scheduler of its own.
+    if (!LeaveMachinePrintService()) {
+        std::fprintf(stderr, "the test cannot be kept from the machine's print service: %s\n",
+                     MachinePrintServiceError().c_str());
         return 1;
     }
     // Under a C locale the tests read and write text as the programs do, isql-fb among them.
