@@ -2,6 +2,7 @@
 #include "PrintServiceStandIns.h"
 #include "PrinterDevice.h"
 #include "PrivateCups.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
