@@ -150,8 +150,9 @@ void TFrmMain::ShowPdfJob(const QString &fileName)
 {
     const QString text = PdfJobNoticePrefix + fileName;
     LogMessage(text);
+    // A print service that has no printer is why the job became a file: the status line says so.
     if (HintLabel)
-        HintLabel->setText(text);
+        HintLabel->setText(PdfStandInNotice().isEmpty() ? text : text + QStringLiteral("  (") + PdfStandInNotice() + ')');
     // One alert at a time: a batch of many pages would otherwise pile them up. The alert still up
     // names the newest file; one that has ended goes at once, as a batch runs no event loop that
     // would free it later.

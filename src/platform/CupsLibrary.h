@@ -8,7 +8,7 @@
 // print service's connection make.
 #define QELV_CUPS_FUNCTIONS(F)                                                                             \
     F(cupsAddOption) F(cupsEncodeOptions2) F(cupsEncryption)                                               \
-    F(cupsFreeDests) F(cupsFreeOptions) F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption)                   \
+    F(cupsFreeOptions) F(cupsGetDest) F(cupsGetOption)                                                     \
     F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
     F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpGetFd)         \
@@ -17,7 +17,8 @@
     F(ippGetInteger) F(ippGetResolution) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)    \
     F(pwgMediaForPPD) F(pwgMediaForPWG) F(cupsSendRequest) F(httpFlush) F(httpGetState) F(httpGetStatus)   \
     F(ippLength) F(httpRead2) F(cupsFileOpenFd) F(cupsFileClose) F(ppdOpen2) F(ppdClose) F(ppdFindOption)     \
-    F(ppdFindChoice)
+    F(ppdFindChoice) F(cupsFileGetConf) F(cupsFileOpen) F(cupsParseOptions) F(ippErrorString)                \
+    F(httpIsEncrypted) F(ippGetGroupTag) F(ippGetValueTag)
 
 // libcups marks its driver file (PPD) functions deprecated; a queue's driver file is read through them
 // all the same, as nothing else reads its options.

@@ -27,8 +27,11 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 TCupsLibrary::TCupsLibrary() : TDynamicLibrary(QELV_CUPS_SONAME)
 {
@@ -74,8 +77,8 @@ struct TServiceCall {
 };
 
 namespace {
-// Our own connections give up this much before the bound, so that they end an exchange with their own
-// words (and a job with what it knows of its document) before the wait gives up on it.
+// Our own connections give up at the bound, the wait this much after it: an exchange ends with the
+// connection's own words (and a job with what it knows of its document) before the wait gives up on it.
 constexpr int LinkMarginSeconds = 1;
 // How long one wait on a connection lasts before StillWaiting is asked whether it goes on: short, so
 // that an answer trickling in byte by byte is still measured against the bound.
@@ -397,7 +400,7 @@ bool WaitForPrintService(const QString &printer, std::function<void()> exchange)
         }
     }
 
-    const qint64 silenceMs = PrintServiceSilenceSeconds * 1000LL;
+    const qint64 silenceMs = (PrintServiceSilenceSeconds + LinkMarginSeconds) * 1000LL;
     QEventLoop loop;
     QElapsedTimer waited;
     waited.start();
@@ -464,11 +467,11 @@ TPrintServiceLink::TPrintServiceLink(TSilenceWatch watch)
     const qint64 started = SteadyMs();
     errno = 0;
     FHttp = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
-                              (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000, nullptr);
+                              PrintServiceSilenceSeconds * 1000, nullptr);
     if (!FHttp) {
         const int error = errno;
         FSilent = error == ETIMEDOUT
-                  || SteadyMs() - started >= (PrintServiceSilenceSeconds - LinkMarginSeconds - 1) * 1000LL;
+                  || SteadyMs() - started >= (PrintServiceSilenceSeconds - 1) * 1000LL;
         FConnectionError = QString::fromLocal8Bit(std::strerror(error ? error : ECONNREFUSED));
         return;
     }
@@ -490,6 +493,8 @@ TPrintServiceLink::~TPrintServiceLink()
         FWatchWake.notify_all();
         FWatch.join();
     }
+    if (FWatchFd >= 0)
+        ::close(FWatchFd);
     if (FHttp)
         Cups().httpClose(FHttp);
 }
@@ -501,21 +506,46 @@ TServiceCall *TPrintServiceLink::Call() const
 
 void TPrintServiceLink::WatchBeside()
 {
-    // The connection is closed only once the watch ended: it shuts down the link's own socket, never
-    // another's. The read or write libcups waits in then ends as on a dropped connection, which ends
-    // its call.
+    // The watch shuts down its own copy of the socket libcups waits on, once: the socket itself ends,
+    // and the read or write libcups waits in then ends as on a dropped connection, which ends its call.
+    // It never touches a descriptor of libcups', whose number libcups may close and another thread
+    // reuse meanwhile.
     std::unique_lock lock(FWatchLock);
     const auto wait = std::chrono::milliseconds(qRound(LinkWaitSeconds * 1000));
     while (!FWatchWake.wait_for(lock, wait, [this] { return FWatchEnded; }))
-        if (AnswerRanOut() || Refused())
-            ::shutdown(Cups().httpGetFd(FHttp), SHUT_RDWR);
+        if (FWatchFd >= 0 && !FWatchShut && (AnswerRanOut() || Refused())) {
+            ::shutdown(FWatchFd, SHUT_RDWR);
+            FWatchShut = true;
+        }
+}
+
+void TPrintServiceLink::WatchTheSocket()
+{
+    // On the exchange's thread, before libcups waits: libcups makes its socket anew on a reconnect
+    // (after a login, a failed send, "Connection: close"), and only this thread's calls do so. The
+    // watch keeps a copy of the socket now in use; one it was given before, if another, is let go.
+    struct stat now {};
+    const int fd = Cups().httpGetFd(FHttp);
+    if (fd < 0 || ::fstat(fd, &now) != 0) {
+        if (FWatchFd >= 0)
+            ::close(std::exchange(FWatchFd, -1));
+        return;
+    }
+    if (FWatchFd >= 0 && FWatchDevice == quint64(now.st_dev) && FWatchInode == quint64(now.st_ino))
+        return;
+    if (FWatchFd >= 0)
+        ::close(FWatchFd);
+    FWatchFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FWatchDevice = quint64(now.st_dev);
+    FWatchInode = quint64(now.st_ino);
+    FWatchShut = false;
 }
 
 bool TPrintServiceLink::AnswerRanOut()
 {
     // An answer is measured as a whole: what trickles in of it is no progress. (A watch beside the link
     // asks under its lock, which the answer's begin and end take.)
-    if (FAnswerSince < 0 || AnswerSpentMs() < (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL)
+    if (FAnswerSince < 0 || AnswerSpentMs() < PrintServiceSilenceSeconds * 1000LL)
         return false;
     FSilent = true;
     return true;
@@ -530,7 +560,7 @@ int TPrintServiceLink::StillWaiting(http_t *http, void *data)
         return 0;
     if (link->FAnswerSince >= 0)
         return link->AnswerRanOut() ? 0 : 1;
-    const qint64 boundMs = (PrintServiceSilenceSeconds - LinkMarginSeconds) * 1000LL;
+    const qint64 boundMs = PrintServiceSilenceSeconds * 1000LL;
     qint64 silentMs = (std::time(nullptr) - Cups().httpGetActivity(http)) * 1000LL;
     if (silentMs <= 1000)
         NotePrintServiceProgress();
@@ -552,8 +582,10 @@ bool TPrintServiceLink::Refused() const
 void TPrintServiceLink::AnswerBegins()
 {
     std::unique_lock lock(FWatchLock, std::defer_lock);
-    if (FWatch.joinable())
+    if (FWatch.joinable()) {
         lock.lock();
+        WatchTheSocket();
+    }
     const TServiceCall *call = Call();
     FPausedAtAnswer = call ? call->PausedUntilNowMs() : 0;
     FAnswerSince = SteadyMs();
@@ -589,15 +621,18 @@ ipp_t *TPrintServiceLink::Ask(ipp_t *request, const char *resource)
         AnswerBegins();
         http_status_t status = cups.cupsSendRequest(FHttp, request, resource, cups.ippLength(request));
         AnswerEnded();
-        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+        // A link refused meanwhile (its watch shut the connection) waits for nothing more.
+        if ((status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) && !Refused()) {
             response = Response(resource);
             status = cups.httpGetStatus(FHttp);
         }
         if (response)
             break;
         // libcups asked the user for a login, or the service asks for encryption: libcups' own calls
-        // send the request again then, on the connection libcups made anew.
-        if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_UPGRADE_REQUIRED)
+        // send the request again then, on the connection libcups made anew (encrypted, for the latter:
+        // where it could not be, the request is not sent again in the clear).
+        if (status == HTTP_STATUS_UNAUTHORIZED
+            || (status == HTTP_STATUS_UPGRADE_REQUIRED && cups.httpIsEncrypted(FHttp)))
             continue;
         NoteStatus(status);
         break;
@@ -619,9 +654,9 @@ ipp_t *TPrintServiceLink::Response(const char *resource)
 
 void TPrintServiceLink::NoteStatus(int status)
 {
-    // A scheduler never redirects a request, nor answers one with something that is no IPP message:
-    // whatever answered is not one, and is asked nothing more.
-    if ((status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
+    // A scheduler never redirects a request, answers one with no content, nor with something that is
+    // no IPP message: whatever answered is not one, and is asked nothing more.
+    if ((status > HTTP_STATUS_OK && status < HTTP_STATUS_BAD_REQUEST)
         || (status > HTTP_STATUS_CONTINUE && status < HTTP_STATUS_OK))
         FForeignAnswer = status;
     else if (status == HTTP_STATUS_ERROR && FHttp && !FSilent && Cups().httpError(FHttp) == EINVAL)

@@ -148,6 +148,8 @@ private:
     // The watch beside the link: wakes after each short wait and shuts the connection down once the
     // answer awaited ran out of the bound or the link is refused.
     void WatchBeside();
+    // Gives the watch its own copy of the socket the link's connection uses now (under FWatchLock).
+    void WatchTheSocket();
     // Whether an answer awaited now ran out of the bound (the link is then silent).
     bool AnswerRanOut();
 
@@ -169,4 +171,9 @@ private:
     std::mutex FWatchLock;
     std::condition_variable FWatchWake;
     bool FWatchEnded = false;
+    // The watch's copy of the connection's socket, that socket's identity, and whether it was shut.
+    int FWatchFd = -1;
+    quint64 FWatchDevice = 0;
+    quint64 FWatchInode = 0;
+    bool FWatchShut = false;
 };

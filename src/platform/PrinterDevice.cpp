@@ -75,6 +75,24 @@ void SetPdfJobNotice(TPdfJobNotice notice)
     InstalledPdfJobNotice() = std::move(notice);
 }
 
+namespace {
+QString &StandInNotice()
+{
+    static QString Notice;
+    return Notice;
+}
+} // namespace
+
+QString PdfStandInNotice()
+{
+    return StandInNotice();
+}
+
+void SetPdfStandInNotice(const QString &notice)
+{
+    StandInNotice() = notice;
+}
+
 void NotifyPdfJob(const QString &fileName)
 {
     if (InstalledPdfJobNotice())
@@ -133,6 +151,10 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         break;
     case TSpoolerRefusal::Other:
         words = QStringLiteral("%1未接受打印任务，请检查打印机和打印服务的状态后再打印").arg(named);
+        break;
+    case TSpoolerRefusal::ServiceError:
+        words = QStringLiteral("打印服务回答了错误%1，%2：请确认打印服务(CUPS)和打印服务器工作正常后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
         break;
     }
     return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;

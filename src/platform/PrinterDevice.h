@@ -180,6 +180,7 @@ enum class TSpoolerRefusal {
     NotAPrintService,     // what answered is no scheduler: a redirect, or an answer that is no IPP message
     FormatNotConverted,   // the service cannot turn the document's format into one the printer takes
     Other,
+    ServiceError,         // the service answered with an error of its own (an HTTP or IPP error status)
 };
 // The user's words for a refusal: the case, the printer (left out when none is named yet), the print
 // server where it is not this machine, what to do, then the spooler's own text (on a line of its own,
@@ -187,6 +188,14 @@ enum class TSpoolerRefusal {
 QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText);
 // What a foreign answer was, for NotAPrintService's words: its HTTP status.
 QString ForeignAnswerText(int httpStatus);
+// An answer whose head is no HTTP status line, for NotAPrintService's words.
+inline const QString BrokenHttpAnswerText = QStringLiteral("无法识别的HTTP回答");
+// Where a print service answered that it has no printer, the PDF entry stands in as on a machine
+// without one, and the status line says why beside the file a job wrote (empty where the machine
+// names no print service).
+inline const QString NoPrinterOnServiceText = QStringLiteral("打印服务中没有打印机，打印内容保存为PDF文件");
+QString PdfStandInNotice();
+void SetPdfStandInNotice(const QString &notice);
 // A print whose wait for the print service the program's end cut short.
 inline const QString PrintEndedWithProgramText = QStringLiteral("程序正在关闭，打印已停止");
 

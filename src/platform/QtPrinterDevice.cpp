@@ -8,6 +8,7 @@
 #include "JobFate.h"
 #include "MessageSink.h"
 #include "PrintService.h"
+#include "PrinterListAnswer.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
 
@@ -318,6 +319,7 @@ struct TPrinterList {
     // Names that cannot be sent back as the service gave them (empty, or not UTF-8).
     QSet<QString> Unaddressable;
     QString Error;      // why the list did not come: the service cannot be reached, or was cut off
+    bool NoPrinter = false;   // the service answered that it has no printer
     // The printer first chosen (the default one, else the first listed) and its description.
     QString First;
     TQueueDescription FirstDescription;
@@ -570,60 +572,25 @@ void TPrinterList::Ask()
         // A machine that names no print service has no printer: the PDF entry stands in.
         return;
     }
-    // libcups' list sends again at once whatever is no answer of a scheduler's (a redirect), for ever:
-    // the service is first asked once on our own, and listed only when it answered as a scheduler.
-    // The default's name alone: the list asks the rest.
-    ipp_t *request = cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    if (ipp_t *probe = link.Ask(request, "/")) {
-        cups.ippDelete(probe);
-    } else if (link.ForeignAnswer() || link.Silent()) {
-        Error = link.Silent() ? NoAnswerText(QString())
-                              : SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(),
-                                                   ForeignAnswerText(link.ForeignAnswer()));
-        return;
+    // Each of the list's questions is asked once on our own and its answer read here: libcups' own list
+    // would send again at once, for ever, what is no scheduler's answer, and would take an error for no
+    // printer.
+    const TListedPrinters listed = AskListedPrinters(link);
+    Error = listed.Error;
+    NoPrinter = listed.NoPrinter;
+    for (const QByteArray &bytes : listed.Names) {
+        const QString name = QString::fromUtf8(bytes);
+        if (bytes.isEmpty() || name.toUtf8() != bytes)
+            Unaddressable.insert(name);
+        DestOptions.insert(name, listed.Options.value(bytes));
+        Names.append(name);
     }
-    cups_dest_t *dests = nullptr;
-    link.AnswerBegins();
-    const int count = cups.cupsGetDests2(link.Http(), &dests);
-    link.AnswerEnded();
-    NotePrintServiceProgress();
-    const ipp_status_t status = cups.cupsLastError();
-    const bool refused = status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
-                         || status == IPP_STATUS_ERROR_NOT_AUTHORIZED
-                         || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+    Default = QString::fromUtf8(listed.Default);
+    First = Default.isEmpty() ? Names.value(0) : Default;
     QByteArray firstMedia;
-    if (link.Silent()) {
-        Error = NoAnswerText(QString());
-    } else if (count == 0 && refused) {
-        // A login refused or cancelled: nothing may be printed, and no PDF file stands in.
-        Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString());
-    } else if (count == 0 && link.DroppedError()) {
-        Error = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, QString(), QString());
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const cups_dest_t &dest = dests[i];
-            QByteArray bytes(dest.name ? dest.name : "");
-            if (dest.instance)
-                bytes += '/' + QByteArray(dest.instance);
-            const QString name = QString::fromUtf8(bytes);
-            if (!dest.name || !*dest.name || name.toUtf8() != bytes)
-                Unaddressable.insert(name);
-            TOptionList own;
-            for (int o = 0; o < dest.num_options; ++o)
-                own.append({QByteArray(dest.options[o].name), QByteArray(dest.options[o].value)});
-            DestOptions.insert(name, own);
-            Names.append(name);
-            if (dest.is_default)
-                Default = name;
-        }
-        First = Default.isEmpty() ? Names.value(0) : Default;
-        for (const auto &[option, value] : DestOptions.value(First))
-            if (option == "media")
-                firstMedia = value;
-    }
-    if (dests)
-        cups.cupsFreeDests(count, dests);
+    for (const auto &[option, value] : DestOptions.value(First))
+        if (option.compare("media", Qt::CaseInsensitive) == 0)
+            firstMedia = value;
     // The printer chosen first is described on the same connection: one exchange from the click to
     // the list.
     if (Error.isEmpty() && !Names.isEmpty() && !GivenUp)
@@ -655,6 +622,7 @@ void QtPrinterDevice::AskList()
     if (!answered)
         list->GivenUp = true;
     F->ListError = answered ? list->Error : NoAnswerText(QString());
+    SetPdfStandInNotice(answered && list->NoPrinter ? NoPrinterOnServiceText : QString());
     F->SystemNames.clear();
     F->DefaultName.clear();
     F->DestOptions.clear();

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // A print service that does not answer: a scheduler stopped with SIGSTOP as the user confirms the
 // printer list or before the print, a listener that takes the connection and never answers. "打印"
 // ends within the silence bound with a box of its own words, naming the printer, never "gone"; the
@@ -89,7 +91,7 @@ TEST(PrintServiceSilence, AFrozenSchedulerIsToldWithinTheBound)
     const TSilentPrint confirmed = PrintWhileSilent(road, queue, [&] { EXPECT_TRUE(road.Cups.Freeze()); }, false);
     EXPECT_TRUE(road.Cups.Thaw());
     EXPECT_LE(confirmed.Ms, BoundMs);
-    EXPECT_GE(confirmed.Ms, (PrintServiceSilenceSeconds - 2) * 1000LL) << "the wait ended before the bound";
+    EXPECT_GE(confirmed.Ms, PrintServiceSilenceSeconds * 1000LL) << "told before the bound its words name";
     EXPECT_TRUE(confirmed.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
                                              + SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, queue, QString())))
         << confirmed.Failure.toStdString();
@@ -102,6 +104,7 @@ TEST(PrintServiceSilence, AFrozenSchedulerIsToldWithinTheBound)
         << "the list's exchange still waits after the box";
     EXPECT_TRUE(road.Cups.Thaw());
     EXPECT_LE(before.Ms, BoundMs);
+    EXPECT_GE(before.Ms, PrintServiceSilenceSeconds * 1000LL) << "told before the bound its words name";
     EXPECT_TRUE(before.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n")
                                           + SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, QString(), QString())))
         << before.Failure.toStdString();
@@ -137,54 +140,69 @@ TEST(PrintServiceSilence, AListenerThatNeverAnswersIsToldWithinTheBound)
 }
 
 // A print service that answers, but never as a scheduler: a redirect to the printer list or to the
-// job is told at once in words of its own, an answer dripped a byte a second within the bound plus a
-// margin as no answer. Each print asks it once, and nothing is sent after the box.
+// job, a redirect of the list's later question, an error status or a broken status line to the list,
+// are told at once in words of their own, an answer dripped a byte a second within the bound plus a
+// margin as no answer. Each print asks it no more than it needs, nothing is sent after the box, and no
+// PDF file stands in for the printer the list did not give.
 TEST(PrintServiceSilence, AServiceThatAnswersAsNoSchedulerIsAskedOnce)
 {
     TSpoolerRoad road(1);
     ASSERT_TRUE(road.Start());
     const QString queue = TPrivateCups::PdfQueue;
-    static const struct {
+    using TAnswer = TAnsweringPrintService::TAnswer;
+    const struct {
         const char *Name;
-        TAnsweringPrintService::TAnswer Answer;
-        bool BeforeClick;   // the list meets it; else the job, once the user confirmed the printer
+        TAnswer Answer;
+        QList<QByteArray> Given;   // answers of its own to the questions in turn, when given
+        bool BeforeClick;          // the list meets it; else the job, once the user confirmed the printer
+        QString Words;             // empty: no answer within the bound
+        int Asked;
     } rows[] = {
-        {"a redirect of the list", TAnsweringPrintService::TAnswer::Redirect, true},
-        {"a redirect of the job", TAnsweringPrintService::TAnswer::Redirect, false},
-        {"a dripping answer to the list", TAnsweringPrintService::TAnswer::Drip, true},
-        {"a dripping answer to the job", TAnsweringPrintService::TAnswer::Drip, false},
-        // libcups' own list sends again at once what is redirected: the list's answer as a whole is
-        // bounded, and it is asked nothing more once the bound passed.
-        {"a redirect of the list's later questions", TAnsweringPrintService::TAnswer::RedirectLater, true},
+        {"a redirect of the list", TAnswer::Redirect, {}, true,
+         SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(), QStringLiteral("HTTP 302")), 1},
+        {"a redirect of the job", TAnswer::Redirect, {}, false,
+         SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, queue, QStringLiteral("HTTP 302")), 1},
+        {"a dripping answer to the list", TAnswer::Drip, {}, true, QString(), 1},
+        {"a dripping answer to the job", TAnswer::Drip, {}, false, QString(), 1},
+        // The list's first question answered as a scheduler, its next one redirected.
+        {"a redirect of the list's later question", TAnswer::RedirectLater, {}, true,
+         SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(), QStringLiteral("HTTP 302")), 2},
+        {"an HTTP 500 to the list", TAnswer::Redirect, {HttpStatusAnswer(500)}, true,
+         SpoolerRefusalText(TSpoolerRefusal::ServiceError, QString(), QStringLiteral("HTTP 500")), 1},
+        {"a broken status line to the list", TAnswer::Redirect, {"HTTP/1.1 five hundred\r\nContent-Length: 0\r\n\r\n"},
+         true, SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(), BrokenHttpAnswerText), 1},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Name);
-        TAnsweringPrintService service(row.Answer);
-        ASSERT_TRUE(service.Listening());
+        const auto service = row.Given.isEmpty() ? std::make_unique<TAnsweringPrintService>(row.Answer)
+                                                 : std::make_unique<TAnsweringPrintService>(row.Given);
+        ASSERT_TRUE(service->Listening());
+        const QStringList pdfs = road.Program.PdfFiles();
         const TSilentPrint print =
-            PrintWhileSilent(road, queue, [&] { PointCupsAt(service.Socket()); }, row.BeforeClick);
-        const bool redirect = row.Answer == TAnsweringPrintService::TAnswer::Redirect;
-        const bool later = row.Answer == TAnsweringPrintService::TAnswer::RedirectLater;
+            PrintWhileSilent(road, queue, [&] { PointCupsAt(service->Socket()); }, row.BeforeClick);
         const QString printer = row.BeforeClick ? QString() : queue;
-        const QString words = redirect
-                                  ? SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, printer, QStringLiteral("HTTP 302"))
-                                  : SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
+        const QString words =
+            row.Words.isEmpty() ? SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString()) : row.Words;
         EXPECT_TRUE(print.Failure.startsWith(QStringLiteral("打印失败!\r\n打印失败:\r\n") + words))
             << print.Failure.toStdString();
-        EXPECT_LE(print.Ms, redirect ? 5000 : BoundMs);
+        if (row.Words.isEmpty()) {
+            EXPECT_GE(print.Ms, PrintServiceSilenceSeconds * 1000LL) << "told before the bound its words name";
+            EXPECT_LE(print.Ms, BoundMs);
+        } else {
+            EXPECT_LE(print.Ms, 5000);
+        }
         EXPECT_TRUE(QTest::qWaitFor([] { return RunningPrintServiceExchanges() == 0; }, 3000))
             << "an exchange still reads the answer after the box";
         // What was sent before the exchange ended may still be on its way to the service: counted once
         // the count stood still for half a second.
-        int asked = service.Requests();
+        int asked = service->Requests();
         QElapsedTimer settling;
         settling.start();
-        while (settling.elapsed() < 10000 && QTest::qWaitFor([&] { return service.Requests() > asked; }, 500))
-            asked = service.Requests();
-        if (!later) {
-            EXPECT_EQ(asked, 1);
-        }
-        EXPECT_FALSE(QTest::qWaitFor([&] { return service.Requests() > asked; }, 2000)) << "asked again after the box";
+        while (settling.elapsed() < 10000 && QTest::qWaitFor([&] { return service->Requests() > asked; }, 500))
+            asked = service->Requests();
+        EXPECT_EQ(asked, row.Asked);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return service->Requests() > asked; }, 2000)) << "asked again after the box";
+        EXPECT_EQ(road.Program.PdfFiles(), pdfs) << "a PDF file stood in for the printer";
         PointCupsAt(road.Cups.Socket());
         EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -125,14 +126,19 @@ public:
 
 // A print service that answers every request, but never as a scheduler does: with a redirect at
 // once (HTTP 302 to another address), or with an answer it drips one byte a second, whose head alone
-// lasts longer than the silence bound. It reads each request whole (its body by its length or its
-// chunks) and counts it; it listens on a unix socket of its own, served on a thread of its own.
+// lasts longer than the silence bound; or with the answers it is given. It reads each request whole
+// (its body by its length or its chunks) and counts it; it listens on a unix socket of its own, served
+// on a thread of its own. A connection whose first byte opens a TLS handshake is closed, as a server
+// that speaks plain HTTP does.
 class TAnsweringPrintService {
 public:
-    // RedirectLater answers the first request as a scheduler would (an empty success), and redirects
-    // every later one.
+    // RedirectLater answers the first request as a scheduler would (a list of one printer, "Elsewhere"),
+    // and redirects every later one.
     enum class TAnswer { Redirect, Drip, RedirectLater };
     explicit TAnsweringPrintService(TAnswer answer);
+    // The n-th request gets the n-th of `answers` (each as it is sent, an HTTP head and what follows);
+    // the last one answers every later request.
+    explicit TAnsweringPrintService(const QList<QByteArray> &answers);
     ~TAnsweringPrintService();
     TAnsweringPrintService(const TAnsweringPrintService &) = delete;
     TAnsweringPrintService &operator=(const TAnsweringPrintService &) = delete;
@@ -145,4 +151,11 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> F;
+    void Listen();
 };
+
+// An HTTP answer of 200 carrying an IPP message with `status` (0x0500 server-error-internal-error),
+// and a printer group naming each of `printers`.
+QByteArray IppHttpAnswer(int status, const QList<QByteArray> &printers = {});
+// An HTTP answer with `status` and nothing in it.
+QByteArray HttpStatusAnswer(int status);

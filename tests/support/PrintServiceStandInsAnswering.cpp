@@ -31,8 +31,12 @@ qint64 SteadyNowMs()
 class TRequestReader {
 public:
     // Takes the client's next bytes; how many requests' heads ended in them.
+    // Nothing came yet.
+    bool Fresh() const { return FFresh; }
+
     int Feed(const QByteArray &bytes)
     {
+        FFresh = false;
         int heads = 0;
         FBuffer += bytes;
         for (;;) {
@@ -73,6 +77,7 @@ public:
 private:
     enum class TState { Head, Body, ChunkSize, ChunkData, Trailer };
     TState FState = TState::Head;
+    bool FFresh = true;
     QByteArray FBuffer;
     qint64 FLeft = 0;
 };
@@ -87,9 +92,6 @@ struct TClient {
 const QByteArray RedirectAnswer = "HTTP/1.1 302 Found\r\nLocation: http://print.elsewhere.example:631/\r\n"
                                   "Content-Length: 0\r\n\r\n";
 
-// An IPP answer with nothing in it but success.
-const QByteArray EmptySuccess = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
-                                                  "Content-Length: 9\r\n\r\n\x02\x00\x00\x00\x00\x00\x00\x01\x03");
 
 // A head of some two hundred bytes: at a byte a second it never ends within a test.
 QByteArray DripAnswer()
@@ -102,6 +104,7 @@ QByteArray DripAnswer()
 
 struct TAnsweringPrintService::TState {
     TAnswer Answer;
+    QList<QByteArray> Given;   // the answers to the requests in turn, when given
     QTemporaryDir Folder;
     int Listener = -1;
     int Wake[2] = {-1, -1};
@@ -149,13 +152,18 @@ void TAnsweringPrintService::TState::Serve()
                 char buffer[65536];
                 const ssize_t got = read(client->Fd, buffer, sizeof buffer);
                 if (got > 0) {
-                    const int heads = client->Reader.Feed(QByteArray(buffer, got));
+                    // A TLS handshake where plain HTTP was awaited: the connection ends.
+                    if (client->Reader.Fresh() && static_cast<unsigned char>(buffer[0]) == 0x16)
+                        ended = true;
+                    const int heads = ended ? 0 : client->Reader.Feed(QByteArray(buffer, got));
                     for (int i = 0; i < heads; ++i) {
-                        const bool first = Requests++ == 0;
+                        const int turn = Requests++;
                         if (Answer == TAnswer::Drip)
                             client->Answer += DripAnswer();
+                        else if (!Given.isEmpty())
+                            client->Answer += Given.value(qMin(turn, int(Given.size()) - 1));
                         else
-                            client->Answer += Answer == TAnswer::RedirectLater && first ? EmptySuccess : RedirectAnswer;
+                            client->Answer += RedirectAnswer;
                     }
                 } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                     ended = true;
@@ -184,6 +192,20 @@ void TAnsweringPrintService::TState::Serve()
 TAnsweringPrintService::TAnsweringPrintService(TAnswer answer) : F(std::make_unique<TState>())
 {
     F->Answer = answer;
+    if (answer == TAnswer::RedirectLater)
+        F->Given = {IppHttpAnswer(0, {"Elsewhere"}), RedirectAnswer};
+    Listen();
+}
+
+TAnsweringPrintService::TAnsweringPrintService(const QList<QByteArray> &answers) : F(std::make_unique<TState>())
+{
+    F->Answer = TAnswer::Redirect;
+    F->Given = answers;
+    Listen();
+}
+
+void TAnsweringPrintService::Listen()
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(F->Socket());
@@ -225,4 +247,42 @@ QString TAnsweringPrintService::Socket() const
 int TAnsweringPrintService::Requests() const
 {
     return F->Requests;
+}
+
+namespace {
+void AppendShort(QByteArray &bytes, int value)
+{
+    bytes.append(char((value >> 8) & 0xff));
+    bytes.append(char(value & 0xff));
+}
+
+void AppendAttribute(QByteArray &bytes, char tag, const QByteArray &name, const QByteArray &value)
+{
+    bytes.append(tag);
+    AppendShort(bytes, int(name.size()));
+    bytes.append(name);
+    AppendShort(bytes, int(value.size()));
+    bytes.append(value);
+}
+} // namespace
+
+QByteArray IppHttpAnswer(int status, const QList<QByteArray> &printers)
+{
+    QByteArray ipp("\x02\x00", 2);
+    AppendShort(ipp, status);
+    ipp.append(QByteArray("\x00\x00\x00\x01\x01", 5));   // the request's id, the operation group
+    AppendAttribute(ipp, '\x47', "attributes-charset", "utf-8");
+    AppendAttribute(ipp, '\x48', "attributes-natural-language", "en");
+    for (const QByteArray &printer : printers) {
+        ipp.append('\x04');
+        AppendAttribute(ipp, '\x42', "printer-name", printer);
+    }
+    ipp.append('\x03');
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(ipp.size())
+           + "\r\n\r\n" + ipp;
+}
+
+QByteArray HttpStatusAnswer(int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Refused\r\nContent-Length: 0\r\n\r\n";
 }
