@@ -153,7 +153,7 @@ QString ServerOfThisThread()
 }
 
 // The service answered "not allowed" to what it was sent.
-bool RefusedStatus(ipp_status_t status)
+bool RefusedStatus(int status)
 {
     return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
            || status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
@@ -161,7 +161,7 @@ bool RefusedStatus(ipp_status_t status)
 
 // The service took the request: an answer of its own, a success or an error other than a refusal.
 // libcups says "internal error" and above for a request that got no answer.
-bool TakenStatus(ipp_status_t status)
+bool TakenStatus(int status)
 {
     return status <= IPP_STATUS_OK_EVENTS_COMPLETE
            || (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL && !RefusedStatus(status));
@@ -329,7 +329,7 @@ void EndLoginOfThisExchange()
         return;
     TExchangeLogin &exchange = ThisExchange;
     if (exchange.HasLogin && !exchange.SentOn.empty()) {
-        const ipp_status_t status = cups.cupsLastError();
+        const int status = cups.cupsLastError();
         if (RefusedStatus(status))
             Session().Forget(exchange.Server, exchange.Login);
         else if (exchange.Typed && TakenStatus(status))

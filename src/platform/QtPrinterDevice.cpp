@@ -36,8 +36,9 @@ constexpr qsizetype DocumentPiece = 64 * 1024;
 // message, or an HTTP refusal of the login) is told by what it said; one that got no answer by what
 // became of the connection: it was never made, it went silent, or it was dropped or refused part-way.
 // Among the answers, only the scheduler's own that it does not know the queue, asked on a connection
-// of its own, makes the printer gone.
-TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &queue, const TPrintServiceLink &link)
+// of its own, makes the printer gone. The status is the service's number as sent: it may lie outside
+// libcups' enumeration.
+TSpoolerRefusal RefusalOf(int status, bool answered, const QByteArray &queue, const TPrintServiceLink &link)
 {
     if (!link.Http())
         return link.Silent() ? TSpoolerRefusal::ServiceNotAnswering : TSpoolerRefusal::ServiceUnreachable;
@@ -92,7 +93,7 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &
 QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool answered)
 {
     const auto &cups = Cups();
-    const ipp_status_t status = cups.cupsLastError();
+    const int status = cups.cupsLastError();
     // Taken before the refusal is worked out: asking the scheduler about the queue sets another.
     const char *text = cups.cupsLastErrorString();
     const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
@@ -236,7 +237,7 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
                                                        : QString());
         return description;
     }
-    const ipp_status_t status = cups.ippGetStatusCode(answer);
+    const int status = cups.ippGetStatusCode(answer);
     if (status > IPP_STATUS_OK_CONFLICTING) {
         const char *text = cups.cupsLastErrorString();
         const QString said = text && *text ? QString::fromUtf8(text) : QString();
@@ -395,7 +396,7 @@ enum class TDocumentAnswer { NotWhole, NoAnswer, Answered };
 // Sends the job's one document whole over the link, in pieces, and reads the scheduler's answer; its
 // status in `status` when it answered. `maySendEnd` is asked just before the body's end goes out.
 TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue, int job, const QByteArray &title,
-                                const char *format, const QByteArray &document, ipp_status_t &status,
+                                const char *format, const QByteArray &document, int &status,
                                 const std::function<bool()> &maySendEnd = nullptr)
 {
     const auto &cups = Cups();
@@ -587,7 +588,7 @@ void TPrinterList::Ask()
     const int count = cups.cupsGetDests2(link.Http(), &dests);
     link.AnswerEnded();
     NotePrintServiceProgress();
-    const ipp_status_t status = cups.cupsLastError();
+    const int status = cups.cupsLastError();
     const bool refused = status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
                          || status == IPP_STATUS_ERROR_NOT_AUTHORIZED
                          || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
@@ -990,7 +991,7 @@ void TJobExchange::Run()
         Error = SpoolerError(Printer, link, answered);
         return;
     }
-    ipp_status_t status = IPP_STATUS_OK;
+    int status = IPP_STATUS_OK;
     switch (SendJobDocument(link, Queue, job, Title, CUPS_FORMAT_PDF, Document, status, [this] { return MaySendEnd(); })) {
     case TDocumentAnswer::Answered:
         if (status <= IPP_STATUS_OK_CONFLICTING) {
@@ -1148,7 +1149,7 @@ bool QtPrinterDevice::WriteRaw(const QByteArray &data)
     if (F->RawJob <= 0 || F->RawWritten)
         return false;
     auto result = std::make_shared<TDocumentAnswer>(TDocumentAnswer::NotWhole);
-    auto status = std::make_shared<ipp_status_t>(IPP_STATUS_OK);
+    auto status = std::make_shared<int>(IPP_STATUS_OK);
     const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
     const QByteArray queue = F->RawPrinter;
     const QByteArray title = F->RawDocument;
