@@ -114,6 +114,11 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
                                "打印服务器和网络工作正常后再打印")
                     .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
         break;
+    case TSpoolerRefusal::LoginRefused:
+        // A cancelled question keeps the words of not being allowed; this is a name or password refused.
+        words = QStringLiteral("打印服务拒绝了输入的用户名或密码%1，%2：请确认用户名和密码正确，下次打印时会再次询问")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
+        break;
     case TSpoolerRefusal::NotAcceptingJobs:
         words = QStringLiteral("%1不接受打印任务，请在打印机管理中设为接受任务后再打印，或选择其他打印机").arg(named);
         break;

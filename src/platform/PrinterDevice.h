@@ -177,6 +177,7 @@ enum class TSpoolerRefusal {
     ConnectionLost,       // the connection to the print service was dropped or refused part-way
     NotAcceptingJobs,     // the queue refuses new jobs
     NotAllowed,           // the user may not print there
+    LoginRefused,         // the print server refused the user name or password sent
     NotAPrintService,     // what answered is no scheduler: a redirect, or an answer that is no IPP message
     FormatNotConverted,   // the service cannot turn the document's format into one the printer takes
     Other,

@@ -7,6 +7,7 @@
 #include "JobFate.h"
 #include "MessageSink.h"
 #include "PrintService.h"
+#include "PrintServiceLogin.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
 
@@ -32,6 +33,13 @@ constexpr int PdfResolution = 600;
 // The document goes to the print service in pieces, each one progress of the exchange.
 constexpr qsizetype DocumentPiece = 64 * 1024;
 
+// A login refused: the name or password the exchange sent was refused; otherwise (a question
+// cancelled, a user the service forbids) printing is not allowed.
+TSpoolerRefusal NotAllowedRefusal()
+{
+    return LoginRefusedInThisExchange() ? TSpoolerRefusal::LoginRefused : TSpoolerRefusal::NotAllowed;
+}
+
 // What the last failed call on the connection comes down to. A call the service answered (an IPP
 // message, or an HTTP refusal of the login) is told by what it said; one that got no answer by what
 // became of the connection: it was never made, it went silent, or it was dropped or refused part-way.
@@ -52,7 +60,7 @@ TSpoolerRefusal RefusalOf(int status, bool answered, const QByteArray &queue, co
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-        return TSpoolerRefusal::NotAllowed;
+        return NotAllowedRefusal();
     default:
         break;
     }
@@ -101,7 +109,8 @@ QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool
     if (refusal == TSpoolerRefusal::NotAPrintService)
         return SpoolerRefusalText(refusal, printer, ForeignAnswerText(link.ForeignAnswer()));
     // A refused login is the service's own answer, given in HTTP.
-    const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed);
+    const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed
+                                                        || refusal == TSpoolerRefusal::LoginRefused);
     return SpoolerRefusalText(refusal, printer, said ? spoolerText : QString());
 }
 
@@ -249,7 +258,7 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
         case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
         case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-            description.Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, printer, said);
+            description.Error = SpoolerRefusalText(NotAllowedRefusal(), printer, said);
             break;
         default:
             description.Error = PrinterNotDescribedText.arg(printer)
@@ -597,7 +606,7 @@ void TPrinterList::Ask()
         Error = NoAnswerText(QString());
     } else if (count == 0 && refused) {
         // A login refused or cancelled: nothing may be printed, and no PDF file stands in.
-        Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString());
+        Error = SpoolerRefusalText(NotAllowedRefusal(), QString(), QString());
     } else if (count == 0 && link.DroppedError()) {
         Error = SpoolerRefusalText(TSpoolerRefusal::ConnectionLost, QString(), QString());
     } else {

@@ -225,20 +225,30 @@ TEST(PrintServiceLogin, AnAnswerAfterTheSilenceBoundIsNoSilence)
     EXPECT_EQ(answers.Questions.size(), 1u);
 }
 
-TEST(PrintServiceLogin, APrinterListRefusedIsToldAsNotAllowedNeverAsAPdfFile)
+TEST(PrintServiceLogin, APrinterListRefusedIsToldNeverAsAPdfFile)
 {
     // The list itself asks for a login: refused or cancelled, nothing is listed and nothing is
-    // written to a PDF file in place of the printers the service would not name.
+    // written to a PDF file in place of the printers the service would not name. A login refused is
+    // told so; a question cancelled as not being allowed.
     TPrivateCups cups;
     ASSERT_TRUE(cups.Running());
-    for (const TAnswer answer : {TAnswer::Wrong, TAnswer::Cancel}) {
+    static const struct {
+        TAnswer Answer;
+        TSpoolerRefusal Told;
+        const char *Words;
+    } Rows[] = {
+        {TAnswer::Wrong, TSpoolerRefusal::LoginRefused, "打印服务拒绝了输入的用户名或密码"},
+        {TAnswer::Cancel, TSpoolerRefusal::NotAllowed, "没有使用打印服务的权限"},
+    };
+    for (const auto &[answer, told, words] : Rows) {
         TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
         ASSERT_TRUE(proxy.Listening()) << proxy.Error().toStdString();
         PointCupsAt(proxy.Socket());
         TLoginAnswers answers(answer);
         QtPrinterDevice printer;
         EXPECT_TRUE(printer.Printers().isEmpty());
-        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString()));
+        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(told, QString(), QString()));
+        EXPECT_TRUE(printer.ListError().startsWith(QString::fromUtf8(words))) << printer.ListError().toStdString();
         EXPECT_FALSE(printer.PrintsToFile());
         EXPECT_EQ(answers.Questions.size(), 1u);
         PointCupsAt(cups.Socket());
