@@ -1,5 +1,6 @@
 #include "PrinterDevice.h"
 
+#include "CupsLibrary.h"
 #include "MessageSink.h"
 #include "PrintService.h"
 
@@ -141,6 +142,23 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         break;
     }
     return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;
+}
+
+QString NoDefaultPrinterText()
+{
+    const QString words = QStringLiteral("没有设定默认打印机，打印服务有多台打印机，不知道该用哪一台：请设定默认打印机，"
+                                         "例如用命令 lpoptions -d 打印机名称(只对当前用户)，");
+    const QString server = RemotePrintServer();
+    if (server.isEmpty())
+        return words + QStringLiteral("或在打印服务 CUPS 的网页 http://localhost:631/printers/ 中打开打印机，设为服务器默认");
+    // The server's own web page of its printers, on the port it is asked on.
+    const auto &cups = Cups();
+    QString host = QString::fromUtf8(cups.cupsServer());
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return words + QStringLiteral("或请打印服务器 %1 的管理员在它的网页 http://%2:%3/printers/ 中设为服务器默认")
+                       .arg(server, host)
+                       .arg(cups.ippPort());
 }
 
 QString ForeignAnswerText(int httpStatus)

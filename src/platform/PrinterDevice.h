@@ -208,11 +208,9 @@ inline const QString JobAnswerDroppedText =
 inline const QString PrinterNotDescribedText =
     QStringLiteral("打印服务没有给出打印机[%1]的说明(纸张、分辨率)，不能在这台打印机上打印：请检查打印机和打印服务的状态，"
                    "或选择其他打印机");
-// A print meant for the default printer where the print service names none and lists several.
-inline const QString NoDefaultPrinterText =
-    QStringLiteral("没有设定默认打印机，打印服务有多台打印机，不知道该用哪一台：请在打印服务中设定默认打印机"
-                   "(例如命令 lpoptions -d 打印机名称，或在打印服务 CUPS 的网页 http://localhost:631 的打印机页面中"
-                   "设为服务器默认)，或用[打印]选择打印机");
+// A print meant for the default printer where the print service names none and lists several: how to
+// set one on the print service in use, this machine's or the print server's.
+QString NoDefaultPrinterText();
 
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =

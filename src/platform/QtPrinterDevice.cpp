@@ -706,7 +706,7 @@ bool QtPrinterDevice::SelectDefaultPrinter()
         // The service names no default: a queue alone is the one meant; among several none is, and a
         // print meant for the default printer goes to none of them, whatever this process saw before.
         if (F->SystemNames.size() > 1) {
-            F->LastError = NoDefaultPrinterText;
+            F->LastError = NoDefaultPrinterText();
             return false;
         }
         index = 0;
