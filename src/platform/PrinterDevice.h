@@ -23,6 +23,9 @@ public:
     virtual int dpiY() const = 0;
 };
 
+// The program's own resolution: its PDF documents', and that of a printer that names none.
+constexpr int OwnPrintResolution = 600;
+
 // A device of fixed resolution.
 class TFixedDpiDevice : public TDpiDevice {
 public:

@@ -29,7 +29,7 @@
 #include <utility>
 
 namespace {
-constexpr int PdfResolution = 600;
+constexpr int PdfResolution = OwnPrintResolution;
 // The document goes to the print service in pieces, each one progress of the exchange.
 constexpr qsizetype DocumentPiece = 64 * 1024;
 
