@@ -309,6 +309,37 @@ TEST(PrintServiceLogin, ALoginTheServerTookIsKeptForTheSession)
     UseNoPrinter();
 }
 
+// Each print server keeps the login it took: two servers that take different logins, asked in turn,
+// ask once each and are sent each its own, never the other's.
+TEST(PrintServiceLogin, EachServerKeepsItsOwnLogin)
+{
+    ForgetPrintServiceLogins();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString other = QStringLiteral("0ther:口令");
+    TLoginAskingProxy first(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    TLoginAskingProxy second(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, other);
+    ASSERT_TRUE(first.Listening() && second.Listening());
+    TLoginAnswers answers(TAnswer::Right);
+    answers.Expected = 2;
+    for (int round = 0; round < 3; ++round) {
+        for (TLoginAskingProxy *server : {&first, &second}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (server == &first ? ", first" : ", second"));
+            PointCupsAt(server->Socket());
+            answers.RightPassword = server == &first ? Password : other;
+            const TExchange asked = AskAboutPrinter();
+            EXPECT_EQ(asked.Status, IPP_STATUS_OK) << ippErrorString(asked.Status);
+        }
+    }
+    EXPECT_EQ(answers.Questions.size(), 2u) << "a server was asked again";
+    EXPECT_EQ(first.WrongLogins(), 0) << "the first server was sent another server's login";
+    EXPECT_EQ(second.WrongLogins(), 0) << "the second server was sent another server's login";
+    EXPECT_EQ(first.Accepted(), 3);
+    EXPECT_EQ(second.Accepted(), 3);
+    ForgetPrintServiceLogins();
+    UseNoPrinter();
+}
+
 // A login refused as typed is not kept: the next exchange asks again, once, offering the name typed.
 TEST(PrintServiceLogin, ARefusedLoginIsAskedAgainAtTheNextExchange)
 {
