@@ -247,8 +247,9 @@ void TWenkSqlDbSearch::BuildMenu()
         if (!field || (field->DataType() != ftString && field->DataType() != ftWideString))
             continue;
         const QString title = FDbGrid->model()->headerData(column, Qt::Horizontal).toString();
-        TWenkDbMunuItem *item = newItem(Format(QStringLiteral("默认对[%s]字段查找"), {title}), column);
-        item->setToolTip(PlainToolTip(item->text()));
+        const QString caption = Format(QStringLiteral("默认对[%s]字段查找"), {title});
+        TWenkDbMunuItem *item = newItem(PlainCaption(caption), column);
+        item->setToolTip(PlainToolTip(caption));
         item->FieldName = field->FieldName();
         item->setCheckable(true);
         item->setActionGroup(radios);

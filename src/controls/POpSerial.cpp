@@ -1,6 +1,7 @@
 #include "POpSerial.h"
 
 #include "FireBirdDb.h"
+#include "PlainText.h"
 #include "PrintItem.h"
 
 QString OperatorText;
@@ -46,14 +47,14 @@ void TProductSerialDesigned::BuildRunSettings(QWidget *owner, QString &caption)
             && !query->Eof())
             title = query->FieldByName(QStringLiteral("TITLE"))->AsString().trimmed();
         auto *group = new TOpRadioGroup(owner);
-        group->setTitle(title);
+        group->setTitle(PlainCaption(title));
         QFont font = group->font();
         font.setPointSize(10);
         group->setFont(font);
         QStringList items;
         if (OpenSql(query, QStringLiteral("select * from PP_DictDetail where Trim(DirId) = ?; "), false, {source})) {
             for (; !query->Eof(); query->Next()) {
-                items << query->FieldByName(QStringLiteral("TITLE"))->AsString();
+                items << PlainCaption(query->FieldByName(QStringLiteral("TITLE"))->AsString());
                 group->DataList << query->FieldByName(QStringLiteral("DICTDATA"))->AsString();
             }
         }

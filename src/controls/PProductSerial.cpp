@@ -439,12 +439,12 @@ void TProductSerialDesigned::BuildRunSettings(QWidget *owner, QString &caption)
             const QList<QPair<int, QString>> entries = SerialStore::ReadDictList(part.DictDir);
             auto *group = new TXRadioGroup(owner);
             group->setProperty("Tag", i);
-            group->setTitle(part.Name);
+            group->setTitle(PlainCaption(part.Name));
             SetWidgetFontSize(group, 10);
             QStringList titles;
             QList<int> ids;
             for (const auto &entry : entries) {
-                titles << entry.second;
+                titles << PlainCaption(entry.second);
                 ids << entry.first;
             }
             group->SetItems(titles);

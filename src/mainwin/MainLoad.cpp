@@ -413,8 +413,8 @@ void TFrmMain::ApplyLoadedSettings()
         RunSettingBoxes.append(box);
         QString caption;
         runSetting->BuildRunSettings(inner, caption);
-        panel->setTitle(caption);
-        NavigatorBar->addItem(panel, caption);
+        panel->setTitle(PlainCaption(caption));
+        NavigatorBar->addItem(panel, PlainCaption(caption));
     }
     if (ExprEnabled) {
         try {

@@ -471,7 +471,11 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
     bool templatePrinter = false;
     // A printer object made for this print is set up here; the run's one was set up with its first page.
     bool newPrinter = false;
-    if (control.BoOwnPrinter) {
+    // Recording without printing (录单) puts nothing on paper: it asks the print service nothing, and
+    // offsets kept in printer pixels are recorded at the program's own resolution.
+    const bool recordOnly = preview && control.BoRecordInPreview && control.BoOwnPrinter;
+    const TFixedDpiDevice ownResolution(OwnPrintResolution, OwnPrintResolution);
+    if (control.BoOwnPrinter && !recordOnly) {
         const bool runPrinter = PrintRunDepth > 0 && !preview;
         if (runPrinter && RunPrinter) {
             ownPrinter = RunPrinter;
@@ -487,11 +491,12 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
             }
         }
         printer = ownPrinter.get();
-    } else {
+    } else if (!control.BoOwnPrinter) {
         printer = control.Printer;
         if (!printer || (!preview && !control.Sheet))
             return false;
     }
+    const TDpiDevice *resolution = printer ? static_cast<const TDpiDevice *>(printer) : &ownResolution;
 
     if (BoNoPrintRecords && std::llabs(ProgramTickCount() - LastNoRecordsReminder) > 90000) {
         ShowDesktopAlert(QStringLiteral("  您已设置为不保存任何打印信息 \r\n  可在设置中心中更改设置"), 3000, false,
@@ -583,10 +588,10 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
 
         int OX = page->PrintLeft, OY = page->PrintTop, GX = GlobalOffsetX, GY = GlobalOffsetY;
         if (page->OffsetUnit == 1) {
-            OX = CmToPixels(printer, 1, page->PrintLeft / 10.0);
-            OY = CmToPixels(printer, 0, page->PrintTop / 10.0);
-            GX = CmToPixels(printer, 1, GlobalOffsetX / 10.0);
-            GY = CmToPixels(printer, 0, GlobalOffsetY / 10.0);
+            OX = CmToPixels(resolution, 1, page->PrintLeft / 10.0);
+            OY = CmToPixels(resolution, 0, page->PrintTop / 10.0);
+            GX = CmToPixels(resolution, 1, GlobalOffsetX / 10.0);
+            GY = CmToPixels(resolution, 0, GlobalOffsetY / 10.0);
         }
         const double RX = preview ? 0 : CanvasDpiRatioX(&ScreenCanvas(), printer);
         const double RY = preview ? 0 : CanvasDpiRatioY(&ScreenCanvas(), printer);
@@ -642,7 +647,7 @@ TPrintOutcome TFrmMain::PrintTemplate(int printerChoice, TPrintControlDef &contr
         header.ScaleX = float(SX);
         header.ScaleY = float(SY);
         const auto recordMm = [&](int offset, int axis) {
-            return page->OffsetUnit == 0 ? PixelsToCm(printer, axis, offset) * 10 : double(offset);
+            return page->OffsetUnit == 0 ? PixelsToCm(resolution, axis, offset) * 10 : double(offset);
         };
         header.OffsetXMm = recordMm(page->PrintLeft, 1) + control.OffsetXmm + recordMm(GlobalOffsetX, 1);
         header.OffsetYMm = recordMm(page->PrintTop, 0) + control.OffsetYmm + recordMm(GlobalOffsetY, 0);

@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "MessageSink.h"
 #include "PYCode.h"
+#include "PlainText.h"
 #include "PngButton.h"
 #include "PrintDialogs.h"
 #include "SettingsXml.h"
@@ -288,7 +289,7 @@ void TFrmMain::ItemOptPopup()
         const TRPItem *record = NodeData(*it);
         if (!record || record->Kind != 1)
             continue;
-        QAction *item = N49->addAction(QStringLiteral("  ") + record->Title.trimmed());
+        QAction *item = N49->addAction(QStringLiteral("  ") + PlainCaption(record->Title.trimmed()));
         const QString key = record->InnerId;
         item->setData(key);
         connect(item, &QAction::triggered, this, [this, key] { MoveTemplateToCategory(key); });

@@ -8,7 +8,7 @@
 // print service's connection make.
 #define QELV_CUPS_FUNCTIONS(F)                                                                             \
     F(cupsAddOption) F(cupsEncodeOptions2) F(cupsEncryption)                                               \
-    F(cupsFreeOptions) F(cupsGetDest) F(cupsGetOption)                                                     \
+    F(cupsFreeOptions)                                                                                     \
     F(cupsGetResponse) F(cupsLastError) F(cupsLastErrorString) F(cupsServer) F(cupsSetPasswordCB2)         \
     F(cupsSetServer) F(cupsSetUser) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData)               \
     F(httpAssembleURIf) F(httpClose) F(httpConnect2) F(httpError) F(httpGetActivity) F(httpGetFd)         \

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,6 +102,40 @@ QByteArray TargetOfTemporaryName(const char *name)
     return QByteArray(name, qsizetype(tail - TemporaryInfixLength - name));
 }
 
+// The mode a file made anew gets: 0666 less the process's umask. The umask is read where the kernel
+// shows it, since umask() itself could only be read by changing it under the other threads; where it
+// cannot be read the file is the user's alone.
+mode_t NewFileMode()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0600;
+    char status[4096];
+    ssize_t length;
+    do
+        length = ::read(fd, status, sizeof status - 1);
+    while (length < 0 && errno == EINTR);
+    ::close(fd);
+    if (length <= 0)
+        return 0600;
+    status[length] = '\0';
+    const char *line = std::strstr(status, "\nUmask:");
+    if (!line)
+        return 0600;
+    char *end = nullptr;
+    const unsigned long mask = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7 || mask > 0777)
+        return 0600;
+    return mode_t(0666 & ~mask);
+}
+
+// The mode the file at target is to have: its own when it is there, a new file's otherwise.
+mode_t TargetMode(const QByteArray &target)
+{
+    struct stat existing;
+    return ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : NewFileMode();
+}
+
 // Makes the temporary file beside the target and locks it; the lock is held while a descriptor of
 // the file is open, and ends with the process. A cleaner that came between the two removed the new
 // file (it then has no name): it is made again.
@@ -181,9 +216,7 @@ TReplaceResult Replace(const QString &fileName, const QByteArray &bytes, bool sy
         error = ErrorText(errno);
         return TReplaceResult::Failed;
     }
-    struct stat existing;
-    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : 0644;
-    bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0;
+    bool written = WriteAll(fd, bytes) && ::fchmod(fd, TargetMode(target)) == 0;
     int failure = written ? 0 : errno;
     if (written)
         Record(temporary, bytes);
@@ -234,14 +267,19 @@ TReplaceResult ReplaceFileWithWritten(const QString &fileName, const QString &te
         ReadFileBytes(temporary, bytes);
         Record(path, bytes);
     }
-    int failure = SyncData(fd);
+    // The other writer made its file anew, as the umask gives; a file replaced keeps its own mode.
+    const QByteArray target = QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
+    struct stat existing;
+    int failure = ::stat(target.constData(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 0777) != 0 ? errno : 0;
+    if (!failure)
+        failure = SyncData(fd);
     if (::close(fd) != 0 && !failure)
         failure = errno;
     if (failure) {
         error = ErrorText(failure);
         return TReplaceResult::Failed;
     }
-    return PutInPlace(path, QFile::encodeName(QFileInfo(fileName).absoluteFilePath()), true, error);
+    return PutInPlace(path, target, true, error);
 }
 
 bool ReplaceFileWithoutSync(const QString &fileName, const QByteArray &bytes, QString &error)

@@ -8,7 +8,8 @@
 // which is synced to disk, then takes the file's name, and the folder is synced so the new name
 // survives a power cut. A reader, a kill or a power cut at any moment finds the old file or the new
 // one, whole. For data that cannot be recomputed (settings, the registry stand-in, the last job,
-// exported files). The file keeps its permissions. A kill part-way leaves the temporary file (see
+// exported files). A replaced file keeps its permissions; a new one gets those the umask gives (0666
+// less the umask), as any file the user's programs make. A kill part-way leaves the temporary file (see
 // RemoveReplaceLeftovers).
 enum class TReplaceResult {
     Durable,      // the new file is in place and on the disk

@@ -24,3 +24,8 @@ QString PlainToolTip(const QString &text)
         return text;
     return Qt::convertFromPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), Qt::WhiteSpacePre);
 }
+
+QString PlainCaption(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

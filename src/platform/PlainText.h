@@ -14,3 +14,6 @@ QLabel *NewPlainLabel(const QString &text, QWidget *parent);
 void MakePlain(QLabel *label);
 // Tool tips have no format of their own: a tip Qt would take for markup is handed over escaped.
 QString PlainToolTip(const QString &text);
+// Menu items, group, tab and tool box titles and buttons take '&' for a shortcut mark ("R&D" shows
+// "RD"): outside text handed to them has each '&' doubled, so it shows as written.
+QString PlainCaption(const QString &text);

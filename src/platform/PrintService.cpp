@@ -707,7 +707,7 @@ TPrintServiceLink::TQueueAnswer TPrintServiceLink::AskQueue(const QByteArray &qu
             return TQueueAnswer::Unreachable;
         return Unanswered() ? TQueueAnswer::Silent : TQueueAnswer::Other;
     }
-    const ipp_status_t status = cups.ippGetStatusCode(response);
+    const int status = cups.ippGetStatusCode(response);
     TQueueAnswer answer = TQueueAnswer::Other;
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         answer = TQueueAnswer::Unknown;

@@ -118,6 +118,8 @@ struct TExchangeLogin {
     bool HasLogin = false;
     bool Typed = false;          // the user typed it in this exchange: not kept yet
     bool AskedUser = false;
+    // The service refused the login last sent, and no question answered since was cancelled.
+    bool LoginRefused = false;
     // The connections it was sent on, and how often: libcups asks again on one only when it was
     // refused. A connection closed and another made at its address look the same (Qt's set-up of a
     // queue makes a few), so a connection asking a second time is answered once more; one that asks
@@ -138,6 +140,7 @@ struct TExchangeLogin {
         HasLogin = false;
         Typed = false;
         AskedUser = false;
+        LoginRefused = false;
         SentOn.clear();
     }
     ~TExchangeLogin() { Login.Wipe(); }
@@ -153,7 +156,7 @@ QString ServerOfThisThread()
 }
 
 // The service answered "not allowed" to what it was sent.
-bool RefusedStatus(ipp_status_t status)
+bool RefusedStatus(int status)
 {
     return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED
            || status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
@@ -161,7 +164,7 @@ bool RefusedStatus(ipp_status_t status)
 
 // The service took the request: an answer of its own, a success or an error other than a refusal.
 // libcups says "internal error" and above for a request that got no answer.
-bool TakenStatus(ipp_status_t status)
+bool TakenStatus(int status)
 {
     return status <= IPP_STATUS_OK_EVENTS_COMPLETE
            || (status >= IPP_STATUS_ERROR_BAD_REQUEST && status < IPP_STATUS_ERROR_INTERNAL && !RefusedStatus(status));
@@ -256,6 +259,7 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
         Session().Forget(exchange.Server, exchange.Login);
         exchange.Login.Wipe();
         exchange.HasLogin = false;
+        exchange.LoginRefused = true;
     }
     // A login the user typed and the service refused: the user is told that printing is not
     // allowed, never asked round again.
@@ -285,6 +289,8 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
                 Qt::BlockingQueuedConnection);
     }
     if (!answer.Given) {
+        // Cancelled: the user gave up, whatever the service said to a login before.
+        exchange.LoginRefused = false;
         Wipe(answer.Password);
         return nullptr;
     }
@@ -296,6 +302,7 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
     Wipe(answer.Password);
     exchange.HasLogin = true;
     exchange.Typed = true;
+    exchange.LoginRefused = false;
     exchange.SentOn.clear();
     return SendLogin(http);
 }
@@ -329,13 +336,18 @@ void EndLoginOfThisExchange()
         return;
     TExchangeLogin &exchange = ThisExchange;
     if (exchange.HasLogin && !exchange.SentOn.empty()) {
-        const ipp_status_t status = cups.cupsLastError();
+        const int status = cups.cupsLastError();
         if (RefusedStatus(status))
             Session().Forget(exchange.Server, exchange.Login);
         else if (exchange.Typed && TakenStatus(status))
             Session().Keep(exchange.Server, exchange.Login);
     }
     exchange.Reset();
+}
+
+bool LoginRefusedInThisExchange()
+{
+    return ThisExchange.LoginRefused;
 }
 
 void ForgetPrintServiceLogins()

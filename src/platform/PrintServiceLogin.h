@@ -13,6 +13,9 @@ void AskForLoginOnThisThread(const QString &printer);
 // The exchange on this thread has ended: a login typed in it that the service took is kept for the
 // session; one it answered "not allowed" is forgotten. Its copy on the thread is wiped.
 void EndLoginOfThisExchange();
+// The print service refused the user name or password the exchange on this thread sent, and the user
+// did not cancel a question after it: what failed is the login, not the right to print.
+bool LoginRefusedInThisExchange();
 // Forgets and wipes every kept login (the program ends, or a test starts afresh).
 void ForgetPrintServiceLogins();
 

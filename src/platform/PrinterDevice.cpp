@@ -1,7 +1,9 @@
 #include "PrinterDevice.h"
 
+#include "CupsLibrary.h"
 #include "MessageSink.h"
 #include "PrintService.h"
+#include "PrintServiceLogin.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -105,6 +107,11 @@ QString PrinterDevice::LastErrorOr(const QString &fallback) const
     return reason.isEmpty() ? fallback : reason;
 }
 
+TSpoolerRefusal NotAllowedRefusal()
+{
+    return LoginRefusedInThisExchange() ? TSpoolerRefusal::LoginRefused : TSpoolerRefusal::NotAllowed;
+}
+
 QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, const QString &spoolerText)
 {
     const QString named = printer.isEmpty() ? QString() : QStringLiteral("打印机[%1]").arg(printer);
@@ -130,6 +137,11 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
     case TSpoolerRefusal::ConnectionLost:
         words = QStringLiteral("与打印服务的连接中断%1，%2：打印服务断开或拒绝了连接，请确认打印服务(CUPS)、"
                                "打印服务器和网络工作正常后再打印")
+                    .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
+        break;
+    case TSpoolerRefusal::LoginRefused:
+        // A cancelled question keeps the words of not being allowed; this is a name or password refused.
+        words = QStringLiteral("打印服务拒绝了输入的用户名或密码%1，%2：请确认用户名和密码正确，下次打印时会再次询问")
                     .arg(where, printer.isEmpty() ? QStringLiteral("无法取得打印机列表") : named + QStringLiteral("不能打印"));
         break;
     case TSpoolerRefusal::NotAcceptingJobs:
@@ -158,6 +170,23 @@ QString SpoolerRefusalText(TSpoolerRefusal refusal, const QString &printer, cons
         break;
     }
     return spoolerText.isEmpty() ? words : words + QStringLiteral("\r\n打印服务: ") + spoolerText;
+}
+
+QString NoDefaultPrinterText()
+{
+    const QString words = QStringLiteral("没有设定默认打印机，打印服务有多台打印机，不知道该用哪一台：请设定默认打印机，"
+                                         "例如用命令 lpoptions -d 打印机名称(只对当前用户)，");
+    const QString server = RemotePrintServer();
+    if (server.isEmpty())
+        return words + QStringLiteral("或在打印服务 CUPS 的网页 http://localhost:631/printers/ 中打开打印机，设为服务器默认");
+    // The server's own web page of its printers, on the port it is asked on.
+    const auto &cups = Cups();
+    QString host = QString::fromUtf8(cups.cupsServer());
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return words + QStringLiteral("或请打印服务器 %1 的管理员在它的网页 http://%2:%3/printers/ 中设为服务器默认")
+                       .arg(server, host)
+                       .arg(cups.ippPort());
 }
 
 QString ForeignAnswerText(int httpStatus)

@@ -23,6 +23,9 @@ public:
     virtual int dpiY() const = 0;
 };
 
+// The program's own resolution: its PDF documents', and that of a printer that names none.
+constexpr int OwnPrintResolution = 600;
+
 // A device of fixed resolution.
 class TFixedDpiDevice : public TDpiDevice {
 public:
@@ -177,11 +180,15 @@ enum class TSpoolerRefusal {
     ConnectionLost,       // the connection to the print service was dropped or refused part-way
     NotAcceptingJobs,     // the queue refuses new jobs
     NotAllowed,           // the user may not print there
+    LoginRefused,         // the print server refused the user name or password sent
     NotAPrintService,     // what answered is no scheduler: a redirect, or an answer that is no IPP message
     FormatNotConverted,   // the service cannot turn the document's format into one the printer takes
     Other,
     ServiceError,         // the service answered with an error of its own (an HTTP or IPP error status)
 };
+// A refusal of the login: LoginRefused when the name or password this thread's exchange sent was
+// refused; otherwise (a question cancelled, a user the service forbids) NotAllowed.
+TSpoolerRefusal NotAllowedRefusal();
 // The user's words for a refusal: the case, the printer (left out when none is named yet), the print
 // server where it is not this machine, what to do, then the spooler's own text (on a line of its own,
 // left out when empty). Every spooler reason a box shows is made here.
@@ -216,11 +223,9 @@ inline const QString JobAnswerDroppedText =
 inline const QString PrinterNotDescribedText =
     QStringLiteral("打印服务没有给出打印机[%1]的说明(纸张、分辨率)，不能在这台打印机上打印：请检查打印机和打印服务的状态，"
                    "或选择其他打印机");
-// A print meant for the default printer where the print service names none and lists several.
-inline const QString NoDefaultPrinterText =
-    QStringLiteral("没有设定默认打印机，打印服务有多台打印机，不知道该用哪一台：请在打印服务中设定默认打印机"
-                   "(例如命令 lpoptions -d 打印机名称，或在打印服务 CUPS 的网页 http://localhost:631 的打印机页面中"
-                   "设为服务器默认)，或用[打印]选择打印机");
+// A print meant for the default printer where the print service names none and lists several: how to
+// set one on the print service in use, this machine's or the print server's.
+QString NoDefaultPrinterText();
 
 // Told once by a printer object whose queue is paused: the spooler takes the jobs and holds them.
 inline const QString PrinterPausedNotice =

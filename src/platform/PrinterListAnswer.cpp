@@ -45,7 +45,7 @@ QString ListAnswerError(const TPrintServiceLink &link, ipp_t *answer)
         const int status = cups.httpGetStatus(link.Http());
         if (status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_FORBIDDEN
             || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED || LoginRefused(cups.cupsLastError()))
-            return SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString());
+            return SpoolerRefusalText(NotAllowedRefusal(), QString(), QString());
         // A head that is no HTTP status line at all.
         if (status == HTTP_STATUS_ERROR)
             return SpoolerRefusalText(TSpoolerRefusal::NotAPrintService, QString(), BrokenHttpAnswerText);
@@ -56,7 +56,7 @@ QString ListAnswerError(const TPrintServiceLink &link, ipp_t *answer)
         return QString();
     ipp_attribute_t *message = cups.ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
     const QString said = IppStatusText(status, message ? cups.ippGetString(message, 0, nullptr) : nullptr);
-    return SpoolerRefusalText(LoginRefused(status) ? TSpoolerRefusal::NotAllowed : TSpoolerRefusal::ServiceError,
+    return SpoolerRefusalText(LoginRefused(status) ? NotAllowedRefusal() : TSpoolerRefusal::ServiceError,
                               QString(), said);
 }
 

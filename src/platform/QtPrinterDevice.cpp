@@ -9,6 +9,7 @@
 #include "MessageSink.h"
 #include "PrintService.h"
 #include "PrinterListAnswer.h"
+#include "PrintServiceLogin.h"
 #include "ProgramClock.h"
 #include "SystemInfo.h"
 
@@ -30,7 +31,7 @@
 #include <utility>
 
 namespace {
-constexpr int PdfResolution = 600;
+constexpr int PdfResolution = OwnPrintResolution;
 // The document goes to the print service in pieces, each one progress of the exchange.
 constexpr qsizetype DocumentPiece = 64 * 1024;
 
@@ -38,8 +39,9 @@ constexpr qsizetype DocumentPiece = 64 * 1024;
 // message, or an HTTP refusal of the login) is told by what it said; one that got no answer by what
 // became of the connection: it was never made, it went silent, or it was dropped or refused part-way.
 // Among the answers, only the scheduler's own that it does not know the queue, asked on a connection
-// of its own, makes the printer gone.
-TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &queue, const TPrintServiceLink &link)
+// of its own, makes the printer gone. The status is the service's number as sent: it may lie outside
+// libcups' enumeration.
+TSpoolerRefusal RefusalOf(int status, bool answered, const QByteArray &queue, const TPrintServiceLink &link)
 {
     if (!link.Http())
         return link.Silent() ? TSpoolerRefusal::ServiceNotAnswering : TSpoolerRefusal::ServiceUnreachable;
@@ -53,7 +55,7 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-        return TSpoolerRefusal::NotAllowed;
+        return NotAllowedRefusal();
     default:
         break;
     }
@@ -94,7 +96,7 @@ TSpoolerRefusal RefusalOf(ipp_status_t status, bool answered, const QByteArray &
 QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool answered)
 {
     const auto &cups = Cups();
-    const ipp_status_t status = cups.cupsLastError();
+    const int status = cups.cupsLastError();
     // Taken before the refusal is worked out: asking the scheduler about the queue sets another.
     const char *text = cups.cupsLastErrorString();
     const QString spoolerText = text && *text ? QString::fromUtf8(text) : QString();
@@ -102,7 +104,8 @@ QString SpoolerError(const QString &printer, const TPrintServiceLink &link, bool
     if (refusal == TSpoolerRefusal::NotAPrintService)
         return SpoolerRefusalText(refusal, printer, ForeignAnswerText(link.ForeignAnswer()));
     // A refused login is the service's own answer, given in HTTP.
-    const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed);
+    const bool said = link.Http() && !link.Silent() && (answered || refusal == TSpoolerRefusal::NotAllowed
+                                                        || refusal == TSpoolerRefusal::LoginRefused);
     return SpoolerRefusalText(refusal, printer, said ? spoolerText : QString());
 }
 
@@ -238,7 +241,7 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
                                                        : QString());
         return description;
     }
-    const ipp_status_t status = cups.ippGetStatusCode(answer);
+    const int status = cups.ippGetStatusCode(answer);
     if (status > IPP_STATUS_OK_CONFLICTING) {
         const char *text = cups.cupsLastErrorString();
         const QString said = text && *text ? QString::fromUtf8(text) : QString();
@@ -250,7 +253,7 @@ TQueueDescription DescribeQueue(TPrintServiceLink &link, const QString &printer,
         case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
         case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-            description.Error = SpoolerRefusalText(TSpoolerRefusal::NotAllowed, printer, said);
+            description.Error = SpoolerRefusalText(NotAllowedRefusal(), printer, said);
             break;
         default:
             description.Error = PrinterNotDescribedText.arg(printer)
@@ -398,7 +401,7 @@ enum class TDocumentAnswer { NotWhole, NoAnswer, Answered };
 // Sends the job's one document whole over the link, in pieces, and reads the scheduler's answer; its
 // status in `status` when it answered. `maySendEnd` is asked just before the body's end goes out.
 TDocumentAnswer SendJobDocument(TPrintServiceLink &link, const QByteArray &queue, int job, const QByteArray &title,
-                                const char *format, const QByteArray &document, ipp_status_t &status,
+                                const char *format, const QByteArray &document, int &status,
                                 const std::function<bool()> &maySendEnd = nullptr)
 {
     const auto &cups = Cups();
@@ -665,7 +668,7 @@ bool QtPrinterDevice::SelectDefaultPrinter()
         // The service names no default: a queue alone is the one meant; among several none is, and a
         // print meant for the default printer goes to none of them, whatever this process saw before.
         if (F->SystemNames.size() > 1) {
-            F->LastError = NoDefaultPrinterText;
+            F->LastError = NoDefaultPrinterText();
             return false;
         }
         index = 0;
@@ -961,7 +964,7 @@ void TJobExchange::Run()
         Error = SpoolerError(Printer, link, answered);
         return;
     }
-    ipp_status_t status = IPP_STATUS_OK;
+    int status = IPP_STATUS_OK;
     switch (SendJobDocument(link, Queue, job, Title, CUPS_FORMAT_PDF, Document, status, [this] { return MaySendEnd(); })) {
     case TDocumentAnswer::Answered:
         if (status <= IPP_STATUS_OK_CONFLICTING) {
@@ -1122,7 +1125,7 @@ bool QtPrinterDevice::WriteRaw(const QByteArray &data)
     if (F->RawJob <= 0 || F->RawWritten)
         return false;
     auto result = std::make_shared<TDocumentAnswer>(TDocumentAnswer::NotWhole);
-    auto status = std::make_shared<ipp_status_t>(IPP_STATUS_OK);
+    auto status = std::make_shared<int>(IPP_STATUS_OK);
     const std::shared_ptr<TPrintServiceLink> link = F->RawLink;
     const QByteArray queue = F->RawPrinter;
     const QByteArray title = F->RawDocument;

@@ -159,7 +159,7 @@ void TExcelToGoods_Frm::SetDuplicateCaption()
 {
     ReloadConfig();
     const QString caption = ReadConfigText(ConfigQuery(), AppId * 100000 + 10000, QStringLiteral("商品名称"));
-    XRadioGroup1->setTitle(QStringLiteral("当[") + caption + QStringLiteral("]重复时"));
+    XRadioGroup1->setTitle(QStringLiteral("当[") + PlainCaption(caption) + QStringLiteral("]重复时"));
 }
 
 void TExcelToGoods_Frm::ClearImportLists()

@@ -1,4 +1,5 @@
 #include "WenkSqlNavigator.h"
+#include "ShownCaption.h"
 
 #include "MemoryDataSet.h"
 #include "MessageSink.h"
@@ -233,4 +234,17 @@ TEST(SearchEdit, HintShowsWhileEmptyAndUnfocused)
     EXPECT_GT(greenPixels(), 30);
     edit.setText("x");
     EXPECT_EQ(greenPixels(), 0);
+}
+
+// A column's title shows in the search menu as written, and in its tip: an "&" is no shortcut mark.
+TEST(WenkSqlDbSearch, AColumnTitleShowsAnAmpersandAsWritten)
+{
+    TBarFixture f;
+    f.Grid.Columns(0).Title = QStringLiteral("R&D");
+    f.Grid.ColumnsChanged();
+    f.Bar.BuildMenu();
+    const QAction *item = f.Bar.Menu()->actions().at(0);
+    EXPECT_EQ(ShownCaption(item->text()), QStringLiteral("默认对[R&D]字段查找")) << item->text().toStdString();
+    EXPECT_FALSE(HasShortcutMark(item->text())) << item->text().toStdString();
+    EXPECT_EQ(item->toolTip(), QStringLiteral("默认对[R&D]字段查找"));
 }

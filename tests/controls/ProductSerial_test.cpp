@@ -4,10 +4,12 @@
 #include "MessageSink.h"
 #include "PFrmProductSerial.h"
 #include "PSerialStore.h"
+#include "ShownCaption.h"
 
 #include <QCalendarWidget>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QtEndian>
 #include <limits>
@@ -414,5 +416,31 @@ TEST_F(ProductSerial, InvoiceResetThroughTheRangeDialog)
     sink.BoxAnswers = {IDYES};
     Design->ShowCounterResetDialog(0);
     EXPECT_TRUE(sink.BoxTexts().contains(QStringLiteral("请输入有效的票据号")));
+}
+// A dictionary part's name and entries show in the run setting's group as written: an "&" in them is
+// no shortcut mark.
+TEST_F(ProductSerial, AnAmpersandInADictionaryPartShowsAsWritten)
+{
+    ASSERT_TRUE(ExecSqlCommit("insert into PP_DICTDETAIL (ID, INNERID, TITLE, DICTDATA, PYM, DIRID) "
+                              "values (1, 'E1', 'A&B', 'A', 'AB', 'CAT2')"));
+    TSerialPart dict;
+    dict.Kind = 4;
+    dict.DictDir = "CAT2";
+    dict.Name = QStringLiteral("R&D");
+    dict.Value = 1;
+    dict.AffectedCounter = -1;
+    SetParts({dict});
+    QWidget grandparent;
+    QWidget parent(&grandparent);
+    QWidget container(&parent);
+    QString caption;
+    Design->BuildRunSettings(&container, caption);
+    auto *group = container.findChild<TXRadioGroup *>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ShownCaption(group->title()), QStringLiteral("R&D")) << group->title().toStdString();
+    EXPECT_FALSE(HasShortcutMark(group->title()));
+    ASSERT_NE(group->Button(0), nullptr);
+    EXPECT_EQ(ShownCaption(group->Button(0)->text()), QStringLiteral("A&B")) << group->Button(0)->text().toStdString();
+    EXPECT_FALSE(HasShortcutMark(group->Button(0)->text()));
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "AutoPrintDialogs.h"
 #include "ConfigIni.h"
 #include "FileLog.h"
+#include "MarkupProbe.h"
 #include "MessageSink.h"
 #include "NumEdit.h"
 #include "PrintDialogs.h"
@@ -285,6 +286,40 @@ TEST_F(PrintDialogsTest, AnEmptyPrinterListSaysWhy)
         EXPECT_TRUE(came || combo.Above) << "the words stand above the entries";
         EXPECT_TRUE(came || form.XButton1->geometry().top() > form.PrintList->geometry().bottom());
     }
+}
+
+// The dialogs' labels show their text as written: the print service's words in them may carry
+// markup, which shows as its characters and loads nothing it names.
+TEST_F(PrintDialogsTest, ListErrorsShowMarkupAsWritten)
+{
+    struct TUnlisted : ImagePrinterDevice {
+        explicit TUnlisted(QString why) : ImagePrinterDevice(QStringList{}), Why(std::move(why)) {}
+        QString ListError() const override { return Why; }
+        QString Why;
+    };
+    TMarkupProbe probe;
+    ASSERT_TRUE(probe.Ready());
+    const QString bold = QStringLiteral("<b>x</b>");
+    for (const QString &why : {bold, probe.MarkupText()}) {
+        TUnlisted unlisted(why);
+        TFrmPrint print;
+        print.SetListError(why);
+        TDefaultPrintFrm form(nullptr, &unlisted);
+        for (QDialog *dialog : std::initializer_list<QDialog *>{&print, &form}) {
+            SCOPED_TRACE(dialog->windowTitle().toStdString());
+            dialog->show();
+            dialog->grab();   // laid out and painted: a picture in rich text loads now
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("PrinterListError"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), why);
+            // Every character takes its room: read as markup, only a bold "x" would.
+            if (why == bold) {
+                EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(bold))
+                    << "\"<b>x</b>\" shows as a bold x";
+            }
+        }
+    }
+    EXPECT_FALSE(probe.Opened()) << "a label loaded the picture its text names";
 }
 
 TEST_F(PrintDialogsTest, PaperSizeDialogForFeedAndRange)

@@ -8,8 +8,11 @@
 #include "PrintLayoutDialogs.h"
 #include "PrintPageHeader.h"
 #include "PrintRecords.h"
+#include "PrintService.h"
+#include "PrintServiceStandIns.h"
 #include "PrintRender.h"
 #include "PrinterHelpers.h"
+#include "PrivateCups.h"
 #include "ProcessValues.h"
 #include "ValidateEdit.h"
 #include "WenkSqlDb.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
@@ -739,6 +743,36 @@ TEST_F(ContinuousPrinting, RecordOnceAndRepeatPrinting)
         EXPECT_EQ(Count("PP_EXT_LETTER", "ITYPE = 1"), c.waybills);
         EXPECT_EQ(Sink.BoxTexts().count("开单数据未保存"), c.failureBoxes);
     }
+}
+
+// 录单 and 批量录单 put nothing on paper: they ask the print service nothing (here one that never
+// answers) and record each waybill at once, its offsets kept in printer pixels taken at the program's
+// own resolution.
+TEST_F(ContinuousPrinting, RecordingAsksThePrintServiceNothing)
+{
+    TSilentPrintService silent;
+    ASSERT_TRUE(silent.Listening());
+    PointCupsAt(silent.Socket());
+    SetOwnPrinterFactory(nullptr);   // the program's own printer object, which asks the service
+    Page->OffsetUnit = 0;
+    Page->PrintLeft = OwnPrintResolution;   // an inch, in printer pixels
+    FillRows("BoPrint", {{1, "A"}, {1, "B"}});
+    QElapsedTimer clock;
+    clock.start();
+    Sink.BoxAnswers = {IDYES};
+    Main->PNGButton39Click();
+    Sink.BoxAnswers = {IDYES};
+    Main->PNGButton42Click();
+    const qint64 took = clock.elapsed();
+    UseNoPrinter();
+    EXPECT_EQ(silent.Connections(), 0) << "the print service was asked";
+    EXPECT_LT(took, PrintServiceSilenceSeconds * 1000LL);
+    const QString told = Sink.BoxTexts().join('|');
+    EXPECT_FALSE(told.contains("无法生成预览") || told.contains("开单数据未保存")) << told.toStdString();
+    const QList<TStoredPrint> stored = StoredPrints();
+    ASSERT_EQ(StoredNames(), QStringList({"A", "A", "B"}));
+    for (const TStoredPrint &print : stored)
+        EXPECT_NEAR(print.OffsetXMm, 25.4, 1e-9) << print.Name.toStdString();
 }
 
 // Select none sets every print field to 0 and keeps the current row; select all marks every row

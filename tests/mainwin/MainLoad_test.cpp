@@ -9,11 +9,13 @@
 #include "PDesignPanel.h"
 #include "PEditDesigned.h"
 #include "PPersonCardCode.h"
+#include "PProductSerial.h"
 #include "PZipCodeEdit.h"
 #include "PngButton.h"
 #include "ProgramOptions.h"
 #include "QELVXMLDocument.h"
 #include "SettingsXml.h"
+#include "ShownCaption.h"
 #include "TemplateXml.h"
 #include "WenkSqlDb.h"
 #include "XAdditional.h"
@@ -253,6 +255,30 @@ TEST_F(MainLoad, MissingRowsAndForeignTextsLeaveWhatWasRead)
     Main->LoadTemplate();
     EXPECT_TRUE(Sink.BoxTexts().isEmpty());
     EXPECT_EQ(GetConfigIni()->ReadInteger("histroy", innerId, 0), before);
+}
+
+// A run setting's caption from the template shows as written on its panel and its page of the bar:
+// an "&" in it is no shortcut mark.
+TEST_F(MainLoad, ARunSettingsCaptionShowsAnAmpersandAsWritten)
+{
+    QString xml;
+    {
+        TTemplateMaker maker;
+        auto *serial = maker.Make<QWidget>("TProductSerial");
+        auto *design = dynamic_cast<PProductSerial::TProductSerialDesigned *>(
+            dynamic_cast<IQELVElment *>(serial)->GetDesign());
+        ASSERT_NE(design, nullptr);
+        design->SerialName = QStringLiteral("R&D");
+        xml = maker.Xml();
+    }
+    StoreAndLoad(xml, Settings({{"REALWIDTH", "215"}, {"REALHEIGHT", "140"}}));
+    const QList<QGroupBox *> panels = Main->NavigatorBar->findChildren<QGroupBox *>();
+    ASSERT_EQ(panels.size(), 1);
+    ASSERT_EQ(Main->NavigatorBar->count(), 1);
+    for (const QString &title : {panels.front()->title(), Main->NavigatorBar->itemText(0)}) {
+        EXPECT_EQ(ShownCaption(title), QStringLiteral("R&D")) << title.toStdString();
+        EXPECT_FALSE(HasShortcutMark(title)) << title.toStdString();
+    }
 }
 
 TEST_F(MainLoad, SettingsReachTheOffsetFieldsSizeCaptionAndRunSettingBar)

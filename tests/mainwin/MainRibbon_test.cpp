@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "ShownCaption.h"
 
 #include "FrmSearchUtils.h"
 #include "HintEdit.h"
@@ -115,4 +116,15 @@ TEST_F(MainRibbon, DefaultPrinterEditsTheTemplateXml)
     EXPECT_TRUE(xml.contains("BASE64DEFAULTPRINT")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(page.GetBase64DefaultPrint())) << xml.toStdString();
     Window->CurrentPage = nullptr;
+}
+
+// A category's title shows in the move menu as written: an "&" in it is no shortcut mark.
+TEST_F(MainRibbon, TheMoveMenuShowsAnAmpersandAsWritten)
+{
+    AddNode(*Window, nullptr, 1, "R&D", 1);
+    Window->ItemOptPopup();
+    ASSERT_EQ(Window->N49->actions().size(), 1);
+    const QString text = Window->N49->actions().front()->text();
+    EXPECT_EQ(ShownCaption(text), "  R&D") << text.toStdString();
+    EXPECT_FALSE(HasShortcutMark(text)) << text.toStdString();
 }

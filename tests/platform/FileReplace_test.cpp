@@ -1,4 +1,5 @@
 #include "FileReplace.h"
+#include "IniFile.h"
 #include "SystemCallRecorder.h"
 #include "TestSupport.h"
 
@@ -9,7 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,4 +200,59 @@ TEST(FileReplace, AReplaceUnderWayInAnotherProcessKeepsItsFile)
     EXPECT_EQ(RemoveReplaceLeftovers(folder.path(), ConfigIniOnly), inFlight);
     EXPECT_EQ(Names(folder.path()), QStringList{QStringLiteral("Config.ini")});
     EXPECT_EQ(FileBytes(config), "[old]\r\nkey=1\r\n");
+}
+
+// A file written for the first time gets the mode the user's umask gives, as any file a program of
+// theirs makes; a file replaced keeps its own mode, whatever the umask. Each way the program writes
+// whole files, under a private umask and the usual ones.
+TEST(FileReplace, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto modeOf = [](const QString &name) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(name).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    // Each writer makes or replaces the file of that name; false when it failed.
+    using TWriter = std::function<bool(const QString &name)>;
+    const struct {
+        const char *Name;
+        TWriter Write;
+    } Writers[] = {
+        {"ReplaceFile", [](const QString &name) {
+             QString error;
+             return ReplaceFile(name, "bytes", error) == TReplaceResult::Durable;
+         }},
+        {"ReplaceFileWithoutSync", [](const QString &name) {
+             QString error;
+             return ReplaceFileWithoutSync(name, "bytes", error);
+         }},
+        {"Config.ini", [](const QString &name) { return TIniFile(name).IncrementInteger("UI", "Width"); }},
+        // An export: the writer of the workbook makes its file anew beside the target.
+        {"ReplaceFileWithWritten", [](const QString &name) {
+             const QString written = name + QStringLiteral(".written");
+             const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+             if (fd < 0 || ::write(fd, "bytes", 5) != 5 || ::close(fd) != 0)
+                 return false;
+             QString error;
+             return ReplaceFileWithWritten(name, written, error) == TReplaceResult::Durable;
+         }},
+    };
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(027), mode_t(002)}) {
+        ::umask(mask);
+        for (const auto &writer : Writers) {
+            SCOPED_TRACE(testing::Message() << writer.Name << ", umask 0" << std::oct << mask);
+            const QString name = folder.filePath(QStringLiteral("%1-%2.ini").arg(writer.Name).arg(mask, 0, 8));
+            ASSERT_TRUE(writer.Write(name));
+            EXPECT_EQ(modeOf(name), int(0666 & ~mask)) << "a new file, mode 0" << std::oct << modeOf(name);
+            for (const int kept : {0600, 0640, 0664}) {
+                ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), mode_t(kept)), 0);
+                ASSERT_TRUE(writer.Write(name));
+                EXPECT_EQ(modeOf(name), kept) << "a replaced file, mode 0" << std::oct << modeOf(name);
+            }
+        }
+    }
+    ::umask(before);
+    QThreadPool::globalInstance()->waitForDone();
 }

@@ -281,7 +281,9 @@ TEST(IniFileWrites, AReplacedFileKeepsItsPermissions)
     };
     TIniFile ini(name);
     ASSERT_TRUE(ini.WriteString("histroy", "T1", "1"));
-    EXPECT_EQ(mode(), 0644) << "a new file";
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode(), int(0666 & ~mask)) << "a new file: as the umask gives";
     for (const int kept : {0600, 0664}) {
         ASSERT_EQ(::chmod(path.constData(), mode_t(kept)), 0);
         ASSERT_TRUE(ini.IncrementInteger("histroy", "T1"));

@@ -225,20 +225,30 @@ TEST(PrintServiceLogin, AnAnswerAfterTheSilenceBoundIsNoSilence)
     EXPECT_EQ(answers.Questions.size(), 1u);
 }
 
-TEST(PrintServiceLogin, APrinterListRefusedIsToldAsNotAllowedNeverAsAPdfFile)
+TEST(PrintServiceLogin, APrinterListRefusedIsToldNeverAsAPdfFile)
 {
     // The list itself asks for a login: refused or cancelled, nothing is listed and nothing is
-    // written to a PDF file in place of the printers the service would not name.
+    // written to a PDF file in place of the printers the service would not name. A login refused is
+    // told so; a question cancelled as not being allowed.
     TPrivateCups cups;
     ASSERT_TRUE(cups.Running());
-    for (const TAnswer answer : {TAnswer::Wrong, TAnswer::Cancel}) {
+    static const struct {
+        TAnswer Answer;
+        TSpoolerRefusal Told;
+        const char *Words;
+    } Rows[] = {
+        {TAnswer::Wrong, TSpoolerRefusal::LoginRefused, "打印服务拒绝了输入的用户名或密码"},
+        {TAnswer::Cancel, TSpoolerRefusal::NotAllowed, "没有使用打印服务的权限"},
+    };
+    for (const auto &[answer, told, words] : Rows) {
         TLoginAskingProxy proxy(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
         ASSERT_TRUE(proxy.Listening()) << proxy.Error().toStdString();
         PointCupsAt(proxy.Socket());
         TLoginAnswers answers(answer);
         QtPrinterDevice printer;
         EXPECT_TRUE(printer.Printers().isEmpty());
-        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(TSpoolerRefusal::NotAllowed, QString(), QString()));
+        EXPECT_EQ(printer.ListError(), SpoolerRefusalText(told, QString(), QString()));
+        EXPECT_TRUE(printer.ListError().startsWith(QString::fromUtf8(words))) << printer.ListError().toStdString();
         EXPECT_FALSE(printer.PrintsToFile());
         EXPECT_EQ(answers.Questions.size(), 1u);
         PointCupsAt(cups.Socket());
@@ -296,6 +306,37 @@ TEST(PrintServiceLogin, ALoginTheServerTookIsKeptForTheSession)
     EXPECT_EQ(AskAboutPrinter().Status, IPP_STATUS_OK);
     EXPECT_EQ(answers.Questions.size(), 3u);
     EXPECT_EQ(newPassword.WrongLogins(), wrong);
+    UseNoPrinter();
+}
+
+// Each print server keeps the login it took: two servers that take different logins, asked in turn,
+// ask once each and are sent each its own, never the other's.
+TEST(PrintServiceLogin, EachServerKeepsItsOwnLogin)
+{
+    ForgetPrintServiceLogins();
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString other = QStringLiteral("0ther:口令");
+    TLoginAskingProxy first(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, Password);
+    TLoginAskingProxy second(cups.Socket(), TLoginAskingProxy::TPolicy::EveryRequest, User, other);
+    ASSERT_TRUE(first.Listening() && second.Listening());
+    TLoginAnswers answers(TAnswer::Right);
+    answers.Expected = 2;
+    for (int round = 0; round < 3; ++round) {
+        for (TLoginAskingProxy *server : {&first, &second}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (server == &first ? ", first" : ", second"));
+            PointCupsAt(server->Socket());
+            answers.RightPassword = server == &first ? Password : other;
+            const TExchange asked = AskAboutPrinter();
+            EXPECT_EQ(asked.Status, IPP_STATUS_OK) << ippErrorString(asked.Status);
+        }
+    }
+    EXPECT_EQ(answers.Questions.size(), 2u) << "a server was asked again";
+    EXPECT_EQ(first.WrongLogins(), 0) << "the first server was sent another server's login";
+    EXPECT_EQ(second.WrongLogins(), 0) << "the second server was sent another server's login";
+    EXPECT_EQ(first.Accepted(), 3);
+    EXPECT_EQ(second.Accepted(), 3);
+    ForgetPrintServiceLogins();
     UseNoPrinter();
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -373,7 +374,7 @@ TEST(PrinterDescription, TheDefaultPrinterIsTheServicesOrItsOnlyOne)
         for (int made = 0; made < 2; ++made) {
             QtPrinterDevice printer;
             EXPECT_FALSE(printer.SelectDefaultPrinter()) << "went to " << printer.PrinterName().toStdString();
-            EXPECT_EQ(printer.LastError(), NoDefaultPrinterText);
+            EXPECT_EQ(printer.LastError(), NoDefaultPrinterText());
         }
     }
     {
@@ -382,7 +383,7 @@ TEST(PrinterDescription, TheDefaultPrinterIsTheServicesOrItsOnlyOne)
         PointCupsAt(service.Socket());
         QtPrinterDevice printer;
         EXPECT_FALSE(printer.SelectDefaultPrinter()) << "went to " << printer.PrinterName().toStdString();
-        EXPECT_EQ(printer.LastError(), NoDefaultPrinterText);
+        EXPECT_EQ(printer.LastError(), NoDefaultPrinterText());
     }
     {
         TListingService service({{"Alone"}}, QByteArray());
@@ -393,6 +394,43 @@ TEST(PrinterDescription, TheDefaultPrinterIsTheServicesOrItsOnlyOne)
         EXPECT_EQ(printer.PrinterName(), QStringLiteral("Alone"));
     }
     UseNoPrinter();
+}
+
+// The words for no default printer say how to set one on the print service in use: this machine's
+// web page, or the print server's own on the port it is asked on; never a choice in [打印], which a
+// run and 重复打印 do not follow.
+TEST(PrinterDescription, NoDefaultPrinterSaysHowToSetOneOnTheServiceInUse)
+{
+    const int port = ippPort();
+    static const struct {
+        const char *Server;
+        const char *Page;
+        const char *Named;   // the print server named, none for this machine
+        const char *Rule;
+    } Rows[] = {
+        {"/run/qelv-none/cups.sock", "http://localhost:631/printers/", nullptr, "the scheduler's socket: this machine"},
+        {"localhost", "http://localhost:631/printers/", nullptr, "this machine on the usual port"},
+        {"printhost.example", "http://printhost.example:631/printers/", "printhost.example", "a server on the usual port"},
+        {"printhost.example:8631", "http://printhost.example:8631/printers/", "printhost.example:8631",
+         "a server on a port of its own"},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Rule);
+        PointCupsAt(QString::fromUtf8(row.Server));
+        const QString words = NoDefaultPrinterText();
+        EXPECT_TRUE(words.startsWith(QStringLiteral("没有设定默认打印机"))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("lpoptions -d 打印机名称"))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QString::fromUtf8(row.Page))) << words.toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("[打印]"))) << words.toStdString();
+        if (row.Named) {
+            EXPECT_TRUE(words.contains(QStringLiteral("打印服务器 %1 ").arg(QString::fromUtf8(row.Named)))) << words.toStdString();
+            EXPECT_FALSE(words.contains(QStringLiteral("localhost"))) << words.toStdString();
+        } else {
+            EXPECT_FALSE(words.contains(QStringLiteral("打印服务器"))) << words.toStdString();
+        }
+    }
+    UseNoPrinter();
+    ippSetPort(port);
 }
 
 // The user's own options for a queue and an instance of it (lpoptions), and a queue that prints both

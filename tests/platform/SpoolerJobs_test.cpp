@@ -14,6 +14,9 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 
 // What the printer object counts as printed: a document the scheduler took, or a PDF file of the
 // stand-in that is on the disk whole.
@@ -32,7 +35,103 @@ bool PrintOneLine(PrinterDevice &printer, bool drawn = true)
     return printer.EndDoc();
 }
 
+// Answers one IPP operation itself, with a status of its choosing and no message; every other request
+// goes on to the scheduler.
+class TStatusPolicy : public TRequestPolicy {
+public:
+    TStatusPolicy(int operation, int status) : FOperation(operation), FStatus(status) {}
+
+    QByteArray Judge(const QByteArray &head, int operation, QByteArray *answer) override
+    {
+        if (operation != FOperation)
+            return head;
+        ++Answered;
+        QByteArray body;
+        const auto put16 = [&body](int value) {
+            body += char((value >> 8) & 0xff);
+            body += char(value & 0xff);
+        };
+        const auto attribute = [&](char tag, const QByteArray &name, const QByteArray &value) {
+            body += tag;
+            put16(int(name.size()));
+            body += name;
+            put16(int(value.size()));
+            body += value;
+        };
+        put16(0x0200);   // IPP 2.0
+        put16(FStatus);
+        body += QByteArray("\0\0\0\1", 4);
+        body += char(0x01);   // operation attributes
+        attribute(0x47, "attributes-charset", "utf-8");
+        attribute(0x48, "attributes-natural-language", "en");
+        body += char(0x03);
+        *answer = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size())
+                  + "\r\n\r\n" + body;
+        return QByteArray();
+    }
+
+    std::atomic<int> Answered{0};
+
+private:
+    const int FOperation;
+    const int FStatus;
+};
+
+class TStatusAnsweringProxy : public TPrintServiceStandIn {
+public:
+    TStatusAnsweringProxy(const QString &scheduler, int operation, int status)
+        : TStatusAnsweringProxy(scheduler, new TStatusPolicy(operation, status))
+    {
+    }
+    int Answered() const { return FPolicy.Answered; }
+
+private:
+    TStatusAnsweringProxy(const QString &scheduler, TStatusPolicy *policy)
+        : TPrintServiceStandIn(scheduler, std::unique_ptr<TRequestPolicy>(policy)), FPolicy(*policy)
+    {
+    }
+    TStatusPolicy &FPolicy;   // the stand-in's own
+};
+
 } // namespace
+
+// A status the print service sends beyond libcups' own codes (0x2000 and above: no value of its
+// enumeration) is kept as the number sent: the printer's description, the job's creation and its
+// document each fail, told with that number, and nothing prints.
+TEST(SpoolerJobs, AStatusBeyondLibcupsCodesIsToldAsSent)
+{
+    TPrivateCups cups;
+    ASSERT_TRUE(cups.Running());
+    const QString queue = TPrivateCups::PdfQueue;
+    static const struct {
+        int Operation;
+        const char *Rule;
+    } Rows[] = {
+        {0x000B, "Get-Printer-Attributes: the printer is not described"},
+        {0x0005, "Create-Job: no job"},
+        {0x0006, "Send-Document: the document is not taken"},
+    };
+    for (const auto &row : Rows) {
+        SCOPED_TRACE(row.Rule);
+        TStatusAnsweringProxy proxy(cups.Socket(), row.Operation, 0x2345);
+        ASSERT_TRUE(proxy.Listening()) << proxy.Error().toStdString();
+        PointCupsAt(proxy.Socket());
+        TTempProgramFolder folder;
+        {
+            QtPrinterDevice printer;
+            printer.SetPrinterIndex(int(printer.Printers().indexOf(queue)));
+            ASSERT_EQ(printer.PrinterName(), queue);
+            EXPECT_FALSE(PrintOneLine(printer));
+            EXPECT_TRUE(printer.LastError().contains(QStringLiteral("打印机[%1]").arg(queue))) << printer.LastError().toStdString();
+            EXPECT_TRUE(printer.LastError().endsWith(QStringLiteral("\r\n打印服务: 0x2345"))) << printer.LastError().toStdString();
+        }
+        EXPECT_GE(proxy.Answered(), 1);
+        EXPECT_TRUE(cups.PendingJobs(queue).isEmpty());
+        EXPECT_TRUE(QDir(folder.Path() + QStringLiteral("print")).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(cups.DeviceBytes(queue).isEmpty()) << "a job printed";
+    UseNoPrinter();
+}
 
 // The scheduler creates the job and then refuses its document (a queue whose driver takes no PDF, as
 // a raster-only queue on a machine without the raster filter): the job did not print, the reason

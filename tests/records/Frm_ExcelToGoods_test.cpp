@@ -1,12 +1,30 @@
 #include "RecordsDbFixture.h"
 #include "Frm_ExcelToGoods.h"
+#include "AppGlobals.h"
 #include "ProgramOptions.h"
+#include "ShownCaption.h"
+#include "XStandard.h"
 
 #include <QFile>
 
 namespace {
 
 using ExcelToGoods = RecordsDbTest;
+
+// The goods' name as the user renamed it shows in the duplicate choice's title as written: an "&" in it
+// is no shortcut mark.
+TEST_F(ExcelToGoods, ARenamedCaptionShowsAnAmpersandAsWritten)
+{
+    ASSERT_TRUE(ExecSqlCommit("insert into PP_CONFIG (ID, CONFIGID, CONFIG_CVALUE, CONFIG_IVALUE) "
+                              "values (Gen_ID(GEN_PP_CONFIG_ID, 1), ?, ?, 0)",
+                              {AppId * 100000 + 10000, QStringLiteral("R&D")}))
+        << LastSqlError.toStdString();
+    TExcelToGoods_Frm form;
+    form.Initialize();
+    const QString title = form.XRadioGroup1->title();
+    EXPECT_EQ(ShownCaption(title), QStringLiteral("当[R&D]重复时")) << title.toStdString();
+    EXPECT_FALSE(HasShortcutMark(title)) << title.toStdString();
+}
 
 // A workbook that cannot be opened names the connection of the provider kind the start-up chose.
 TEST_F(ExcelToGoods, UnreadableWorkbookNamesTheStartUpsProvider)

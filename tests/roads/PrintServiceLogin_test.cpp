@@ -20,8 +20,9 @@
 // A print service that asks for a login (a proxy in front of the tests' scheduler, for every request
 // or for jobs only): "打印" brings the program's own question, on the window's thread, above the wait
 // window and with the focus. The login the service took is asked once for the session: a print, a
-// run of three rows, later prints send it without asking. A wrong one, or "取消", is told as not
-// allowed, leaves no row and the number given back, and the next print asks again, once.
+// run of three rows, later prints send it without asking. A wrong one is told as the name or password
+// refused, "取消" as not allowed; either leaves no row and the number given back, and the next print
+// asks again, once.
 
 namespace {
 
@@ -105,9 +106,9 @@ void ExpectAskedAbove(const std::vector<TQuestion> &questions)
     }
 }
 
-QString NotAllowedBox(const QString &printer)
+QString RefusalBox(TSpoolerRefusal refusal, const QString &printer)
 {
-    return QStringLiteral("打印失败!\r\n打印失败:\r\n") + SpoolerRefusalText(TSpoolerRefusal::NotAllowed, printer, QString());
+    return QStringLiteral("打印失败!\r\n打印失败:\r\n") + SpoolerRefusalText(refusal, printer, QString());
 }
 
 // The failures among the boxes told (a notice that the row was not kept may follow one).
@@ -149,13 +150,14 @@ TEST(PrintServiceLogin, EveryRequestAsksOncePerSession)
         ASSERT_TRUE(proxy.Listening());
         PointCupsAt(proxy.Socket());
 
-        // A wrong login: not allowed, nothing printed, no number used.
+        // A wrong login: told as refused, nothing printed, no number used.
         std::vector<TQuestion> questions = PrintOnce(road, proxy, TAnswer::Wrong, &told);
         ASSERT_EQ(questions.size(), 1u) << "a refused login was asked again within the print";
         ExpectAskedAbove(questions);
         EXPECT_FALSE(questions.front().Text.contains(QStringLiteral("打印机["))) << "the list names no printer yet";
         ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-        EXPECT_TRUE(told.first().startsWith(NotAllowedBox(QString()))) << told.first().toStdString();
+        EXPECT_TRUE(told.first().startsWith(RefusalBox(TSpoolerRefusal::LoginRefused, QString())))
+            << told.first().toStdString();
         EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
         EXPECT_TRUE(road.Cups.AllJobs(queue).isEmpty());
 
@@ -191,8 +193,9 @@ TEST(PrintServiceLogin, EveryRequestAsksOncePerSession)
     EXPECT_EQ(history.Pages, 5);
 }
 
-// Only jobs want a login: the job's own request asks, naming the printer; a wrong login and "取消"
-// are told as not allowed and the next print asks again; the right one is kept for later prints.
+// Only jobs want a login: the job's own request asks, naming the printer; a wrong login is told as the
+// name or password refused, "取消" as not allowed, and the next print asks again; the right one is
+// kept for later prints.
 TEST(PrintServiceLogin, JobsAskForALogin)
 {
     TSpoolerRoad road(1);
@@ -206,12 +209,14 @@ TEST(PrintServiceLogin, JobsAskForALogin)
         TAnswer Answer;
         size_t Questions;
         bool Printed;
+        TSpoolerRefusal Told;   // when not printed
         const char *Rule;
     } Rows[] = {
-        {TAnswer::Wrong, 1, false, "a login the service refused is told as not allowed, never asked again"},
-        {TAnswer::Cancel, 1, false, "取消 is told as not allowed, asked once at the next print"},
-        {TAnswer::Right, 1, true, "the right login prints the waybill"},
-        {TAnswer::Cancel, 0, true, "the login taken is sent without asking"},
+        {TAnswer::Wrong, 1, false, TSpoolerRefusal::LoginRefused,
+         "a login the service refused is told as refused, never asked again"},
+        {TAnswer::Cancel, 1, false, TSpoolerRefusal::NotAllowed, "取消 is told as not allowed, asked once at the next print"},
+        {TAnswer::Right, 1, true, TSpoolerRefusal::Other, "the right login prints the waybill"},
+        {TAnswer::Cancel, 0, true, TSpoolerRefusal::Other, "the login taken is sent without asking"},
     };
     int printed = 0;
     for (const auto &row : Rows) {
@@ -229,7 +234,7 @@ TEST(PrintServiceLogin, JobsAskForALogin)
             EXPECT_TRUE(road.Cups.WaitForCompletedJobs(queue, ++printed));
         } else {
             ASSERT_EQ(told.size(), 1);
-            EXPECT_TRUE(told.first().startsWith(NotAllowedBox(queue))) << told.first().toStdString();
+            EXPECT_TRUE(told.first().startsWith(RefusalBox(row.Told, queue))) << told.first().toStdString();
             EXPECT_TRUE(road.NextNumberIsFirst()) << road.Numbers().join(',').toStdString();
             EXPECT_TRUE(road.Cups.AllJobs(queue).isEmpty());
         }
