@@ -373,8 +373,7 @@ struct TLayoutKey {
     int DpiY = 0;
     bool operator==(const TLayoutKey &other) const
     {
-        return DpiX == other.DpiX && DpiY == other.DpiY && Text == other.Text && Font == other.Font
-               && Font.key() == other.Font.key();
+        return DpiX == other.DpiX && DpiY == other.DpiY && Text == other.Text && Font == other.Font;
     }
 };
 
@@ -386,10 +385,16 @@ size_t qHash(const TLayoutKey &key, size_t seed = 0)
 // Bounded by the characters kept, so a run of 100,000 different values keeps only the latest.
 constexpr qsizetype KeptLayoutCharacters = 64 * 1024;
 
-QCache<TLayoutKey, QTextLayout> &KeptLayouts()
+// The shaped line and the font's ascent, which places the line's top-left corner as GdiTextOut does.
+struct TKeptLayout {
+    QTextLayout Layout;
+    int Ascent = 0;
+};
+
+QCache<TLayoutKey, TKeptLayout> &KeptLayouts()
 {
     // Shaped texts belong to the thread that shapes them, as Qt's fonts do.
-    thread_local QCache<TLayoutKey, QTextLayout> layouts(KeptLayoutCharacters);
+    thread_local QCache<TLayoutKey, TKeptLayout> layouts(KeptLayoutCharacters);
     return layouts;
 }
 
@@ -422,50 +427,56 @@ bool SimpleLineText(const QString &text)
     return true;
 }
 
-// On a recording device (a PDF, a printer) draws the text from a layout shaped once and kept; the
-// painter records the same glyphs and characters it would for drawText. False where this does not
-// apply (raster pages, decorated or turned-direction text), and the caller draws the text itself.
-bool DrawTextFromKeptLayout(QPainter *canvas, const QPoint &baseline, const QString &text)
+// On a recording device (a PDF, a printer) draws the text, its cell's top-left corner at topLeft,
+// from a layout shaped once and kept; the painter records the same glyphs and characters it would
+// for drawText. False where this does not apply (raster pages, decorated or right-to-left text),
+// and the caller draws the text itself.
+bool DrawTextFromKeptLayout(QPainter *canvas, const QPoint &topLeft, const QString &text)
 {
     const QPaintEngine *engine = canvas->paintEngine();
     QPaintDevice *device = canvas->device();
     if (!engine || !device || engine->type() != QPaintEngine::Pdf)
         return false;
     const QFont font = canvas->font();
-    if (font.underline() || font.strikeOut() || font.overline() || canvas->layoutDirection() != Qt::LeftToRight
+    if (font.underline() || font.strikeOut() || font.overline() || canvas->layoutDirection() == Qt::RightToLeft
         || text.size() > KeptLayoutCharacters / 64 || !SimpleLineText(text))
         return false;
     TLayoutKey key{text, font, device->logicalDpiX(), device->logicalDpiY()};
-    QTextLayout *layout = KeptLayouts().object(key);
-    if (!layout) {
-        auto made = std::make_unique<QTextLayout>(text, font, device);
+    TKeptLayout *kept = KeptLayouts().object(key);
+    if (!kept) {
+        auto made = std::make_unique<TKeptLayout>();
+        made->Ascent = canvas->fontMetrics().ascent();
+        QTextLayout &layout = made->Layout;
+        layout.setText(text);
+        layout.setFont(QFont(font, device));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(Qt::LeftToRight);
-        made->setTextOption(option);
-        made->setCacheEnabled(true);
-        made->beginLayout();
-        QTextLine line = made->createLine();
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
         if (!line.isValid()) {
-            made->endLayout();
+            layout.endLayout();
             return false;
         }
         line.setPosition(QPointF(0, 0));
-        made->endLayout();
-        layout = made.get();
+        layout.endLayout();
+        kept = made.get();
         const qsizetype cost = qMax<qsizetype>(1, text.size());
         if (!KeptLayouts().insert(std::move(key), made.release(), cost))
             return false;   // too large to keep: QCache has deleted it
     }
-    const QTextLine line = layout->lineAt(0);
-    layout->draw(canvas, QPointF(baseline.x(), baseline.y() - line.ascent()));
+    // The line's own ascent is its tallest face's: its baseline goes where drawText puts it.
+    const QTextLine line = kept->Layout.lineAt(0);
+    kept->Layout.draw(canvas, QPointF(topLeft.x(), topLeft.y() + kept->Ascent - line.ascent()));
     return true;
 }
 } // namespace
 
 void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || DrawTextFromKeptLayout(canvas, QPoint(x, y), text))
         return;
     const QFontMetrics metrics = canvas->fontMetrics();
     const QPoint baseline(x, y + metrics.ascent());
@@ -487,7 +498,7 @@ void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
         canvas->fillPath(outline, canvas->pen().color());
         return;
     }
-    if (!DrawTextFromGlyphPictures(canvas, baseline, text) && !DrawTextFromKeptLayout(canvas, baseline, text))
+    if (!DrawTextFromGlyphPictures(canvas, baseline, text))
         canvas->drawText(baseline, text);
 }
 
