@@ -6,7 +6,7 @@
 // Both PDFs are read back: page counts with pdfinfo, texts with pdftotext, our symbols with zxing-cpp
 // on pdftoppm's drawing. Then a page onto a 600-dpi raster sheet beside the time of just filling that
 // sheet, a different waybill every run. Both sides run on the processor this program started on.
-// Bars: CPU time ratio ≤ 1.5, PDF bytes ratio ≤ 1.1, raster ≤ 5×; the exit code is 0 only when every
+// Bars: CPU time ratio ≤ 1.3, PDF bytes ratio ≤ 1.1, raster ≤ 5×; the exit code is 0 only when every
 // bar is met and every output is right.
 // Optional: a folder argument keeps both PDFs; QELV_BENCH_PAGES sets the page count, QELV_BENCH_ROUNDS
 // the rounds, QELV_BENCH_RASTER_RUNS the raster repetitions, QELV_BENCH_LAYERS=1 times each render layer.
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
         std::printf("  round %d: ours %.3f, plain_waybill %.3f ms CPU/page, %.2f\n", round + 1, oursRoundMs[round],
                     plainRoundMs[round], oursRoundMs[round] / std::max(plainRoundMs[round], 1e-9));
     bool met = ReportRatio("waybill pages to one PDF, CPU of the page loops", project.CpuMs / pages,
-                           plainLoopMs / pages, "ms/page", 1.5);
+                           plainLoopMs / pages, "ms/page", 1.3);
     met = ReportRatio("PDF bytes, same pages", projectBytes, plainBytes, "bytes/page", 1.1) && met;
     met = ReportRatio("raster 600 dpi page, another waybill each run, against filling its memory", rasterMs, fillMs,
                       "ms", 5.0) && met;

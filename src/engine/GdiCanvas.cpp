@@ -3,11 +3,14 @@
 #include "Colors.h"
 #include "GlyphPictures.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -360,11 +363,120 @@ void GdiRoundRect(QPainter *canvas, const TGdiPen &pen, bool filled, TColor fill
 namespace {
 // 1,024 pixels is a 123-point character at 600 dpi.
 constexpr int MaxCachedGlyphPixels = 1024;
+
+// A text shaped in one font for one device resolution. The labels and fixed texts of a form, and
+// values that recur from waybill to waybill, are shaped once per job instead of once per page.
+struct TLayoutKey {
+    QString Text;
+    QFont Font;
+    int DpiX = 0;
+    int DpiY = 0;
+    bool operator==(const TLayoutKey &other) const
+    {
+        return DpiX == other.DpiX && DpiY == other.DpiY && Text == other.Text && Font == other.Font;
+    }
+};
+
+size_t qHash(const TLayoutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Text, key.Font, key.DpiX, key.DpiY);
+}
+
+// Bounded by the characters kept, so a run of 100,000 different values keeps only the latest.
+constexpr qsizetype KeptLayoutCharacters = 64 * 1024;
+
+// The shaped line and the font's ascent, which places the line's top-left corner as GdiTextOut does.
+struct TKeptLayout {
+    QTextLayout Layout;
+    int Ascent = 0;
+};
+
+QCache<TLayoutKey, TKeptLayout> &KeptLayouts()
+{
+    // Shaped texts belong to the thread that shapes them, as Qt's fonts do.
+    thread_local QCache<TLayoutKey, TKeptLayout> layouts(KeptLayoutCharacters);
+    return layouts;
+}
+
+// Left-to-right text without controls and breaks: one line that a layout lays out as drawText would.
+bool SimpleLineText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            return false;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirB:
+        case QChar::DirS:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// On a recording device (a PDF, a printer) draws the text, its cell's top-left corner at topLeft,
+// from a layout shaped once and kept; the painter records the same glyphs and characters it would
+// for drawText. False where this does not apply (raster pages, decorated or right-to-left text),
+// and the caller draws the text itself.
+bool DrawTextFromKeptLayout(QPainter *canvas, const QPoint &topLeft, const QString &text)
+{
+    const QPaintEngine *engine = canvas->paintEngine();
+    QPaintDevice *device = canvas->device();
+    if (!engine || !device || engine->type() != QPaintEngine::Pdf)
+        return false;
+    const QFont font = canvas->font();
+    if (font.underline() || font.strikeOut() || font.overline() || canvas->layoutDirection() == Qt::RightToLeft
+        || text.size() > KeptLayoutCharacters / 64 || !SimpleLineText(text))
+        return false;
+    TLayoutKey key{text, font, device->logicalDpiX(), device->logicalDpiY()};
+    TKeptLayout *kept = KeptLayouts().object(key);
+    if (!kept) {
+        auto made = std::make_unique<TKeptLayout>();
+        made->Ascent = canvas->fontMetrics().ascent();
+        QTextLayout &layout = made->Layout;
+        layout.setText(text);
+        layout.setFont(QFont(font, device));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return false;
+        }
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        kept = made.get();
+        const qsizetype cost = qMax<qsizetype>(1, text.size());
+        if (!KeptLayouts().insert(std::move(key), made.release(), cost))
+            return false;   // too large to keep: QCache has deleted it
+    }
+    // The line's own ascent is its tallest face's: its baseline goes where drawText puts it.
+    const QTextLine line = kept->Layout.lineAt(0);
+    kept->Layout.draw(canvas, QPointF(topLeft.x(), topLeft.y() + kept->Ascent - line.ascent()));
+    return true;
+}
 } // namespace
 
 void GdiTextOut(QPainter *canvas, int x, int y, const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || DrawTextFromKeptLayout(canvas, QPoint(x, y), text))
         return;
     const QFontMetrics metrics = canvas->fontMetrics();
     const QPoint baseline(x, y + metrics.ascent());

@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
+// Texts from this size on are pictures rather than symbols, and worth remembering by their bytes.
+constexpr qsizetype LargeText = 4096;
+
 // The text's length and two 64-bit hashes of its UTF-16 little-endian bytes under seeds drawn at
 // random for the process: as unlikely to meet for two pictures as a cryptographic digest, at a
 // small part of its cost on a text read again for every page.
@@ -58,9 +62,24 @@ QImage TDecodedPictureCache::Picture(TPictureFormat format, QByteArrayView textB
 {
     if (textBytes.size() < 2)
         return QImage();
-    const QByteArray key = PictureKey(format, textBytes) + (opaque32 ? "R" : "");
+    QByteArray key;
+    const bool large = textBytes.size() >= LargeText && textBytes.size() <= FByteLimit / 4;
     {
         QMutexLocker locker(&FLock);
+        if (large && FLastText.size() == textBytes.size() && FLastFormat == format && FLastOpaque == opaque32
+            && std::memcmp(FLastText.constData(), textBytes.data(), size_t(textBytes.size())) == 0)
+            key = FLastKey;
+    }
+    if (key.isEmpty())
+        key = PictureKey(format, textBytes) + (opaque32 ? "R" : "");
+    {
+        QMutexLocker locker(&FLock);
+        if (large && key != FLastKey) {
+            FLastText = textBytes.toByteArray();
+            FLastKey = key;
+            FLastFormat = format;
+            FLastOpaque = opaque32;
+        }
         const auto found = FIndex.find(key);
         if (found != FIndex.end()) {
             FEntries.splice(FEntries.begin(), FEntries, found.value());
@@ -159,6 +178,8 @@ void TDecodedPictureCache::Clear()
     FEntries.clear();
     FIndex.clear();
     FScaleRequests.clear();
+    FLastText.clear();
+    FLastKey.clear();
     FBytes = 0;
 }
 

@@ -56,6 +56,12 @@ private:
     std::list<TEntry> FEntries; // most recently used first
     QHash<QByteArray, std::list<TEntry>::iterator> FIndex;
     QSet<QByteArray> FScaleRequests;   // stretches asked for once, not yet kept
+    // The last large text asked for and its key: a picture drawn on every page (a photo, a logo)
+    // is recognised by comparing its bytes, which costs far less than hashing them twice.
+    QByteArray FLastText;
+    QByteArray FLastKey;
+    TPictureFormat FLastFormat = TPictureFormat::Jpeg;
+    bool FLastOpaque = false;
 };
 
 // The renderer's cache, shared by all print jobs of the process.

@@ -5,6 +5,9 @@
 
 #include <QtEndian>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 PrintItem PrintItem::Allocate(int dataSize)
 {
@@ -266,8 +269,17 @@ QByteArrayView PrintItemTextBytes(const PrintItem &item)
     const char *data = buffer.constData() + PrintItem::HeaderSize;
     const qsizetype units = qMin<qint64>(item.DataSize(), buffer.size() - PrintItem::HeaderSize) / 2;
     // A unit is zero in either byte order. A picture's text runs to a hundred thousand units, so
-    // four are tested at a time (a word has a zero unit exactly when the borrow test marks one).
+    // eight are compared at a time where the processor can, four otherwise (a word has a zero unit
+    // exactly when the borrow test marks one).
     qsizetype count = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; count + 8 <= units; count += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * count));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)) != 0)
+            break;
+    }
+#endif
     for (; count + 4 <= units; count += 4) {
         quint64 word;
         std::memcpy(&word, data + 2 * count, sizeof word);

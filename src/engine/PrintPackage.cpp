@@ -22,7 +22,51 @@ bool Refuse(QString *error, const QString &reason)
         *error = reason;
     return false;
 }
+
+// A page's package holds its pictures' texts, often more than the C library hands back to the
+// system when such a block is freed; the next page would then fault the same memory in again. The
+// buffer of the last package a thread let go is kept for the thread's next package instead: one
+// buffer per thread, of at most SpareLimit bytes.
+constexpr qsizetype SpareFrom = 64 * 1024;
+constexpr qsizetype SpareLimit = 16 * 1024 * 1024;
+
+// Packages that outlive the thread's own objects (statics at exit) find no spare to fill.
+thread_local bool SpareGone = false;
+struct TSpare {
+    QByteArray Bytes;
+    ~TSpare() { SpareGone = true; }
+};
+
+QByteArray *SpareBuffer()
+{
+    if (SpareGone)
+        return nullptr;
+    thread_local TSpare spare;
+    return &spare.Bytes;
+}
+
+// Room for size bytes, the spare buffer's when it fits without wasting more than half of it.
+QByteArray PackageBuffer(qsizetype size)
+{
+    QByteArray *spare = size >= SpareFrom ? SpareBuffer() : nullptr;
+    if (spare && spare->capacity() >= size && spare->capacity() <= 2 * size) {
+        QByteArray bytes = std::move(*spare);
+        *spare = QByteArray();
+        bytes.resize(size);
+        return bytes;
+    }
+    return QByteArray(size, Qt::Uninitialized);
+}
 } // namespace
+
+PrintPackage::~PrintPackage()
+{
+    // Only a buffer no other package or copy shares: nothing anyone reads is ever written over.
+    if (FBytes.isDetached() && FBytes.capacity() >= SpareFrom && FBytes.capacity() <= SpareLimit) {
+        if (QByteArray *spare = SpareBuffer())
+            *spare = std::move(FBytes);
+    }
+}
 
 bool WalkPrintPackage(const QByteArray &bytes, QList<TPackageEntry> &entries, QString *error)
 {
@@ -143,7 +187,7 @@ PrintPackage BuildPrintPackage(const QList<PrintItem> &items)
     PrintPackage package;
     QByteArray &bytes = package.FBytes;
     // Only the header and the entry table need zeros first: the items' bytes are copied over the rest.
-    bytes = QByteArray(int(total), Qt::Uninitialized);
+    bytes = PackageBuffer(qsizetype(total));
     char *data = bytes.data();
     std::memset(data, 0, size_t(PrintPackage::HeaderSize + PrintPackage::EntrySize * parts.size()));
     qToLittleEndian<quint32>(quint32(total), data + PrintPackage::oTotalSize);

@@ -26,6 +26,13 @@ public:
     enum TOffset : int { oTotalSize = 0, oCreationTime = 4, oFormat1 = 12, oFormat2 = 14, oCount = 16 };
 
     PrintPackage() = default;
+    PrintPackage(const PrintPackage &) = default;
+    PrintPackage(PrintPackage &&) noexcept = default;
+    PrintPackage &operator=(const PrintPackage &) = default;
+    PrintPackage &operator=(PrintPackage &&) noexcept = default;
+    // A large buffer this package alone holds is kept for the thread's next package (see
+    // BuildPrintPackage).
+    ~PrintPackage();
     // Reads a stored package (LastPrintInfo.dat, a history record): the first total-size bytes of
     // the buffer. A corrupt package is refused: null, the reason in error and in the error log; no
     // bytes at all are no package: null, the reason in error only.

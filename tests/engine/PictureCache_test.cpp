@@ -88,6 +88,31 @@ TEST(PictureCache, PerPageSymbolsDoNotGrowTheCacheNorPushOutTheRecurringPicture)
     EXPECT_EQ(cache.Count(), cache.CountLimit());
 }
 
+// Large pictures (photos) are recognised by their bytes: two of one size that differ in a single
+// pixel, asked for in turn and in both formats, each give their own picture every time.
+TEST(PictureCache, LargePicturesOfOneSizeThatDifferInOnePixelStayApart)
+{
+    TDecodedPictureCache cache;
+    QImage first = Checker(120, 90);
+    QImage second = first;
+    second.setPixel(60, 45, qRgb(1, 2, 3));
+    const QString texts[] = {PictureText(first, "BMP"), PictureText(second, "BMP")};
+    ASSERT_EQ(texts[0].size(), texts[1].size());
+    ASSERT_GE(texts[0].size() * 2, 4096) << "large enough to be remembered by its bytes";
+    for (int round = 0; round < 3; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            SCOPED_TRACE(round * 2 + which);
+            const QImage image = cache.Picture(TPictureFormat::Bitmap, texts[which]);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.pixel(60, 45), (which ? second : first).pixel(60, 45));
+        }
+    }
+    EXPECT_TRUE(cache.Picture(TPictureFormat::Jpeg, texts[1]).isNull()) << "a BMP is no JPEG";
+    EXPECT_FALSE(cache.Picture(TPictureFormat::Bitmap, texts[1]).isNull());
+    EXPECT_EQ(cache.Picture(TPictureFormat::Bitmap, texts[1], true).format(), QImage::Format_RGB32);
+    EXPECT_EQ(cache.Picture(TPictureFormat::Bitmap, texts[1]).format(), DecodePictureText(TPictureFormat::Bitmap, texts[1]).format());
+}
+
 // A damaged item may stretch a picture over billions of pixels: only what the page shows is drawn,
 // at once and without a temporary of the rectangle's size.
 TEST(PictureCache, HugeStretchedBitmapDrawsItsVisiblePartOnly)

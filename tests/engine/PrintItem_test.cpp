@@ -173,3 +173,30 @@ TEST(PrintItem, PadLeftText)
     EXPECT_EQ(PadLeftText(QStringLiteral("12345"), 4, QStringLiteral("0")), QStringLiteral("12345"));
     EXPECT_EQ(PadLeftText(QStringLiteral("7"), 3, QStringLiteral("ab")), QStringLiteral("abab7"));
 }
+
+// A stored text ends at its first zero unit, wherever that falls among the units compared together,
+// and whatever the item's place in a package (an odd byte offset included).
+TEST(PrintItem, TextEndsAtItsFirstZeroUnit)
+{
+    const QString text = QStringLiteral("收件人ab0123456789cdefghijklmnopq北京市海淀区中关村大街27号");
+    for (int odd = 0; odd < 2; ++odd) {
+        for (int end = 0; end <= int(text.size()); ++end) {
+            SCOPED_TRACE(end);
+            PrintItem item = PrintItem::Allocate();
+            item.SetHeaderMarks();
+            QString stored = text;
+            if (end < stored.size())
+                stored[end] = QChar(0);
+            SetPrintItemText(item, stored);
+            // The item read in place from a buffer where its data starts at an odd address.
+            const QByteArray shifted = QByteArray(odd, 'x') + item.Bytes();
+            const PrintItem placed = PrintItem::FromBytes(QByteArray::fromRawData(shifted.constData() + odd,
+                                                                                  shifted.size() - odd));
+            ASSERT_FALSE(placed.IsNull());
+            const QByteArrayView view = PrintItemTextBytes(placed);
+            EXPECT_EQ(view.size(), 2 * end);
+            EXPECT_EQ(TextOfUtf16Bytes(view), text.left(end));
+            EXPECT_EQ(PrintItemText(item), text.left(end));
+        }
+    }
+}

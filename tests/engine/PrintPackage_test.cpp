@@ -231,3 +231,29 @@ TEST(PrintPackage, CopySizedBlockCopiesTheStatedSize)
     EXPECT_TRUE(CopySizedBlock(QByteArray()).isEmpty());
     EXPECT_TRUE(CopySizedBlock(package.left(100)).isEmpty());
 }
+
+// Pages of large packages, one after the other as a job builds them, of sizes that go up and down:
+// a package built after an earlier one went holds its own items, and a package that a copy still holds is never written over.
+TEST(PrintPackage, LargePackagesOfOnePageAfterAnotherKeepTheirOwnBytes)
+{
+    const auto large = [](QChar fill, int page) {
+        return BuildPrintPackage({TextItem(QString(60000 + page % 2 * 500, fill), TRect{page, 0, 10, 10}),
+                                  TextItem(QString::number(page), TRect{0, page, 5, 5})});
+    };
+    PrintPackage kept = large(u'a', 0);
+    const QByteArray keptBytes = kept.Bytes();   // a reader's copy, sharing the package's bytes
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        const QChar fill(u'a' + page);
+        PrintPackage package = large(fill, page);
+        ScalePrintPackage(package, 2, 2);
+        ASSERT_EQ(package.Count(), 2);
+        EXPECT_EQ(PrintItemText(package.Item(0)), QString(60000 + page % 2 * 500, fill));
+        EXPECT_EQ(PrintItemText(package.Item(1)), QString::number(page));
+        EXPECT_EQ(package.ItemHeader(0).Rect().Left, 2 * page);
+        if (page == 2)
+            kept = PrintPackage();   // the first page's package goes; its copy stays
+    }
+    EXPECT_EQ(keptBytes.mid(12), large(u'a', 0).Bytes().mid(12)) << "as built, its creation time aside";
+    EXPECT_EQ(PrintItemText(PrintPackage::FromBytes(keptBytes).Item(0)), QString(60000, u'a'));
+}
