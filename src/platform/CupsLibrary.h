@@ -15,7 +15,8 @@
     F(ippDelete) F(ippFindAttribute) F(ippFirstAttribute) F(ippGetCount) F(ippGetName) F(ippNextAttribute)  \
     F(ippGetInteger) F(ippGetResolution) F(ippGetStatusCode) F(ippGetString) F(ippNewRequest) F(ippPort)    \
     F(pwgMediaForPPD) F(pwgMediaForPWG) F(cupsSendRequest) F(httpFlush) F(httpGetState) F(httpGetStatus)   \
-    F(ippLength)
+    F(ippLength)                                                                                            \
+    F(ippAddIntegers) F(ippGetGroupTag)
 
 struct TCupsLibrary : TDynamicLibrary {
     QELV_CUPS_FUNCTIONS(QELV_LIBRARY_SLOT)
