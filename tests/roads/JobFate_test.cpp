@@ -298,3 +298,24 @@ TEST(JobFate, RepeatedPrintingStopsOnACancelledPass)
     EXPECT_LT(jpegJobs, 5) << "the passes did not stop";
     EXPECT_EQ(road.Cups.AllJobs(PdfQueue).size(), 1) << "a pass went to the new default printer";
 }
+
+// A waybill without a number (none typed into the template's numbering field) is named in the words
+// by its first value, as the history keeps it, and the time it was printed.
+TEST(JobFate, AWaybillWithoutANumberIsNamedByItsFirstValueAndPrintTime)
+{
+    TJpegRoad jpeg(1);
+    ASSERT_TRUE(jpeg.Printer.Running()) << jpeg.Printer.Error().toStdString();
+    TSpoolerRoad &road = jpeg.Road;
+    ASSERT_TRUE(road.Cups.Running());
+    RoadBoundBatchTemplate(road.Program, WriteBatchRecipients(road.Program.Folder(), QStringLiteral(".xlsx"), 1), 1);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(road.Cups.AddIppQueue(JpegQueue, jpeg.Printer.Uri()));
+    TPrintRoadAnswers answers(3);
+    answers.Printer = JpegQueue;
+    EXPECT_TRUE(RoadRibbonCommand(road.Program, QStringLiteral("打印"), QStringLiteral("打印")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.Told.isEmpty(); }, FateMs)) << "no word of the cancelled job";
+    ASSERT_EQ(answers.Told.size(), 1) << answers.Told.join('|').toStdString();
+    const QString printed = road.Program.Now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(answers.Told.first().contains(QStringLiteral("运单(%1，%2打印)").arg(BatchRecipientName(1), printed)))
+        << answers.Told.first().toStdString();
+}
