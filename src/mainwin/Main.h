@@ -350,9 +350,10 @@ public:
     // while one is); a run takes its own itself (TakeRunJobFates).
     void TellJobFates();
     // Takes the words of the run's fates learned (having asked the print service first what became of
-    // the run's jobs still watched, with `askNow`); empty when none. A run stops before its next page
-    // when there are any.
-    QString TakeRunJobFates(bool askNow = true);
+    // the run's jobs still watched, with `askNow`, waiting for it as for a print on `printer`); empty
+    // when none. A run stops before its next page when there are any. A service that did not answer
+    // within the silence bound gives its no-answer words instead, and sets `unanswered`.
+    QString TakeRunJobFates(bool askNow = true, const QString &printer = QString(), bool *unanswered = nullptr);
     // While one lives, the jobs the print routine sends are the run's own (TakeRunJobFates).
     class TRunJobs {
     public:

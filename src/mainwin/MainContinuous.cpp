@@ -301,10 +301,11 @@ void TFrmMain::PNGButton2Click()
         // Before the question only what was learned counts; after it the service is asked. A close
         // asked during a wait for the print service stops the run too, without a box: the window
         // closes once the run has ended.
-        const auto fateStops = [this](bool askNow) {
+        const auto fateStops = [this, &run](bool askNow) {
             if (CloseAskedDuringWait())
                 return true;
-            const QString fate = TakeRunJobFates(askNow);
+            const PrinterDevice *printer = run ? run->Printer.get() : RunPrinter.get();
+            const QString fate = TakeRunJobFates(askNow, printer ? printer->PrinterName() : QString());
             if (fate.isEmpty())
                 return CloseAskedDuringWait();
             TellPrintFailure(fate);
@@ -497,8 +498,13 @@ void TFrmMain::RepeatPrint()
             if (CloseAskedDuringWait())
                 break;
             // A waybill of the passes that did not print after the service took it stops them.
-            if (const QString fate = TakeRunJobFates(); !fate.isEmpty()) {
-                MessageSink()->MessageBox(fate + QStringLiteral("\r\n重复打印已停止。"), JobFateCaption, MB_ICONERROR);
+            bool unanswered = false;
+            if (const QString fate = TakeRunJobFates(true, RunPrinter ? RunPrinter->PrinterName() : QString(), &unanswered);
+                !fate.isEmpty()) {
+                if (unanswered)
+                    TellPrintFailure(fate);
+                else
+                    MessageSink()->MessageBox(fate + QStringLiteral("\r\n重复打印已停止。"), JobFateCaption, MB_ICONERROR);
                 break;
             }
             TPrintControlDef control;

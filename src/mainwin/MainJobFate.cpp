@@ -133,18 +133,24 @@ void TFrmMain::TellJobFates()
     MessageSink()->MessageBox(text, JobFateCaption, MB_ICONERROR);
 }
 
-QString TFrmMain::TakeRunJobFates(bool askNow)
+QString TFrmMain::TakeRunJobFates(bool askNow, const QString &printer, bool *unanswered)
 {
     const QList<quint64> own = RunJobWatches;
     if (own.isEmpty())
         return QString();
     // What the service knows now, not only what the watch learned so far: the next page goes out only
     // if none of the run's jobs failed by now.
-    if (askNow && AnyWatched(own))
-        WaitForPrintService(QString(), [own] { AskJobFatesNow(own); });
+    const bool answered = !askNow || !AnyWatched(own)
+                          || WaitForPrintService(printer, [own] { AskJobFatesNow(own); });
     const QList<TJobFate> fates = TakeJobFates([&own](const TJobFate &fate) { return own.contains(fate.Watch); });
-    if (fates.isEmpty())
-        return QString();
+    if (fates.isEmpty()) {
+        // A service silent for the bound would be so for the next page too: the run stops here.
+        if (answered || PrintServiceWaitsEnded())
+            return QString();
+        if (unanswered)
+            *unanswered = true;
+        return SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
+    }
     const QString text = JobFateWords(fates);
     LogError(QStringLiteral("job fate: ") + text);
     return text;

@@ -121,10 +121,15 @@ void TFrmMain::ReprintLastJob(int count)
                         if (pass > 0) {
                             if (CloseAskedDuringWait())
                                 break;
-                            if (const QString fate = TakeRunJobFates(); !fate.isEmpty()) {
+                            bool unanswered = false;
+                            if (const QString fate = TakeRunJobFates(true, printer->PrinterName(), &unanswered);
+                                !fate.isEmpty()) {
                                 GetCommFun()->HideWait();
-                                MessageSink()->MessageBox(fate + QStringLiteral("\r\n批量重复打印已停止。"), JobFateCaption,
-                                                          MB_ICONERROR);
+                                if (unanswered)
+                                    TellPrintFailed(fate);
+                                else
+                                    MessageSink()->MessageBox(fate + QStringLiteral("\r\n批量重复打印已停止。"),
+                                                              JobFateCaption, MB_ICONERROR);
                                 break;
                             }
                         }
