@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // A fate learned while a print is under way is asked for again after this long.
@@ -140,8 +141,11 @@ QString TFrmMain::TakeRunJobFates(bool askNow, const QString &printer, bool *una
         return QString();
     // What the service knows now, not only what the watch learned so far: the next page goes out only
     // if none of the run's jobs failed by now.
-    const bool answered = !askNow || !AnyWatched(own)
-                          || WaitForPrintService(printer, [own] { AskJobFatesNow(own); });
+    bool answered = true;
+    if (askNow && AnyWatched(own)) {
+        auto asked = std::make_shared<bool>(false);
+        answered = WaitForPrintService(printer, [own, asked] { *asked = AskJobFatesNow(own); }) && *asked;
+    }
     const QList<TJobFate> fates = TakeJobFates([&own](const TJobFate &fate) { return own.contains(fate.Watch); });
     if (fates.isEmpty()) {
         // A service silent for the bound would be so for the next page too: the run stops here.

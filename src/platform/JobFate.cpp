@@ -86,6 +86,7 @@ struct TJobAnswer {
 // what it said of each job and of each queue that holds one still.
 struct TRound {
     bool Answered = false;
+    bool Responded = false;   // any answer came at all (an error among them)
     QHash<int, TJobAnswer> Jobs;
     struct TQueueState {
         int State = 0;
@@ -190,6 +191,7 @@ void AskJobs(TPrintServiceLink &link, const QList<int> &jobs, TRound &round)
     std::vector<int> ids(jobs.cbegin(), jobs.cend());
     cups.ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", int(ids.size()), ids.data());
     if (ipp_t *response = link.Ask(request, "/")) {
+        round.Responded = true;
         const int status = StatusOf(response);
         if (Successful(status)) {
             round.Answered = true;
@@ -200,6 +202,8 @@ void AskJobs(TPrintServiceLink &link, const QList<int> &jobs, TRound &round)
             || status == int(IPP_STATUS_ERROR_NOT_AUTHORIZED) || status == int(IPP_STATUS_ERROR_FORBIDDEN))
             return;
     } else {
+        // An answer that said no (an HTTP error) is an answer; silence or a dropped connection is not.
+        round.Responded = !link.Unanswered();
         return;
     }
     for (const int job : jobs) {
@@ -516,8 +520,9 @@ bool AnyWatched(const QList<quint64> &watches)
     return false;
 }
 
-void AskJobFatesNow(const QList<quint64> &watches)
+bool AskJobFatesNow(const QList<quint64> &watches)
 {
+    bool answered = true;
     TFateWatch &watch = Watch();
     QList<TWatchedJob> jobs;
     {
@@ -541,9 +546,11 @@ void AskJobFatesNow(const QList<quint64> &watches)
         std::unique_ptr<TPrintServiceLink> link;
         const TRound round = AskRound(link, first.Server, asked);
         link.reset();
+        answered = answered && round.Responded;
         const std::lock_guard lock(watch.Lock);
         TakeRound(watch, asked, round);
     }
+    return answered;
 }
 
 QList<TJobFate> TakeJobFates(const std::function<bool(const TJobFate &)> &which)

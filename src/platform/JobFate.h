@@ -35,8 +35,9 @@ quint64 WatchJobFate(const QString &printer, int job, bool stopTold = false);
 
 // Asks the service at once, on this thread, what became of the watched jobs among `watches` (one
 // request for them all); what it learned is taken as the watch's own. A run calls it, inside its wait
-// for the print service, before its next page.
-void AskJobFatesNow(const QList<quint64> &watches);
+// for the print service, before its next page. False when a service gave no answer at all (silent for
+// the bound, unreachable, or answering as no scheduler does).
+bool AskJobFatesNow(const QList<quint64> &watches);
 // Whether any of `watches` is watched still.
 bool AnyWatched(const QList<quint64> &watches);
 
