@@ -338,18 +338,37 @@ public:
     // Tells that a sheet's answer never came, so it may or may not be on paper; inside a run the
     // text is kept for the run's stop box as TellPrintFailure keeps its reason.
     void TellAnswerLost(const QString &text);
-    // Keeps the numbers of the sheet the printer's last job carried, for the words if the service
-    // cancels or aborts that job.
-    void NoteWatchedWaybills(PrinterDevice *printer, const std::vector<TPageInFlight> &pages);
-    // The user's words for a fate: the waybill and its number where the job was one, and where to
-    // reprint it.
-    QString JobFateWords(const TJobFate &fate);
-    // Tells the fates learned, each in a box, once no print is under way (asked again a little later
-    // while one is); a run takes them itself (TakeRunJobFates).
+    // How the words of a fate name each waybill of a sheet: by its number, or where it has none by its
+    // first value and its print time. Made before the pages are kept.
+    QStringList WaybillNames(const std::vector<TPageInFlight> &pages) const;
+    // Keeps the names of the waybills the printer's last job carried, for the words if that job does
+    // not print; a run notes the job as its own.
+    void NoteWatchedWaybills(PrinterDevice *printer, const QStringList &waybills);
+    // The user's words for fates learned together: each waybill, what became of it, and what to do.
+    QString JobFateWords(const QList<TJobFate> &fates);
+    // Tells the fates learned, in one box, once no print is under way (asked again a little later
+    // while one is); a run takes its own itself (TakeRunJobFates).
     void TellJobFates();
-    // The words of the fates learned so far, taken; empty when none. A run stops before its next page
-    // when there are any.
-    QString TakeRunJobFates();
+    // Takes the words of the run's fates learned (having asked the print service first what became of
+    // the run's jobs still watched, with `askNow`, waiting for it as for a print on `printer`); empty
+    // when none. A run stops before its next page when there are any. A service that did not answer
+    // within the silence bound gives its no-answer words instead, and sets `unanswered`.
+    QString TakeRunJobFates(bool askNow = true, const QString &printer = QString(), bool *unanswered = nullptr);
+    // While one lives, the jobs the print routine sends are the run's own (TakeRunJobFates).
+    class TRunJobs {
+    public:
+        explicit TRunJobs(TFrmMain &main) : FMain(main) { ++FMain.RunsWatchingJobs; }
+        ~TRunJobs()
+        {
+            if (--FMain.RunsWatchingJobs == 0)
+                FMain.RunJobWatches.clear();
+        }
+        TRunJobs(const TRunJobs &) = delete;
+        TRunJobs &operator=(const TRunJobs &) = delete;
+
+    private:
+        TFrmMain &FMain;
+    };
     // Keeps the reason a page of a run over the bound rows did not print for the run's one stop box,
     // in place of a box of its own, for the guard's lifetime; the only way a run sets where
     // TellPrintFailure keeps its reason.
@@ -570,6 +589,9 @@ private:
     // carries no number is empty.
     QMap<quint64, QStringList> WatchedWaybills;
     bool JobFateRetryArmed = false;
+    // The watches of the jobs of the run under way (TRunJobs).
+    QList<quint64> RunJobWatches;
+    int RunsWatchingJobs = 0;
 
 public:
     // --- Reference tables ---

@@ -16,6 +16,7 @@
 #include "PrinterHelpers.h"
 #include "ProcessValues.h"
 #include "ProgramOptions.h"
+#include "PrintService.h"
 #include "SpeedButton.h"
 #include "XStandard.h"
 
@@ -275,6 +276,7 @@ void TFrmMain::PNGButton2Click()
     int lostLastRow = 0;
     try {
         const TPrintRunOpen printRun(*this);
+        const TRunJobs runJobs(*this);
         const bool tiled = UserPrintSetting && qMax(PrintXCount, 1) * qMax(PrintYCount, 1) > 1;
         std::unique_ptr<TTiledRun> run;
         if (tiled) {
@@ -294,12 +296,18 @@ void TFrmMain::PNGButton2Click()
             stopRow = ExcelTabel2->Eof() ? lastRow + 1 : ExcelTabel2->RecNo();
             stopReason = held.Reason;
         };
-        // A waybill of the run that the service cancelled or aborted after it took it stops the run
-        // before its next page; the run's box tells it, as the reason the run stopped.
-        const auto fateStops = [this] {
-            const QString fate = TakeRunJobFates();
+        // A waybill of the run that did not print after the service took it (or whose printer stopped)
+        // stops the run before its next page; the run's box tells it, as the reason the run stopped.
+        // Before the question only what was learned counts; after it the service is asked. A close
+        // asked during a wait for the print service stops the run too, without a box: the window
+        // closes once the run has ended.
+        const auto fateStops = [this, &run](bool askNow) {
+            if (CloseAskedDuringWait())
+                return true;
+            const PrinterDevice *printer = run ? run->Printer.get() : RunPrinter.get();
+            const QString fate = TakeRunJobFates(askNow, printer ? printer->PrinterName() : QString());
             if (fate.isEmpty())
-                return false;
+                return CloseAskedDuringWait();
             TellPrintFailure(fate);
             return true;
         };
@@ -327,11 +335,11 @@ void TFrmMain::PNGButton2Click()
                         // first tile.
                         if (run->Stopped)
                             break;
-                        bool fate = fateStops();
+                        bool fate = fateStops(false);
                         if (!fate) {
                             if (!PauseBetweenPrints(this))
                                 break;
-                            fate = fateStops();
+                            fate = fateStops(true);
                         }
                         if (fate) {
                             run->Stopped = true;
@@ -359,13 +367,13 @@ void TFrmMain::PNGButton2Click()
                         PassRow(ExcelTabel2);
                         continue;
                     }
-                    if (fateStops()) {
+                    if (fateStops(false)) {
                         stopped(held);
                         break;
                     }
                     if (!PauseBetweenPrints(this))
                         break;
-                    if (fateStops()) {
+                    if (fateStops(true)) {
                         stopped(held);
                         break;
                     }
@@ -482,11 +490,21 @@ void TFrmMain::RepeatPrint()
         count = dialog.RP_edit1->AsInteger();
     }
     try {
+        // The passes print on the printer the first one took, as one run.
+        const TPrintRunOpen printRun(*this);
+        const TRunJobs runJobs(*this);
         for (int pass = 0; pass < count; ++pass) {
-            // A waybill the service cancelled or aborted after it took it stops the passes.
-            if (const QString fate = TakeRunJobFates(); !fate.isEmpty()) {
-                LogError(QStringLiteral("repeat print: ") + fate);
-                MessageSink()->MessageBox(fate + QStringLiteral("\r\n重复打印已停止。"), JobFateCaption, MB_ICONERROR);
+            // A close asked during a wait for the print service stops the passes; the window closes then.
+            if (CloseAskedDuringWait())
+                break;
+            // A waybill of the passes that did not print after the service took it stops them.
+            bool unanswered = false;
+            if (const QString fate = TakeRunJobFates(true, RunPrinter ? RunPrinter->PrinterName() : QString(), &unanswered);
+                !fate.isEmpty()) {
+                if (unanswered)
+                    TellPrintFailure(fate);
+                else
+                    MessageSink()->MessageBox(fate + QStringLiteral("\r\n重复打印已停止。"), JobFateCaption, MB_ICONERROR);
                 break;
             }
             TPrintControlDef control;

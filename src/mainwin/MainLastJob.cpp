@@ -8,6 +8,9 @@
 #include "FileLog.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
+#include "JobFate.h"
+#include "MessageSink.h"
+#include "PrintService.h"
 #include "MessageBoxes.h"
 #include "PrintDialogs.h"
 #include "PrintPackage.h"
@@ -112,9 +115,28 @@ void TFrmMain::ReprintLastJob(int count)
                 ShowWarning(NoPrinterText(printer.get()));
             } else {
                 try {
+                    // The passes' jobs are the run's own: a pass whose job did not print stops the rest.
+                    const TRunJobs runJobs(*this);
                     for (int pass = 0; pass < passes; ++pass) {
+                        if (pass > 0) {
+                            if (CloseAskedDuringWait())
+                                break;
+                            bool unanswered = false;
+                            if (const QString fate = TakeRunJobFates(true, printer->PrinterName(), &unanswered);
+                                !fate.isEmpty()) {
+                                GetCommFun()->HideWait();
+                                if (unanswered)
+                                    TellPrintFailed(fate);
+                                else
+                                    MessageSink()->MessageBox(fate + QStringLiteral("\r\n批量重复打印已停止。"),
+                                                              JobFateCaption, MB_ICONERROR);
+                                break;
+                            }
+                        }
                         if (!PrintLastJobOnce(printer.get(), job))
                             ShowPaperNotTaken(printer.get(), QSizeF(job.PaperWidth, job.PaperHeight));
+                        if (const quint64 watch = printer->JobWatch(); watch != 0 && !RunJobWatches.contains(watch))
+                            RunJobWatches.append(watch);
                         GetCommFun()->UpdateWait(QStringLiteral("打印准备中..."));
                         if (pass + 1 < passes)
                             PrintWait(quint32(qBound<qint64>(0, interval * 1000, qint64(60000))));

@@ -350,11 +350,12 @@ TPrintOutcome TFrmMain::PrintSheet(PrinterDevice *printer, TSheetInFlight &sheet
             printer->AbortDoc();
     }
     if (failure.isEmpty()) {
+        const QStringList waybills = WaybillNames(pages);
         for (TPageInFlight &page : pages)
             KeepPrintedPage(page);
         // Only now: a box standing before the commit would hold back the rows of paper to come.
         TellPrinterNotice(printer);
-        NoteWatchedWaybills(printer, pages);
+        NoteWatchedWaybills(printer, waybills);
         return true;
     }
     if (printer && printer->AnswerLost()) {

@@ -18,7 +18,7 @@
     F(pwgMediaForPPD) F(pwgMediaForPWG) F(cupsSendRequest) F(httpFlush) F(httpGetState) F(httpGetStatus)   \
     F(ippLength) F(httpRead2) F(cupsFileOpenFd) F(cupsFileClose) F(ppdOpen2) F(ppdClose) F(ppdFindOption)     \
     F(ppdFindChoice) F(cupsFileGetConf) F(cupsFileOpen) F(cupsParseOptions) F(ippErrorString)                \
-    F(httpIsEncrypted) F(ippGetGroupTag) F(ippGetValueTag)
+    F(httpIsEncrypted) F(ippGetGroupTag) F(ippGetValueTag) F(ippAddIntegers)
 
 // libcups marks its driver file (PPD) functions deprecated; a queue's driver file is read through them
 // all the same, as nothing else reads its options.

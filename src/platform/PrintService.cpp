@@ -1,6 +1,7 @@
 #include "PrintService.h"
 
 #include "CupsLibrary.h"
+#include "JobFate.h"
 #include "PlainText.h"
 #include "PrintServiceLogin.h"
 
@@ -303,7 +304,13 @@ TPrintServiceSilencePause::~TPrintServiceSilencePause()
 void EndPrintServiceWaits()
 {
     WaitsEnded = true;
+    EndJobFateWatch();
     ForgetPrintServiceLogins();
+}
+
+bool CloseAskedDuringWait()
+{
+    return CloseAsked && !WaitsEnded;
 }
 
 int RunningPrintServiceExchanges()

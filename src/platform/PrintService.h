@@ -60,6 +60,9 @@ public:
 // kept for the session are wiped. Exchanges given up run on unwatched; the program ends whatever they
 // are doing.
 void EndPrintServiceWaits();
+// A close of a window was asked during a wait for the print service and waits to be carried out once
+// the print is done: a run stops at its next page.
+bool CloseAskedDuringWait();
 // Exchanges that started and have not ended yet, given up ones among them.
 int RunningPrintServiceExchanges();
 // The program is ending (EndPrintServiceWaits was called): a wait that returned false ended with it,

@@ -120,6 +120,8 @@ struct TExchangeLogin {
     bool AskedUser = false;
     // The service refused the login last sent, and no question answered since was cancelled.
     bool LoginRefused = false;
+    // Asked of the program's own accord: the user is never asked, the session's logins never changed.
+    bool OwnAccord = false;
     // The connections it was sent on, and how often: libcups asks again on one only when it was
     // refused. A connection closed and another made at its address look the same (Qt's set-up of a
     // queue makes a few), so a connection asking a second time is answered once more; one that asks
@@ -141,6 +143,7 @@ struct TExchangeLogin {
         Typed = false;
         AskedUser = false;
         LoginRefused = false;
+        OwnAccord = false;
         SentOn.clear();
     }
     ~TExchangeLogin() { Login.Wipe(); }
@@ -148,12 +151,15 @@ struct TExchangeLogin {
 
 thread_local TExchangeLogin ThisExchange;
 
-// The server libcups talks to on this thread, as the session keeps its login.
-QString ServerOfThisThread()
+} // namespace
+
+QString PrintServerOfThisThread()
 {
     const auto &cups = Cups();
     return QString::fromUtf8(cups.cupsServer()) + QLatin1Char(':') + QString::number(cups.ippPort());
 }
+
+namespace {
 
 // The service answered "not allowed" to what it was sent.
 bool RefusedStatus(int status)
@@ -256,6 +262,8 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
         if (exchange.TimesSentOn(http) < SendsOnOneConnection)
             return SendLogin(http);
         // Asked again on a connection that sent it as often: the service refused it. It is not sent again.
+        if (exchange.OwnAccord)
+            return nullptr;
         Session().Forget(exchange.Server, exchange.Login);
         exchange.Login.Wipe();
         exchange.HasLogin = false;
@@ -263,7 +271,7 @@ const char *AskForLogin(const char *, http_t *http, const char *, const char *, 
     }
     // A login the user typed and the service refused: the user is told that printing is not
     // allowed, never asked round again.
-    if (exchange.AskedUser)
+    if (exchange.AskedUser || exchange.OwnAccord)
         return nullptr;
     QCoreApplication *application = QCoreApplication::instance();
     if (!qobject_cast<QApplication *>(application))
@@ -317,7 +325,7 @@ void AskForLoginOnThisThread(const QString &printer)
     TExchangeLogin &exchange = ThisExchange;
     exchange.Reset();
     exchange.Printer = printer;
-    exchange.Server = ServerOfThisThread();
+    exchange.Server = PrintServerOfThisThread();
     // The session's login goes out with the first request that wants one, under its own user name,
     // which the job's requests carry too.
     if (std::optional<TLogin> kept = Session().Find(exchange.Server)) {
@@ -329,13 +337,34 @@ void AskForLoginOnThisThread(const QString &printer)
     cups.cupsSetPasswordCB2(&AskForLogin, nullptr);
 }
 
+void SendKeptLoginOnThisThread(const QString &server)
+{
+    const auto &cups = Cups();
+    if (!cups.Loaded())
+        return;
+    TExchangeLogin &exchange = ThisExchange;
+    exchange.Reset();
+    exchange.OwnAccord = true;
+    exchange.Server = server;
+    if (std::optional<TLogin> kept = Session().Find(server)) {
+        exchange.Login = *kept;
+        kept->Wipe();
+        exchange.HasLogin = true;
+        cups.cupsSetUser(exchange.Login.User.data());
+    } else {
+        // The user name another server's login left on this thread is not this one's.
+        cups.cupsSetUser(nullptr);
+    }
+    cups.cupsSetPasswordCB2(&AskForLogin, nullptr);
+}
+
 void EndLoginOfThisExchange()
 {
     const auto &cups = Cups();
     if (!cups.Loaded())
         return;
     TExchangeLogin &exchange = ThisExchange;
-    if (exchange.HasLogin && !exchange.SentOn.empty()) {
+    if (exchange.HasLogin && !exchange.SentOn.empty() && !exchange.OwnAccord) {
         const int status = cups.cupsLastError();
         if (RefusedStatus(status))
             Session().Forget(exchange.Server, exchange.Login);

@@ -18,6 +18,13 @@ void EndLoginOfThisExchange();
 bool LoginRefusedInThisExchange();
 // Forgets and wipes every kept login (the program ends, or a test starts afresh).
 void ForgetPrintServiceLogins();
+// The server libcups talks to on this thread, as the session keeps its login ("server:port").
+QString PrintServerOfThisThread();
+// For what the program asks of its own accord (what became of its jobs): the requests on this thread
+// send the login the session keeps for `server` (as PrintServerOfThisThread names it), under its user
+// name, and the user is never asked; a login refused is not sent again and the session keeps it.
+// Until EndLoginOfThisExchange.
+void SendKeptLoginOnThisThread(const QString &server);
 
 // The title of the question for a login.
 inline const QString PrintServiceLoginTitle = QStringLiteral("打印服务需要登录");

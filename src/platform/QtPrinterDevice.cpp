@@ -1053,9 +1053,17 @@ bool QtPrinterDevice::SendDocument(const QByteArray &document)
 
 void QtPrinterDevice::NoteAfterJob()
 {
-    // What the service does with the job next is learned in the background.
-    if (const int job = std::exchange(F->TakenJob, 0); job > 0)
-        F->JobWatch = WatchJobFate(PrinterName(), job);
+    // What the service does with the job next is learned in the background, once it is known whether
+    // the user is told here that the queue is paused: that stop is not told again.
+    struct TWatchAfter {
+        QtPrinterDevice &Device;
+        const int Job;
+        ~TWatchAfter()
+        {
+            if (Job > 0)
+                Device.F->JobWatch = WatchJobFate(Device.PrinterName(), Job, Device.F->PausedTold);
+        }
+    } const watchAfter{*this, std::exchange(F->TakenJob, 0)};
     if (!std::exchange(F->AskWhetherPaused, false) || F->PausedTold)
         return;
     struct TPausedAnswer {

@@ -32,8 +32,16 @@ const struct TJudgeCase {
      {QStringLiteral("processing-to-stop-point")}, QString(), TJobWatchStep::Settled, QString()},
     {"printed", IPP_JSTATE_COMPLETED, {QStringLiteral("job-completed-successfully")}, QString(), TJobWatchStep::Settled,
      QString()},
-    {"held until the user releases it", IPP_JSTATE_HELD, {QStringLiteral("job-hold-until-specified")}, QString(),
+    {"printed, with warnings", IPP_JSTATE_COMPLETED, {QStringLiteral("job-completed-with-warnings")}, QString(),
      TJobWatchStep::Settled, QString()},
+    {"completed, the document unprintable", IPP_JSTATE_COMPLETED,
+     {QStringLiteral("job-completed-with-errors"), QStringLiteral("document-unprintable-error")}, QString(),
+     TJobWatchStep::Failed, QStringLiteral("job-completed-with-errors, document-unprintable-error")},
+    {"completed, the document's format wrong, with the service's words", IPP_JSTATE_COMPLETED,
+     {QStringLiteral("document-format-error")}, QStringLiteral("Bad PDF."), TJobWatchStep::Failed,
+     QStringLiteral("Bad PDF.")},
+    {"held until the user releases it: still queued", IPP_JSTATE_HELD, {QStringLiteral("job-hold-until-specified")},
+     QString(), TJobWatchStep::Watching, QString()},
     {"pending", IPP_JSTATE_PENDING, {QStringLiteral("none")}, QString(), TJobWatchStep::Watching, QString()},
     {"printing", IPP_JSTATE_PROCESSING, {QStringLiteral("job-printing")}, QStringLiteral("Printing page 1"),
      TJobWatchStep::Watching, QString()},
@@ -63,8 +71,35 @@ TEST(JobFateRules, TheWordsNameTheWaybillThePrinterAndTheReason)
     EXPECT_EQ(JobFateText(fate, QStringLiteral("运单(编号49)")),
               QStringLiteral("打印机[QelvJpeg]的打印服务接受了运单(编号49)的打印任务(任务号7)后又取消了它，没有打印出来"
                              "\r\n打印服务: Printer cannot print with supplied options."));
-    fate.Aborted = true;
+    fate.Kind = TJobFateKind::Aborted;
     fate.Reason.clear();
     EXPECT_EQ(JobFateText(fate, QStringLiteral("这张运单")),
               QStringLiteral("打印机[QelvJpeg]的打印服务接受了这张运单的打印任务(任务号7)后又中止了它，没有打印出来"));
+    fate.Kind = TJobFateKind::NotPrinted;
+    EXPECT_EQ(JobFateText(fate, QStringLiteral("这张运单")),
+              QStringLiteral("打印机[QelvJpeg]的打印服务结束了这张运单的打印任务(任务号7)，但没有把它打印出来"));
+    fate.Kind = TJobFateKind::PrinterStopped;
+    fate.Reason = QStringLiteral("paper jam");
+    EXPECT_EQ(JobFateText(fate, QStringLiteral("这张运单")),
+              QStringLiteral("打印机[QelvJpeg]已停止，这张运单的打印任务(任务号7)在队列中等待，恢复打印机后会打印出来"
+                             "\r\n打印服务: paper jam"));
+}
+
+// Whatever a service sends, what is shown of it is bounded: 40 reasons of 32,000 bytes each, a
+// message of 5 MB.
+TEST(JobFateRules, TheServicesWordsAreBounded)
+{
+    QStringList reasons;
+    for (int i = 0; i < 40; ++i)
+        reasons << QString(32000, QLatin1Char('a' + i % 26));
+    const QString fromReasons = JobFateReason(reasons, QString());
+    EXPECT_LE(fromReasons.size(), JobFateReasonChars);
+    EXPECT_TRUE(fromReasons.startsWith(QStringLiteral("aaa"))) << fromReasons.left(40).toStdString();
+    const QString fromMessage = JobFateReason(reasons, QString(5 * 1024 * 1024, QLatin1Char('m')));
+    EXPECT_LE(fromMessage.size(), JobFateReasonChars);
+    EXPECT_TRUE(fromMessage.startsWith(QStringLiteral("mmm")));
+    TJobFate fate;
+    fate.Printer = QStringLiteral("QelvJpeg");
+    fate.Reason = fromMessage;
+    EXPECT_LE(JobFateText(fate, QStringLiteral("这张运单")).size(), JobFateReasonChars + 100);
 }

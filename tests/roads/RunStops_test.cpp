@@ -1,9 +1,17 @@
 #include "BatchSteps.h"
+#include "ConfigIni.h"
+#include "IniFile.h"
+#include "PrintService.h"
 #include "Main.h"
 #include "RoadSteps.h"
 #include "SpoolerSteps.h"
 #include "WenkSqlDb.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -106,4 +114,43 @@ TEST(RunStops, APageThatFailsWhileDrawnEndsTheRunOnItsRow)
 TEST(RunStops, ARefusedSheetEndsTheRunOnItsFirstTile)
 {
     RoadStopAndResume({2, 1, 0, 2, 2, 5, 3});
+}
+
+// The main window's close box, clicked while the run's second page waits for the print service
+// (the scheduler frozen meanwhile): the run stops at its next page, with no box, and the window
+// closes once the run ended; the scheduler got the pages sent before, not the rest.
+TEST(RunStops, ACloseDuringTheWaitStopsTheRunAndCloses)
+{
+    const QString queue = TPrivateCups::PdfQueue;
+    TSpoolerRoad road(5);
+    ASSERT_TRUE(road.Start());
+    // No backup reminder at the close: the road is about the run.
+    GetConfigIni()->WriteBool(QStringLiteral("dev"), QStringLiteral("QuickExit"), true);
+    const QPointer<QWidget> main = road.Program.Window();
+    bool closeClicked = false;
+    QTimer closeInTheWait;
+    closeInTheWait.setInterval(50);
+    QObject::connect(&closeInTheWait, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == PrintServiceWaitTitle && !closeClicked) {
+                closeClicked = true;
+                main->windowHandle()->close();
+                EXPECT_TRUE(road.Cups.Thaw());
+            }
+    });
+    road.PrintRun([&](int question) {
+        if (question == 1) {
+            ASSERT_TRUE(road.Cups.WaitForCompletedJobs(queue, 1));
+            ASSERT_TRUE(road.Cups.Freeze());
+            closeInTheWait.start();
+        }
+    });
+    closeInTheWait.stop();
+    EXPECT_TRUE(closeClicked) << "the wait never showed";
+    EXPECT_TRUE(road.Failures.isEmpty() && road.Notices.isEmpty()) << (road.Failures + road.Notices).join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main || !main->isVisible(); }, 10000)) << "the window did not close after the run";
+    // The wait was the second page's, or the run's question about the first page's job before it.
+    const qsizetype jobs = road.Cups.AllJobs(queue).size();
+    EXPECT_TRUE(jobs == 1 || jobs == 2) << jobs << " jobs: the run went on after the close";
+    EXPECT_TRUE(road.Cups.WaitForCompletedJobs(queue, int(jobs)));
 }
