@@ -273,8 +273,11 @@ void TFrmMain::BuildLeftColumn()
     connect(XMemo1, &QPlainTextEdit::textChanged, this, [this] { XMemo1Change(XMemo1); });
     column->addWidget(XMemo1);
 
+    // Each page goes into the tool box before it is filled: the tool box moves a page into a scroll
+    // area of its own, and a filled page would have every child's style and size worked out again.
     // Page "模板列表": the tree in a page control, the tree buttons, the search row and the links.
     auto *listPage = new QWidget(NavigationPane);
+    NavigationPane->addItem(listPage, QStringLiteral("模板列表"));
     auto *listRows = new QVBoxLayout(listPage);
     listRows->setContentsMargins(0, 0, 0, 0);
     JvPageControl2 = Named<TXPageControl>(listPage, "JvPageControl2");
@@ -285,6 +288,7 @@ void TFrmMain::BuildLeftColumn()
     QelvDocTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     JvPageControl2->addTab(QelvDocTreeView, QStringLiteral("模板列表"));
     auto *recentPage = new QWidget(JvPageControl2);
+    JvPageControl2->addTab(recentPage, QStringLiteral("最近使用的模板"));
     auto *recentRows = new QVBoxLayout(recentPage);
     histroyScroll = Named<QScrollArea>(recentPage, "histroyScroll");
     histroyScroll->setWidget(new QWidget(histroyScroll));
@@ -293,7 +297,6 @@ void TFrmMain::BuildLeftColumn()
     connect(XSpeedButton2, &QToolButton::clicked, this, [this] { XSpeedButton2Click(XSpeedButton2); });
     recentRows->addWidget(histroyScroll, 1);
     recentRows->addWidget(XSpeedButton2);
-    JvPageControl2->addTab(recentPage, QStringLiteral("最近使用的模板"));
     listRows->addWidget(JvPageControl2, 1);
 
     TreeEdit = Named<TcySpeedButton>(listPage, "TreeEdit", QStringLiteral("修改"));
@@ -343,20 +346,20 @@ void TFrmMain::BuildLeftColumn()
     links->addWidget(Web_imageQQ, 3, 0);
     links->addWidget(WebLink_3, 3, 1);
     listRows->addWidget(XPanel9);
-    NavigationPane->addItem(listPage, QStringLiteral("模板列表"));
 
     // Page "查询统计": its two buttons are hidden at start-up.
     auto *queryPage = new QWidget(NavigationPane);
+    NavigationPane->addItem(queryPage, QStringLiteral("查询统计"));
     auto *queryRows = new QVBoxLayout(queryPage);
     NavHistoryButton = Named<TcySpeedButton>(queryPage, "NavHistoryButton", QStringLiteral("历史纪录"));
     NavStatementButton = Named<TcySpeedButton>(queryPage, "NavStatementButton", QStringLiteral("月结|对帐单"));
     queryRows->addWidget(NavHistoryButton);
     queryRows->addWidget(NavStatementButton);
     queryRows->addStretch(1);
-    NavigationPane->addItem(queryPage, QStringLiteral("查询统计"));
 
     // Page "视频教程": the download link and the generated tutorial links.
     auto *videoPage = new QWidget(NavigationPane);
+    NavigationPane->addItem(videoPage, QStringLiteral("视频教程"));
     auto *videoRows = new QVBoxLayout(videoPage);
     auto *videoHead = new QHBoxLayout;
     AviImage = Named<TXImage>(videoPage, "AviImage");
@@ -370,7 +373,6 @@ void TFrmMain::BuildLeftColumn()
     VideoPanel = Named<QWidget>(VideoScroll, "VideoPanel");
     VideoScroll->setWidget(VideoPanel);
     videoRows->addWidget(VideoScroll, 1);
-    NavigationPane->addItem(videoPage, QStringLiteral("视频教程"));
 
     // The tree's pop-up menu.
     ItemOpt = new QMenu(this);
@@ -428,10 +430,7 @@ void TFrmMain::BuildMainArea()
     excelRows->addLayout(excelTools);
     DBGrid1 = Named<QTableView>(DbPanel, "DBGrid1");
     DBGrid1->hide();
-    WenkDbGrid1 = Named<TWenkDbGrid>(DbPanel, "WenkDbGrid1");
-    WenkDbGrid1->hide();
     excelRows->addWidget(DBGrid1, 1);
-    excelRows->addWidget(WenkDbGrid1, 1);
 
     // The run panel: the offsets row stands in XPanel4, placed by x from the left.
     RunPanel = Named<TXPanel>(this, "RunPanel");

@@ -488,7 +488,7 @@ public:
     TXPanel *DbPanel = nullptr;
     QLabel *DbPanelCaption = nullptr;          // "未打开Excel" while no rows are open
     QTableView *DBGrid1 = nullptr;
-    TWenkDbGrid *WenkDbGrid1 = nullptr;
+    TWenkDbGrid *WenkDbGrid1 = nullptr;        // made with the Excel grid, never shown
     QLabel *LbRecordCount = nullptr;
     THintEdit *EdExcelFind = nullptr;
     TcySpeedButton *BitBtn1 = nullptr, *ReplaceExcelBtn = nullptr;
@@ -526,7 +526,7 @@ public:
 
     // --- Excel rows ---
     // The rows of the page's external source, the grid over them and the panel's commands.
-    TExcelDbGrid *ExcelGrid = nullptr;          // made at start-up over DataSource1
+    TExcelDbGrid *ExcelGrid = nullptr;          // made over DataSource1 when rows first come
     TDataSetModel *DataSource1 = nullptr;
     TXComboBox *XComboBox1 = nullptr;           // the search field
     QLabel *ExcelImage = nullptr;               // its hint names the bound file
@@ -538,7 +538,11 @@ public:
     // Tests observe members that other work fills (SaveTemplateData, RotateAllControls,
     // ParseAddressText) through this hook: the member's name and its argument.
     std::function<void(const QString &member, const QVariant &argument)> ExcelRowsHook;
+    // Makes the Excel grid (once) when the panel first gets rows; the panel's commands are bound
+    // at start-up, the grid itself is not needed until then.
     void SetUpExcelGrid();
+    void ConnectExcelCommands();
+    bool ExcelCommandsConnected = false;
     void OpenBoundData();
     void ExcelTabel2AfterOpen(TDataSet *dataSet);
     void ExcelTabel2AfterScroll(TDataSet *dataSet);

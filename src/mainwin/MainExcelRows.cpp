@@ -156,7 +156,17 @@ void TFrmMain::SetUpExcelGrid()
 {
     if (ExcelGrid)
         return;
+    ConnectExcelCommands();
     DataSource1 = DBGrid1 ? qobject_cast<TDataSetModel *>(DBGrid1->model()) : nullptr;
+    if (!WenkDbGrid1) {
+        WenkDbGrid1 = new TWenkDbGrid(DbPanel);
+        WenkDbGrid1->setObjectName(QStringLiteral("WenkDbGrid1"));
+        WenkDbGrid1->hide();
+        if (DbPanel && DbPanel->layout())
+            DbPanel->layout()->addWidget(WenkDbGrid1);
+        if (DBGrid1)
+            WenkDbGrid1->setModel(DBGrid1->model());
+    }
     ExcelGrid = new TExcelDbGrid(DbPanel);
     if (DbPanel && DbPanel->layout())
         DbPanel->layout()->addWidget(ExcelGrid);
@@ -179,7 +189,13 @@ void TFrmMain::SetUpExcelGrid()
     ExcelConn->LoginPrompt = false;
     AdoTabel = std::make_shared<TAdoQuery>();
     AdoTabel->Connection = ExcelConn.get();
+}
 
+void TFrmMain::ConnectExcelCommands()
+{
+    if (ExcelCommandsConnected)
+        return;
+    ExcelCommandsConnected = true;
     connect(BitBtn1, &QAbstractButton::clicked, this, [this] { ExcelFindClick(); });
     connect(ReplaceExcelBtn, &QAbstractButton::clicked, this, [this] { ReplaceExcelBtnClick(); });
     connect(CbAddrparser, &QAbstractButton::clicked, this, [this] { CbAddrparserClick(); });

@@ -201,9 +201,8 @@ void TFrmMain::FormCreate(QObject *)
          }},
         {32, false, [this] { TaddrPanel->hide(); }},
         {33, false, [this] {
-             SetUpExcelGrid();
-             WenkDbGrid1->setModel(DBGrid1->model());
-             WenkDbGrid1->hide();
+             // The grids come with the panel's first rows (SetUpExcelGrid); its commands are bound now.
+             ConnectExcelCommands();
              BitBtn1->hide();
              ReplaceExcelBtn->hide();
              DbPanel->hide();
