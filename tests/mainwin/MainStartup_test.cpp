@@ -2,6 +2,7 @@
 
 #include "ConfigIni.h"
 #include "IniFile.h"
+#include "MainExcelRows.h"
 #include "MainRibbon.h"
 #include "MainStartupApplication.h"
 #include "PngButton.h"
@@ -10,10 +11,14 @@
 #include "SystemInfo.h"
 #include "WenkSqlCombobox.h"
 #include "XAdditional.h"
+#include "XWin32.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
+#include <QTabWidget>
+#include <QToolBox>
 #include <QTreeWidget>
 #include <stdexcept>
 
@@ -123,6 +128,56 @@ TEST_F(MainStartup, StartBuildsTheWindowAndWritesItsRecords)
     Window.reset();
     EXPECT_FALSE(bool(PageBackgroundResolver));
     EXPECT_EQ(MainWindowOffsets(), nullptr);
+}
+
+// What the first screen does not show waits: the Excel panel's two grids are made with its first
+// rows, once, in the panel, hidden, over the same data source; the library's pages are all there,
+// each in its place, though they went into the tool box and the tab before they were filled.
+TEST_F(MainStartup, ExcelGridsWaitForTheFirstRowsAndThePagesAreInPlace)
+{
+    ASSERT_EQ(Create(), -1);
+    EXPECT_EQ(Window->ExcelGrid, nullptr) << "the start made the Excel grid";
+    EXPECT_EQ(Window->WenkDbGrid1, nullptr) << "the start made the in-house grid";
+
+    QStringList pages;
+    for (int i = 0; i < Window->NavigationPane->count(); ++i)
+        pages << Window->NavigationPane->itemText(i);
+    EXPECT_EQ(pages, QStringList({"模板列表", "查询统计", "视频教程"}));
+    EXPECT_EQ(Window->NavigationPane->currentIndex(), 0);
+    static const struct {
+        int Page;
+        const char *Member;
+    } pageChildren[] = {
+        {0, "JvPageControl2"}, {0, "SearchPanel"}, {0, "XPanel9"}, {0, "NewDocBtn"},
+        {1, "NavHistoryButton"}, {1, "NavStatementButton"}, {2, "VideoScroll"}, {2, "MylinkEx3"},
+    };
+    for (const auto &child : pageChildren) {
+        QWidget *page = Window->NavigationPane->widget(child.Page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->findChild<QWidget *>(QString::fromLatin1(child.Member)), nullptr)
+            << child.Member << " is not on page " << child.Page;
+    }
+    ASSERT_EQ(Window->JvPageControl2->count(), 2);
+    EXPECT_EQ(Window->JvPageControl2->tabText(0), "模板列表");
+    EXPECT_EQ(Window->JvPageControl2->widget(0), Window->QelvDocTreeView);
+    EXPECT_EQ(Window->JvPageControl2->tabText(1), "最近使用的模板");
+    EXPECT_TRUE(Window->JvPageControl2->widget(1)->isAncestorOf(Window->XSpeedButton2));
+    EXPECT_TRUE(Window->JvPageControl2->widget(1)->isAncestorOf(Window->histroyScroll));
+
+    Window->SetUpExcelGrid();
+    TExcelDbGrid *grid = Window->ExcelGrid;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(Window->WenkDbGrid1, nullptr);
+    for (QWidget *made : {static_cast<QWidget *>(grid), static_cast<QWidget *>(Window->WenkDbGrid1)}) {
+        EXPECT_EQ(made->parentWidget(), Window->DbPanel);
+        EXPECT_GE(Window->DbPanel->layout()->indexOf(made), 0);
+        EXPECT_TRUE(made->isHidden());
+    }
+    EXPECT_EQ(Window->WenkDbGrid1->model(), Window->DBGrid1->model());
+    EXPECT_EQ(Window->DataSource1, grid->Model());
+    Window->SetUpExcelGrid();
+    EXPECT_EQ(Window->ExcelGrid, grid) << "made again";
+    EXPECT_EQ(Window->DbPanel->findChildren<TExcelDbGrid *>().size(), 1);
 }
 
 // The version check: below 3 the start ends with 987; with the older program beside, the user
