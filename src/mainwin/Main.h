@@ -352,8 +352,9 @@ public:
     // Takes the words of the run's fates learned (having asked the print service first what became of
     // the run's jobs still watched, with `askNow`, waiting for it as for a print on `printer`); empty
     // when none. A run stops before its next page when there are any. A service that did not answer
-    // within the silence bound gives its no-answer words instead, and sets `unanswered`.
-    QString TakeRunJobFates(bool askNow = true, const QString &printer = QString(), bool *unanswered = nullptr);
+    // within the silence bound gives its no-answer words instead, and sets `unanswered`. The printer is
+    // named only when the service is asked or its words are made: its name may cost the printer list.
+    QString TakeRunJobFates(bool askNow = true, const PrinterDevice *printer = nullptr, bool *unanswered = nullptr);
     // While one lives, the jobs the print routine sends are the run's own (TakeRunJobFates).
     class TRunJobs {
     public:

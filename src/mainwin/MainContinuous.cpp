@@ -305,7 +305,7 @@ void TFrmMain::PNGButton2Click()
             if (CloseAskedDuringWait())
                 return true;
             const PrinterDevice *printer = run ? run->Printer.get() : RunPrinter.get();
-            const QString fate = TakeRunJobFates(askNow, printer ? printer->PrinterName() : QString());
+            const QString fate = TakeRunJobFates(askNow, printer);
             if (fate.isEmpty())
                 return CloseAskedDuringWait();
             TellPrintFailure(fate);
@@ -499,7 +499,7 @@ void TFrmMain::RepeatPrint()
                 break;
             // A waybill of the passes that did not print after the service took it stops them.
             bool unanswered = false;
-            if (const QString fate = TakeRunJobFates(true, RunPrinter ? RunPrinter->PrinterName() : QString(), &unanswered);
+            if (const QString fate = TakeRunJobFates(true, RunPrinter.get(), &unanswered);
                 !fate.isEmpty()) {
                 if (unanswered)
                     TellPrintFailure(fate);

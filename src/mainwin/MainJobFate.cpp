@@ -134,17 +134,18 @@ void TFrmMain::TellJobFates()
     MessageSink()->MessageBox(text, JobFateCaption, MB_ICONERROR);
 }
 
-QString TFrmMain::TakeRunJobFates(bool askNow, const QString &printer, bool *unanswered)
+QString TFrmMain::TakeRunJobFates(bool askNow, const PrinterDevice *printerDevice, bool *unanswered)
 {
     const QList<quint64> own = RunJobWatches;
     if (own.isEmpty())
         return QString();
     // What the service knows now, not only what the watch learned so far: the next page goes out only
     // if none of the run's jobs failed by now.
+    const auto printer = [printerDevice] { return printerDevice ? printerDevice->PrinterName() : QString(); };
     bool answered = true;
     if (askNow && AnyWatched(own)) {
         auto asked = std::make_shared<bool>(false);
-        answered = WaitForPrintService(printer, [own, asked] { *asked = AskJobFatesNow(own); }) && *asked;
+        answered = WaitForPrintService(printer(), [own, asked] { *asked = AskJobFatesNow(own); }) && *asked;
     }
     const QList<TJobFate> fates = TakeJobFates([&own](const TJobFate &fate) { return own.contains(fate.Watch); });
     if (fates.isEmpty()) {
@@ -153,7 +154,7 @@ QString TFrmMain::TakeRunJobFates(bool askNow, const QString &printer, bool *una
             return QString();
         if (unanswered)
             *unanswered = true;
-        return SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer, QString());
+        return SpoolerRefusalText(TSpoolerRefusal::ServiceNotAnswering, printer(), QString());
     }
     const QString text = JobFateWords(fates);
     LogError(QStringLiteral("job fate: ") + text);

@@ -122,7 +122,7 @@ void TFrmMain::ReprintLastJob(int count)
                             if (CloseAskedDuringWait())
                                 break;
                             bool unanswered = false;
-                            if (const QString fate = TakeRunJobFates(true, printer->PrinterName(), &unanswered);
+                            if (const QString fate = TakeRunJobFates(true, printer.get(), &unanswered);
                                 !fate.isEmpty()) {
                                 GetCommFun()->HideWait();
                                 if (unanswered)
