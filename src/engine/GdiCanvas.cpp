@@ -398,35 +398,6 @@ QCache<TLayoutKey, TKeptLayout> &KeptLayouts()
     return layouts;
 }
 
-// Left-to-right text without controls and breaks: one line that a layout lays out as drawText would.
-bool SimpleLineText(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029)
-            return false;
-        switch (c.direction()) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirB:
-        case QChar::DirS:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirPDF:
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
 // On a recording device (a PDF, a printer) draws the text, its cell's top-left corner at topLeft,
 // from a layout shaped once and kept; the painter records the same glyphs and characters it would
 // for drawText. False where this does not apply (raster pages, decorated or right-to-left text),
@@ -439,7 +410,7 @@ bool DrawTextFromKeptLayout(QPainter *canvas, const QPoint &topLeft, const QStri
         return false;
     const QFont font = canvas->font();
     if (font.underline() || font.strikeOut() || font.overline() || canvas->layoutDirection() == Qt::RightToLeft
-        || text.size() > KeptLayoutCharacters / 64 || !SimpleLineText(text))
+        || text.size() > KeptLayoutCharacters / 64 || !PlainLeftToRight(text))
         return false;
     TLayoutKey key{text, font, device->logicalDpiX(), device->logicalDpiY()};
     TKeptLayout *kept = KeptLayouts().object(key);

@@ -73,12 +73,12 @@ int QtCachedGlyphLimit()
     return limit;
 }
 
-// Text the layout places left to right on one line, as drawText does: no controls, no breaks, no
-// right-to-left or embedding marks.
+} // namespace
+
 bool PlainLeftToRight(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029)
             return false;
         switch (c.direction()) {
         case QChar::DirR:
@@ -102,6 +102,8 @@ bool PlainLeftToRight(const QString &text)
     }
     return true;
 }
+
+namespace {
 
 // The page's pixels when text can be written into them directly: a 32-bit picture painted by the
 // raster engine, moved by whole pixels, without clipping, with an opaque solid pen whose pixels

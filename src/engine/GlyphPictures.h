@@ -17,6 +17,10 @@ class QPainter;
 // right-to-left text, sizes Qt caches itself), and the caller draws the text itself.
 bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const QString &text);
 
+// Text a layout places left to right on one line, as drawText does: no controls, no breaks, no
+// right-to-left or embedding marks.
+bool PlainLeftToRight(const QString &text);
+
 // The characters kept: their count and bytes, for tests and benchmarks; Clear empties it.
 struct TGlyphPictureStats {
     int Count = 0;

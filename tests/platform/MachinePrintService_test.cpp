@@ -63,33 +63,23 @@ bool WriteFile(const std::string &file, const std::string &text)
     return written;
 }
 
-bool InterfaceControl(unsigned long request, ifreq *settings)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const bool done = fd >= 0 && ioctl(fd, request, settings) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        close(fd);
-    errno = error;
-    return done;
-}
-
 // The loopback interface up, with the machine's other address beside 127.0.0.1 and ::1.
 bool MachineNetwork()
 {
-    ifreq loopback{};
-    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-    if (!InterfaceControl(SIOCGIFFLAGS, &loopback))
-        return false;
-    loopback.ifr_flags = short(loopback.ifr_flags | IFF_UP);
-    if (!InterfaceControl(SIOCSIFFLAGS, &loopback))
+    if (!BringLoopbackUp())
         return false;
     ifreq other{};
     std::strncpy(other.ifr_name, "lo:1", IFNAMSIZ - 1);
     auto *address = reinterpret_cast<sockaddr_in *>(&other.ifr_addr);
     address->sin_family = AF_INET;
     inet_pton(AF_INET, OtherAddress, &address->sin_addr);
-    return InterfaceControl(SIOCSIFADDR, &other);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool added = fd >= 0 && ioctl(fd, SIOCSIFADDR, &other) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        close(fd);
+    errno = error;
+    return added;
 }
 
 // An empty /run/cups for the machine's socket. Where the machine has none, /run becomes a folder of
@@ -142,16 +132,9 @@ bool MachineSocketFolder()
 // themself there), where its scheduler may take the machine's socket folder and port 631.
 bool EnterMachine()
 {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0)
-            return Fail("unshare");
-        if (!WriteFile("/proc/self/setgroups", "deny") ||
-            !WriteFile("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") ||
-            !WriteFile("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1"))
-            return Fail("mapping the user");
-    }
+    bool ownUsers = false;
+    if (const char *failed = UnshareAsSelf(CLONE_NEWNS | CLONE_NEWNET, &ownUsers))
+        return Fail(failed);
     if (!MachineNetwork())
         return Fail("the network's interfaces");
     // A scheduler running as a user takes port 631 in this network.

@@ -33,6 +33,34 @@ bool WriteFile(const char *file, const std::string &text)
     return written;
 }
 
+// The capabilities a user gets with a user namespace would let a test open their own files whatever
+// the files' modes; the test runs with the rights the user has outside.
+bool DropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+const char *UnshareAsSelf(int flags, bool *inUserNamespace)
+{
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    *inUserNamespace = false;
+    if (unshare(flags) == 0)
+        return nullptr;
+    if (unshare(CLONE_NEWUSER | flags) != 0)
+        return "no network and mount namespace of the test's own could be taken (unshare)";
+    *inUserNamespace = true;
+    if (!WriteFile("/proc/self/setgroups", "deny") ||
+        !WriteFile("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") ||
+        !WriteFile("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1"))
+        return "the user namespace of the test's own could not map the user";
+    return nullptr;
+}
+
 bool BringLoopbackUp()
 {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -51,32 +79,12 @@ bool BringLoopbackUp()
     return up;
 }
 
-// The capabilities a user gets with a user namespace would let a test open their own files whatever
-// the files' modes; the test runs with the rights the user has outside.
-bool DropCapabilities()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
-} // namespace
-
 bool LeaveMachinePrintService()
 {
     static const char SocketFolder[] = "/run/cups";
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
     bool ownUsers = false;
-    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0)
-            return Fail("no network and mount namespace of the test's own could be taken (unshare)");
-        ownUsers = true;
-        if (!WriteFile("/proc/self/setgroups", "deny") ||
-            !WriteFile("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") ||
-            !WriteFile("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1"))
-            return Fail("the user namespace of the test's own could not map the user");
-    }
+    if (const char *failed = UnshareAsSelf(CLONE_NEWNS | CLONE_NEWNET, &ownUsers))
+        return Fail(failed);
     if (!BringLoopbackUp())
         return Fail("the loopback interface of the test's own network could not be brought up");
     if (access(SocketFolder, F_OK) == 0) {

@@ -13,3 +13,10 @@
 // which step failed and why, in one line.
 bool LeaveMachinePrintService();
 std::string MachinePrintServiceError();
+
+// Takes the namespaces `flags` names (CLONE_NEW...): directly where the process may, as root; else
+// in a user namespace of its own in which the user stays themself (`inUserNamespace` says which).
+// Null when taken; else the step that failed, errno telling why.
+const char *UnshareAsSelf(int flags, bool *inUserNamespace);
+// Brings the loopback interface of the process's network namespace up.
+bool BringLoopbackUp();
