@@ -420,19 +420,9 @@ bool DrawTextFromKeptLayout(QPainter *canvas, const QPoint &topLeft, const QStri
         QTextLayout &layout = made->Layout;
         layout.setText(text);
         layout.setFont(QFont(font, device));
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
         layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            layout.endLayout();
+        if (!LayOutOnOneLine(layout))
             return false;
-        }
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
         kept = made.get();
         const qsizetype cost = qMax<qsizetype>(1, text.size());
         if (!KeptLayouts().insert(std::move(key), made.release(), cost))

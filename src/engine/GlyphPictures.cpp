@@ -75,6 +75,23 @@ int QtCachedGlyphLimit()
 
 } // namespace
 
+bool LayOutOnOneLine(QTextLayout &layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return true;
+}
+
 bool PlainLeftToRight(const QString &text)
 {
     for (const QChar c : text) {
@@ -208,18 +225,9 @@ bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const 
     if (!page)
         return false;
     QTextLayout layout(text, canvas->font(), canvas->device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    if (!LayOutOnOneLine(layout))
         return false;
-    }
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    const QTextLine line = layout.lineAt(0);
     const QList<QGlyphRun> glyphRuns = line.glyphRuns();
     // Text no installed font covers comes in a run of Qt's box engine, which has no font tables and
     // no family to name: Qt draws those itself.

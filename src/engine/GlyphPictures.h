@@ -3,6 +3,7 @@
 #include <QString>
 
 class QPainter;
+class QTextLayout;
 
 // Text on a raster page at sizes where Qt's painter fills every character's outline anew (printer
 // pages at 600 dpi and more): the pixels each character sets are kept, by glyph and place, in a
@@ -20,6 +21,10 @@ bool DrawTextFromGlyphPictures(QPainter *canvas, const QPointF &baseline, const 
 // Text a layout places left to right on one line, as drawText does: no controls, no breaks, no
 // right-to-left or embedding marks.
 bool PlainLeftToRight(const QString &text);
+
+// Lays the layout's text out as drawText does: one line at (0, 0), left to right, not wrapped. False
+// when no line could be made.
+bool LayOutOnOneLine(QTextLayout &layout);
 
 // The characters kept: their count and bytes, for tests and benchmarks; Clear empties it.
 struct TGlyphPictureStats {
