@@ -10,6 +10,7 @@ set -euo pipefail
 # Building the programs and the files of their folder, and what they use when they run.
 RUN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
+  lld-15                          # links QelvLetter with its start's functions side by side
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core
   zlib1g-dev zlib1g libdeflate-dev libdeflate0 libjpeg62-turbo-dev

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -80,6 +81,40 @@ void ExpectFirstStartLeftItsState(const QString &home)
 }
 
 } // namespace
+
+// The functions a start runs are linked side by side (apps/QelvLetter/StartOrder.txt): they span
+// little more than their own size, where scattered over the code they would span nearly all of it
+// and a start would keep the whole code resident.
+TEST(Programs, QelvLetterKeepsItsStartFunctionsTogether)
+{
+    QFile order(QStringLiteral(QELV_START_ORDER));
+    ASSERT_TRUE(order.open(QIODevice::ReadOnly)) << QELV_START_ORDER;
+    QSet<QByteArray> wanted;
+    for (const QByteArray &line : order.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            wanted.insert(line.trimmed());
+    QByteArray symbols;
+    ASSERT_EQ(RunProgram("nm", {"--defined-only", "--print-size", BuildProgramFolder() + "QelvLetter"}, {}, &symbols, 60000), 0);
+    quint64 low = ~quint64(0), high = 0, size = 0, codeLow = ~quint64(0), codeHigh = 0;
+    int found = 0;
+    for (const QByteArray &line : symbols.split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');   // address size type name
+        if (parts.size() != 4 || (parts[2] != "t" && parts[2] != "T"))
+            continue;
+        const quint64 start = parts[0].toULongLong(nullptr, 16), length = parts[1].toULongLong(nullptr, 16);
+        codeLow = qMin(codeLow, start);
+        codeHigh = qMax(codeHigh, start + length);
+        if (!wanted.contains(parts[3]))
+            continue;
+        ++found;
+        low = qMin(low, start);
+        high = qMax(high, start + length);
+        size += length;
+    }
+    ASSERT_GT(found, 1000) << "the program has few of the listed functions: make the list again (tools/make_start_order.py)";
+    EXPECT_LT(high - low, size + size / 4) << "the start's " << found << " functions (" << size << " bytes) span " << (high - low)
+                                           << " bytes of the program's " << (codeHigh - codeLow);
+}
 
 // Both programs start offscreen in a program folder, close their main window and end with 0.
 // Ulmo, with no upgrade files in its Ulmo/ folder, first says that files are missing.
