@@ -15,7 +15,7 @@ RUN_PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core
   zlib1g-dev zlib1g libdeflate-dev libdeflate0 libjpeg62-turbo-dev
   libxlsxwriter-dev libzip-dev libcups2-dev libpugixml-dev
-  fonts-wqy-zenhei fonts-dejavu-core fontconfig
+  fonts-wqy-zenhei fonts-dejavu-core fontconfig libfontconfig-dev
   unixodbc libqt6sql6-odbc        # the ODBC provider of external data sources
 )
 # What the tests add: GoogleTest, the outside readers, the private printer scheduler and its PDF

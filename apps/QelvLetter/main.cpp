@@ -2,6 +2,7 @@
 #include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "FileLog.h"
+#include "InterfaceFont.h"
 #include "IBDatabase.h"
 #include "Main.h"
 #include "MainStartupApplication.h"
@@ -24,6 +25,7 @@ int RunQelvLetter(int &argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { EndPrintServiceWaits(); });
     QApplication::setApplicationName(QStringLiteral("QelvLetter"));
     InstallQtTranslation();
+    UseChineseInterfaceFont();
     InstallUnattendedSinkIfAsked();
 
     int code = 0;

@@ -2,6 +2,7 @@
 #include "../TerminationSignals.h"
 #include "../UnattendedSink.h"
 #include "FileLog.h"
+#include "InterfaceFont.h"
 #include "FrmUlmoMain.h"
 #include "IBDatabase.h"
 #include "TextLocale.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ulmo"));
     InstallQtTranslation();
+    UseChineseInterfaceFont();
     QApplication::setApplicationDisplayName(QString::fromUtf8(UlmoApplicationTitle));
     InstallUnattendedSinkIfAsked();
     int code = 0;
