@@ -249,13 +249,9 @@ bool TMainSettings::UpgradeSchema()
 
 bool TMainSettings::MarkerDone(int configId)
 {
-    TFireBirdQuery *query = SharedQueries[2];
-    const QString sql = QStringLiteral("select * from PP_CONFIG where configid = %1").arg(configId);
-    if (!OpenSql(query, sql, false)) {
-        LogError(QStringLiteral("读取设置失败: ") + sql);
-        return false;
-    }
-    return query->RecordCount() > 0 && query->FieldByName(QStringLiteral("CONFIG_IVALUE"))->AsInteger() == 1;
+    // The settings' rows are read once with the settings (a failed read was logged there and counts
+    // as not done); a step's statements may add rows, so the rows are read again after one runs.
+    return ReadConfigInt(ConfigQuery(), configId, 0) == 1;
 }
 
 void TMainSettings::LoadSettings()
@@ -295,8 +291,10 @@ void TMainSettings::LoadSettings()
 
         for (int marker : {18, 21}) {
             FSteps[marker == 18 ? Step18 : Step21].Gate = !MarkerDone(marker);
-            if (FSteps[marker == 18 ? Step18 : Step21].Gate)
+            if (FSteps[marker == 18 ? Step18 : Step21].Gate) {
                 UpgradeSchema();
+                ReloadConfig();
+            }
         }
         if (MarkerDone(24))
             BoAnalyseDestination = true;
