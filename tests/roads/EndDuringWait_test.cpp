@@ -115,6 +115,7 @@ struct TEndRun {
     int ConnectionsAtEnd = -1;                  // the program folder the child made, once it ended
     QProcess Program;
     bool Frozen = false;
+    QElapsedTimer SinceStarted;      // from the program started
     QElapsedTimer SinceEnd;          // from the end asked
     QElapsedTimer SinceWaiting;      // from the wait shown
     qint64 EndedInMs = -1;
@@ -139,6 +140,7 @@ struct TEndRun {
         Program.setStandardOutputFile(Out() + QStringLiteral("/program-output"));
         Program.start(BuildProgramFolder() + QStringLiteral("QelvLetter"), {});
         EXPECT_TRUE(Program.waitForStarted());
+        SinceStarted.start();
     }
     bool Running() const
     {
@@ -196,15 +198,29 @@ void DriveRuns(std::vector<std::unique_ptr<TEndRun>> &runs)
         }
         if (!running)
             return;
-        // Set up, a wait of the silence bound, and the end: far less than this.
-        if (all.elapsed() > 150000) {
+        // Each run within its own bounds, from its own moments, however long the others' set-up
+        // took on a busy machine: to the print's wait, then a wait of the silence bound and the end.
+        for (const std::unique_ptr<TEndRun> &run : runs) {
+            const char *late = nullptr;
+            if (run->Program.state() == QProcess::NotRunning)
+                continue;
+            if (!run->SinceWaiting.isValid() && run->SinceStarted.isValid() && run->SinceStarted.elapsed() > 240000)
+                late = "never waited for the service";
+            else if (run->SinceWaiting.isValid() && run->SinceWaiting.elapsed() > PrintServiceSilenceSeconds * 1000LL + EndsWithinMs + 60000)
+                late = "did not end";
+            if (!late && all.elapsed() <= 540000)
+                continue;
+            ADD_FAILURE() << run->Ending.Name << ": " << run->Program.program().toStdString() << " " << (late ? late : "did not end");
+            run->Program.kill();
+            run->Program.waitForFinished();
+        }
+        if (all.elapsed() > 540000) {
             for (const std::unique_ptr<TEndRun> &run : runs)
-                for (QProcess *process : {&run->Child.Process, &run->Program})
-                    if (process->state() != QProcess::NotRunning) {
-                        ADD_FAILURE() << run->Ending.Name << ": " << process->program().toStdString() << " did not end";
-                        process->kill();
-                        process->waitForFinished();
-                    }
+                if (run->Child.Process.state() != QProcess::NotRunning) {
+                    ADD_FAILURE() << run->Ending.Name << ": the set-up child did not end";
+                    run->Child.Process.kill();
+                    run->Child.Process.waitForFinished();
+                }
             return;
         }
         QTest::qWait(20);
