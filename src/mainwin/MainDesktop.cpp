@@ -151,7 +151,7 @@ void TFrmMain::RegisterQelvFileType()
     WriteWhenChanged(dataHome + QLatin1Char('/') + DesktopEntryFile, desktopEntry);
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (mimeChanged && !updater.isEmpty())
-        Launcher()->StartProgram(updater, {dataHome + QStringLiteral("/mime")});
+        Launcher()->StartBackgroundProgram(updater, {dataHome + QStringLiteral("/mime")});
 }
 
 QString PageWithQuery(const QString &address, const QString &query)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <atomic>
@@ -73,6 +74,25 @@ TSpawnArguments::TSpawnArguments(const QString &program, const QStringList &argu
 // it writes next. As a detached program, it runs in a session of its own; a thread waits for its
 // end, so it leaves no zombie behind.
 bool TLauncher::StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    return SpawnDetached(program, arguments, workingFolder);
+}
+
+// Upkeep the program leaves to another (the desktop's file-type database) runs only on a processor
+// nobody else wants: started during the start, it would take time from the window being built.
+bool TLauncher::StartBackgroundProgram(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty())
+        return false;
+    // posix_spawn sets no idle policy (its attributes take the real-time ones and the normal one
+    // only): util-linux's chrt starts the program under it. Without chrt it starts as any other.
+    const QString chrt = QStandardPaths::findExecutable(QStringLiteral("chrt"));
+    if (chrt.isEmpty())
+        return SpawnDetached(program, arguments, QString());
+    return SpawnDetached(chrt, QStringList{QStringLiteral("--idle"), QStringLiteral("0"), program} + arguments, QString());
+}
+
+bool TLauncher::SpawnDetached(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     if (program.isEmpty())
         return false;

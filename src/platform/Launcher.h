@@ -17,6 +17,11 @@ public:
     // Starts a program detached, with an argument list (never a shell string).
     virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
                               const QString &workingFolder = {});
+    // The same for upkeep done in the background: the program runs only when a processor is idle.
+    virtual bool StartBackgroundProgram(const QString &program, const QStringList &arguments = {});
+
+private:
+    bool SpawnDetached(const QString &program, const QStringList &arguments, const QString &workingFolder);
 };
 
 // What OpenUrl hands the desktop for a text: an existing local file as a file URL, anything else as
@@ -64,6 +69,10 @@ public:
         Programs << (QStringList{program} + arguments).join(QLatin1Char(' '));
         (void)workingFolder;
         return Answer;
+    }
+    bool StartBackgroundProgram(const QString &program, const QStringList &arguments = {}) override
+    {
+        return StartProgram(program, arguments);
     }
     QStringList Urls;
     QStringList Programs;   // program and its arguments, one line each

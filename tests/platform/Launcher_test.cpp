@@ -81,6 +81,28 @@ TEST(Launcher, StartsAProgramDetachedWithItsArgumentsFolderAndSignals)
     EXPECT_TRUE(Gone(pid_t(lines[5].toLongLong()))) << "its end is collected: no zombie is left";
 }
 
+// Upkeep started in the background runs under the idle policy, which only takes a processor nobody
+// else wants; a program started for the user runs as the program does.
+TEST(Launcher, UpkeepRunsOnlyWhenAProcessorIsIdle)
+{
+    QTemporaryDir dir;
+    struct TStart {
+        bool Background;
+        const char *Policy;   // the scheduling policy in /proc/<pid>/stat: 0 normal, 5 idle
+    };
+    for (const TStart &start : {TStart{true, "5"}, TStart{false, "0"}}) {
+        const QString report = dir.filePath(start.Background ? "background.txt" : "normal.txt");
+        const QStringList script{"-c", QStringLiteral("cut -d' ' -f41 /proc/$$/stat > '%1.tmp' && mv '%1.tmp' '%1'").arg(report)};
+        ASSERT_TRUE(start.Background ? TLauncher().StartBackgroundProgram("sh", script) : TLauncher().StartProgram("sh", script));
+        // An idle program may wait long for a processor on a busy machine.
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(report) && clock.elapsed() < 120000)
+            QThread::msleep(10);
+        EXPECT_EQ(LinesOnceWritten(report), QStringList{start.Policy}) << (start.Background ? "in the background" : "for the user");
+    }
+}
+
 TEST(Launcher, AProgramThatCannotRunIsNotStarted)
 {
     QTemporaryDir dir;
