@@ -5,7 +5,8 @@
 
 void RegisterProgramCursors()
 {
-    SetScreenCursor(crDragCopy, QCursor(CommonPicture(QStringLiteral("cursors/drag_copy.png")), 0, 0));
+    // Shown only while a drag copies: its picture waits for the first drag.
+    SetScreenCursor(crDragCopy, [] { return QCursor(CommonPicture(QStringLiteral("cursors/drag_copy.png")), 0, 0); });
 }
 
 void UnregisterProgramCursors()

@@ -258,7 +258,6 @@ void TFrmMain::BuildLeftColumn()
     auto *column = new QVBoxLayout(LeftPanel);
     column->setContentsMargins(0, 0, 0, 0);
     NavigationPane = Named<QToolBox>(LeftPanel, "NavigationPane");
-    NavigationPane->setStyleSheet(NavigationTabsSheet());
     column->addWidget(NavigationPane, 1);
     // The loaded template's real size, under the library.
     DocInfo = Named<QLabel>(LeftPanel, "DocInfo");
@@ -281,7 +280,7 @@ void TFrmMain::BuildLeftColumn()
     auto *listRows = new QVBoxLayout(listPage);
     listRows->setContentsMargins(0, 0, 0, 0);
     JvPageControl2 = Named<TXPageControl>(listPage, "JvPageControl2");
-    JvPageControl2->setStyleSheet(LibraryPagesSheet());
+    ColourLibraryPages(JvPageControl2);
     QelvDocTreeView = Named<QTreeWidget>(JvPageControl2, "QelvDocTreeView");
     QelvDocTreeView->setHeaderHidden(true);
     QelvDocTreeView->setMouseTracking(true);
@@ -373,6 +372,7 @@ void TFrmMain::BuildLeftColumn()
     VideoPanel = Named<QWidget>(VideoScroll, "VideoPanel");
     VideoScroll->setWidget(VideoPanel);
     videoRows->addWidget(VideoScroll, 1);
+    ColourNavigationTabs(NavigationPane);
 
     // The tree's pop-up menu.
     ItemOpt = new QMenu(this);

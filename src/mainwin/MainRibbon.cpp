@@ -18,7 +18,9 @@
 #include "XStandard.h"
 #include "XWin32.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QTabBar>
@@ -26,6 +28,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QStackedWidget>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -83,22 +89,47 @@ const struct {
 const TColor LightBlue = 16767935;
 const TColor DeepBlue = 16756081;
 
-QString ColorSheet(TColor color)
-{
-    return QStringLiteral("background-color: %1;").arg(TColorToQColor(color).name());
-}
+// The navigation pane's tabs: flat, light blue, the open one deep blue; all else as the
+// application's style draws it.
+class TNavigationTabsStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override
+    {
+        if (element == CE_ToolBoxTabShape)
+            painter->fillRect(option->rect, TColorToQColor(option->state & State_Selected ? DeepBlue : LightBlue));
+        else
+            QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
-QString LibraryPagesSheet()
+void ColourLibraryPages(QTabWidget *pages)
 {
-    return ColorSheet(LightBlue);
+    // The page control and everything in it: its own background, the tabs, the tree's and the
+    // scroll areas' backgrounds and the buttons take these roles from it.
+    QPalette colours = pages->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        colours.setColor(role, TColorToQColor(LightBlue));
+    pages->setPalette(colours);
+    // The tab row and the pages' stack paint these backgrounds; the page control's own edge does not.
+    pages->tabBar()->setAutoFillBackground(true);
+    if (auto *stack = pages->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        stack->setAutoFillBackground(true);
 }
 
-QString NavigationTabsSheet()
+void ColourNavigationTabs(QToolBox *pane)
 {
-    return QStringLiteral("QToolBox::tab { %1 } QToolBox::tab:selected { %2 }")
-        .arg(ColorSheet(LightBlue), ColorSheet(DeepBlue));
+    // Each tab is a button of the tool box that draws itself with its own style.
+    QStyle *application = QApplication::style();
+    if (auto *proxy = qobject_cast<QProxyStyle *>(application))
+        application = proxy->baseStyle();
+    auto *style = new TNavigationTabsStyle(QStyleFactory::create(application->name()));
+    style->setParent(pane);
+    for (QAbstractButton *tab : pane->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+        tab->setStyle(style);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QMenu;
+class QToolBox;
 class QToolButton;
 
 // One group of a ribbon page: buttons stand side by side from NextFreeX.
@@ -25,11 +26,10 @@ public:
     QString Title;
 };
 
-// The colours of the template library: its page control, and the navigation pane's tabs. The
-// window gives them to both as they are made, before their children: a style sheet set on a
-// widget that already holds polished children makes Qt polish the whole subtree again.
-QString LibraryPagesSheet();
-QString NavigationTabsSheet();
+// The colours of the template library: its page control light blue, and the navigation pane's
+// tabs light blue with the open one deep blue (the pane's tabs must all be there).
+void ColourLibraryPages(QTabWidget *pages);
+void ColourNavigationTabs(QToolBox *pane);
 
 // The picture of the courier list's entry with this image index (4 to 19); a null icon for others.
 QIcon CourierIcon(int imageIndex);

@@ -1,18 +1,29 @@
 #include "ScreenCursors.h"
 
 #include <QHash>
+#include <utility>
 
 namespace {
-QHash<int, QCursor> &Cursors()
+struct TScreenCursor {
+    QCursor Cursor;
+    std::function<QCursor()> Make;   // set until the cursor is first asked for
+};
+
+QHash<int, TScreenCursor> &Cursors()
 {
-    static QHash<int, QCursor> cursors;
+    static QHash<int, TScreenCursor> cursors;
     return cursors;
 }
 } // namespace
 
 void SetScreenCursor(int id, const QCursor &cursor)
 {
-    Cursors().insert(id, cursor);
+    Cursors().insert(id, {cursor, nullptr});
+}
+
+void SetScreenCursor(int id, std::function<QCursor()> make)
+{
+    Cursors().insert(id, {QCursor(), std::move(make)});
 }
 
 void RemoveScreenCursor(int id)
@@ -27,5 +38,10 @@ bool HasScreenCursor(int id)
 
 QCursor ScreenCursor(int id)
 {
-    return Cursors().value(id, QCursor(Qt::ArrowCursor));
+    const auto found = Cursors().find(id);
+    if (found == Cursors().end())
+        return QCursor(Qt::ArrowCursor);
+    if (found->Make)
+        found->Cursor = std::exchange(found->Make, nullptr)();
+    return found->Cursor;
 }

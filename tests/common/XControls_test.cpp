@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -422,8 +423,12 @@ TEST(XControls, RadioGroupTreeViewDatePickerAndCursor)
     EXPECT_EQ(picker.dateTime(), moment);
     SetProgramNowForTest(nullptr);
 
+    // The drag-copy picture is read on the first drag, not at start.
+    QPixmapCache::clear();
     RegisterProgramCursors();
     EXPECT_TRUE(HasScreenCursor(crDragCopy));
+    QPixmap read;
+    EXPECT_FALSE(QPixmapCache::find(QStringLiteral(":/qelv/cursors/drag_copy.png"), &read)) << "read at start";
     EXPECT_FALSE(ScreenCursor(crDragCopy).pixmap().isNull());
     UnregisterProgramCursors();
     EXPECT_FALSE(HasScreenCursor(crDragCopy));
