@@ -272,6 +272,28 @@ TEST(QelvQRCode, EncoderObjectKeepsItsSymbolUntilAChange)
     EXPECT_FALSE(code.Failed());
 }
 
+// The picture holds each module's colour in every pixel of its square, the margin light: a symbol
+// whose width is no multiple of eight, so a module straddles the bytes of a line.
+TEST(QelvQRCode, PictureFollowsModules)
+{
+    static const struct {
+        int QuietZone;
+        int PixelsPerModule;
+    } Rows[] = {{0, 1}, {1, 1}, {4, 3}, {2, 5}};
+    TQelvBaseQRCode code;
+    code.SetText(u"运单 SF1000000007");
+    for (const auto &row : Rows) {
+        code.SetQuietZone(row.QuietZone);
+        const QImage image = QRCodeToImage(code, row.PixelsPerModule);
+        ASSERT_EQ(image.width(), code.Columns() * row.PixelsPerModule) << row.QuietZone;
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                wrong += (image.pixelIndex(x, y) == 1) != code.IsDark(y / row.PixelsPerModule, x / row.PixelsPerModule);
+        EXPECT_EQ(wrong, 0) << "quiet zone " << row.QuietZone << ", " << row.PixelsPerModule << " pixels a module";
+    }
+}
+
 TEST(QelvQRCode, PenaltyRules)
 {
     // Each matrix is written as rows of 0 and 1.
