@@ -194,6 +194,52 @@ TEST_F(RenderTest, RightAlignedTextEndsAtTheRightEdge)
     }
 }
 
+// Texts one after another in faces, sizes, styles and resolutions that differ in one thing each:
+// every one comes out in its own font, as the painter draws that font, whichever came before it.
+TEST_F(RenderTest, EachTextTakesItsOwnFontWhateverCameBefore)
+{
+    const QString text = QStringLiteral("Waybill 运单");
+    static const struct {
+        const QString &Family;
+        int Size;
+        bool Bold, Italic, Underline, StrikeOut;
+        int Dpi;
+    } Rows[] = {
+        {TestLatinFamily, 10, false, false, false, false, 96},
+        {TestChineseFamily, 10, false, false, false, false, 96},    // another face
+        {TestLatinFamily, 12, false, false, false, false, 96},      // another size
+        {TestLatinFamily, 10, true, false, false, false, 96},       // bold
+        {TestLatinFamily, 10, false, true, false, false, 96},       // italic
+        {TestLatinFamily, 10, false, false, true, false, 96},       // underlined
+        {TestLatinFamily, 10, false, false, false, true, 96},       // struck out
+        {TestLatinFamily, 10, false, false, false, false, 192},     // another resolution
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &row : Rows) {
+            const int scale = row.Dpi / 96;
+            PrintItem item = MakeTextItem(text, {10 * scale, 10 * scale, 290 * scale, 50 * scale}, row.Family, row.Size);
+            item.SetBold(row.Bold);
+            item.SetItalic(row.Italic);
+            item.SetUnderline(row.Underline);
+            item.SetStrikeOut(row.StrikeOut);
+            const QImage page = Rendered({item}, 0, 0, {0}, 300 * scale, 60 * scale, row.Dpi);
+
+            QImage expected = WhitePage(page.width(), page.height(), row.Dpi);
+            QPainter painter(&expected);
+            QFont font = InstalledFont(row.Family, row.Size, row.Dpi);
+            font.setBold(row.Bold);
+            font.setItalic(row.Italic);
+            font.setUnderline(row.Underline);
+            font.setStrikeOut(row.StrikeOut);
+            painter.setFont(font);
+            painter.drawText(QPoint(10 * scale, 10 * scale + painter.fontMetrics().ascent()), text);
+            painter.end();
+            EXPECT_EQ(page, expected) << qPrintable(row.Family) << " " << row.Size << " bold " << row.Bold << " italic "
+                                      << row.Italic << " underline " << row.Underline << " strike-out "
+                                      << row.StrikeOut << " at " << row.Dpi << " dpi, pass " << pass;
+        }
+}
+
 TEST_F(RenderTest, VerticalAndCentredAlignment)
 {
     const QString text = QStringLiteral("Mid");
