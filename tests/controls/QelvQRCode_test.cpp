@@ -173,6 +173,41 @@ TEST(QelvQRCode, EveryMaskDecodes)
     }
 }
 
+// The symbol chosen is the one of least penalty among the eight built whole, the first on a tie:
+// texts of every length up to version 14 (past the 64-module symbols) in turn, so a version met
+// before is met again with other data.
+TEST(QelvQRCode, ChosenMaskIsTheLeastPenaltyOfTheEightSymbols)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2; ++round)
+        for (int length = 1; length <= 300; length += 7) {
+            std::u16string text;
+            for (int i = 0; i < length; ++i)
+                text += char16_t(u'0' + random() % 43);   // digits, capitals and signs: all modes meet
+            TQRCode qrCode;
+            ASSERT_TRUE(TEncoder().Encode(text, TErrorCorrectionLevel::L, 0, qrCode)) << length;
+            const TVersion &version = *TVersion::VersionForNumber(qrCode.Version);
+            const int size = version.DimensionForVersion();
+            int bestMask = -1;
+            int bestPenalty = 0;
+            TByteMatrix best;
+            for (int mask = 0; mask < 8; ++mask) {
+                TByteMatrix matrix(size, size);
+                TMatrixUtil::BuildMatrix(qrCode.Codewords, TErrorCorrectionLevel::L, version, mask, matrix);
+                const int penalty = TMaskUtil::CalculateMaskPenalty(matrix);
+                if (bestMask < 0 || penalty < bestPenalty) {
+                    bestMask = mask;
+                    bestPenalty = penalty;
+                    best = matrix;
+                }
+            }
+            EXPECT_EQ(qrCode.MaskPattern, bestMask) << "length " << length << ", version " << qrCode.Version;
+            ASSERT_EQ(qrCode.Matrix.Width(), size);
+            EXPECT_TRUE(std::equal(best.Data(), best.Data() + size * size, qrCode.Matrix.Data()))
+                << "length " << length << ", version " << qrCode.Version;
+        }
+}
+
 TEST(QelvQRCode, VersionTableMatchesTheSymbolGeometry)
 {
     const TErrorCorrectionLevel levels[] = {TErrorCorrectionLevel::L, TErrorCorrectionLevel::M,
