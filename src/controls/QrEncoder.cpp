@@ -185,8 +185,9 @@ TByteArray TEncoder::InterleaveWithECBytes(const TBitArray &dataBits, const TVer
 {
     const TECBlocks &blocks = version.ECBlocksForLevel(level);
     const TByteArray data = dataBits.ToBytes();
-    TGenericGF field;
-    TReedSolomonEncoder encoder(field);
+    // The field's tables and the generator polynomials are the same for every symbol.
+    static const TGenericGF field;
+    thread_local TReedSolomonEncoder encoder(field);
 
     std::vector<TBlockPair> pairs;
     size_t offset = 0;

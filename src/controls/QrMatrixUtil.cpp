@@ -67,7 +67,7 @@ int DarkShareScore(int dark, size_t total)
 
 // Rules 1 and 3 of one line of up to 64 modules packed as bits (module b in bit b), the same
 // scores RunScores gives it.
-void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
+[[gnu::always_inline]] inline void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
 {
     const uint64_t valid = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
     const uint64_t light = ~line & valid;
@@ -108,7 +108,9 @@ bool TMaskUtil::PackLines(const TByteMatrix &matrix, uint64_t rows[kMaxPackedSiz
     return values <= 1;
 }
 
-int TMaskUtil::PackedLinesPenalty(const uint64_t rows[kMaxPackedSize], const uint64_t columns[kMaxPackedSize],
+// Eight candidates of every symbol are scored, each a few hundred bit counts: where the processor
+// counts bits in one instruction, that instruction is used.
+__attribute__((target_clones("popcnt", "default"))) int TMaskUtil::PackedLinesPenalty(const uint64_t rows[kMaxPackedSize], const uint64_t columns[kMaxPackedSize],
                                   int width, int height)
 {
     int rule1 = 0, rule2 = 0, rule3 = 0, dark = 0;
