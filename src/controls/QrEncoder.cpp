@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <memory>
 
 namespace QelvQR {
 
@@ -183,8 +185,9 @@ TByteArray TEncoder::InterleaveWithECBytes(const TBitArray &dataBits, const TVer
 {
     const TECBlocks &blocks = version.ECBlocksForLevel(level);
     const TByteArray data = dataBits.ToBytes();
-    TGenericGF field;
-    TReedSolomonEncoder encoder(field);
+    // The field's tables and the generator polynomials are the same for every symbol.
+    static const TGenericGF field;
+    thread_local TReedSolomonEncoder encoder(field);
 
     std::vector<TBlockPair> pairs;
     size_t offset = 0;
@@ -209,6 +212,113 @@ TByteArray TEncoder::InterleaveWithECBytes(const TBitArray &dataBits, const TVer
         for (const TBlockPair &pair : pairs)
             result.push_back(pair.ErrorCorrectionBytes[size_t(i)]);
     return result;
+}
+
+namespace {
+
+// Which modules each mask flips in a symbol of one version and level, packed a word per line as
+// TMaskUtil::PackLines packs them: the data modules under the mask, and the format modules where
+// the mask's format information differs from mask 0's.
+struct TMaskFlips {
+    uint64_t Rows[TMaskUtil::kNumMaskPatterns][TMaskUtil::kMaxPackedSize] = {};
+    uint64_t Columns[TMaskUtil::kNumMaskPatterns][TMaskUtil::kMaxPackedSize] = {};
+};
+
+// The flips for a symbol whose function patterns and mask-0 format information are placed in
+// base and its data modules not yet; the same for every symbol of the version and level, so each
+// thread keeps them.
+const TMaskFlips &MaskFlipsFor(const TVersion &version, TErrorCorrectionLevel level, const TByteMatrix &base)
+{
+    thread_local std::map<int, std::unique_ptr<TMaskFlips>> kept;
+    std::unique_ptr<TMaskFlips> &flips = kept[version.VersionNumber() * 4 + int(level)];
+    if (flips)
+        return *flips;
+    flips = std::make_unique<TMaskFlips>();
+    const int size = base.Width();
+    for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
+        TByteMatrix format = base;
+        TMatrixUtil::EmbedTypeInfo(level, mask, format);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const bool data = base.Get(x, y) == TByteMatrix::kUnset;
+                const bool flip = data ? TMaskUtil::GetDataMaskBit(mask, x, y) : format.Get(x, y) != base.Get(x, y);
+                flips->Rows[mask][y] |= uint64_t(flip) << x;
+                flips->Columns[mask][x] |= uint64_t(flip) << y;
+            }
+    }
+    return *flips;
+}
+} // namespace
+
+int TEncoder::ChoosePackedMask(const TVersion &version, TErrorCorrectionLevel level, const TByteArray &codewords,
+                               TByteMatrix &base, TByteMatrix &matrix)
+{
+    const TMaskFlips &flips = MaskFlipsFor(version, level, base);
+    TMatrixUtil::EmbedDataBits(codewords, -1, base);
+    const int size = base.Width();
+    uint64_t rows[TMaskUtil::kMaxPackedSize];
+    uint64_t columns[TMaskUtil::kMaxPackedSize];
+    if (!TMaskUtil::PackLines(base, rows, columns))
+        return ChooseMask(level, codewords, base, matrix);
+    // Each candidate is the unmasked symbol with its mask's flips, scored in its packed form alone.
+    int bestMask = 0;
+    int bestPenalty = std::numeric_limits<int>::max();
+    for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
+        uint64_t candidateRows[TMaskUtil::kMaxPackedSize];
+        uint64_t candidateColumns[TMaskUtil::kMaxPackedSize];
+        for (int line = 0; line < size; ++line) {
+            candidateRows[line] = rows[line] ^ flips.Rows[mask][line];
+            candidateColumns[line] = columns[line] ^ flips.Columns[mask][line];
+        }
+        const int penalty = TMaskUtil::PackedLinesPenalty(candidateRows, candidateColumns, size, size);
+        if (penalty < bestPenalty) {
+            bestPenalty = penalty;
+            bestMask = mask;
+        }
+    }
+    uint8_t *module = base.Data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x, ++module)
+            *module ^= uint8_t((flips.Rows[bestMask][y] >> x) & 1);
+    matrix = std::move(base);
+    return bestMask;
+}
+
+int TEncoder::ChooseMask(TErrorCorrectionLevel level, const TByteArray &codewords, TByteMatrix &base,
+                         TByteMatrix &matrix)
+{
+    const int size = base.Width();
+    std::vector<int> dataModules;   // row-major indexes of the modules left for data
+    std::vector<uint8_t> maskBits;  // per data module, bit m set where mask m flips it
+    dataModules.reserve(size_t(size) * size_t(size));
+    maskBits.reserve(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (base.Get(x, y) == TByteMatrix::kUnset) {
+                dataModules.push_back(y * size + x);
+                uint8_t bits = 0;
+                for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask)
+                    bits |= uint8_t(TMaskUtil::GetDataMaskBit(mask, x, y) ? 1 << mask : 0);
+                maskBits.push_back(bits);
+            }
+    TMatrixUtil::EmbedDataBits(codewords, -1, base);
+
+    int bestMask = 0;
+    int bestPenalty = std::numeric_limits<int>::max();
+    for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
+        TByteMatrix candidate = base;
+        uint8_t *modules = candidate.Data();
+        for (size_t k = 0; k < dataModules.size(); ++k)
+            modules[dataModules[k]] ^= uint8_t((maskBits[k] >> mask) & 1);
+        TMatrixUtil::EmbedTypeInfo(level, mask, candidate);
+        const int penalty = TMaskUtil::CalculateMaskPenalty(candidate);
+        if (penalty < bestPenalty) {
+            bestPenalty = penalty;
+            bestMask = mask;
+            matrix = std::move(candidate);
+        }
+    }
+    return bestMask;
 }
 
 bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, int option, TQRCode &qrCode)
@@ -255,37 +365,12 @@ bool TEncoder::Encode(const std::u16string &text, TErrorCorrectionLevel level, i
     TMatrixUtil::EmbedBasicPatterns(version, base);
     TMatrixUtil::EmbedTypeInfo(level, 0, base);
     TMatrixUtil::MaybeEmbedVersionInfo(version, base);
-    std::vector<int> dataModules;   // row-major indexes of the modules left for data
-    std::vector<uint8_t> maskBits;  // per data module, bit m set where mask m flips it
-    dataModules.reserve(size_t(size) * size_t(size));
-    maskBits.reserve(size_t(size) * size_t(size));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (base.Get(x, y) == TByteMatrix::kUnset) {
-                dataModules.push_back(y * size + x);
-                uint8_t bits = 0;
-                for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask)
-                    bits |= uint8_t(TMaskUtil::GetDataMaskBit(mask, x, y) ? 1 << mask : 0);
-                maskBits.push_back(bits);
-            }
-    TMatrixUtil::EmbedDataBits(codewords, -1, base);
-
     TByteMatrix matrix;
     int bestMask = 0;
-    int bestPenalty = std::numeric_limits<int>::max();
-    for (int mask = 0; mask < TMaskUtil::kNumMaskPatterns; ++mask) {
-        TByteMatrix candidate = base;
-        uint8_t *modules = candidate.Data();
-        for (size_t k = 0; k < dataModules.size(); ++k)
-            modules[dataModules[k]] ^= uint8_t((maskBits[k] >> mask) & 1);
-        TMatrixUtil::EmbedTypeInfo(level, mask, candidate);
-        const int penalty = TMaskUtil::CalculateMaskPenalty(candidate);
-        if (penalty < bestPenalty) {
-            bestPenalty = penalty;
-            bestMask = mask;
-            matrix = std::move(candidate);
-        }
-    }
+    if (size <= TMaskUtil::kMaxPackedSize)
+        bestMask = ChoosePackedMask(version, level, codewords, base, matrix);
+    else
+        bestMask = ChooseMask(level, codewords, base, matrix);
 
     qrCode.Mode = mode;
     qrCode.ECLevel = level;

@@ -59,6 +59,15 @@ public:
     // The final codeword sequence: data then EC codewords, interleaved block by block.
     static TByteArray InterleaveWithECBytes(const TBitArray &dataBits, const TVersion &version,
                                             TErrorCorrectionLevel level);
+
+private:
+    // Place the codewords in base (function patterns and mask-0 format information placed, data
+    // modules unset), choose the mask of least penalty and leave that symbol in matrix; the mask.
+    // The packed one serves symbols of up to 64 modules a side, the other any size.
+    static int ChoosePackedMask(const TVersion &version, TErrorCorrectionLevel level, const TByteArray &codewords,
+                                TByteMatrix &base, TByteMatrix &matrix);
+    static int ChooseMask(TErrorCorrectionLevel level, const TByteArray &codewords, TByteMatrix &base,
+                          TByteMatrix &matrix);
 };
 
 } // namespace QelvQR

@@ -67,7 +67,7 @@ int DarkShareScore(int dark, size_t total)
 
 // Rules 1 and 3 of one line of up to 64 modules packed as bits (module b in bit b), the same
 // scores RunScores gives it.
-void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
+[[gnu::always_inline]] inline void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
 {
     const uint64_t valid = length == 64 ? ~uint64_t(0) : (uint64_t(1) << length) - 1;
     const uint64_t light = ~line & valid;
@@ -86,16 +86,16 @@ void PackedLineScores(uint64_t line, int length, int &rule1, int &rule3)
     rule3 += 40 * (std::popcount(after) + std::popcount(before) - std::popcount(both));
 }
 
-// The four rules at once for a symbol of at most 64 × 64 modules, each line packed into a word;
-// false (and nothing scored) for a larger one or one with modules not yet set.
-bool PackedPenalty(const TByteMatrix &matrix, int &penalty)
+} // namespace
+
+bool TMaskUtil::PackLines(const TByteMatrix &matrix, uint64_t rows[kMaxPackedSize], uint64_t columns[kMaxPackedSize])
 {
     const int width = matrix.Width();
     const int height = matrix.Height();
-    if (width < 1 || height < 1 || width > 64 || height > 64)
+    if (width < 1 || height < 1 || width > kMaxPackedSize || height > kMaxPackedSize)
         return false;
-    uint64_t rows[64] = {};
-    uint64_t columns[64] = {};
+    std::fill(rows, rows + kMaxPackedSize, uint64_t(0));
+    std::fill(columns, columns + kMaxPackedSize, uint64_t(0));
     const uint8_t *module = matrix.Data();
     uint8_t values = 0;
     for (int y = 0; y < height; ++y)
@@ -105,8 +105,14 @@ bool PackedPenalty(const TByteMatrix &matrix, int &penalty)
             rows[y] |= dark << x;
             columns[x] |= dark << y;
         }
-    if (values > 1)
-        return false;
+    return values <= 1;
+}
+
+// Eight candidates of every symbol are scored, each a few hundred bit counts: where the processor
+// counts bits in one instruction, that instruction is used.
+__attribute__((target_clones("popcnt", "default"))) int TMaskUtil::PackedLinesPenalty(const uint64_t rows[kMaxPackedSize], const uint64_t columns[kMaxPackedSize],
+                                  int width, int height)
+{
     int rule1 = 0, rule2 = 0, rule3 = 0, dark = 0;
     const uint64_t pairs = width == 64 ? ~uint64_t(0) >> 1 : ((uint64_t(1) << width) - 1) >> 1;
     for (int y = 0; y < height; ++y) {
@@ -119,11 +125,8 @@ bool PackedPenalty(const TByteMatrix &matrix, int &penalty)
     }
     for (int x = 0; x < width; ++x)
         PackedLineScores(columns[x], height, rule1, rule3);
-    penalty = rule1 + rule2 + rule3 + DarkShareScore(dark, size_t(width) * size_t(height));
-    return true;
+    return rule1 + rule2 + rule3 + DarkShareScore(dark, size_t(width) * size_t(height));
 }
-
-} // namespace
 
 int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix &matrix)
 {
@@ -171,9 +174,10 @@ int TMaskUtil::CalculateMaskPenalty(const TByteMatrix &matrix)
 {
     // Every candidate mask of every symbol is scored: symbols up to version 11 take the packed
     // path, which gives the same sum as the rules one by one.
-    int penalty = 0;
-    if (PackedPenalty(matrix, penalty))
-        return penalty;
+    uint64_t packedRows[kMaxPackedSize];
+    uint64_t packedColumns[kMaxPackedSize];
+    if (PackLines(matrix, packedRows, packedColumns))
+        return PackedLinesPenalty(packedRows, packedColumns, matrix.Width(), matrix.Height());
     const std::vector<uint8_t> columns = Transposed(matrix);
     int rule1 = 0;
     int rule3 = 0;

@@ -56,6 +56,14 @@ public:
     static int ApplyMaskPenaltyRule3(const TByteMatrix &matrix);   // finder-like 1:1:3:1:1
     static int ApplyMaskPenaltyRule4(const TByteMatrix &matrix);   // dark proportion
     static int CalculateMaskPenalty(const TByteMatrix &matrix);
+
+    // Symbols up to version 11 fit a word per line: module x of row y is bit x of rows[y] and bit
+    // y of columns[x]. False for a larger symbol or one with modules not yet set.
+    static constexpr int kMaxPackedSize = 64;
+    static bool PackLines(const TByteMatrix &matrix, uint64_t rows[kMaxPackedSize], uint64_t columns[kMaxPackedSize]);
+    // The four rules' sum for a packed symbol, the same as CalculateMaskPenalty's.
+    static int PackedLinesPenalty(const uint64_t rows[kMaxPackedSize], const uint64_t columns[kMaxPackedSize],
+                                  int width, int height);
 };
 
 class TMatrixUtil {

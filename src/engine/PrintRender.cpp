@@ -61,6 +61,46 @@ int CanvasDpiY(QPainter *canvas)
     return device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
 }
 
+// The stored bytes of an item's font name, as PrintItem::FontName reads them.
+QByteArrayView FontNameBytes(const PrintItem &item)
+{
+    const QByteArray &buffer = item.Buffer();
+    const int length = qMin<int>(item.U8(PrintItem::oFontName), PrintItem::FontNameBytes);
+    if (buffer.size() < PrintItem::oFontName + 1 + length)
+        return QByteArrayView();
+    return QByteArrayView(buffer.constData() + PrintItem::oFontName + 1, length);
+}
+
+// The font of a text item on a canvas of this resolution. A page's texts use a few fonts, the same
+// on every page: each thread keeps the last ones made, keyed on every input of GdiFont.
+QFont ItemFont(const PrintItem &item, int dpiY, bool bold, bool italic, bool underline, bool strikeOut)
+{
+    struct TKeptFont {
+        QByteArray Name;
+        qint32 Size = 0;
+        int DpiY = 0;
+        int Styles = -1;
+        QFont Font;
+    };
+    constexpr int Kept = 16;
+    thread_local TKeptFont kept[Kept];
+    thread_local int next = 0;
+    const QByteArrayView name = FontNameBytes(item);
+    const qint32 size = item.FontSize();
+    const int styles = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0);
+    for (const TKeptFont &font : kept)
+        if (font.Styles == styles && font.Size == size && font.DpiY == dpiY && font.Name == name)
+            return font.Font;
+    TKeptFont &made = kept[next];
+    next = (next + 1) % Kept;
+    made.Name = name.toByteArray();
+    made.Size = size;
+    made.DpiY = dpiY;
+    made.Styles = styles;
+    made.Font = GdiFont(item.FontName(), size, dpiY, bold, italic, underline, strikeOut);
+    return made.Font;
+}
+
 void DrawTextItem(const PrintItem &item, const TRenderContext &context)
 {
     QPainter *canvas = context.Canvas;
@@ -70,8 +110,8 @@ void DrawTextItem(const PrintItem &item, const TRenderContext &context)
     const bool styled = rotation == 0;
     canvas->setBrush(Qt::NoBrush);
     canvas->setPen(QPen(TColorToQColor(item.FontColor())));
-    canvas->setFont(GdiFont(item.FontName(), item.FontSize(), dpiY, styled && item.Bold(), styled && item.Italic(),
-                            styled && item.Underline(), styled && item.StrikeOut()));
+    canvas->setFont(ItemFont(item, dpiY, styled && item.Bold(), styled && item.Italic(), styled && item.Underline(),
+                             styled && item.StrikeOut()));
 
     const TRect rect = item.Rect();
     int y = rect.Top;

@@ -3,6 +3,30 @@
 #include <QWidget>
 #include <cmath>
 
+IInterface *AsInterface(QObject *object)
+{
+    if (!object)
+        return nullptr;
+    // The cross-cast walks the class graph, asked for every control of every page. Its answer
+    // follows from the object's virtual table alone (an object under construction has a table of
+    // its own), so each thread keeps the interface's distance per table.
+    struct TEntry {
+        const void *Table = nullptr;
+        bool Found = false;
+        std::ptrdiff_t Offset = 0;
+    };
+    constexpr size_t Slots = 256;
+    thread_local TEntry Cache[Slots];
+    const void *table = *reinterpret_cast<const void *const *>(object);
+    TEntry &cached = Cache[(reinterpret_cast<quintptr>(table) >> 4) % Slots];
+    char *entry = reinterpret_cast<char *>(object);
+    if (cached.Table != table) {
+        IInterface *found = dynamic_cast<IInterface *>(object);
+        cached = {table, found != nullptr, found ? reinterpret_cast<char *>(found) - entry : 0};
+    }
+    return cached.Found ? reinterpret_cast<IInterface *>(entry + cached.Offset) : nullptr;
+}
+
 int RefCountStub(int &counter)
 {
     counter = 1;

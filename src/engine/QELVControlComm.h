@@ -21,10 +21,7 @@ protected:
 
 // The interface root of a visual control or design object, to ask it for an ID text; nullptr for
 // objects that implement no interface.
-inline IInterface *AsInterface(QObject *object)
-{
-    return dynamic_cast<IInterface *>(object);
-}
+IInterface *AsInterface(QObject *object);
 
 // Base of every design object; its published properties are Qt properties. The control that
 // creates it owns it.

@@ -39,6 +39,27 @@ TEST_F(ControlFactory, SerialKindsAreCreatedByNameWithTheFactoryRules)
     EXPECT_EQ(PaperSNClassName(), "TQelvPaperSN");
 }
 
+// The interface root kept per class answers as the cross-cast itself: every built kind, its design
+// object and objects without interfaces, asked twice in turn so each answer may come from another's.
+TEST_F(ControlFactory, InterfaceRootOfEveryKindIsTheCrossCast)
+{
+    QList<QObject *> objects{Panel(), new QObject(Panel())};
+    for (const TPrintControlClass &row : PrintControlClasses()) {
+        if (!row.Create)
+            continue;
+        QWidget *control = CreatePrintControl(QString::fromLatin1(row.Name), Panel());
+        ASSERT_NE(control, nullptr) << row.Name;
+        objects << control;
+        if (IQELVElment *element = Supports<IQELVElment>(AsInterface(control)))
+            if (auto *design = dynamic_cast<QObject *>(element->GetDesign()))
+                objects << design;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (QObject *object : std::as_const(objects))
+            EXPECT_EQ(AsInterface(object), dynamic_cast<IInterface *>(object)) << object->metaObject()->className();
+    EXPECT_EQ(AsInterface(nullptr), nullptr);
+}
+
 TEST_F(ControlFactory, TemplateOfEveryBuiltKindSavesUnchangedAfterReload)
 {
     int made = 0;

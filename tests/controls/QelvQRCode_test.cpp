@@ -173,6 +173,41 @@ TEST(QelvQRCode, EveryMaskDecodes)
     }
 }
 
+// The symbol chosen is the one of least penalty among the eight built whole, the first on a tie:
+// texts of every length up to version 14 (past the 64-module symbols) in turn, so a version met
+// before is met again with other data.
+TEST(QelvQRCode, ChosenMaskIsTheLeastPenaltyOfTheEightSymbols)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2; ++round)
+        for (int length = 1; length <= 300; length += 7) {
+            std::u16string text;
+            for (int i = 0; i < length; ++i)
+                text += char16_t(u'0' + random() % 43);   // digits, capitals and signs: all modes meet
+            TQRCode qrCode;
+            ASSERT_TRUE(TEncoder().Encode(text, TErrorCorrectionLevel::L, 0, qrCode)) << length;
+            const TVersion &version = *TVersion::VersionForNumber(qrCode.Version);
+            const int size = version.DimensionForVersion();
+            int bestMask = -1;
+            int bestPenalty = 0;
+            TByteMatrix best;
+            for (int mask = 0; mask < 8; ++mask) {
+                TByteMatrix matrix(size, size);
+                TMatrixUtil::BuildMatrix(qrCode.Codewords, TErrorCorrectionLevel::L, version, mask, matrix);
+                const int penalty = TMaskUtil::CalculateMaskPenalty(matrix);
+                if (bestMask < 0 || penalty < bestPenalty) {
+                    bestMask = mask;
+                    bestPenalty = penalty;
+                    best = matrix;
+                }
+            }
+            EXPECT_EQ(qrCode.MaskPattern, bestMask) << "length " << length << ", version " << qrCode.Version;
+            ASSERT_EQ(qrCode.Matrix.Width(), size);
+            EXPECT_TRUE(std::equal(best.Data(), best.Data() + size * size, qrCode.Matrix.Data()))
+                << "length " << length << ", version " << qrCode.Version;
+        }
+}
+
 TEST(QelvQRCode, VersionTableMatchesTheSymbolGeometry)
 {
     const TErrorCorrectionLevel levels[] = {TErrorCorrectionLevel::L, TErrorCorrectionLevel::M,
@@ -270,6 +305,28 @@ TEST(QelvQRCode, EncoderObjectKeepsItsSymbolUntilAChange)
     EXPECT_TRUE(QRCodeToImage(code).isNull());
     code.SetText(u"Test");
     EXPECT_FALSE(code.Failed());
+}
+
+// The picture holds each module's colour in every pixel of its square, the margin light: a symbol
+// whose width is no multiple of eight, so a module straddles the bytes of a line.
+TEST(QelvQRCode, PictureFollowsModules)
+{
+    static const struct {
+        int QuietZone;
+        int PixelsPerModule;
+    } Rows[] = {{0, 1}, {1, 1}, {4, 3}, {2, 5}};
+    TQelvBaseQRCode code;
+    code.SetText(u"运单 SF1000000007");
+    for (const auto &row : Rows) {
+        code.SetQuietZone(row.QuietZone);
+        const QImage image = QRCodeToImage(code, row.PixelsPerModule);
+        ASSERT_EQ(image.width(), code.Columns() * row.PixelsPerModule) << row.QuietZone;
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                wrong += (image.pixelIndex(x, y) == 1) != code.IsDark(y / row.PixelsPerModule, x / row.PixelsPerModule);
+        EXPECT_EQ(wrong, 0) << "quiet zone " << row.QuietZone << ", " << row.PixelsPerModule << " pixels a module";
+    }
 }
 
 TEST(QelvQRCode, PenaltyRules)

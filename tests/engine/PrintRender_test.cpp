@@ -10,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 #include <functional>
 #include <stdexcept>
@@ -191,6 +195,109 @@ TEST_F(RenderTest, RightAlignedTextEndsAtTheRightEdge)
         painter.end();
         EXPECT_EQ(page, expected) << "text starts at right - width, top-left at the rectangle's top, " << dpi << " dpi";
         EXPECT_EQ(metrics.height() > 0, true);
+    }
+}
+
+// Texts one after another in faces, sizes, styles and resolutions that differ in one thing each:
+// every one comes out in its own font, as the painter draws that font, whichever came before it.
+TEST_F(RenderTest, EachTextTakesItsOwnFontWhateverCameBefore)
+{
+    const QString text = QStringLiteral("Waybill 运单");
+    static const struct {
+        const QString &Family;
+        int Size;
+        bool Bold, Italic, Underline, StrikeOut;
+        int Dpi;
+    } Rows[] = {
+        {TestLatinFamily, 10, false, false, false, false, 96},
+        {TestChineseFamily, 10, false, false, false, false, 96},    // another face
+        {TestLatinFamily, 12, false, false, false, false, 96},      // another size
+        {TestLatinFamily, 10, true, false, false, false, 96},       // bold
+        {TestLatinFamily, 10, false, true, false, false, 96},       // italic
+        {TestLatinFamily, 10, false, false, true, false, 96},       // underlined
+        {TestLatinFamily, 10, false, false, false, true, 96},       // struck out
+        {TestLatinFamily, 10, false, false, false, false, 192},     // another resolution
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &row : Rows) {
+            const int scale = row.Dpi / 96;
+            PrintItem item = MakeTextItem(text, {10 * scale, 10 * scale, 290 * scale, 50 * scale}, row.Family, row.Size);
+            item.SetBold(row.Bold);
+            item.SetItalic(row.Italic);
+            item.SetUnderline(row.Underline);
+            item.SetStrikeOut(row.StrikeOut);
+            const QImage page = Rendered({item}, 0, 0, {0}, 300 * scale, 60 * scale, row.Dpi);
+
+            QImage expected = WhitePage(page.width(), page.height(), row.Dpi);
+            QPainter painter(&expected);
+            QFont font = InstalledFont(row.Family, row.Size, row.Dpi);
+            font.setBold(row.Bold);
+            font.setItalic(row.Italic);
+            font.setUnderline(row.Underline);
+            font.setStrikeOut(row.StrikeOut);
+            painter.setFont(font);
+            painter.drawText(QPoint(10 * scale, 10 * scale + painter.fontMetrics().ascent()), text);
+            painter.end();
+            EXPECT_EQ(page, expected) << qPrintable(row.Family) << " " << row.Size << " bold " << row.Bold << " italic "
+                                      << row.Italic << " underline " << row.Underline << " strike-out "
+                                      << row.StrikeOut << " at " << row.Dpi << " dpi, pass " << pass;
+        }
+}
+
+// The same on a PDF, read back by poppler: pages whose one text changes face, size or weight from
+// the page before come out with the words where, and in the fonts, the painter's own text puts them.
+TEST_F(RenderTest, PdfPagesTakeEachTextsOwnFont)
+{
+    static const struct {
+        const QString &Family;
+        int Size;
+        bool Bold;
+    } Pages[] = {{TestLatinFamily, 10, false}, {TestLatinFamily, 16, false}, {TestChineseFamily, 16, false},
+                 {TestChineseFamily, 16, true}, {TestLatinFamily, 10, false}};
+    const QString text = QStringLiteral("Waybill");
+    QTemporaryDir dir;
+    const auto write = [&](const QString &file, bool ours) {
+        QPdfWriter writer(file);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(100, 30), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (const auto &page : Pages) {
+            if (&page != Pages)
+                writer.newPage();
+            if (ours) {
+                PrintItem item = MakeTextItem(text, {100, 100, 2000, 600}, page.Family, page.Size);
+                item.SetBold(page.Bold);
+                RenderPrintPackage(BuildPrintPackage({item}), &painter, 0, 0, rlAll);
+                continue;
+            }
+            QFont font = InstalledFont(page.Family, page.Size, 600);
+            font.setBold(page.Bold);
+            painter.setFont(font);
+            painter.drawText(QPoint(100, 100 + painter.fontMetrics().ascent()), text);
+        }
+    };
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    const QString painters = dir.filePath(QStringLiteral("painter.pdf"));
+    write(ours, true);
+    write(painters, false);
+    const auto read = [](const char *program, const QStringList &arguments) {
+        QByteArray out;
+        RunProgram(QString::fromLatin1(program), arguments, QByteArray(), &out);
+        return QString::fromUtf8(out);
+    };
+    for (int page = 1; page <= int(std::size(Pages)); ++page) {
+        const QString number = QString::number(page);
+        const QStringList range{QStringLiteral("-f"), number, QStringLiteral("-l"), number};
+        const QString words = read("pdftotext", range + QStringList{QStringLiteral("-bbox"), ours, QStringLiteral("-")});
+        EXPECT_TRUE(words.contains(text)) << page;
+        EXPECT_EQ(words, read("pdftotext", range + QStringList{QStringLiteral("-bbox"), painters, QStringLiteral("-")}))
+            << "page " << page;
+        // pdffonts names the page's fonts after their subset tags; the faces and weights must agree.
+        static const QRegularExpression Subset(QStringLiteral("[A-Z]{6}\\+"));
+        EXPECT_EQ(read("pdffonts", range + QStringList{ours}).remove(Subset),
+                  read("pdffonts", range + QStringList{painters}).remove(Subset))
+            << "page " << page;
     }
 }
 
