@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,6 +27,11 @@ struct TIniValue {
 // every other key. A write that fails, or waits longer than the lock limit for another program, leaves
 // the old file as it was, returns false and is told to the failure reporter. A read that fails gives
 // the default and is told there too; only a missing file reads as an empty one.
+//
+// What a read parsed is kept for the file's later reads while the file system tells of no change to
+// it (the same file, size and times); a file written in place within its file system's time step of
+// being read is read again each time until that step has passed. The program's own writes replace
+// the file, so every read after one sees it.
 class TIniFile {
 public:
     // The form in which the spellings a file holds of one name meet (see the constructor).
@@ -83,13 +89,24 @@ private:
     struct TParsed {
         std::vector<TLine> Lines;
     };
-    // The file's lines; a missing file reads as empty. Otherwise a file that cannot be read reads as
-    // empty too, with the error number in failure when asked for, else told as a failed read.
-    TParsed Load(int *failure = nullptr) const;
+    // A change of the parsed lines; false when they already held it.
+    using TChange = std::function<bool(TParsed &)>;
+    // The file's lines, with the changes a write batch holds for it; a missing file reads as empty.
+    // Otherwise a file that cannot be read reads as empty too, with the error number in failure when
+    // asked for, else told as a failed read.
+    std::shared_ptr<const TParsed> Load(int *failure = nullptr) const;
+    // The file's lines as the file holds them (kept from an earlier read while it is unchanged).
+    static std::shared_ptr<const TParsed> LoadFile(const QString &fileName, int &failure);
+    // Makes the change in the file now, or keeps it for the write batch that holds the file.
+    bool Change(const TChange &change);
+    static bool ChangeNow(const QString &fileName, const std::vector<TChange> &changes);
+    struct TShared;
+    static TShared &Shared();
+    friend class TIniWriteBatch;
     // Load for a change made under the write lock (locked false: the wait for it ran out): false,
     // told to the failure reporter, when the lock is not held or the file cannot be read.
-    bool LoadForChange(bool locked, TParsed &parsed);
-    bool Save(const TParsed &parsed);
+    static bool LoadForChange(const QString &fileName, bool locked, TParsed &parsed);
+    static bool Save(const QString &fileName, const TParsed &parsed);
     // Sets the key in the parsed lines; false when the file already holds that line.
     bool Apply(TParsed &p, const QString &section, const QString &key,
                       const std::function<QString(const QString *)> &valueOf);
@@ -108,6 +125,23 @@ private:
     QString FFileName;
     TNameForm FNameForm;
     static std::mutex FMutex;
+};
+
+// While one lives, the writes of the named INI files (from any thread) are kept, and each file's are
+// written together when it goes: one replace of the file, made under its lock on what the file holds
+// then, so the keys other programs wrote meanwhile stay. Every read of such a file sees the kept
+// writes meanwhile. A write kept so returns true; a write that then fails is told to the failure
+// reporter. A kill before the end leaves the file as it was. A batch inside another that holds the
+// same file adds to it.
+class TIniWriteBatch {
+public:
+    explicit TIniWriteBatch(const QStringList &fileNames);
+    ~TIniWriteBatch();
+    TIniWriteBatch(const TIniWriteBatch &) = delete;
+    TIniWriteBatch &operator=(const TIniWriteBatch &) = delete;
+
+private:
+    QStringList FFileNames;
 };
 
 // What went wrong with an INI file.
