@@ -387,7 +387,7 @@ QString TIniFile::ReadRawString(const QString &section, const QString &key, cons
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    return Write(section, key, [&value](const QString *) { return value; });
+    return Write(section, key, [value](const QString *) { return value; });   // kept by a batch: a copy
 }
 
 bool TIniFile::IncrementInteger(const QString &section, const QString &key)
