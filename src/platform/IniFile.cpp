@@ -163,8 +163,8 @@ std::shared_ptr<const TIniFile::TParsed> TIniFile::LoadFile(const QString &fileN
             }
     }
     auto parsed = std::make_shared<TParsed>();
-    if (failure == ENOENT)
-        return parsed;   // read as empty, as a missing file is
+    if (failure)
+        return parsed;   // a missing file reads as empty; one that cannot be looked at cannot be read
     // A write in place later within the time step of the file's times would leave them as they are:
     // what is read so close to its last change is not kept.
     const qint64 readAt = NowNs();

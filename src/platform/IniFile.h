@@ -16,12 +16,13 @@ struct TIniValue {
 
 // An INI file with the Windows profile semantics the program was written against: section and key
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
-// now (also after another program wrote it) and every write reaches the file at once. GBK, CR LF.
+// now (also after another program wrote it) and every write reaches the file at once, unless a write
+// batch (TIniWriteBatch) holds the file. GBK, CR LF.
 //
 // A write never leaves a damaged file: the new text goes to a synced temporary file beside it, which
 // then replaces the old one in one step (ReplaceFile), so a reader, a kill or a power cut finds the old
 // file or the new one, whole. Changes are read-modify-write under a lock that holds across processes
-// (a ".lock" file beside the INI file), and the file is read again under that lock, so two programs
+// (a ".lock" file beside the INI file), and the file is looked at again under that lock, so two programs
 // writing one file keep each other's keys. A file that exists but cannot be read (no file handle left,
 // no right to it, a disk error) is never written: rewriting it from what could be read would drop
 // every other key. A write that fails, or waits longer than the lock limit for another program, leaves
