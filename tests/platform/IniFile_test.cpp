@@ -511,19 +511,33 @@ TEST(IniFileReads, AnUnchangedFileIsOpenedOnceAndEveryChangeIsSeen)
     EXPECT_EQ(a.ReadInteger("UI", "Style", 0), 8);
 }
 
-// A file changed in place within the time step of its times leaves them as they were: such a
-// change right after a read is still seen.
-TEST(IniFileReads, AChangeInPlaceRightAfterAReadIsSeen)
+// A file changed in place within the time step of its times may leave them as they were (kernels
+// before fine-grained file times): a file read so soon after a change is read again by every read,
+// and a change in place right after a read is seen.
+TEST(IniFileReads, AFileJustChangedIsReadAgainByEveryRead)
 {
     QTemporaryDir dir;
     const QString name = IniHolding(dir, "[UI]\r\nStyle=0\r\n");
+    TFolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.Ready());
     const TIniFile ini(name);
+    int soonEnough = 0;
     for (int round = 1; round <= 50; ++round) {
         WriteInPlace(name, "[UI]\r\nStyle=" + QByteArray::number(round % 10) + "\r\n");
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        watch.Clear();
         ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), round % 10);
+        ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), round % 10);
+        // Both reads within 10 ms of the change, well inside any file system's step.
+        if (sinceChange.elapsed() < 10) {
+            ++soonEnough;
+            EXPECT_EQ(watch.Opens("Config.ini"), 2) << "round " << round;
+        }
         WriteInPlace(name, "[UI]\r\nStyle=" + QByteArray::number((round + 5) % 10) + "\r\n");
         ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), (round + 5) % 10) << "round " << round;
     }
+    EXPECT_GT(soonEnough, 0) << "no round read the file soon enough after its change";
 }
 
 // A batch's writes of a file, from any thread and through any object, reach it in one replace when
