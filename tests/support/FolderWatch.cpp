@@ -12,7 +12,10 @@
 TFolderWatch::TFolderWatch(const QString &folder)
 {
     FWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (FWatch < 0 || inotify_add_watch(FWatch, QFile::encodeName(folder).constData(), IN_OPEN | IN_MOVED_TO) < 0) {
+    // The kernel merges an event into the one queued before it when both are the same: the closes
+    // between the opens keep each open an event of its own.
+    const uint32_t events = IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MOVED_TO;
+    if (FWatch < 0 || inotify_add_watch(FWatch, QFile::encodeName(folder).constData(), events) < 0) {
         ADD_FAILURE() << "the folder cannot be watched: " << std::strerror(errno);
         if (FWatch >= 0)
             ::close(std::exchange(FWatch, -1));
