@@ -21,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -96,9 +97,11 @@ void PrepareProgramStart()
     CountProgramLaunch();
 }
 
-void StartMainWindow(TFrmMain &window)
+void StartMainWindow(TFrmMain &window, const std::function<void()> &created)
 {
     window.FormCreate(&window);
+    if (created)
+        created();
     LoadAreaFileStep(window);
     window.showMaximized();
     window.BuildTemplateTree();
@@ -125,8 +128,18 @@ TQelvLetterRun::~TQelvLetterRun()
     EndProgramRun();
 }
 
+namespace {
+// The start writes keys back, records the launch and registers the importer and the file type: each
+// of Config.ini and the registry stand-in gets them in one replace once the window's content is made.
+struct TStartWrites {
+    Registry::TWriteBatch Registry;
+    TIniWriteBatch Config{{GetConfigIni()->FileName()}};
+};
+} // namespace
+
 bool TQelvLetterRun::Start()
 {
+    auto writes = std::make_unique<TStartWrites>();
     PrepareProgramStart();
     FWindow = std::make_unique<TFrmMain>();
     FWindow->ProgramArguments = FArguments;
@@ -135,7 +148,7 @@ bool TQelvLetterRun::Start()
         app->OnException = [window](const QString &message) { window->XApplicationEvents1Exception(window, message); };
     }
     try {
-        StartMainWindow(*FWindow);
+        StartMainWindow(*FWindow, [&writes] { writes.reset(); });
     } catch (const EProgramExit &exit) {
         ExitCode = exit.Code;
         return false;

@@ -23,9 +23,9 @@ void AttachDatabasesAhead();
 // Before the main window exists: what replaces killed part-way left removed, the windows' style,
 // cursors, stand-ins, keys written back, the launch count.
 void PrepareProgramStart();
-// Creates the main window's content, loads the area file, shows it maximized and fills the template
-// tree. Throws EProgramExit when the start must end.
-void StartMainWindow(TFrmMain &window);
+// Creates the main window's content (then runs created, when given), loads the area file, shows it
+// maximized and fills the template tree. Throws EProgramExit when the start must end.
+void StartMainWindow(TFrmMain &window, const std::function<void()> &created = {});
 // After the main window is gone: the databases are closed (side by side) and the cursors released. The engine stays
 // up (a process that starts the window again opens them again); main() shuts it down.
 void EndProgramRun();

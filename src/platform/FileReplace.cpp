@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -353,7 +354,35 @@ void SetUnlockedTemporaryHook(std::function<void(const QString &path)> hook)
     }) : TFileFault());
 }
 
-int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
+namespace {
+TFileStamp StampOf(const struct stat &info)
+{
+    TFileStamp stamp;
+    stamp.Device = quint64(info.st_dev);
+    stamp.Inode = quint64(info.st_ino);
+    stamp.Size = qint64(info.st_size);
+    stamp.ModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.ChangedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// File systems whose times have nanosecond fields set from the kernel's tick clock (one tick is at
+// most 10 ms); any other (FAT keeps 2 s, network file systems the server's clock) is taken at 2 s.
+const struct {
+    decltype(statfs::f_type) Type;
+    qint64 StepNs;
+} TimeSteps[] = {
+    {0xEF53, 20000000},       // ext2, ext3, ext4
+    {0x01021994, 20000000},   // tmpfs
+    {0x58465342, 20000000},   // xfs
+    {0x9123683E, 20000000},   // btrfs
+    {0xF2F52010, 20000000},   // f2fs
+    {0x794C7630, 20000000},   // overlayfs
+};
+constexpr qint64 CoarseTimeStepNs = 2000000000;
+
+// The read of ReadFileBytesOrError; with a stamp, also the stamp and the file system's time step.
+int ReadOpenFile(const QString &fileName, QByteArray &bytes, TFileStamp *stamp, qint64 *timeStepNs)
 {
     bytes.clear();
     const QByteArray path = QFile::encodeName(fileName);
@@ -368,6 +397,15 @@ int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
         failure = errno;
     else if (!S_ISREG(info.st_mode))
         failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!failure && stamp) {
+        *stamp = StampOf(info);
+        struct statfs system;
+        *timeStepNs = CoarseTimeStepNs;
+        if (::fstatfs(fd, &system) == 0)
+            for (const auto &row : TimeSteps)
+                if (row.Type == system.f_type)
+                    *timeStepNs = row.StepNs;
+    }
     if (!failure) {
         // The size is a hint: a file that grows meanwhile is read to its end all the same.
         bytes.resize(qsizetype(info.st_size) + 1);
@@ -388,6 +426,31 @@ int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
     }
     ::close(fd);
     return failure;
+}
+} // namespace
+
+int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes)
+{
+    return ReadOpenFile(fileName, bytes, nullptr, nullptr);
+}
+
+int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes, TFileStamp &stamp, qint64 &timeStepNs)
+{
+    return ReadOpenFile(fileName, bytes, &stamp, &timeStepNs);
+}
+
+int FileStampOrError(const QString &fileName, TFileStamp &stamp)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    if (const int failure = Fault(readFault, path))
+        return failure;
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    stamp = StampOf(info);
+    return 0;
 }
 
 bool ReadFileBytes(const QString &fileName, QByteArray &bytes)

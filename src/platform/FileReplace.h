@@ -49,6 +49,23 @@ bool ReadFileBytes(const QString &fileName, QByteArray &bytes);
 // The same, telling why: 0 when read, ENOENT when the file does not exist, else the error met.
 int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes);
 
+// What the file system tells of a file's content without reading it: which file the name stands for
+// and when it last changed. Equal stamps taken at two moments mean the same content, except for a
+// write in place within the file system's time step of the stamp's times (see TimeStepNs).
+struct TFileStamp {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = -1;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+// The stamp of the file the name stands for now: 0, or the error of ReadFileBytesOrError's open.
+int FileStampOrError(const QString &fileName, TFileStamp &stamp);
+// ReadFileBytesOrError with the stamp of the content read (taken before the read, so a write during
+// it leaves a stamp that a later look finds changed) and the step of its file system's times in ns.
+int ReadFileBytesOrError(const QString &fileName, QByteArray &bytes, TFileStamp &stamp, qint64 &timeStepNs);
+
 // For tests: the steps of a replace as they reach the file system, so that a test can build the
 // states a power cut would leave. The replaces record the whole new content of each temporary file
 // (Write, in Path, once written); the tests see the syncs, renames and removes at the system calls

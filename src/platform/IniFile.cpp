@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <list>
 #include <thread>
 
 #include <fcntl.h>
@@ -107,24 +111,73 @@ void SetIniLockWaitLimit(int milliseconds)
 
 TIniFile::TIniFile(const QString &fileName, TNameForm nameForm) : FFileName(fileName), FNameForm(nameForm) {}
 
-TIniFile::TParsed TIniFile::Load(int *failure) const
+// What reads parsed, kept per file, and the changes the write batches hold.
+struct TIniFile::TShared {
+    struct TKept {
+        QString FileName;
+        TFileStamp Stamp;
+        std::shared_ptr<const TParsed> Parsed;
+    };
+    struct TPending {
+        int Batches = 0;
+        std::vector<TChange> Changes;
+    };
+    std::mutex Mutex;
+    std::list<TKept> Kept;   // the latest first
+    QHash<QString, TPending> Pending;
+    // A few files are read again and again (the settings, the registry stand-in, update.ini).
+    static constexpr size_t KeptFiles = 8;
+};
+
+TIniFile::TShared &TIniFile::Shared()
 {
-    TParsed parsed;
-    QByteArray bytes;
-    const int error = ReadFileBytesOrError(FFileName, bytes);
-    if (failure)
-        *failure = error == ENOENT ? 0 : error;
-    else if (error && error != ENOENT) {
-        for (TIniReadFailures *scope = readFailures; scope; scope = scope->Outer())
-            scope->Note();
-        ReportFailure(FFileName, ErrorText(error), TIniFailure::Read);
+    // Never destroyed: the log writer still reads the settings while the program's statics go away.
+    static TShared &shared = *new TShared;
+    return shared;
+}
+
+namespace {
+qint64 NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+} // namespace
+
+std::shared_ptr<const TIniFile::TParsed> TIniFile::LoadFile(const QString &fileName, int &failure)
+{
+    TShared &shared = Shared();
+    TFileStamp stamp;
+    failure = FileStampOrError(fileName, stamp);
+    if (failure == 0) {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        for (auto kept = shared.Kept.begin(); kept != shared.Kept.end(); ++kept)
+            if (kept->FileName == fileName) {
+                if (kept->Stamp == stamp) {
+                    shared.Kept.splice(shared.Kept.begin(), shared.Kept, kept);
+                    return shared.Kept.front().Parsed;
+                }
+                shared.Kept.erase(kept);
+                break;
+            }
     }
-    if (error)
+    auto parsed = std::make_shared<TParsed>();
+    if (failure)
+        return parsed;   // a missing file reads as empty; one that cannot be looked at cannot be read
+    // A write in place later within the time step of the file's times would leave them as they are:
+    // what is read so close to its last change is not kept.
+    const qint64 readAt = NowNs();
+    QByteArray bytes;
+    qint64 timeStepNs = 0;
+    failure = ReadFileBytesOrError(fileName, bytes, stamp, timeStepNs);
+    if (failure)
         return parsed;
     const QString text = FromCodePage(bytes);
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    parsed->Lines.reserve(size_t(lines.size()));
     for (QString line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -147,43 +200,131 @@ TIniFile::TParsed TIniFile::Load(int *failure) const
                 l.Value = value;
             }
         }
-        parsed.Lines.push_back(l);
+        parsed->Lines.push_back(l);
+    }
+    if (readAt - std::max(stamp.ModifiedNs, stamp.ChangedNs) > timeStepNs) {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        shared.Kept.remove_if([&](const TShared::TKept &kept) { return kept.FileName == fileName; });
+        shared.Kept.push_front({fileName, stamp, parsed});
+        if (shared.Kept.size() > TShared::KeptFiles)
+            shared.Kept.pop_back();
     }
     return parsed;
 }
 
-bool TIniFile::LoadForChange(bool locked, TParsed &parsed)
+std::shared_ptr<const TIniFile::TParsed> TIniFile::Load(int *failure) const
+{
+    int error = 0;
+    std::shared_ptr<const TParsed> parsed = LoadFile(FFileName, error);
+    if (failure)
+        *failure = error == ENOENT ? 0 : error;
+    else if (error && error != ENOENT) {
+        for (TIniReadFailures *scope = readFailures; scope; scope = scope->Outer())
+            scope->Note();
+        ReportFailure(FFileName, ErrorText(error), TIniFailure::Read);
+    }
+    std::vector<TChange> pending;
+    {
+        TShared &shared = Shared();
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        const auto batch = shared.Pending.constFind(FFileName);
+        if (batch != shared.Pending.constEnd())
+            pending = batch->Changes;
+    }
+    if (pending.empty())
+        return parsed;
+    auto changed = std::make_shared<TParsed>(*parsed);
+    for (const TChange &change : pending)
+        change(*changed);
+    return changed;
+}
+
+bool TIniFile::LoadForChange(const QString &fileName, bool locked, TParsed &parsed)
 {
     if (!locked) {
-        ReportFailure(FFileName, LockRefused);
+        ReportFailure(fileName, LockRefused);
         return false;
     }
     int failure = 0;
-    parsed = Load(&failure);
-    if (!failure)
+    const std::shared_ptr<const TParsed> loaded = LoadFile(fileName, failure);
+    if (!failure || failure == ENOENT) {
+        parsed = *loaded;
         return true;
-    ReportFailure(FFileName, QStringLiteral("读取失败，未写入: ") + ErrorText(failure));
+    }
+    ReportFailure(fileName, QStringLiteral("读取失败，未写入: ") + ErrorText(failure));
     return false;
 }
 
-bool TIniFile::Save(const TParsed &parsed)
+bool TIniFile::Save(const QString &fileName, const TParsed &parsed)
 {
     QString text;
     for (const TLine &l : parsed.Lines)
         text += l.Text + QStringLiteral("\r\n");
     QString error;
-    switch (ReplaceFile(FFileName, ToCodePage(text), error)) {
+    switch (ReplaceFile(fileName, ToCodePage(text), error)) {
     case TReplaceResult::Durable:
         return true;
     case TReplaceResult::Unconfirmed:
         // The new settings are what every read sees from now on: the write happened.
-        ReportFailure(FFileName, error, TIniFailure::WrittenUnconfirmed);
+        ReportFailure(fileName, error, TIniFailure::WrittenUnconfirmed);
         return true;
     case TReplaceResult::Failed:
         break;
     }
-    ReportFailure(FFileName, error);
+    ReportFailure(fileName, error);
     return false;
+}
+
+bool TIniFile::ChangeNow(const QString &fileName, const std::vector<TChange> &changes)
+{
+    TWriteLock lock(FMutex, fileName);
+    TParsed p;
+    if (!LoadForChange(fileName, lock.Held(), p))
+        return false;
+    bool changed = false;
+    for (const TChange &change : changes)
+        changed = change(p) || changed;
+    return !changed || Save(fileName, p);
+}
+
+bool TIniFile::Change(const TChange &change)
+{
+    {
+        TShared &shared = Shared();
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        const auto batch = shared.Pending.find(FFileName);
+        if (batch != shared.Pending.end()) {
+            batch->Changes.push_back(change);
+            return true;
+        }
+    }
+    return ChangeNow(FFileName, {change});
+}
+
+TIniWriteBatch::TIniWriteBatch(const QStringList &fileNames) : FFileNames(fileNames)
+{
+    TIniFile::TShared &shared = TIniFile::Shared();
+    std::lock_guard<std::mutex> lock(shared.Mutex);
+    for (const QString &fileName : FFileNames)
+        ++shared.Pending[fileName].Batches;
+}
+
+TIniWriteBatch::~TIniWriteBatch()
+{
+    for (const QString &fileName : FFileNames) {
+        std::vector<TIniFile::TChange> changes;
+        {
+            TIniFile::TShared &shared = TIniFile::Shared();
+            std::lock_guard<std::mutex> lock(shared.Mutex);
+            const auto batch = shared.Pending.find(fileName);
+            if (batch == shared.Pending.end() || --batch->Batches > 0)
+                continue;   // an outer batch writes
+            changes.swap(batch->Changes);
+            shared.Pending.erase(batch);
+        }
+        if (!changes.empty())
+            TIniFile::ChangeNow(fileName, changes);
+    }
 }
 
 bool TIniFile::SameName(const QString &stored, const QString &name, const QString &nameForm) const
@@ -219,7 +360,8 @@ TIniFile::TPlace TIniFile::Find(const TParsed &p, const QString &section, const 
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const TParsed p = Load();
+    const auto loaded = Load();
+    const TParsed &p = *loaded;
     const int k = Find(p, section, &key).Read();
     return k < 0 ? defaultValue : p.Lines[size_t(k)].Value;
 }
@@ -227,7 +369,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 int TIniFile::ReadStringOrError(const QString &section, const QString &key, QString &value) const
 {
     int failure = 0;
-    const TParsed p = Load(&failure);
+    const auto loaded = Load(&failure);
+    const TParsed &p = *loaded;
     const int k = Find(p, section, &key).Read();
     value = k < 0 ? QString() : p.Lines[size_t(k)].Value;
     return failure;
@@ -235,7 +378,8 @@ int TIniFile::ReadStringOrError(const QString &section, const QString &key, QStr
 
 QString TIniFile::ReadRawString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const TParsed p = Load();
+    const auto loaded = Load();
+    const TParsed &p = *loaded;
     const int k = Find(p, section, &key).Read();
     if (k < 0)
         return defaultValue;
@@ -245,7 +389,7 @@ QString TIniFile::ReadRawString(const QString &section, const QString &key, cons
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    return Write(section, key, [&value](const QString *) { return value; });
+    return Write(section, key, [value](const QString *) { return value; });   // kept by a batch: a copy
 }
 
 bool TIniFile::IncrementInteger(const QString &section, const QString &key)
@@ -257,25 +401,17 @@ bool TIniFile::IncrementInteger(const QString &section, const QString &key)
 
 bool TIniFile::Write(const QString &section, const QString &key, const std::function<QString(const QString *)> &valueOf)
 {
-    TWriteLock lock(FMutex, FFileName);
-    TParsed p;
-    if (!LoadForChange(lock.Held(), p))
-        return false;
-    if (!Apply(p, section, key, valueOf))
-        return true;
-    return Save(p);
+    return Change([self = *this, section, key, valueOf](TParsed &p) mutable { return self.Apply(p, section, key, valueOf); });
 }
 
 bool TIniFile::WriteStrings(const std::vector<TIniValue> &values)
 {
-    TWriteLock lock(FMutex, FFileName);
-    TParsed p;
-    if (!LoadForChange(lock.Held(), p))
-        return false;
-    bool changed = false;
-    for (const TIniValue &v : values)
-        changed = Apply(p, v.Section, v.Key, [&v](const QString *) { return v.Value; }) || changed;
-    return !changed || Save(p);
+    return Change([self = *this, values](TParsed &p) mutable {
+        bool changed = false;
+        for (const TIniValue &v : values)
+            changed = self.Apply(p, v.Section, v.Key, [&v](const QString *) { return v.Value; }) || changed;
+        return changed;
+    });
 }
 
 bool TIniFile::Apply(TParsed &p, const QString &section, const QString &key,
@@ -371,17 +507,18 @@ bool TIniFile::WriteFloat(const QString &section, const QString &key, double val
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    return !Find(Load(), section).Sections.empty();
+    return !Find(*Load(), section).Sections.empty();
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return Find(Load(), section, &key).Read() >= 0;
+    return Find(*Load(), section, &key).Read() >= 0;
 }
 
 QStringList TIniFile::ReadSections() const
 {
-    const TParsed p = Load();
+    const auto loaded = Load();
+    const TParsed &p = *loaded;
     QStringList out;
     for (const TLine &l : p.Lines)
         if (l.LineKind == TLine::SectionHeader)
@@ -391,7 +528,8 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    const TParsed p = Load();
+    const auto loaded = Load();
+    const TParsed &p = *loaded;
     QStringList out;
     for (const auto &[header, end] : Find(p, section).Sections)
         for (int i = header + 1; i < end; ++i)
@@ -402,7 +540,8 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 QStringList TIniFile::ReadSectionValues(const QString &section) const
 {
-    const TParsed p = Load();
+    const auto loaded = Load();
+    const TParsed &p = *loaded;
     QStringList out;
     for (const auto &[header, end] : Find(p, section).Sections)
         for (int i = header + 1; i < end; ++i)
@@ -413,28 +552,20 @@ QStringList TIniFile::ReadSectionValues(const QString &section) const
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    TWriteLock lock(FMutex, FFileName);
-    TParsed p;
-    if (!LoadForChange(lock.Held(), p))
-        return false;
-    const TPlace place = Find(p, section, &key);
-    if (place.Keys.empty())
-        return true;
-    for (auto k = place.Keys.rbegin(); k != place.Keys.rend(); ++k)
-        p.Lines.erase(p.Lines.begin() + *k);
-    return Save(p);
+    return Change([self = *this, section, key](TParsed &p) {
+        const TPlace place = self.Find(p, section, &key);
+        for (auto k = place.Keys.rbegin(); k != place.Keys.rend(); ++k)
+            p.Lines.erase(p.Lines.begin() + *k);
+        return !place.Keys.empty();
+    });
 }
 
 bool TIniFile::EraseSection(const QString &section)
 {
-    TWriteLock lock(FMutex, FFileName);
-    TParsed p;
-    if (!LoadForChange(lock.Held(), p))
-        return false;
-    const TPlace place = Find(p, section);
-    if (place.Sections.empty())
-        return true;
-    for (auto s = place.Sections.rbegin(); s != place.Sections.rend(); ++s)
-        p.Lines.erase(p.Lines.begin() + s->first, p.Lines.begin() + s->second);
-    return Save(p);
+    return Change([self = *this, section](TParsed &p) {
+        const TPlace place = self.Find(p, section);
+        for (auto s = place.Sections.rbegin(); s != place.Sections.rend(); ++s)
+            p.Lines.erase(p.Lines.begin() + s->first, p.Lines.begin() + s->second);
+        return !place.Sections.empty();
+    });
 }

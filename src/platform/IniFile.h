@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -15,17 +16,23 @@ struct TIniValue {
 
 // An INI file with the Windows profile semantics the program was written against: section and key
 // names compare case-insensitively, order and comments are kept, every read sees the file as it is
-// now (also after another program wrote it) and every write reaches the file at once. GBK, CR LF.
+// now (also after another program wrote it) and every write reaches the file at once, unless a write
+// batch (TIniWriteBatch) holds the file. GBK, CR LF.
 //
 // A write never leaves a damaged file: the new text goes to a synced temporary file beside it, which
 // then replaces the old one in one step (ReplaceFile), so a reader, a kill or a power cut finds the old
 // file or the new one, whole. Changes are read-modify-write under a lock that holds across processes
-// (a ".lock" file beside the INI file), and the file is read again under that lock, so two programs
+// (a ".lock" file beside the INI file), and the file is looked at again under that lock, so two programs
 // writing one file keep each other's keys. A file that exists but cannot be read (no file handle left,
 // no right to it, a disk error) is never written: rewriting it from what could be read would drop
 // every other key. A write that fails, or waits longer than the lock limit for another program, leaves
 // the old file as it was, returns false and is told to the failure reporter. A read that fails gives
 // the default and is told there too; only a missing file reads as an empty one.
+//
+// What a read parsed is kept for the file's later reads while the file system tells of no change to
+// it (the same file, size and times); a file written in place within its file system's time step of
+// being read is read again each time until that step has passed. The program's own writes replace
+// the file, so every read after one sees it.
 class TIniFile {
 public:
     // The form in which the spellings a file holds of one name meet (see the constructor).
@@ -83,13 +90,24 @@ private:
     struct TParsed {
         std::vector<TLine> Lines;
     };
-    // The file's lines; a missing file reads as empty. Otherwise a file that cannot be read reads as
-    // empty too, with the error number in failure when asked for, else told as a failed read.
-    TParsed Load(int *failure = nullptr) const;
+    // A change of the parsed lines; false when they already held it.
+    using TChange = std::function<bool(TParsed &)>;
+    // The file's lines, with the changes a write batch holds for it; a missing file reads as empty.
+    // Otherwise a file that cannot be read reads as empty too, with the error number in failure when
+    // asked for, else told as a failed read.
+    std::shared_ptr<const TParsed> Load(int *failure = nullptr) const;
+    // The file's lines as the file holds them (kept from an earlier read while it is unchanged).
+    static std::shared_ptr<const TParsed> LoadFile(const QString &fileName, int &failure);
+    // Makes the change in the file now, or keeps it for the write batch that holds the file.
+    bool Change(const TChange &change);
+    static bool ChangeNow(const QString &fileName, const std::vector<TChange> &changes);
+    struct TShared;
+    static TShared &Shared();
+    friend class TIniWriteBatch;
     // Load for a change made under the write lock (locked false: the wait for it ran out): false,
     // told to the failure reporter, when the lock is not held or the file cannot be read.
-    bool LoadForChange(bool locked, TParsed &parsed);
-    bool Save(const TParsed &parsed);
+    static bool LoadForChange(const QString &fileName, bool locked, TParsed &parsed);
+    static bool Save(const QString &fileName, const TParsed &parsed);
     // Sets the key in the parsed lines; false when the file already holds that line.
     bool Apply(TParsed &p, const QString &section, const QString &key,
                       const std::function<QString(const QString *)> &valueOf);
@@ -108,6 +126,23 @@ private:
     QString FFileName;
     TNameForm FNameForm;
     static std::mutex FMutex;
+};
+
+// While one lives, the writes of the named INI files (from any thread) are kept, and each file's are
+// written together when it goes: one replace of the file, made under its lock on what the file holds
+// then, so the keys other programs wrote meanwhile stay. Every read of such a file sees the kept
+// writes meanwhile. A write kept so returns true; a write that then fails is told to the failure
+// reporter. A kill before the end leaves the file as it was. A batch inside another that holds the
+// same file adds to it.
+class TIniWriteBatch {
+public:
+    explicit TIniWriteBatch(const QStringList &fileNames);
+    ~TIniWriteBatch();
+    TIniWriteBatch(const TIniWriteBatch &) = delete;
+    TIniWriteBatch &operator=(const TIniWriteBatch &) = delete;
+
+private:
+    QStringList FFileNames;
 };
 
 // What went wrong with an INI file.

@@ -417,3 +417,198 @@ TEST(IniFile, CheckedReadTellsAFailedReadFromAMissingFile)
     }
     SetFileReadFault(nullptr);
 }
+
+// --- Reads that keep what they parsed while the file is unchanged, and batches of writes ---
+
+#include "FolderWatch.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <thread>
+
+namespace {
+
+// Reads the file until a read finds what an earlier one parsed: a file is read again while it is
+// within its file system's time step of its last change. False when that never came.
+bool ReadUntilKept(TFolderWatch &watch, const TIniFile &ini)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        ini.ReadString("UI", "Style", "");
+        watch.Clear();
+        ini.ReadString("UI", "Style", "");
+        if (watch.Opens("Config.ini") == 0)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// The file's new bytes as another program leaves them: a new file renamed over it, or the file
+// opened and written again where it is.
+void ReplaceAsAnotherProgram(const QString &name, const QByteArray &bytes)
+{
+    ASSERT_TRUE(WriteFileBytes(name + ".other", bytes));
+    ASSERT_EQ(::rename(QFile::encodeName(name + ".other").constData(), QFile::encodeName(name).constData()), 0);
+}
+
+void WriteInPlace(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// However many reads, of whatever kind and through however many objects, an unchanged file is
+// opened once; each change another writer makes is seen by the next read.
+TEST(IniFileReads, AnUnchangedFileIsOpenedOnceAndEveryChangeIsSeen)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[UI]\r\nStyle=3\r\n[Server]\r\nDBServerIP=10.0.0.1\r\n");
+    TFolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.Ready());
+    const TIniFile a(name), b(name);
+    ASSERT_TRUE(ReadUntilKept(watch, a)) << "every read opened the file";
+    watch.Clear();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(b.ReadInteger("ui", "style", 0), 3);
+        EXPECT_EQ(TIniFile(name).ReadString("Server", "DBServerIP", ""), "10.0.0.1");
+        EXPECT_TRUE(a.SectionExists("Server"));
+        EXPECT_EQ(a.ReadSections(), QStringList({"UI", "Server"}));
+        QString value;
+        EXPECT_EQ(b.ReadStringOrError("UI", "Style", value), 0);
+    }
+    EXPECT_EQ(watch.Opens("Config.ini"), 0);
+
+    static const struct {
+        void (*Change)(const QString &name, const QByteArray &bytes);
+        QByteArray Bytes;
+        const char *Style;   // as read next
+        const char *Rule;
+    } rows[] = {
+        {ReplaceAsAnotherProgram, "[UI]\r\nStyle=4\r\n[Server]\r\nDBServerIP=10.0.0.1\r\n", "4", "another file in its place, same size"},
+        {WriteInPlace, "[UI]\r\nStyle=5\r\n[Server]\r\nDBServerIP=10.0.0.1\r\n", "5", "written in place, same size"},
+        {WriteInPlace, "[UI]\r\nStyle=60\r\n", "60", "written in place, another size"},
+        {[](const QString &file, const QByteArray &) { QFile::remove(file); }, "", "", "removed"},
+        {ReplaceAsAnotherProgram, "[UI]\r\nStyle=7\r\n", "7", "made again"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Rule);
+        if (QFile::exists(name)) {
+            ASSERT_TRUE(ReadUntilKept(watch, a));
+        }
+        row.Change(name, row.Bytes);
+        EXPECT_EQ(b.ReadString("UI", "Style", ""), row.Style);
+        EXPECT_EQ(a.ReadString("UI", "Style", ""), row.Style);
+    }
+    // This program's own write: the next read sees it, through any object.
+    ASSERT_TRUE(ReadUntilKept(watch, a));
+    ASSERT_TRUE(TIniFile(name).WriteInteger("UI", "Style", 8));
+    EXPECT_EQ(a.ReadInteger("UI", "Style", 0), 8);
+}
+
+// A file changed in place within the time step of its times may leave them as they were (kernels
+// before fine-grained file times): a file read so soon after a change is read again by every read,
+// and a change in place right after a read is seen.
+TEST(IniFileReads, AFileJustChangedIsReadAgainByEveryRead)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[UI]\r\nStyle=0\r\n");
+    TFolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.Ready());
+    const TIniFile ini(name);
+    int soonEnough = 0;
+    for (int round = 1; round <= 50; ++round) {
+        WriteInPlace(name, "[UI]\r\nStyle=" + QByteArray::number(round % 10) + "\r\n");
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        watch.Clear();
+        ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), round % 10);
+        ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), round % 10);
+        // Both reads within 10 ms of the change, well inside any file system's step.
+        if (sinceChange.elapsed() < 10) {
+            ++soonEnough;
+            EXPECT_EQ(watch.Opens("Config.ini"), 2) << "round " << round;
+        }
+        WriteInPlace(name, "[UI]\r\nStyle=" + QByteArray::number((round + 5) % 10) + "\r\n");
+        ASSERT_EQ(ini.ReadInteger("UI", "Style", -1), (round + 5) % 10) << "round " << round;
+    }
+    EXPECT_GT(soonEnough, 0) << "no round read the file soon enough after its change";
+}
+
+// A batch's writes of a file, from any thread and through any object, reach it in one replace when
+// the batch ends, on what the file holds then; reads see them meanwhile. Files it does not hold are
+// written at once, and a batch that changes nothing leaves the file alone.
+TEST(IniFileWrites, ABatchReplacesEachFileItHoldsOnce)
+{
+    QTemporaryDir dir;
+    const QString name = IniHolding(dir, "[dev]\r\nQuickExit=1\r\n[Old]\r\nGone=1\r\n");
+    const QString other = dir.path() + "/update.ini";
+    TFolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.Ready());
+    {
+        TIniWriteBatch batch({name});
+        {
+            TIniWriteBatch inner({name});
+            EXPECT_TRUE(TIniFile(name).WriteString("Server", "DBServerIP", "127.0.0.1"));
+        }
+        TIniFile ini(name);
+        EXPECT_TRUE(ini.WriteString("Server", "DbServerName", "127.0.0.1"));
+        EXPECT_TRUE(ini.IncrementInteger("web", "c"));
+        EXPECT_TRUE(ini.DeleteKey("dev", "QuickExit"));
+        EXPECT_TRUE(ini.EraseSection("Old"));
+        std::thread([&] { EXPECT_TRUE(TIniFile(name).WriteStrings({{"update", "uid", "2026-12-17"}})); }).join();
+        EXPECT_TRUE(TIniFile(other).WriteInteger("web", "c", 3));
+        EXPECT_EQ(watch.Replaces("Config.ini"), 0);
+        EXPECT_EQ(watch.Replaces("update.ini"), 1);
+        std::thread([&] {
+            const TIniFile seen(name);
+            EXPECT_EQ(seen.ReadString("server", "dbservername", ""), "127.0.0.1");
+            EXPECT_EQ(seen.ReadInteger("web", "c", 0), 1);
+            EXPECT_FALSE(seen.ValueExists("dev", "QuickExit"));
+            EXPECT_FALSE(seen.SectionExists("Old"));
+            EXPECT_EQ(seen.ReadString("update", "uid", ""), "2026-12-17");
+        }).join();
+        // Another program's key, written meanwhile, stays.
+        ReplaceAsAnotherProgram(name, "[dev]\r\nQuickExit=1\r\n[Old]\r\nGone=1\r\n[web]\r\nc=5\r\n[Other]\r\nKey=1\r\n");
+        watch.Clear();
+    }
+    EXPECT_EQ(watch.Replaces("Config.ini"), 1);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[dev]\r\n[web]\r\nc=6\r\n[Other]\r\nKey=1\r\n[Server]\r\nDBServerIP=127.0.0.1\r\n"
+                              "DbServerName=127.0.0.1\r\n[update]\r\nuid=2026-12-17\r\n");
+
+    watch.Clear();
+    {
+        TIniWriteBatch batch({name});
+        EXPECT_TRUE(TIniFile(name).WriteInteger("web", "c", 6));
+    }
+    EXPECT_EQ(watch.Replaces("Config.ini"), 0);
+}
+
+// A batch ending on a file that cannot be read writes nothing over it and tells the write as failed.
+TEST(IniFileWrites, ABatchEndingOnAnUnreadableFileLeavesIt)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = "[dev]\r\nQuickExit=1\r\n";
+    const QString name = IniHolding(dir, bytes);
+    SetIniFailureReporter(NoteFailure);
+    toldFailures.clear();
+    {
+        TIniWriteBatch batch({name});
+        EXPECT_TRUE(TIniFile(name).WriteInteger("web", "c", 3));
+        SetFileReadFault([&](const QString &fileName) { return fileName == name ? EIO : 0; });
+    }
+    SetFileReadFault(nullptr);
+    SetIniFailureReporter(nullptr);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    ASSERT_EQ(toldFailures.size(), 1u);
+    EXPECT_EQ(toldFailures[0].Failure, TIniFailure::Write);
+}
