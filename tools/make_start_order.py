@@ -80,11 +80,9 @@ def main():
         stage_folder(args.build, home)
         first = functions_run(program, home, os.path.join(work, 'first.out'))
         everyday = functions_run(program, home, os.path.join(work, 'everyday.out'))
-    seen, order = set(), []
-    for name in everyday + first:
-        if name not in seen:
-            seen.add(name)
-            order.append(name)
+    # Each start's functions by name: the profile lists them in no fixed order, and a list made
+    # again after a small change then differs by that change only.
+    order = sorted(set(everyday)) + sorted(set(first) - set(everyday))
     with open(args.output, 'w', encoding='utf-8') as out:
         out.write('\n'.join(order) + '\n')
     print('%d functions' % len(order))
