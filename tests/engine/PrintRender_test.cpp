@@ -281,10 +281,14 @@ TEST_F(RenderTest, PdfPagesTakeEachTextsOwnFont)
     const QString painters = dir.filePath(QStringLiteral("painter.pdf"));
     write(ours, true);
     write(painters, false);
+    // The pages as read; pdftotext's head names each file's creation time, which the two files,
+    // written a moment apart, need not share.
     const auto read = [](const char *program, const QStringList &arguments) {
         QByteArray out;
         RunProgram(QString::fromLatin1(program), arguments, QByteArray(), &out);
-        return QString::fromUtf8(out);
+        const QString text = QString::fromUtf8(out);
+        const qsizetype body = text.indexOf(QStringLiteral("<doc>"));
+        return body < 0 ? text : text.mid(body);
     };
     for (int page = 1; page <= int(std::size(Pages)); ++page) {
         const QString number = QString::number(page);
