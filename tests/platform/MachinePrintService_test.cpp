@@ -52,17 +52,6 @@ bool Fail(const std::string &step)
     return false;
 }
 
-bool WriteFile(const std::string &file, const std::string &text)
-{
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
-    const int error = errno;
-    if (fd >= 0)
-        close(fd);
-    errno = error;
-    return written;
-}
-
 // The loopback interface up, with the machine's other address beside 127.0.0.1 and ::1.
 bool MachineNetwork()
 {
@@ -113,7 +102,7 @@ bool MachineSocketFolder()
                 } else if (S_ISDIR(info.st_mode)) {
                     if (mkdir(to.c_str(), 0755) == 0)
                         mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr);
-                } else if (WriteFile(to, std::string())) {
+                } else if (WriteFileInOneWrite(to.c_str(), std::string(), O_CREAT | O_TRUNC)) {
                     mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr);
                 }
             }
@@ -138,7 +127,7 @@ bool EnterMachine()
     if (!MachineNetwork())
         return Fail("the network's interfaces");
     // A scheduler running as a user takes port 631 in this network.
-    if (!WriteFile("/proc/sys/net/ipv4/ip_unprivileged_port_start", "0"))
+    if (!WriteFileInOneWrite("/proc/sys/net/ipv4/ip_unprivileged_port_start", "0"))
         return Fail("ports for users");
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
         mount(nullptr, "/run", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -148,7 +137,7 @@ bool EnterMachine()
     // The machine's client settings name its print server.
     if (access("/etc/cups", F_OK) == 0 &&
         (mount("tmpfs", "/etc/cups", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=755") != 0 ||
-         !WriteFile("/etc/cups/client.conf", std::string("ServerName ") + OtherAddress + ":631\n")))
+         !WriteFileInOneWrite("/etc/cups/client.conf", std::string("ServerName ") + OtherAddress + ":631\n", O_CREAT | O_TRUNC)))
         return Fail("the machine's client settings");
     return true;
 }

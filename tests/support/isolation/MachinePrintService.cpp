@@ -22,17 +22,6 @@ bool Fail(const std::string &step)
     return false;
 }
 
-bool WriteFile(const char *file, const std::string &text)
-{
-    const int fd = open(file, O_WRONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
-    const int error = errno;
-    if (fd >= 0)
-        close(fd);
-    errno = error;
-    return written;
-}
-
 // The capabilities a user gets with a user namespace would let a test open their own files whatever
 // the files' modes; the test runs with the rights the user has outside.
 bool DropCapabilities()
@@ -44,6 +33,17 @@ bool DropCapabilities()
 
 } // namespace
 
+bool WriteFileInOneWrite(const char *file, const std::string &text, int openFlags)
+{
+    const int fd = open(file, O_WRONLY | O_CLOEXEC | openFlags, 0644);
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    const int error = errno;
+    if (fd >= 0)
+        close(fd);
+    errno = error;
+    return written;
+}
+
 const char *UnshareAsSelf(int flags, bool *inUserNamespace)
 {
     const uid_t uid = getuid();
@@ -54,9 +54,9 @@ const char *UnshareAsSelf(int flags, bool *inUserNamespace)
     if (unshare(CLONE_NEWUSER | flags) != 0)
         return "no network and mount namespace of the test's own could be taken (unshare)";
     *inUserNamespace = true;
-    if (!WriteFile("/proc/self/setgroups", "deny") ||
-        !WriteFile("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") ||
-        !WriteFile("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1"))
+    if (!WriteFileInOneWrite("/proc/self/setgroups", "deny") ||
+        !WriteFileInOneWrite("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") ||
+        !WriteFileInOneWrite("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1"))
         return "the user namespace of the test's own could not map the user";
     return nullptr;
 }

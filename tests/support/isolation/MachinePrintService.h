@@ -20,3 +20,6 @@ std::string MachinePrintServiceError();
 const char *UnshareAsSelf(int flags, bool *inUserNamespace);
 // Brings the loopback interface of the process's network namespace up.
 bool BringLoopbackUp();
+// Writes the text to the file in one write, the file opened for writing with `openFlags` added
+// (O_CREAT | O_TRUNC for a file of one's own; none for a kernel setting); errno tells why it failed.
+bool WriteFileInOneWrite(const char *file, const std::string &text, int openFlags = 0);
