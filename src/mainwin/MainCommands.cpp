@@ -19,6 +19,7 @@
 #include "Launcher.h"
 #include "MessageBoxes.h"
 #include "Mupo_Supplier.h"
+#include "PrintService.h"
 #include "ProgramOptions.h"
 #include "SpeedButton.h"
 #include "XStandard.h"
@@ -29,8 +30,6 @@
 namespace {
 
 const QString RestoreProgramName = QStringLiteral("Dovra_QELV.exe");
-// Where the printers of this machine are looked after (CUPS's own pages).
-const QString PrintersPage = QStringLiteral("http://localhost:631/printers/");
 const QString RecordsOffNotice =
     QStringLiteral("您已设置为不保存打印记录，也许能查看部分设置前生成的记录\r\n 可在设置中心更改设置");
 
@@ -214,7 +213,8 @@ void TFrmMain::N12Click()
 
 void TFrmMain::PNGButton41Click()
 {
-    OpenPage(PrintersPage);
+    // Where the print service looks after its printers: its own web pages.
+    OpenPage(PrintServicePrintersPage());
 }
 
 // --- Exit, backup and restore ---

@@ -356,6 +356,17 @@ QString RemotePrintServer()
     return server + QLatin1Char(':') + QString::number(port);
 }
 
+QString PrintServicePrintersPage()
+{
+    if (RemotePrintServer().isEmpty())
+        return QStringLiteral("http://localhost:631/printers/");
+    const auto &cups = Cups();
+    QString host = QString::fromUtf8(cups.cupsServer());
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2/printers/").arg(host).arg(cups.ippPort());
+}
+
 void NotePrintServiceProgress()
 {
     if (CurrentCall)

@@ -20,6 +20,10 @@ inline constexpr int PrintServiceSilenceSeconds = 30;
 // The print service's server when it is not on this machine (as libcups names it), else empty.
 QString RemotePrintServer();
 
+// The web page of the print service's printers: this machine's scheduler's, or the print server's
+// own on the port it is asked on.
+QString PrintServicePrintersPage();
+
 // Runs `exchange` on a thread of its own while the windows stay alive, and waits for it; after a
 // moment a window tells the user that the program waits for the print service (for `printer`, when
 // named); the user's clicks and keys are held back and dropped at its end, and a close asked meanwhile

@@ -1,6 +1,5 @@
 #include "PrinterDevice.h"
 
-#include "CupsLibrary.h"
 #include "MessageSink.h"
 #include "PrintService.h"
 #include "PrintServiceLogin.h"
@@ -178,15 +177,8 @@ QString NoDefaultPrinterText()
                                          "例如用命令 lpoptions -d 打印机名称(只对当前用户)，");
     const QString server = RemotePrintServer();
     if (server.isEmpty())
-        return words + QStringLiteral("或在打印服务 CUPS 的网页 http://localhost:631/printers/ 中打开打印机，设为服务器默认");
-    // The server's own web page of its printers, on the port it is asked on.
-    const auto &cups = Cups();
-    QString host = QString::fromUtf8(cups.cupsServer());
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    return words + QStringLiteral("或请打印服务器 %1 的管理员在它的网页 http://%2:%3/printers/ 中设为服务器默认")
-                       .arg(server, host)
-                       .arg(cups.ippPort());
+        return words + QStringLiteral("或在打印服务 CUPS 的网页 %1 中打开打印机，设为服务器默认").arg(PrintServicePrintersPage());
+    return words + QStringLiteral("或请打印服务器 %1 的管理员在它的网页 %2 中设为服务器默认").arg(server, PrintServicePrintersPage());
 }
 
 QString ForeignAnswerText(int httpStatus)

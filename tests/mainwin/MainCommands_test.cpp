@@ -6,6 +6,7 @@
 #include "FrmViewType.h"
 #include "IniFile.h"
 #include "MainRibbon.h"
+#include "PrivateCups.h"
 #include "ProgramOptions.h"
 #include "XStandard.h"
 
@@ -189,12 +190,15 @@ TEST_F(MainCommands, HelpWebAndPrinterPages)
     const struct {
         TCommand Command;
         const char *InfoPage;   // Config.ini [WebLinks] InfoPage, nullptr when not set
+        const char *Server;     // the print service named (CUPS_SERVER), nullptr for this machine's
         QString Url;
     } cases[] = {
-        {{"帮助文档", Call(&TFrmMain::N10Click)}, nullptr, help},
-        {{"网站", Call(&TFrmMain::N12Click)}, nullptr, help},
-        {{"网站 (set)", Call(&TFrmMain::N12Click)}, "https://example.org/info", "https://example.org/info"},
-        {{"打印机属性", Click("PNGButton41")}, nullptr, "http://localhost:631/printers/"},
+        {{"帮助文档", Call(&TFrmMain::N10Click)}, nullptr, nullptr, help},
+        {{"网站", Call(&TFrmMain::N12Click)}, nullptr, nullptr, help},
+        {{"网站 (set)", Call(&TFrmMain::N12Click)}, "https://example.org/info", nullptr, "https://example.org/info"},
+        {{"打印机属性", Click("PNGButton41")}, nullptr, nullptr, "http://localhost:631/printers/"},
+        {{"打印机属性 of a print server", Click("PNGButton41")}, nullptr, "printhost.example:8631",
+         "http://printhost.example:8631/printers/"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Command.Name);
@@ -202,8 +206,12 @@ TEST_F(MainCommands, HelpWebAndPrinterPages)
             GetConfigIni()->WriteString("WebLinks", "InfoPage", c.InfoPage);
         else
             GetConfigIni()->DeleteKey("WebLinks", "InfoPage");
+        if (c.Server)
+            PointCupsAt(QString::fromUtf8(c.Server));
         Recorder.Urls.clear();
         c.Command.Run(*Window);
+        if (c.Server)
+            UseNoPrinter();
         EXPECT_EQ(Recorder.Urls, QStringList{c.Url});
         EXPECT_TRUE(Recorder.Programs.isEmpty());
     }
