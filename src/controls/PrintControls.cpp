@@ -9,7 +9,6 @@
 #include "PLine.h"
 #include "PShape.h"
 #include "PrintRender.h"
-#include "PropCaptions.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -138,7 +137,6 @@ void RegisterPrintControls()
     for (const TPrintControlClass &row : ClassRows)
         if (row.Create)
             RegisterDesignClass(QString::fromLatin1(row.Name), row.Create);
-    InitPropCaptionTables();
 }
 
 QWidget *CreatePrintControl(const QString &className, QWidget *panel)

@@ -70,11 +70,6 @@ const QHash<QString, QString> &PropHelpTable() { return Tables().Helps; }
 const QStringList &HiddenPropList() { return Tables().Hidden; }
 const QHash<QString, QString> &ClassHiddenPropTable() { return Tables().ClassHidden; }
 
-void InitPropCaptionTables()
-{
-    Tables();
-}
-
 QString GetPropCaption(const QString &name)
 {
     const QString text = PropCaptionTable().value(Key(name));

@@ -10,13 +10,12 @@
 // Upper-cases the ASCII letters only; every other character stays.
 QString AsciiUpperCase(const QString &text);
 
-// The filled tables, keyed by the upper-cased name (the first row of a name wins).
+// The filled tables, keyed by the upper-cased name (the first row of a name wins); the first look-up
+// fills all four.
 const QHash<QString, QString> &PropCaptionTable();
 const QHash<QString, QString> &PropHelpTable();
 const QStringList &HiddenPropList();
 const QHash<QString, QString> &ClassHiddenPropTable();
-// Fills the four tables (the start-up function calls it; the look-ups fill them on first use too).
-void InitPropCaptionTables();
 
 // The caption of the property; the name itself when it has none (or a blank one).
 QString GetPropCaption(const QString &name);
