@@ -12,7 +12,7 @@
 TPCostomGoodsSN::TPCostomGoodsSN(QWidget *owner) : TQelvPrintableControl<TXLabeledEdit>(owner)
 {
     EditLabel()->setText(QStringLiteral("单号"));
-    EditLabel()->setStyleSheet(QStringLiteral("color: blue; background: transparent"));
+    SetPaletteColor(EditLabel(), QPalette::WindowText, Qt::blue);
     setToolTip(QStringLiteral("每次打印，单号自动+1"));
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     resize(120, 30);

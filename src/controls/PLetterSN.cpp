@@ -47,7 +47,7 @@ TPCostomLetterSN::TPCostomLetterSN(QWidget *owner) : TQelvPrintableControl<TXLab
 {
     FBaseCaption = QStringLiteral("快递单号存档");
     EditLabel()->setText(FBaseCaption);
-    EditLabel()->setStyleSheet(QStringLiteral("color: blue"));
+    SetPaletteColor(EditLabel(), QPalette::WindowText, Qt::blue);
     setToolTip(QStringLiteral("每次打印，单号自动+1"));
     SetDigitsOnly(true);
     resize(120, 30);

@@ -9,8 +9,10 @@
 #include "PSerialStore.h"
 #include "QELVInterface.h"
 #include "TemplateTwoPassLoad.h"
+#include "XAdditional.h"
 
 #include <QDomDocument>
+#include <QImage>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -107,6 +109,32 @@ TEST_F(AllKindsFactory, EveryNameInAnyCaseAndBlanksMakesItsClassOnThePanelOrLoos
     // Only the whole name matches: no blanks inside, no prefix, no unknown class.
     for (const char *wrong : {"TQELV Label", "TQELVLabe", "QELVLabel", "TQELVLabelX", "TQELVUnknown", "", "   "})
         EXPECT_EQ(CreatePrintControl(QString::fromLatin1(wrong), Panel()), nullptr) << wrong;
+}
+
+// A template's controls open without Qt's style sheet style, which would polish them and their
+// panel through it; the serial numbers' captions are drawn blue all the same.
+TEST_F(AllKindsFactory, NoKindGoesThroughAStyleSheetAndSerialCaptionsAreBlue)
+{
+    for (const QString &name : AllKinds)
+        ASSERT_NE(CreatePrintControl(name, Panel()), nullptr) << name.toStdString();
+    QStringList styled;
+    for (QWidget *widget : Panel()->findChildren<QWidget *>())
+        if (!widget->styleSheet().isEmpty() || qstrcmp(widget->style()->metaObject()->className(), "QStyleSheetStyle") == 0)
+            styled << QLatin1String(widget->metaObject()->className());
+    EXPECT_TRUE(styled.isEmpty()) << styled.join(", ").toStdString();
+
+    for (const char *name : {"TQelvLetterSN", "TQelvGoodsSN"}) {
+        auto *control = qobject_cast<TXLabeledEdit *>(CreatePrintControl(QString::fromLatin1(name), Panel()));
+        ASSERT_NE(control, nullptr) << name;
+        const QImage drawn = control->EditLabel()->grab().toImage();
+        int blue = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                blue += qBlue(pixel) > 150 && qRed(pixel) < 90 && qGreen(pixel) < 90;
+            }
+        EXPECT_GT(blue, 0) << name << ": no blue in its caption";
+    }
 }
 
 TEST_F(AllKindsFactory, PageWithOneOfEachKindSavesTheSameTextAfterATwoPassReload)
