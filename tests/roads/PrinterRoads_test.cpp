@@ -398,3 +398,28 @@ TEST(PrinterRoads, PreviewMatchesThePrintedJob)
     EXPECT_NEAR(inJob.top() * mmPerPixel, inPreview.top() * mmPerPixel, 1);
     program.Close();
 }
+
+// "打印机属性" in the status bar opens the printers page of the print service the program prints to:
+// this machine's, or a named print server's own, on the port it is asked on.
+TEST(PrinterRoads, PrinterPropertiesOpenTheServicesOwnPage)
+{
+    TRoadProgram program;
+    ASSERT_TRUE(program.Start());
+    const struct {
+        const char *Server;   // the print service named (CUPS_SERVER), nullptr for this machine's
+        const char *Page;
+    } rows[] = {
+        {nullptr, "http://localhost:631/printers/"},
+        {"printhost.example:8631", "http://printhost.example:8631/printers/"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Page);
+        if (row.Server)
+            PointCupsAt(QString::fromUtf8(row.Server));
+        program.Launcher.Urls.clear();
+        EXPECT_TRUE(ClickCaption(program.Window(), QStringLiteral("打印机属性")));
+        EXPECT_EQ(program.Launcher.Urls, QStringList{QString::fromUtf8(row.Page)});
+    }
+    UseNoPrinter();
+    program.Close();
+}
