@@ -1,16 +1,17 @@
 // QelvLetter's start measured from outside, from process start to process exit, against the
 // plainest Qt program doing the same work (bench/plain_window: a QApplication, the same two
 // databases attached, the template library's statement, one widget filled with its rows and shown
-// once, then exit), with isql-fb opening the database and running "select 1" reported beside, all
-// alternating in one run: QELV_AUTOCLOSE_MS=0 closes the main window in the first pass of its event
-// loop, so the program's run is its start up to the shown window and its shutdown. Two kinds of
-// start: the one a user meets every day, in a program folder that has started before, and the very
-// first start in a new program folder (which also writes the settings files for the first time and
-// registers the file types); the floors of the first start run on new copies of the shipped files
-// too. The time to the shown window (the program's line on standard output) is printed beside, and
-// so is the plain window showing, above its table, the Chinese captions the main window shows at its
-// start: the font pages any window drawing those characters maps (the plain window's own table shows
-// no Chinese text), measured beside the bar, not in its floor.
+// once, with the Chinese captions the main window shows at its start drawn above it, then exit),
+// with isql-fb opening the database and running "select 1" reported beside, all alternating in one
+// run: QELV_AUTOCLOSE_MS=0 closes the main window in the first pass of its event loop, so the
+// program's run is its start up to the shown window and its shutdown. Two kinds of start: the one a
+// user meets every day, in a program folder that has started before, and the very first start in a
+// new program folder (which also writes the settings files for the first time and registers the
+// file types); the floors of the first start run on new copies of the shipped files too. The floor
+// draws the captions because any window showing them pays for them: the pages of the machine's
+// Chinese font that their glyphs lie in (several MiB), and the shaping and drawing of each. The plain
+// window without them (its table shows no Chinese text) is printed beside, with the program's ratio
+// against it, and so is the time to the shown window (the program's line on standard output).
 // Medians of 9 runs each, with their ranges; bars: the program's whole run at most 1.1 times the
 // plain window's, in time and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
 #include "BenchSupport.h"
@@ -154,25 +155,28 @@ int main(int argc, char **argv)
         std::printf("the first start of the program folder, of isql-fb or of the plain window failed, or showed a message\n");
         return 1;
     }
-    TSeries everyday, everydayPlain, everydayIsql, first, firstPlain, firstIsql, captioned;
+    TSeries everyday, everydayPlain, everydayIsql, first, firstPlain, firstIsql, bare;
     std::vector<double> everydayWindow, firstWindow;
     for (int round = 0; round < Rounds; ++round) {
         // Each side goes first in turn.
         TChildRun runs[7];
         const std::function<void()> sides[] = {
             [&] { runs[0] = LetterRun(started); },
-            [&] { runs[1] = PlainRun(started.path(), library); },
+            [&] { runs[1] = PlainRun(started.path(), library, captions); },
             [&] { runs[2] = IsqlRun(reference.path(), script); },
             [&] { runs[3] = FirstRun(); },
-            [&] { runs[4] = FirstFloorRun([](const QString &home, const QString &sql) { return PlainRun(home, sql); }, library); },
+            [&] {
+                runs[4] = FirstFloorRun([&](const QString &home, const QString &sql) { return PlainRun(home, sql, captions); },
+                                        library);
+            },
             [&] { runs[5] = FirstFloorRun(IsqlRun, script); },
-            [&] { runs[6] = PlainRun(started.path(), library, captions); },
+            [&] { runs[6] = PlainRun(started.path(), library); },
         };
         for (int i = 0; i < 7; ++i)
             sides[(round + i) % 7]();
         static const char *const Names[] = {"the program", "the plain window", "isql-fb", "the program's first start",
                                             "the plain window on a new copy", "isql-fb on a new copy",
-                                            "the plain window with the captions"};
+                                            "the plain window without the captions"};
         for (int i = 0; i < 7; ++i)
             if (runs[i].ExitCode != 0) {
                 std::printf("a run of %s failed (exit code %d) or showed a message\n", Names[i], runs[i].ExitCode);
@@ -184,7 +188,7 @@ int main(int argc, char **argv)
         first.Add(runs[3]);
         firstPlain.Add(runs[4]);
         firstIsql.Add(runs[5]);
-        captioned.Add(runs[6]);
+        bare.Add(runs[6]);
         everydayWindow.push_back(runs[0].FirstLineMs);
         firstWindow.push_back(runs[3].FirstLineMs);
     }
@@ -197,10 +201,11 @@ int main(int argc, char **argv)
         std::printf("  (against isql-fb: %.2f times in time, %.2f in memory)\n", MedianOf(program->Ms) / MedianOf(isql->Ms),
                     MedianOf(program->MiB) / MedianOf(isql->MiB));
     }
-    std::printf("beside: the plain window with the main window's shown Chinese captions above its table, program folder "
-                "that started before: %s ms, %s MiB (the program against it: %.2f in time, %.2f in memory)\n",
-                Spread(captioned.Ms).constData(), Spread(captioned.MiB).constData(), MedianOf(everyday.Ms) / MedianOf(captioned.Ms),
-                MedianOf(everyday.MiB) / MedianOf(captioned.MiB));
+    std::printf("beside: the plain window without the captions, program folder that started before: %s ms, %s MiB (the program "
+                "against it: %.2f in time, %.2f in memory; the captions alone: %.2f in time, %.2f in memory)\n",
+                Spread(bare.Ms).constData(), Spread(bare.MiB).constData(), MedianOf(everyday.Ms) / MedianOf(bare.Ms),
+                MedianOf(everyday.MiB) / MedianOf(bare.MiB), MedianOf(everydayPlain.Ms) / MedianOf(bare.Ms),
+                MedianOf(everydayPlain.MiB) / MedianOf(bare.MiB));
     bool met = true;
     met = ReportRatio("start to exit, program folder that started before / the plain window, time", MedianOf(everyday.Ms),
                       MedianOf(everydayPlain.Ms), "ms", 1.1) && met;
