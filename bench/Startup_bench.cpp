@@ -7,11 +7,12 @@
 // program's run is its start up to the shown window and its shutdown. Two kinds of start: the one a
 // user meets every day, in a program folder that has started before, and the very first start in a
 // new program folder (which also writes the settings files for the first time and registers the
-// file types); the floors of the first start run on new copies of the shipped files too. The floor
-// draws the captions because any window showing them pays for them: the pages of the machine's
-// Chinese font that their glyphs lie in (several MiB), and the shaping and drawing of each. The plain
-// window without them (its table shows no Chinese text) is printed beside, with the program's ratio
-// against it, and so is the time to the shown window (the program's line on standard output).
+// file types); the floors of the first start run on new copies of the shipped files too, each copy
+// on disk before its run. The floor draws the captions because any window showing them pays for
+// them: the pages of the machine's Chinese font that their glyphs lie in (several MiB), and the
+// shaping and drawing of each. The plain window without them (its table shows no Chinese text) is
+// printed beside, with the program's ratio against it, and so is the time to the shown window (the
+// program's line on standard output).
 // Medians of 9 runs each, with their ranges; bars: the program's whole run at most 1.1 times the
 // plain window's, in time and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
 #include "BenchSupport.h"
@@ -23,9 +24,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <tuple>
 #include <utility>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,7 +51,15 @@ bool CopyShippedFiles(const QString &home)
             return false;
     TIniFile(home + QStringLiteral("/Config.ini")).WriteBool(QStringLiteral("dev"), QStringLiteral("QuickExit"), true);
     TIniFile(home + QStringLiteral("/update.ini")).WriteInteger(QStringLiteral("web"), QStringLiteral("c"), 2);
-    return true;
+    // On disk before any side starts, as a program folder installed before its first start is: left
+    // dirty, the copies would be written out by the first sync of whichever side syncs a file first
+    // (a journal commit takes the dirty data of the new files with it), and the program, which stores
+    // its settings, would be charged for the set-up's megabytes.
+    const int folder = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
 }
 
 // One start of QelvLetter in the program folder; ExitCode -1 when it failed, showed a message or
