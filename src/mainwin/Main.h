@@ -179,6 +179,11 @@ public:
     void EnsureAddrParserRegistered();
     bool RegisterTemplateImporter();
     void RegisterQelvFileType();
+    // Brings the desktop's MIME database up to date when it is older than the template type's file:
+    // upkeep left to update-mime-database in the background, after DesktopUpkeepDelayMs.
+    void UpdateDesktopMimeDatabase();
+    int DesktopUpkeepDelayMs = 5000;
+    bool DesktopUpkeepQueued = false;
     static QString ImporterPath();
     // The address of a maker's page: Config.ini [WebLinks] key, else the local help page.
     static QString WebLinkAddress(const QString &key);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 std::function<int()> AddrParserProbe = [] { return 1; };
@@ -46,6 +47,17 @@ bool WriteWhenChanged(const QString &fileName, const QByteArray &content)
     // Written again on every start when it differs: replaced whole, without a sync.
     QString error;
     return ReplaceFileWithoutSync(fileName, content, error);
+}
+
+// True when the desktop's MIME database under the data folder was not built since the template
+// type's file was written (or not at all). update-mime-database writes its cache after reading every
+// package, so a cache as new as the file already holds it, whoever ran the update; a file system
+// that keeps whole seconds only may ask for one update more.
+bool MimeDatabaseIsOlder(const QString &dataHome)
+{
+    const QFileInfo package(dataHome + QLatin1Char('/') + MimePackageFile);
+    const QFileInfo cache(dataHome + QStringLiteral("/mime/mime.cache"));
+    return package.exists() && (!cache.exists() || cache.lastModified() <= package.lastModified());
 }
 
 QString VersionQuery()
@@ -147,11 +159,25 @@ void TFrmMain::RegisterQelvFileType()
                                         "NoDisplay=true\n")
                                         .arg(FileTypeName, importer, QelvMimeType)
                                         .toUtf8();
-    const bool mimeChanged = WriteWhenChanged(dataHome + QLatin1Char('/') + MimePackageFile, mimeXml);
+    WriteWhenChanged(dataHome + QLatin1Char('/') + MimePackageFile, mimeXml);
     WriteWhenChanged(dataHome + QLatin1Char('/') + DesktopEntryFile, desktopEntry);
+    // The database is built once the start is over: nothing on the first screen needs it, and run
+    // during the start it takes time from the window being built and from a start that ends at once.
+    // A run that ends before it leaves it to the next start, which finds the database still older.
+    if (!DesktopUpkeepQueued && MimeDatabaseIsOlder(dataHome)) {
+        DesktopUpkeepQueued = true;
+        QTimer::singleShot(DesktopUpkeepDelayMs, this, [this] { UpdateDesktopMimeDatabase(); });
+    }
+}
+
+void TFrmMain::UpdateDesktopMimeDatabase()
+{
+    DesktopUpkeepQueued = false;
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-    if (mimeChanged && !updater.isEmpty())
-        Launcher()->StartBackgroundProgram(updater, {dataHome + QStringLiteral("/mime")});
+    if (dataHome.isEmpty() || updater.isEmpty() || !MimeDatabaseIsOlder(dataHome))
+        return;
+    Launcher()->StartBackgroundProgram(updater, {dataHome + QStringLiteral("/mime")});
 }
 
 QString PageWithQuery(const QString &address, const QString &query)

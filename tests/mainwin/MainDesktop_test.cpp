@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 
 using MainDesktop = TMainWindowTest;
 
@@ -114,4 +115,65 @@ TEST_F(MainDesktop, ImporterRecordAndAssociation)
     Window->EnsureAddrParserRegistered();
     AddrParserProbe = [] { return 1; };
     EXPECT_TRUE(Sink.Requests.empty());
+}
+
+// The desktop's MIME database is rebuilt once the start is over, only while it is older than the
+// template type's file: a run that ended before the rebuild leaves it to the next start.
+TEST_F(MainDesktop, MimeDatabaseRebuiltAfterTheStartWhileOlderThanTheType)
+{
+    // An update-mime-database of our own on PATH: the recording launcher only names it.
+    QTemporaryDir tools;
+    const QString updater = tools.filePath("update-mime-database");
+    {
+        QFile script(updater);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    struct TPathBack {
+        QByteArray Path;
+        ~TPathBack() { qputenv("PATH", Path); }
+    } pathBack{path};
+
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString package = dataHome + "/mime/packages/qelvletter-qelv.xml";
+    const QString cache = dataHome + "/mime/mime.cache";
+    QFile::remove(package);
+    QFile::remove(cache);
+    const QString rebuild = updater + " " + dataHome + "/mime";
+    Window->DesktopUpkeepDelayMs = 300;
+
+    // The first start writes the type's file and asks for no rebuild while it runs.
+    Window->RegisterTemplateImporter();
+    ASSERT_TRUE(QFileInfo::exists(package));
+    EXPECT_FALSE(Recorder.Programs.contains(rebuild)) << "not during the start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Recorder.Programs.contains(rebuild); }, 30000)) << "after the start";
+    EXPECT_EQ(Recorder.Programs.count(rebuild), 1);
+
+    const QDateTime written = QFileInfo(package).lastModified();
+    const auto cacheAt = [&](const QDateTime &when) {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("cache") == 5 && file.flush());
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    struct TStart {
+        const char *What;
+        int SecondsAfterTheType;   // the cache's age against the type's file
+        bool Rebuilt;
+    };
+    for (const TStart &start : {TStart{"a database built after the type's file", 60, false},
+                                TStart{"a run that ended before the rebuild, the file unchanged", -60, true}}) {
+        cacheAt(written.addSecs(start.SecondsAfterTheType));
+        Recorder.Programs.clear();
+        Window->RegisterTemplateImporter();
+        EXPECT_EQ(QFileInfo(package).lastModified(), written) << start.What << ": the type's file left alone";
+        EXPECT_EQ(Window->DesktopUpkeepQueued, start.Rebuilt) << start.What;
+        if (start.Rebuilt) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Recorder.Programs.contains(rebuild); }, 30000)) << start.What;
+        }
+    }
+    QFile::remove(cache);
 }
