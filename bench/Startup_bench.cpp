@@ -13,8 +13,9 @@
 // shaping and drawing of each. The plain window without them (its table shows no Chinese text) is
 // printed beside, with the program's ratio against it, and so is the time to the shown window (the
 // program's line on standard output).
-// Medians of 9 runs each, with their ranges; bars: the program's whole run at most 1.1 times the
-// plain window's, in time and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
+// Medians of 21 runs each, with their ranges (a start's time can spread by a fifth from run to run
+// on a virtual machine); bars: the program's whole run at most 1.1 times the plain window's, in time
+// and in peak memory. Run it pinned: taskset -c 4 build/bench/Startup_bench
 #include "BenchSupport.h"
 #include "IniFile.h"
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int Rounds = 9;
+constexpr int Rounds = 21;
 
 QString ProgramFolder()
 {
