@@ -37,20 +37,20 @@ QString ReadText(const QString &fileName)
 
 // Runs QelvLetter headless in the folder: messages logged, user folders inside it, update.ini past
 // the two starts that open the product page in the browser, and no backup question on closing.
-int RunQelvLetter(const QString &home, QByteArray &output, bool autoClose)
+int RunQelvLetter(const QString &home, QByteArray &output, bool autoClose, int autoCloseMs = 300)
 {
     TIniFile(home + "/update.ini").WriteInteger("web", "c", 2);
     TIniFile(home + "/Config.ini").WriteBool("dev", "QuickExit", true);
     QStringList environment = {"QELV_HOME=" + home, "QT_QPA_PLATFORM=offscreen", "QELV_MESSAGE_LOG=" + home + "/messages.txt",
                                "QELV_REGISTRY=" + home + "/registry.ini", "XDG_DATA_HOME=" + home + "/data"};
     if (autoClose)
-        environment << "QELV_AUTOCLOSE_MS=300";
+        environment << "QELV_AUTOCLOSE_MS=" + QString::number(autoCloseMs);
     return RunProgram(BuildProgramFolder() + "QelvLetter", {}, {}, &output, 60000, environment);
 }
 
 // What the first start of a new program folder leaves, byte for byte: the settings written in
-// their order, the registry stand-in, the schema steps' markers and the desktop's MIME type (whose
-// database is rebuilt by a program started on its own, so it is waited for).
+// their order, the registry stand-in, the schema steps' markers and the desktop's file for the MIME
+// type (whose database is rebuilt once the start is over: see below).
 void ExpectFirstStartLeftItsState(const QString &home)
 {
     QString config = ReadText(home + "/Config.ini");
@@ -73,11 +73,18 @@ void ExpectFirstStartLeftItsState(const QString &home)
                                     "select cast(list(CONFIG_IVALUE, ' ') as varchar(40)) as M from (select CONFIG_IVALUE from PP_CONFIG "
                                     "where CONFIGID in (18, 21, 28, 30, 40) order by CONFIGID);\n");
     EXPECT_TRUE(markers.contains(QRegularExpression("M\\s+=+\\s+1 1 1 1 1\\s"))) << markers.toStdString();
+    EXPECT_TRUE(ReadText(home + "/data/mime/packages/qelvletter-qelv.xml").contains("pattern=\"*.qelv\""));
+}
+
+// The desktop's MIME database holds the template type, rebuilt by update-mime-database, a program
+// started on its own: waited for.
+bool MimeDatabaseHoldsTheType(const QString &home)
+{
     QElapsedTimer clock;
     clock.start();
-    while (!QFile::exists(home + "/data/mime/version") && clock.elapsed() < 10000)
+    while (!QFile::exists(home + "/data/mime/version") && clock.elapsed() < 30000)
         QThread::msleep(10);
-    EXPECT_TRUE(ReadText(home + "/data/mime/globs2").contains("application/x-qelv-template:*.qelv"));
+    return ReadText(home + "/data/mime/globs2").contains("application/x-qelv-template:*.qelv");
 }
 
 } // namespace
@@ -137,6 +144,11 @@ TEST(Programs, StartAndEndCleanly)
         EXPECT_FALSE(registry.ReadString("Software\\NordVelmo", "Qelv_647", "").isEmpty());
         EXPECT_EQ(registry.ReadString("HKEY_CLASSES_ROOT\\.Qelv", "@", ""), "Kivra软件模板");
         ExpectFirstStartLeftItsState(home.path());
+        // The MIME database is rebuilt a few seconds after the start: a start that ended before
+        // then leaves it to the next, which stays open long enough.
+        EXPECT_FALSE(QFile::exists(home.filePath("data/mime/mime.cache"))) << "not rebuilt during the start";
+        EXPECT_EQ(RunQelvLetter(home.path(), output, true, 8000), 0) << output.constData();
+        EXPECT_TRUE(MimeDatabaseHoldsTheType(home.path()));
     }
     {
         QTemporaryDir home;
