@@ -4,7 +4,9 @@
 // numbered one, whose waybill number moves on and is saved to Config.ini with every waybill.
 // Beside it, the floors for the same work, each timed over its work loop alone as ours is:
 // - plain_waybill writing one single-page PDF file per waybill (its loop's wall time is its run's
-//   less that of a run of no pages; its loop's CPU time it prints itself);
+//   less that of a run of no pages; its loop's CPU time it prints itself), and its files then made
+//   durable, each file's data synced and then its folder, as the program stores each waybill's PDF
+//   before its rows are committed;
 // - the rows the run stored (the same columns, the same history record bytes) inserted into a fresh
 //   copy of the database through Firebird's own interface, prepared once, values bound, one commit
 //   per waybill; for the numbered template the floor also stores the settings file before each
@@ -52,9 +54,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <tuple>
 #include <malloc.h>
 #include <sched.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -445,8 +450,36 @@ struct TDatabaseFloor {
     }
 };
 
-// plain_waybill's run: its page loop's CPU time as it prints it, and its wall time.
-bool RunPlain(int pages, const QString &folder, double &wallMs, double &loopCpuMs)
+// The plain way to make written files durable, as the program makes each waybill's PDF before its
+// rows are committed: each file's data synced, then its folder. Wall and CPU time of this thread.
+bool SyncFilesAndFolder(const QString &folder, double &wallMs, double &cpuMs)
+{
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    timespec cpuStart{}, cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    QElapsedTimer clock;
+    clock.start();
+    bool synced = true;
+    for (const QString &file : files) {
+        const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + file).constData(), O_RDONLY | O_CLOEXEC);
+        synced = fd >= 0 && ::fdatasync(fd) == 0 && synced;
+        if (fd >= 0)
+            ::close(fd);
+        const int folderFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        synced = folderFd >= 0 && ::fsync(folderFd) == 0 && synced;
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    wallMs = double(clock.nsecsElapsed()) / 1e6;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    cpuMs = double(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
+    return synced;
+}
+
+// plain_waybill's run: its page loop's CPU time as it prints it, and its wall time; then the files
+// it wrote made durable (syncWallMs, syncCpuMs).
+bool RunPlain(int pages, const QString &folder, double &wallMs, double &loopCpuMs, double &syncWallMs, double &syncCpuMs)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -460,8 +493,9 @@ bool RunPlain(int pages, const QString &folder, double &wallMs, double &loopCpuM
     wallMs = time.WallMs;
     loopCpuMs = match.hasMatch() ? match.captured(1).toDouble() * 1e3 : -1;
     const bool written = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() == pages;
+    const bool synced = SyncFilesAndFolder(folder, syncWallMs, syncCpuMs);
     QDir(folder).removeRecursively();
-    return match.hasMatch() && written;
+    return match.hasMatch() && written && synced;
 }
 
 // A child run of one memory size: "memory N" on the command line; prints the numbers on one line.
@@ -598,11 +632,13 @@ int main(int argc, char **argv)
                 std::printf("  round %d: the program, %s template %.0f ms, CPU %.0f ms\n", round, runs.Name, run.WallMs,
                             run.CpuMs);
             } else if (side == 2) {
-                double wall = 0, empty = 0, cpu = 0, emptyCpu = 0;
-                correct = RunPlain(count, plainFolder, wall, cpu) && RunPlain(0, plainFolder, empty, emptyCpu) && correct;
-                plainRounds.push_back({wall - empty, cpu});
-                std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms, page loop CPU %.0f ms\n", round, wall,
-                            empty, cpu);
+                double wall = 0, empty = 0, cpu = 0, emptyCpu = 0, syncWall = 0, syncCpu = 0, unused = 0;
+                correct = RunPlain(count, plainFolder, wall, cpu, syncWall, syncCpu)
+                          && RunPlain(0, plainFolder, empty, emptyCpu, unused, unused) && correct;
+                plainRounds.push_back({wall - empty + syncWall, cpu + syncCpu});
+                std::printf("  round %d: plain_waybill %.0f ms, of no pages %.0f ms, page loop CPU %.0f ms; its files synced "
+                            "%.0f ms, CPU %.0f ms\n",
+                            round, wall, empty, cpu, syncWall, syncCpu);
             } else {
                 TTemplateRuns &runs = templates[side - 3];
                 TFloorRun floor;
@@ -626,8 +662,8 @@ int main(int argc, char **argv)
         plainCpu += round.CpuMs;
     }
     std::printf("batch of %d waybills to PDF files with history rows, %d rounds, alternating\n", count, rounds);
-    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop)\n", plainWall / waybills,
-                plainCpu / waybills);
+    std::printf("  plain_waybill files    %8.2f ms wall/waybill  %8.2f ms CPU/waybill (page loop, files synced)\n",
+                plainWall / waybills, plainCpu / waybills);
     bool met = true;
     // The median of the rounds' ratios and their range.
     const auto spread = [](std::vector<double> ratios) {
