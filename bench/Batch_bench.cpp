@@ -466,10 +466,7 @@ bool SyncFilesAndFolder(const QString &folder, double &wallMs, double &cpuMs)
         synced = fd >= 0 && ::fdatasync(fd) == 0 && synced;
         if (fd >= 0)
             ::close(fd);
-        const int folderFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        synced = folderFd >= 0 && ::fsync(folderFd) == 0 && synced;
-        if (folderFd >= 0)
-            ::close(folderFd);
+        synced = floor_rows::SyncFolder(folderPath) && synced;
     }
     wallMs = double(clock.nsecsElapsed()) / 1e6;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);

@@ -58,6 +58,16 @@ struct TSettingsFile {
     QByteArray Bytes(qint64 index) const { return Before + QByteArray::number(FirstNumber + index + 1) + After; }
 };
 
+// Syncs a folder, so the names written in it last.
+inline bool SyncFolder(const QByteArray &folder)
+{
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folderFd >= 0 && ::fsync(folderFd) == 0;
+    if (folderFd >= 0)
+        ::close(folderFd);
+    return synced;
+}
+
 // Plain system calls, as the plainest program stores a file durably.
 inline void StoreDurably(const QByteArray &path, const QByteArray &bytes)
 {
@@ -70,11 +80,8 @@ inline void StoreDurably(const QByteArray &path, const QByteArray &bytes)
     ::close(fd);
     if (!written || ::rename(temporary.constData(), path.constData()) != 0)
         throw std::runtime_error("settings file: write");
-    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0 || ::fsync(folderFd) != 0)
+    if (!SyncFolder(path.left(path.lastIndexOf('/') + 1)))
         throw std::runtime_error("settings file: folder sync");
-    ::close(folderFd);
 }
 
 inline const unsigned char WriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
